@@ -1,0 +1,92 @@
+/*
+ * Kestrane: one image file (TIFF, PNG, JPEG, GIF, BMP, EMF or placeable WMF) into one PDF file.
+ *
+ * This is the only header a caller needs. Both functions take zero-terminated 8-bit texts
+ * (UTF-8 on Linux, the system code page on Windows); a null pointer reads as an empty text.
+ * The texts are read only during the call. Calls are serialised inside the library: one
+ * conversion runs at a time per process.
+ */
+#ifndef KESTRANE_H
+#define KESTRANE_H
+
+#if defined(_WIN32) && !defined(_WIN64)
+#define KESTRANE_CALL __stdcall
+#else
+#define KESTRANE_CALL
+#endif
+
+#if defined(_WIN32)
+#define KESTRANE_API __declspec(dllexport)
+#else
+#define KESTRANE_API __attribute__((visibility("default")))
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Result codes of Vorlenta. */
+#define KESTRANE_OK 1                  /* the PDF file was written */
+#define KESTRANE_SOURCE_MISSING 9001   /* SourceFile names no existing regular file */
+#define KESTRANE_BAD_COLOUR 9002       /* Red, Green or Blue is not a number in the machine's notation */
+#define KESTRANE_BAD_TARGET 9003       /* TargetFile lacks ".PDF", or names the source file itself */
+#define KESTRANE_BAD_EXTENSION 9004    /* the source extension is not one of the eight accepted */
+#define KESTRANE_PAGE_BEYOND 9005      /* the TIFF page lies beyond the page count */
+#define KESTRANE_TOO_MANY_PAGES 9006   /* the TIFF page count is 9001 or more */
+#define KESTRANE_IMAGE_UNREADABLE 9007 /* a page's image could not be read; the PDF was written anyway */
+#define KESTRANE_WRITE_FAILED 9008     /* the target could not be written */
+#define KESTRANE_ENCRYPT_FAILED 9009   /* encryption failed; no unencrypted result is left */
+#define KESTRANE_INTERNAL_ERROR 9010   /* any other internal failure */
+
+/*
+ * Converts SourceFile into the PDF file TargetFile.
+ *
+ *  SourceFile      path of the image; its extension (any case) must be .TIF, .TIFF, .PNG,
+ *                  .JPG, .GIF, .WMF, .BMP or .EMF; the type itself is recognised from content.
+ *  TargetFile      path of the PDF to write; must contain ".PDF" (any case). Blank: the
+ *                  source path followed by ".pdf".
+ *  TiffPage        TIFF page counted from 1 (0 means 1); 99999 converts every page; -1
+ *                  renders the whole TIFF as one image. Ignored for other sources.
+ *  Title, Author, Subject, Keywords
+ *                  document information. A blank title becomes the source file name less its
+ *                  last four characters; blank keywords become "<base name> <extension>";
+ *                  an empty author becomes "Kestrane".
+ *  Border          border in points on every side of the image.
+ *  PaperFormat     paper name (A0..A10, B0..B10, LETTER, LEGAL, LEDGER, ...), optionally
+ *                  with LANDSCAPE; when given, Width and Height are ignored.
+ *  Width, Height   size in points of the image area; 0 takes the image's pixel size.
+ *  Red, Green, Blue
+ *                  background colour components from 0 to 1, written with the machine's
+ *                  decimal separator; empty means 1.
+ *  Position        0 near the top, 1 centred, 2 below a full border (others: 1).
+ *  Transparency    0 to 100 percent (others: 0).
+ *  Compress        1 compresses fonts, images and page content.
+ *  Printing, Copying, Changing, Comments
+ *                  0 allows, any other value denies.
+ *  Encryption      0 none, 1 RC4 40-bit, 2 RC4 128-bit, 3 AES 128-bit (others: 0).
+ *  MasterPassword, UserPassword
+ *                  owner and user passwords of the encryption.
+ *
+ * Returns one of the KESTRANE_* codes above.
+ */
+KESTRANE_API int KESTRANE_CALL Vorlenta(const char* SourceFile, const char* TargetFile, int TiffPage,
+                                        const char* Title, const char* Author, const char* Subject,
+                                        const char* Keywords, int Border, const char* PaperFormat,
+                                        int Width, int Height, const char* Red, const char* Green,
+                                        const char* Blue, int Position, int Transparency,
+                                        int Compress, int Printing, int Copying, int Changing,
+                                        int Comments, int Encryption, const char* MasterPassword,
+                                        const char* UserPassword);
+
+/*
+ * Counts the pages of a TIFF file.
+ * Returns the page count (0 when the file cannot be read as an image), 9001 when no such
+ * regular file exists, or 9004 when the name does not end in .TIF or .TIFF (any case).
+ */
+KESTRANE_API int KESTRANE_CALL GetTIFFcount(const char* FileName);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* KESTRANE_H */
