@@ -249,6 +249,30 @@ std::string TRiruvAZIAES128::DecryptBlock(std::string_view block) const {
 
 // ---- CBC ----
 
+void TRiruvAZIAES128::EncryptBlocksCBC(uint8_t* chain, const uint8_t* in, uint8_t* out,
+                                       size_t count) const {
+  for (size_t b = 0; b < count; ++b) {
+    for (size_t k = 0; k < kBlockSize; ++k) chain[k] ^= in[k];
+    EncryptBlock(chain, chain);
+    std::memcpy(out, chain, kBlockSize);
+    in += kBlockSize;
+    out += kBlockSize;
+  }
+}
+
+void TRiruvAZIAES128::DecryptBlocksCBC(uint8_t* chain, const uint8_t* in, uint8_t* out,
+                                       size_t count) const {
+  uint8_t cipher[kBlockSize];
+  for (size_t b = 0; b < count; ++b) {
+    std::memcpy(cipher, in, kBlockSize);
+    DecryptBlock(cipher, out);
+    for (size_t k = 0; k < kBlockSize; ++k) out[k] ^= chain[k];
+    std::memcpy(chain, cipher, kBlockSize);
+    in += kBlockSize;
+    out += kBlockSize;
+  }
+}
+
 std::string TRiruvAZIAES128::EncryptCBC(std::string_view key, std::string_view iv,
                                         std::string_view data) {
   SetKey(key);
@@ -256,34 +280,20 @@ std::string TRiruvAZIAES128::EncryptCBC(std::string_view key, std::string_view i
   CopyPadded16(iv, chain);
   const size_t blocks = data.size() / kBlockSize;
   std::string out(blocks * kBlockSize, '\0');
-  const auto* in = reinterpret_cast<const uint8_t*>(data.data());
-  auto* dst = reinterpret_cast<uint8_t*>(out.data());
-  for (size_t b = 0; b < blocks; ++b) {
-    for (size_t k = 0; k < kBlockSize; ++k) chain[k] ^= in[k];
-    EncryptBlock(chain, chain);
-    std::memcpy(dst, chain, kBlockSize);
-    in += kBlockSize;
-    dst += kBlockSize;
-  }
+  EncryptBlocksCBC(chain, reinterpret_cast<const uint8_t*>(data.data()),
+                   reinterpret_cast<uint8_t*>(out.data()), blocks);
   return out;
 }
 
 std::string TRiruvAZIAES128::DecryptCBC(std::string_view key, std::string_view iv,
                                         std::string_view data) {
   SetKey(key);
-  uint8_t previous[kBlockSize];
-  CopyPadded16(iv, previous);
+  uint8_t chain[kBlockSize];
+  CopyPadded16(iv, chain);
   const size_t blocks = data.size() / kBlockSize;
   std::string out(blocks * kBlockSize, '\0');
-  const auto* in = reinterpret_cast<const uint8_t*>(data.data());
-  auto* dst = reinterpret_cast<uint8_t*>(out.data());
-  for (size_t b = 0; b < blocks; ++b) {
-    DecryptBlock(in, dst);
-    for (size_t k = 0; k < kBlockSize; ++k) dst[k] ^= previous[k];
-    std::memcpy(previous, in, kBlockSize);
-    in += kBlockSize;
-    dst += kBlockSize;
-  }
+  DecryptBlocksCBC(chain, reinterpret_cast<const uint8_t*>(data.data()),
+                   reinterpret_cast<uint8_t*>(out.data()), blocks);
   return out;
 }
 
@@ -364,24 +374,44 @@ std::string MakeAesIv(const AesIvSource& source) {
 
 std::string AESEncryptString(std::string_view key, std::string_view data,
                              const AesIvSource& source) {
+  constexpr size_t kBlock = TRiruvAZIAES128::kBlockSize;
   const std::string iv = MakeAesIv(source);
-  const size_t pad = TRiruvAZIAES128::kBlockSize - data.size() % TRiruvAZIAES128::kBlockSize;
-  std::string padded;
-  padded.reserve(data.size() + pad);
-  padded.append(data);
-  padded.append(pad, static_cast<char>(pad));
+  const size_t whole = data.size() / kBlock;
+  const size_t tail = data.size() % kBlock;
+  const size_t pad = kBlock - tail;
+
+  // Initialisation vector, then the cipher text written straight into the answer: the
+  // whole blocks of data, then the last block made of the tail and the padding.
+  std::string out(kBlock + (whole + 1) * kBlock, '\0');
+  auto* dst = reinterpret_cast<uint8_t*>(out.data());
+  std::memcpy(dst, iv.data(), kBlock);
+  uint8_t chain[kBlock];
+  std::memcpy(chain, iv.data(), kBlock);
 
   TRiruvAZIAES128 cipher;
-  std::string out = iv;
-  out += cipher.EncryptCBC(key, iv, padded);
+  cipher.SetKey(key);
+  cipher.EncryptBlocksCBC(chain, reinterpret_cast<const uint8_t*>(data.data()), dst + kBlock,
+                          whole);
+  uint8_t last[kBlock];
+  std::memcpy(last, data.data() + whole * kBlock, tail);
+  std::memset(last + tail, static_cast<int>(pad), pad);
+  cipher.EncryptBlocksCBC(chain, last, dst + kBlock + whole * kBlock, 1);
   return out;
 }
 
 std::string AESDecryptString(std::string_view key, std::string_view data) {
   constexpr size_t kBlock = TRiruvAZIAES128::kBlockSize;
   if (data.size() < 2 * kBlock) return std::string();
+  const size_t blocks = (data.size() - kBlock) / kBlock;
+  std::string plain(blocks * kBlock, '\0');
+  uint8_t chain[kBlock];
+  std::memcpy(chain, data.data(), kBlock);
+
   TRiruvAZIAES128 cipher;
-  std::string plain = cipher.DecryptCBC(key, data.substr(0, kBlock), data.substr(kBlock));
+  cipher.SetKey(key);
+  cipher.DecryptBlocksCBC(chain, reinterpret_cast<const uint8_t*>(data.data()) + kBlock,
+                          reinterpret_cast<uint8_t*>(plain.data()), blocks);
+
   // Strip the padding only when it is well formed; a reader keeps the text otherwise.
   const auto pad = static_cast<uint8_t>(plain.back());
   if (pad == 0 || pad > kBlock || pad > plain.size()) return plain;

@@ -11,6 +11,10 @@
 
 namespace kestrane {
 
+// A source of random numbers for initialisation vectors. Each call gives one number; it is
+// reduced to the range 0 to 16777214.
+using AesIvSource = std::function<uint32_t()>;
+
 // One AES-128 cipher. The block operations run table-driven (combined S-box and
 // MixColumns tables); the FIPS-197 step functions work on the state field one step at a
 // time and describe the same cipher.
@@ -60,6 +64,14 @@ class TRiruvAZIAES128 {
   uint32_t RoundKeyWord(int i) const { return roundKeys_[i]; }
 
  private:
+  friend std::string AESEncryptString(std::string_view, std::string_view, const AesIvSource&);
+  friend std::string AESDecryptString(std::string_view, std::string_view);
+
+  // CBC over count whole blocks from in to out (which may be the same buffer); chain
+  // holds the initialisation vector on entry and the last chaining value on return.
+  void EncryptBlocksCBC(uint8_t* chain, const uint8_t* in, uint8_t* out, size_t count) const;
+  void DecryptBlocksCBC(uint8_t* chain, const uint8_t* in, uint8_t* out, size_t count) const;
+
   uint8_t key_[kKeySize] = {};
   uint32_t roundKeys_[4 * (kRounds + 1)] = {};
   // Round keys of the equivalent inverse cipher, in the order decryption uses them.
@@ -68,9 +80,6 @@ class TRiruvAZIAES128 {
   bool expanded_ = false;
 };
 
-// A source of random numbers for initialisation vectors. Each call gives one number; it is
-// reduced to the range 0 to 16777214.
-using AesIvSource = std::function<uint32_t()>;
 
 // A fresh initialisation vector: four numbers of the source, each reduced to 0..16777214
 // and stored as a 32-bit little-endian word (so bytes 3, 7, 11 and 15 are always 0).
