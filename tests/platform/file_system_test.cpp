@@ -7,7 +7,7 @@
 
 #include <fstream>
 
-#include "temp_folder.h"
+#include "support/temp_folder.h"
 
 namespace kestrane::platform {
 namespace {
