@@ -224,6 +224,24 @@ TEST(Lzw, TruncatedAndCorruptInputNeverFails) {
     }
 }
 
+TEST(Lzw, CodesBeyondTheNextSlotTakeTheStringJustDecoded) {
+  // After a clear the next slot is 257, so code 258 is "beyond" it: it decodes as the previous
+  // string plus its first byte, and that string (not what slot 258 held before the clear) is
+  // the previous string for the next code. Otherwise each round of clear, 258, "B" would make
+  // slot 258 one byte longer without any output, and a stream of such rounds would take time
+  // growing with the square of its length.
+  const Options o{true, true, 9};
+  std::vector<int> codes{256, 65};
+  std::string expected = "A";
+  for (int round = 0; round < 60'000; ++round) {
+    codes.insert(codes.end(), {256, 258, 66});
+    expected += round == 0 ? "AAB" : "BBB";
+  }
+  codes.insert(codes.end(), {258, 257});
+  expected += "BBB";  // slot 258: the string of code 257 ("BB") and "B"
+  EXPECT_EQ(Decode(PackCodes(codes, o), o), expected);
+}
+
 TEST(Lzw, MatchesImageMagickTiff) {
   using namespace kestrane::testing;
   if (!ToolAvailable("convert") || !ToolAvailable("tiffinfo")) GTEST_SKIP() << "tools missing";
