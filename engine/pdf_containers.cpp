@@ -1,0 +1,285 @@
+#include "engine/pdf_containers.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/filter_chain.h"
+#include "engine/flate.h"
+#include "engine/pdf_errors.h"
+#include "engine/pdf_structure.h"
+
+namespace kestrane {
+
+namespace {
+void CheckDepth(int depth) {
+  if (depth > TPDFObject::kMaxDepth) throw EPdfError("objects nested too deeply to write");
+}
+
+bool EndsWithLineFeed(const std::string& text) { return !text.empty() && text.back() == '\n'; }
+
+// Guards the recursive release of nested containers against cycles.
+thread_local int release_depth = 0;
+struct ReleaseGuard {
+  ReleaseGuard() { ++release_depth; }
+  ~ReleaseGuard() { --release_depth; }
+  bool TooDeep() const { return release_depth > TPDFObject::kMaxDepth; }
+};
+}  // namespace
+
+// ---- array ----
+
+void TPDFArray::AppendText(std::string& out, int depth) const {
+  CheckDepth(depth);
+  const size_t start = out.size();
+  out += "[ ";
+  size_t mark = start;
+  for (TPDFObject* item : items_) {
+    if (item) item->AppendText(out, depth + 1);
+    if (!EndsWithLineFeed(out)) out += ' ';
+    if (out.size() - mark > 80) {
+      out += '\n';
+      mark = out.size();
+    }
+  }
+  out += ']';
+}
+
+void TPDFArray::Release() {
+  if (Owner()) {
+    for (TPDFObject* item : items_)
+      if (item) Owner()->RemoveObject(item);
+  }
+  TPDFObject::Release();
+}
+
+void TPDFArray::OffsetObjectNumbers(int delta) {
+  for (TPDFObject* item : items_)
+    if (item && item != this) item->OffsetObjectNumbers(delta);
+}
+
+bool TPDFArray::RefersTo(const TPDFObject* object) const {
+  return std::find(items_.begin(), items_.end(), object) != items_.end();
+}
+
+TPDFObject* TPDFArray::GetItem(int index) const {
+  if (index < 0 || index >= Count()) return nullptr;
+  return items_[static_cast<size_t>(index)];
+}
+
+void TPDFArray::Add(TPDFObject* object) {
+  if (object == this) return;
+  items_.push_back(object);
+}
+
+void TPDFArray::Insert(int index, TPDFObject* object) {
+  if (object == this || index < 0 || index > Count()) return;
+  items_.insert(items_.begin() + index, object);
+}
+
+void TPDFArray::ReplaceItem(int index, TPDFObject* object) {
+  if (object == this || index < 0 || index >= Count()) return;
+  TPDFObject* old = items_[static_cast<size_t>(index)];
+  items_[static_cast<size_t>(index)] = object;
+  if (old && old != object && Owner()) {
+    // Offered while no longer held here, so the store may take it back.
+    Owner()->RemoveObject(old);
+  }
+}
+
+void TPDFArray::Reserve(int n) {
+  if (n > SpareSlots()) items_.reserve(items_.size() + static_cast<size_t>(n));
+}
+
+// ---- dictionary ----
+
+void TPDFDictionary::AppendText(std::string& out, int depth) const {
+  CheckDepth(depth);
+  out += "<<\n";
+  for (const auto& [key, value] : pairs_) {
+    const size_t pair_start = out.size();
+    try {
+      if (key) key->AppendText(out, depth + 1);
+      out += ' ';
+      if (value) {
+        value->AppendText(out, depth + 1);
+      } else {
+        out += "null";
+      }
+      if (!EndsWithLineFeed(out)) out += '\n';
+    } catch (const std::exception&) {
+      // A pair that cannot be written is left out whole.
+      out.resize(pair_start);
+      out += "% bug \n";
+    }
+  }
+  out += ">>\n";
+}
+
+void TPDFDictionary::Release() {
+  ReleaseGuard guard;
+  if (!guard.TooDeep()) {
+    for (const auto& [key, value] : pairs_) {
+      if (key) key->Release();
+      if (value && value != this) value->Release();
+    }
+  }
+  TPDFObject::Release();
+}
+
+void TPDFDictionary::OffsetObjectNumbers(int delta) {
+  for (const auto& pair : pairs_)
+    if (pair.second && pair.second != this) pair.second->OffsetObjectNumbers(delta);
+}
+
+bool TPDFDictionary::RefersTo(const TPDFObject* object) const {
+  for (const auto& [key, value] : pairs_)
+    if (key == object || value == object) return true;
+  return false;
+}
+
+TPDFDictionary::Pair TPDFDictionary::GetPair(int index) const {
+  if (index < 0 || index >= Count()) return {nullptr, nullptr};
+  return pairs_[static_cast<size_t>(index)];
+}
+
+int TPDFDictionary::IndexOfKey(const std::string& key) const {
+  for (size_t i = 0; i < pairs_.size(); ++i)
+    if (pairs_[i].first && pairs_[i].first->GetValue() == key) return static_cast<int>(i);
+  return -1;
+}
+
+TPDFObject* TPDFDictionary::GetValue(const std::string& key, bool resolve) const {
+  const int index = IndexOfKey(key);
+  if (index < 0) return nullptr;
+  TPDFObject* value = pairs_[static_cast<size_t>(index)].second;
+  return resolve ? Resolve(value) : value;
+}
+
+int TPDFDictionary::GetInteger(const std::string& key, int default_value) const {
+  auto* number = As<TPDFNumeric>(GetValue(key, true));
+  return number ? number->GetInteger() : default_value;
+}
+
+std::string TPDFDictionary::TypeValue() const {
+  auto* name = As<TPDFName>(GetValue("Type", false));
+  return name ? name->GetValue() : std::string();
+}
+
+void TPDFDictionary::SetPair(TPDFName* key, TPDFObject* value) {
+  if (!key || value == this) return;
+  const int index = IndexOfKey(key->GetValue());
+  if (index >= 0) {
+    pairs_[static_cast<size_t>(index)].second = value;
+  } else {
+    pairs_.emplace_back(key, value);
+  }
+}
+
+void TPDFDictionary::SetValue(const std::string& key, TPDFObject* value) {
+  if (value == this || !Owner()) return;
+  SetPair(Owner()->SharedName(key), value);
+}
+
+void TPDFDictionary::RemoveKey(const std::string& key) {
+  const int index = IndexOfKey(key);
+  if (index >= 0) pairs_.erase(pairs_.begin() + index);
+}
+
+void TPDFDictionary::DeleteKey(const std::string& key) {
+  const int index = IndexOfKey(key);
+  if (index < 0) return;
+  auto [name, value] = pairs_[static_cast<size_t>(index)];
+  if (value && value != this && (value->Kind() == TPDFKind::Dictionary || value->Kind() == TPDFKind::Array))
+    value->Release();
+  if (name && Owner() && !std::strstr(TPDFStructure::kSharedNameList, ("[" + key + "]").c_str()))
+    Owner()->RemoveObject(name);
+  pairs_.erase(pairs_.begin() + index);
+}
+
+void TPDFDictionary::Clear() {
+  if (Owner()) {
+    for (const auto& [key, value] : pairs_) {
+      if (key) Owner()->RemoveObject(key);
+      if (value) Owner()->RemoveObject(value);
+    }
+  }
+  pairs_.clear();
+}
+
+void TPDFDictionary::Assign(const TPDFDictionary* source) {
+  if (!source || source == this) return;
+  if (source->Owner() == Owner()) {
+    pairs_.clear();
+    for (const auto& pair : source->pairs_)
+      if (pair.second != this) pairs_.push_back(pair);
+    return;
+  }
+  if (!Owner()) return;
+  auto* copy = As<TPDFDictionary>(Owner()->ParseObject(source->ToText()));
+  if (copy) Assign(copy);
+}
+
+// ---- stream ----
+
+void TPDFStream::AppendText(std::string& out, int depth) const {
+  CheckDepth(depth);
+  if (dictionary_) {
+    dictionary_->AppendText(out, depth + 1);
+  } else {
+    out += "<<\n>>\n";
+  }
+  out.reserve(out.size() + data_.size() + 20);
+  out += "stream\n";
+  out += data_;
+  out += "\nendstream";
+}
+
+void TPDFStream::Release() {
+  if (dictionary_) dictionary_->Release();
+  TPDFObject::Release();
+}
+
+void TPDFStream::OffsetObjectNumbers(int delta) {
+  if (dictionary_) dictionary_->OffsetObjectNumbers(delta);
+}
+
+bool TPDFStream::RefersTo(const TPDFObject* object) const {
+  return dictionary_ && dictionary_->RefersTo(object);
+}
+
+void TPDFStream::SetDictionary(TPDFDictionary* dictionary) {
+  TPDFDictionary* old = dictionary_;
+  dictionary_ = dictionary;
+  if (old && old != dictionary && Owner()) Owner()->RemoveObject(old);
+}
+
+void TPDFStream::SetData(std::string data) {
+  const double length = static_cast<double>(data.size());
+  data_ = std::move(data);
+  if (!dictionary_ || !Owner()) return;
+  if (auto* number = As<TPDFNumeric>(dictionary_->GetValue("Length", false))) {
+    number->SetValue(length);
+  } else {
+    dictionary_->SetValue("Length", Owner()->NewNumeric(length));
+  }
+}
+
+void TPDFStream::StoreData(const std::string& data, bool compress) {
+  std::string packed;
+  if (compress && !data.empty()) packed = DeflateString(data);
+  if (dictionary_) {
+    dictionary_->DeleteKey("Filter");
+    // Parameters of the old filters would not describe the new data.
+    dictionary_->DeleteKey("DecodeParms");
+  }
+  if (!packed.empty()) {
+    SetData(std::move(packed));
+    if (dictionary_ && Owner()) dictionary_->SetValue("Filter", Owner()->NewName("FlateDecode"));
+  } else {
+    SetData(data);
+  }
+}
+
+std::string TPDFStream::GetDecodedData() const { return DecodeStreamData(*this); }
+
+}  // namespace kestrane

@@ -1,0 +1,99 @@
+// Container kinds of the PDF object model: array, dictionary and stream.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/pdf_object.h"
+
+namespace kestrane {
+
+class TPDFArray : public TPDFObject {
+ public:
+  using TPDFObject::TPDFObject;
+  TPDFKind Kind() const override { return TPDFKind::Array; }
+  void AppendText(std::string& out, int depth) const override;
+  void Release() override;
+  void OffsetObjectNumbers(int delta) override;
+  bool RefersTo(const TPDFObject* object) const override;
+
+  int Count() const { return static_cast<int>(items_.size()); }
+  TPDFObject* GetItem(int index) const;
+  // Appends an item; an array is never added to itself.
+  void Add(TPDFObject* object);
+  // index 0..Count: moves the later items up; any other index does nothing.
+  void Insert(int index, TPDFObject* object);
+  // index 0..Count-1: offers the old item to the store, then stores the new one.
+  void ReplaceItem(int index, TPDFObject* object);
+  // Makes sure at least n more items fit without growing.
+  void Reserve(int n);
+  int SpareSlots() const { return static_cast<int>(items_.capacity() - items_.size()); }
+
+ private:
+  std::vector<TPDFObject*> items_;
+};
+
+class TPDFDictionary : public TPDFObject {
+ public:
+  using Pair = std::pair<TPDFName*, TPDFObject*>;
+  using TPDFObject::TPDFObject;
+  TPDFKind Kind() const override { return TPDFKind::Dictionary; }
+  void AppendText(std::string& out, int depth) const override;
+  void Release() override;
+  void OffsetObjectNumbers(int delta) override;
+  bool RefersTo(const TPDFObject* object) const override;
+
+  int Count() const { return static_cast<int>(pairs_.size()); }
+  // (nullptr, nullptr) outside 0..Count-1.
+  Pair GetPair(int index) const;
+  int IndexOfKey(const std::string& key) const;
+  TPDFObject* GetValue(const std::string& key, bool resolve = false) const;
+  // The value, resolved, rounded to an integer when it is a number; else the default.
+  int GetInteger(const std::string& key, int default_value) const;
+  // The /Type value when it is a name (not resolved), else empty.
+  std::string TypeValue() const;
+  // Replaces the value of an equal key in place, else appends the pair.
+  void SetPair(TPDFName* key, TPDFObject* value);
+  // SetPair with the store's shared key name; ignored when value is this dictionary.
+  void SetValue(const std::string& key, TPDFObject* value);
+  // Removes the pair without offering anything to the store.
+  void RemoveKey(const std::string& key);
+  // Removes the pair, releasing a container value and offering an unlisted key name.
+  void DeleteKey(const std::string& key);
+  void Clear();
+  // Makes the pairs a copy of another dictionary's pairs.
+  void Assign(const TPDFDictionary* source);
+
+  const std::vector<Pair>& Pairs() const { return pairs_; }
+
+ private:
+  std::vector<Pair> pairs_;
+};
+
+class TPDFStream : public TPDFObject {
+ public:
+  // The dictionary is created by the owner store.
+  TPDFStream(TPDFStructure* owner, TPDFDictionary* dictionary) : TPDFObject(owner), dictionary_(dictionary) {}
+  TPDFKind Kind() const override { return TPDFKind::Stream; }
+  void AppendText(std::string& out, int depth) const override;
+  void Release() override;
+  void OffsetObjectNumbers(int delta) override;
+  bool RefersTo(const TPDFObject* object) const override;
+
+  TPDFDictionary* Dictionary() const { return dictionary_; }
+  void SetDictionary(TPDFDictionary* dictionary);
+  const std::string& GetRawData() const { return data_; }
+  // Stores data and sets /Length to its byte count.
+  void SetData(std::string data);
+  // Stores data Flate-compressed (with /Filter /FlateDecode) or plain (without /Filter).
+  void StoreData(const std::string& data, bool compress);
+  // The data with its filters undone (the filter chain); empty when a filter fails.
+  std::string GetDecodedData() const;
+
+ private:
+  TPDFDictionary* dictionary_;
+  std::string data_;
+};
+
+}  // namespace kestrane

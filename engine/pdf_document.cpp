@@ -1,0 +1,211 @@
+#include "engine/pdf_document.h"
+
+#include <charconv>
+
+#include "engine/pdf_doc_encoding.h"
+#include "engine/pdf_page_tree.h"
+#include "platform/clock_random.h"
+#include "platform/md5.h"
+
+namespace kestrane {
+
+TPDFDocument::TPDFDocument() {
+  store_ = std::make_unique<TPDFStructure>();
+  store_->OnResolveReference = [this](const TPDFIndRef*, int number, int generation) {
+    return ResolveReference(number, generation);
+  };
+  store_->OnRegisterObject = [this](TPDFObject*, TPDFObject* object, int& number, int& generation) {
+    RegisterObject(object, number, generation);
+  };
+  Clear();
+}
+
+TPDFDocument::~TPDFDocument() {
+  page_tree_.reset();
+  images.clear();
+  fonts.clear();
+  objects_.clear();
+  store_.reset();
+}
+
+void TPDFDocument::Clear() {
+  page_tree_.reset();
+  images.clear();
+  fonts.clear();
+  objects_.clear();
+  by_number_.clear();
+  highest_number_ = 0;
+  store_->Reset();
+  trailer_ = store_->NewDictionary();
+  source_text.clear();
+  xref_entries.clear();
+  section_offsets.clear();
+  page_tree_ = std::make_unique<TPDFPageTree>(nullptr);
+  working_password.clear();
+  encryption = TPDFEncryptionRecord();
+  linearized = false;
+}
+
+void TPDFDocument::IndexObject(TPDFIndObj* object) {
+  by_number_[object->number] = object;
+  if (object->number > highest_number_) highest_number_ = object->number;
+}
+
+TPDFIndObj* TPDFDocument::AddObject(TPDFObject* object) {
+  if (!As<TPDFNumeric>(trailer_->GetValue("Size", false))) trailer_->SetValue("Size", store_->NewNumeric(1));
+  const int number = highest_number_ + 1;
+  auto entry = std::make_unique<TPDFIndObj>(this);
+  entry->number = number;
+  entry->generation = 0;
+  entry->value = object;
+  entry->parsed = true;
+  if (object) object->SetIndirect(number, 0);
+  TPDFIndObj* result = entry.get();
+  objects_.push_back(std::move(entry));
+  IndexObject(result);
+  trailer_->SetValue("Size", store_->NewNumeric(number + 1));
+  return result;
+}
+
+TPDFIndRef* TPDFDocument::AddObjectRef(TPDFObject* object) {
+  TPDFIndObj* entry = AddObject(object);
+  return store_->NewIndRef(entry->number, entry->generation);
+}
+
+void TPDFDocument::RegisterObject(TPDFObject* object, int& number, int& generation) {
+  TPDFIndObj* entry = AddObject(object);
+  number = entry->number;
+  generation = entry->generation;
+}
+
+TPDFIndObj* TPDFDocument::FindObjectByNumber(int number) const {
+  auto it = by_number_.find(number);
+  return it == by_number_.end() ? nullptr : it->second;
+}
+
+TPDFIndObj* TPDFDocument::FindObject(int number, int generation) const {
+  TPDFIndObj* object = FindObjectByNumber(number);
+  return object && object->generation == generation ? object : nullptr;
+}
+
+TPDFObject* TPDFDocument::ResolveReference(int number, int generation) {
+  TPDFIndObj* object = FindObject(number, generation);
+  return object ? object->Value() : nullptr;
+}
+
+namespace {
+TPDFDictionary* DictionaryEntry(TPDFDocument& document, TPDFDictionary* holder, const std::string& key) {
+  if (auto* existing = As<TPDFDictionary>(holder->GetValue(key, true))) return existing;
+  TPDFDictionary* created = document.Store().NewDictionary();
+  holder->SetValue(key, document.AddObjectRef(created));
+  return created;
+}
+}  // namespace
+
+TPDFDictionary* TPDFDocument::RootDictionary() { return DictionaryEntry(*this, trailer_, "Root"); }
+TPDFDictionary* TPDFDocument::InfoDictionary() { return DictionaryEntry(*this, trailer_, "Info"); }
+
+TPDFDictionary* TPDFDocument::PagesDictionary() {
+  return As<TPDFDictionary>(RootDictionary()->GetValue("Pages", true));
+}
+
+int TPDFDocument::PageCount() { return page_tree_ ? page_tree_->PageCount() : 0; }
+
+void TPDFDocument::RebuildPageTree() {
+  page_tree_.reset();
+  page_tree_ = std::make_unique<TPDFPageTree>(PagesDictionary());
+}
+
+int TPDFDocument::NewDocument() {
+  Clear();
+  version_ = "1.4";
+  TPDFStructure& s = *store_;
+  TPDFDictionary* info = s.NewDictionary();
+  TPDFDictionary* catalog = s.NewDictionary();
+  TPDFDictionary* pages = s.NewDictionary();
+  TPDFDictionary* page = s.NewDictionary();
+  TPDFDictionary* resources = s.NewDictionary();
+  AddObject(pages);
+  page->SetValue("Type", s.NewName("Page"));
+  page->SetValue("Parent", s.NewIndRef(1, 0));
+  page->SetValue("MediaBox", s.NewIntegerArray({0, 0, 612, 792}));
+  page->SetValue("CropBox", s.NewIntegerArray({0, 0, 612, 792}));
+  page->SetValue("Resources", resources);
+  resources->SetValue("ProcSet", s.NewArray({s.NewName("PDF"), s.NewName("Text"), s.NewName("ImageB"),
+                                             s.NewName("ImageC"), s.NewName("ImageI")}));
+  pages->SetValue("Type", s.NewName("Pages"));
+  pages->SetValue("Count", s.NewNumeric(1));
+  AddObject(page);
+  pages->SetValue("Kids", s.NewArray({s.NewIndRef(2, 0)}));
+  catalog->SetValue("Type", s.NewName("Catalog"));
+  catalog->SetValue("Pages", s.NewIndRef(1, 0));
+  trailer_->DeleteKey("ID");
+  TPDFArray* id = s.NewEmptyArray();
+  AddObject(catalog);
+  trailer_->SetValue("Root", s.NewIndRef(3, 0));
+  AddObject(info);
+  trailer_->SetValue("Info", s.NewIndRef(4, 0));
+  TPDFString* digest = s.NewString(NewFileIdentifier(), TPDFString::kHex);
+  id->Add(digest);
+  id->Add(digest);
+  trailer_->SetValue("ID", id);
+  RebuildPageTree();
+  return 1;
+}
+
+std::string TPDFDocument::NewFileIdentifier() {
+  char buffer[64];
+  auto end = std::to_chars(buffer, buffer + sizeof buffer, platform::NowAsDays(), std::chars_format::general, 15);
+  return platform::Md5Raw(std::string_view(buffer, static_cast<size_t>(end.ptr - buffer)));
+}
+
+TPDFArray* TPDFDocument::DocumentID() {
+  if (auto* id = As<TPDFArray>(trailer_->GetValue("ID", false))) return id;
+  trailer_->DeleteKey("ID");
+  TPDFString* digest = store_->NewString(NewFileIdentifier(), TPDFString::kHex);
+  TPDFArray* id = store_->NewArray({digest, digest});
+  trailer_->SetValue("ID", id);
+  return id;
+}
+
+void TPDFDocument::SetInfo(const std::string& key, const std::string& text) {
+  if (EncryptionState() != 0) return;
+  TPDFDictionary* info = InfoDictionary();
+  if (text.empty()) {
+    info->RemoveKey(key);
+    return;
+  }
+  TPDFObject* value = info->GetValue(key, true);
+  if (auto* string = As<TPDFString>(value)) {
+    string->SetValue(text);
+    return;
+  }
+  if (auto* stream = As<TPDFStream>(value)) stream->StoreData(std::string(), false);
+  info->SetValue(key, store_->NewString(text, TPDFString::kLiteral));
+}
+
+void TPDFDocument::SetInfoWide(const std::string& key, const std::u16string& text) {
+  SetInfo(key, WideToPdfTextString(text));
+}
+
+void TPDFDocument::SetVersionText(const std::string& text) {
+  version_ = text;
+  version_set_ = true;
+}
+
+namespace {
+// The digits either side of the point of a "d.d" version joined as a number; 0 otherwise.
+int VersionNumber(const std::string& text) {
+  if (text.size() < 3) return 0;
+  if (text[0] < '0' || text[0] > '9' || text[2] < '0' || text[2] > '9') return 0;
+  return (text[0] - '0') * 10 + (text[2] - '0');
+}
+}  // namespace
+
+void TPDFDocument::SetVersion(const std::string& text) {
+  if (text.size() != 3 || text[1] != '.') return;
+  const int wanted = VersionNumber(text);
+  if (wanted > 0 && VersionNumber(version_) < wanted) SetVersionText(text);
+}
+
+}  // namespace kestrane

@@ -1,0 +1,138 @@
+// One PDF document in memory: its object store, indirect objects, trailer, page tree, images,
+// fonts and encryption state; a blank document, object numbering, information entries,
+// version, file identifier and the writer.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/pdf_ind_obj.h"
+#include "engine/pdf_structure.h"
+#include "engine/stream.h"
+
+namespace kestrane {
+
+class TPDFPageTree;
+class TPDFImage;
+class TPDFFont;
+
+// One cross-reference entry of a load, or of the table the writer builds.
+struct TXRefEntry {
+  int32_t number = 0;
+  int32_t generation = 0;
+  int64_t offset = 0;
+  bool in_use = false;
+  int32_t object_stream = 0;
+  int32_t index_in_stream = 0;
+  bool compressed = false;
+};
+
+// What the trailer's /Encrypt says, once analysed.
+struct TPDFEncryptionRecord {
+  bool present = false;
+  bool analysed = false;
+  int key_bits = 0;
+  int revision = 0;
+  int version = 0;
+  std::string owner_entry;
+  std::string user_entry;
+  int32_t permissions = 0;
+  bool aes = false;
+};
+
+class TPDFDocument {
+ public:
+  static constexpr const char* kDefaultPasswordToTry = "%%HWGVXYJRBUFEEPBGBTTUWWUXT%%";
+  // Highest object number a cross-reference table may hold, and highest generation.
+  static constexpr int kMaxObjectNumber = 8388607;
+  static constexpr int kMaxGeneration = 65535;
+
+  TPDFDocument();
+  ~TPDFDocument();
+  TPDFDocument(const TPDFDocument&) = delete;
+  TPDFDocument& operator=(const TPDFDocument&) = delete;
+
+  // Back to an empty document.
+  void Clear();
+  // A blank one-page Letter document; answers 1.
+  int NewDocument();
+
+  // Objects.
+  TPDFIndObj* AddObject(TPDFObject* object);
+  TPDFIndRef* AddObjectRef(TPDFObject* object);
+  TPDFObject* ResolveReference(int number, int generation);
+  TPDFIndObj* FindObject(int number, int generation) const;
+  TPDFIndObj* FindObjectByNumber(int number) const;
+  int HighestObjectNumber() const { return highest_number_; }
+
+  TPDFDictionary* RootDictionary();
+  TPDFDictionary* InfoDictionary();
+  TPDFDictionary* PagesDictionary();
+  int PageCount();
+  // 0 without /Encrypt, 1 when the security handler is understood, 2 when it is not.
+  int EncryptionState();
+
+  void SetInfo(const std::string& key, const std::string& text);
+  void SetInfoWide(const std::string& key, const std::u16string& text);
+  void SetVersionText(const std::string& text);
+  void SetVersion(const std::string& text);
+  const std::string& Version() const { return version_; }
+  TPDFArray* DocumentID();
+
+  bool SaveToStream(TStream& stream);
+  std::string SaveToString();
+  // Written through a temporary file in the target's folder, renamed over the target.
+  bool SaveToFile(const std::u16string& name);
+
+  TPDFStructure& Store() { return *store_; }
+  TPDFDictionary* Trailer() const { return trailer_; }
+  TPDFPageTree* PageTree() const { return page_tree_.get(); }
+  const std::vector<std::unique_ptr<TPDFIndObj>>& IndirectObjects() const { return objects_; }
+  // Rebuilds the page tree on the catalog's /Pages and selects page 1.
+  void RebuildPageTree();
+
+  // Text of an object from the loaded source, or cut from its object stream.
+  std::string GetObjectSource(const TPDFIndObj& object);
+  // The object's encryption key; the hooks used by reading and saving encrypted documents.
+  std::string ObjectKey(int number, int generation);
+  void DecryptObject(const std::string& key, TPDFObject* object);
+  void EncryptObject(const std::string& key, TPDFObject* object);
+
+  // ---- state shared with loading, resources, security and the facade ----
+  std::vector<TXRefEntry> xref_entries;
+  std::vector<int64_t> section_offsets;
+  int name_counter = 0;
+  std::string source_text;              // the whole file of a loaded document
+  std::vector<std::shared_ptr<TPDFImage>> images;
+  std::vector<std::shared_ptr<TPDFFont>> fonts;
+  TPDFEncryptionRecord encryption;
+  std::string working_password;
+  bool linearized = false;
+  double unit_factor = 1.0;
+  int origin = 0;
+  int compress_images = 0;
+  int compress_fonts = 0;
+  bool fill_colour_set = false;
+  std::string password_to_try = kDefaultPasswordToTry;
+  std::u16string file_name;
+
+ protected:
+  // Sixteen raw bytes: the MD5 of the clock's text.
+  static std::string NewFileIdentifier();
+  void RegisterObject(TPDFObject* object, int& number, int& generation);
+  void IndexObject(TPDFIndObj* object);
+
+  std::unique_ptr<TPDFStructure> store_;
+  std::vector<std::unique_ptr<TPDFIndObj>> objects_;
+  std::unordered_map<int, TPDFIndObj*> by_number_;  // last object of each number
+  int highest_number_ = 0;
+  TPDFDictionary* trailer_ = nullptr;
+  std::unique_ptr<TPDFPageTree> page_tree_;
+  bool version_set_ = false;
+  std::string version_;
+};
+
+}  // namespace kestrane

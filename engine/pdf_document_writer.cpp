@@ -1,0 +1,162 @@
+// Writing a whole document: header, objects, a classic cross-reference table and the trailer.
+#include <algorithm>
+#include <unordered_set>
+
+#include "engine/pdf_document.h"
+#include "engine/pdf_errors.h"
+#include "engine/pdf_number.h"
+#include "platform/atomic_file_writer.h"
+#include "platform/utf.h"
+
+namespace kestrane {
+
+namespace {
+
+// Collects writes into large blocks before they reach the underlying stream.
+class BufferedWriter {
+ public:
+  explicit BufferedWriter(TStream& stream) : stream_(stream), base_(stream.Position()) {
+    if (base_ < 0) base_ = 0;
+  }
+  void Write(const std::string& text) {
+    buffer_ += text;
+    if (buffer_.size() >= kBlock) Flush();
+  }
+  int64_t Position() const { return base_ + written_ + static_cast<int64_t>(buffer_.size()); }
+  void Flush() {
+    if (buffer_.empty()) return;
+    if (!stream_.WriteString(buffer_)) throw EOSError("short write");
+    written_ += static_cast<int64_t>(buffer_.size());
+    buffer_.clear();
+  }
+
+ private:
+  static constexpr size_t kBlock = 1 << 20;
+  TStream& stream_;
+  int64_t base_;
+  int64_t written_ = 0;
+  std::string buffer_;
+};
+
+// A stream over an open file handle.
+class HandleStream : public TStream {
+ public:
+  explicit HandleStream(platform::FileHandle handle) : handle_(handle) {}
+  int64_t Read(void* buffer, int64_t count) override {
+    const int64_t n = platform::ReadHandle(handle_, buffer, count);
+    return n < 0 ? 0 : n;
+  }
+  int64_t Write(const void* buffer, int64_t count) override {
+    const int64_t n = platform::WriteHandle(handle_, buffer, count);
+    return n < 0 ? 0 : n;
+  }
+  int64_t Seek(int64_t offset, SeekOrigin origin) override {
+    const auto o = origin == SeekOrigin::Begin     ? platform::FileOrigin::Begin
+                   : origin == SeekOrigin::Current ? platform::FileOrigin::Current
+                                                   : platform::FileOrigin::End;
+    return platform::SeekHandle(handle_, offset, o);
+  }
+  void SetSize(int64_t size) override {
+    if (!platform::TruncateHandle(handle_, size)) throw EOSError("cannot size file");
+  }
+
+ private:
+  platform::FileHandle handle_;
+};
+
+// Keys of a cross-reference stream dictionary or of an update chain that a whole file
+// with a classic table must not carry in its trailer.
+const char* const kStaleTrailerKeys[] = {"XRefStm", "Prev", "Type", "W", "Index", "Filter", "DecodeParms", "Length"};
+
+}  // namespace
+
+bool TPDFDocument::SaveToStream(TStream& stream) {
+  try {
+    BufferedWriter out(stream);
+    out.Write("%PDF-" + version_ + "\n");
+    out.Write("%\xE2\xE3\xCF\xD3\n");
+
+    std::unordered_set<int> object_streams;
+    int highest = 0;
+    for (const auto& object : objects_) {
+      if (object->object_stream_number > 0) object_streams.insert(object->object_stream_number);
+      if (object->number >= 1 && object->number <= kMaxObjectNumber) highest = std::max(highest, object->number);
+    }
+
+    std::vector<TXRefEntry> entries(static_cast<size_t>(highest) + 1);
+    entries[0].generation = kMaxGeneration;
+    for (size_t i = 0; i < entries.size(); ++i) entries[i].number = static_cast<int32_t>(i);
+
+    const bool encrypted = EncryptionState() == 1;
+    for (const auto& object : objects_) {
+      if (object->number < 1 || object->number > kMaxObjectNumber) continue;
+      if (object_streams.count(object->number)) continue;
+      std::string text;
+      if (!object->parsed && object->compressed) {
+        object->Parse();
+        if (encrypted && object->held_decrypted) object->Reencrypt();
+        text = object->WriteToString();
+      } else if (object->parsed) {
+        if (encrypted && object->held_decrypted) object->Reencrypt();
+        text = object->WriteToString();
+      } else {
+        text = object->GetSourceText();
+      }
+      TXRefEntry& entry = entries[static_cast<size_t>(object->number)];
+      if (text.empty()) {
+        entry.offset = 0;
+        entry.generation = 0;
+        entry.in_use = false;
+        continue;
+      }
+      if (text.back() != '\n' && text.back() != '\r') text += '\n';
+      entry.offset = out.Position();
+      entry.generation = std::clamp(object->generation, 0, kMaxGeneration);
+      entry.in_use = true;
+      out.Write(text);
+    }
+
+    const int64_t xref_offset = out.Position();
+    out.Write("xref\n0 " + std::to_string(entries.size()) + "\n");
+    std::string table;
+    table.reserve(entries.size() * 20);
+    for (const TXRefEntry& entry : entries) {
+      table += FormatPdfNumber(10, 0, static_cast<double>(entry.offset));
+      table += ' ';
+      table += FormatPdfNumber(5, 0, entry.generation);
+      table += entry.in_use ? " n \n" : " f \n";
+    }
+    out.Write(table);
+    xref_entries = std::move(entries);
+
+    for (const char* key : kStaleTrailerKeys) trailer_->RemoveKey(key);
+    trailer_->SetValue("Size", store_->NewNumeric(static_cast<double>(xref_entries.size())));
+    out.Write("trailer\n" + trailer_->ToText());
+    out.Write("startxref\n" + std::to_string(xref_offset) + "\n%%EOF\n");
+    out.Flush();
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+std::string TPDFDocument::SaveToString() {
+  TMemoryStream stream;
+  if (!SaveToStream(stream)) return {};
+  return stream.TakeData();
+}
+
+bool TPDFDocument::SaveToFile(const std::u16string& name) {
+  std::string path;
+  if (name.empty() || !platform::Utf16ToUtf8(name, path)) return false;
+  platform::AtomicFileWriter writer;
+  if (!writer.Open(path)) return false;
+  HandleStream stream(writer.Handle());
+  if (!SaveToStream(stream)) {
+    writer.Abort();
+    return false;
+  }
+  return writer.Commit();
+}
+
+}  // namespace kestrane
