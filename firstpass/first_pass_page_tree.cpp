@@ -97,7 +97,8 @@ TPDFDictionary* TPDFPageTree::GetPage(int number) {
   if (!kids) return nullptr;
   parent_ = root_;
   int counter = 0;
-  TPDFDictionary* page = FindPageInKids(kids, number, counter, 0);
+  std::unordered_set<const TPDFDictionary*> entered{root_};
+  TPDFDictionary* page = FindPageInKids(kids, number, counter, entered, 0);
   if (page && !known_pages_.empty()) {
     if (known_pages_.size() < static_cast<size_t>(number)) {
       throw EAssertionFailed(AssertionText("PageNum", known_pages_.size(), number, 531));
@@ -107,7 +108,8 @@ TPDFDictionary* TPDFPageTree::GetPage(int number) {
   return page;
 }
 
-TPDFDictionary* TPDFPageTree::FindPageInKids(TPDFArray* kids, int number, int& counter, int depth) {
+TPDFDictionary* TPDFPageTree::FindPageInKids(TPDFArray* kids, int number, int& counter,
+                                             std::unordered_set<const TPDFDictionary*>& entered, int depth) {
   if (depth >= kMaxTreeDepth) return nullptr;
   for (int i = 0; i < kids->Count(); ++i) {
     auto* reference = As<TPDFIndRef>(kids->GetItem(i));
@@ -121,9 +123,11 @@ TPDFDictionary* TPDFPageTree::FindPageInKids(TPDFArray* kids, int number, int& c
         counter = static_cast<int>(sum);
         continue;
       }
-      if (auto* inner = As<TPDFArray>(node->GetValue("Kids", true)); inner && inner != kids) {
+      // A node already entered (a /Kids entry leading back up the tree) is passed over.
+      auto* inner = As<TPDFArray>(node->GetValue("Kids", true));
+      if (inner && entered.insert(node).second) {
         parent_ = node;
-        return FindPageInKids(inner, number, counter, depth + 1);
+        return FindPageInKids(inner, number, counter, entered, depth + 1);
       }
     } else if (type == "Page") {
       if (counter + 1 == number) return node;

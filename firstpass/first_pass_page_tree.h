@@ -69,7 +69,8 @@ class TPDFPageTree {
 
  private:
   TPDFStream* NewStream(bool marked, TPDFIndRef*& reference);
-  TPDFDictionary* FindPageInKids(TPDFArray* kids, int number, int& counter, int depth);
+  TPDFDictionary* FindPageInKids(TPDFArray* kids, int number, int& counter,
+                                 std::unordered_set<const TPDFDictionary*>& entered, int depth);
   void CollectPages(TPDFDictionary* node, std::vector<TPDFDictionary*>& list,
                     std::unordered_set<const TPDFDictionary*>& visited, int depth);
   void StoreContent();

@@ -116,7 +116,8 @@ int TPdfSquad::SetOrigin(int corner) {
 }
 
 int TPdfSquad::SetMeasurementUnits(int unit) {
-  selected_document_->unit_factor = unit == 1 ? 25.4 / 72 : unit == 2 ? 1.0 / 72 : 1.0;
+  // Millimetres and inches per point.
+  selected_document_->unit_factor = unit == 1 ? 0.3527777777777778 : unit == 2 ? 0.013888888888888888 : 1.0;
   return 1;
 }
 
