@@ -209,29 +209,20 @@ void TPDFDocument::SetInfo(const std::string& key, const std::string& text) {
   info->SetValue(key, store_->NewString(converted, TPDFString::kLiteral));
 }
 
-TSquadFont* TPDFDocument::AddStandardFont(int index, const std::string& resource_name) {
+TPDFFont* TPDFDocument::AddStandardFont(int index, const std::string& resource_name) {
   const char* base_font = StandardFontName(index);
   if (!base_font) return nullptr;
-  const std::string name = base_font;
-  auto font = std::make_unique<TSquadFont>();
-  font->resource_name = resource_name;
-  font->base_font = name;
-  TPDFDictionary* dictionary = store_->NewDictionary();
-  dictionary->SetValue("Type", store_->NewName("Font"));
-  dictionary->SetValue("Subtype", store_->NewName("Type1"));
-  dictionary->SetValue("BaseFont", store_->NewName(name));
-  if (name != "Symbol" && name != "ZapfDingbats") dictionary->SetValue("Encoding", store_->NewName("WinAnsiEncoding"));
-  font->dictionary = dictionary;
-  font->reference = AddObjectRef(dictionary);
+  auto font = std::make_unique<TPDFFont>(store_.get(), resource_name);
+  font->SetStandardFont(base_font, index + 1);
   fonts_.push_back(std::move(font));
   return fonts_.back().get();
 }
 
-TSquadFont* TPDFDocument::GetFont(int index) const {
+TPDFFont* TPDFDocument::GetFont(int index) const {
   return index >= 0 && index < FontCount() ? fonts_[static_cast<size_t>(index)].get() : nullptr;
 }
 
-bool TPDFDocument::OwnsFont(const TSquadFont* font) const {
+bool TPDFDocument::OwnsFont(const TPDFFont* font) const {
   for (const auto& owned : fonts_) {
     if (owned.get() == font) return true;
   }

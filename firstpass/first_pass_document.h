@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/pdf_font.h"
 #include "engine/pdf_structure.h"
 #include "engine/stream.h"
 #include "firstpass/first_pass_ind_obj.h"
@@ -28,13 +29,6 @@ struct TPDFEncryption {
   int32_t permissions = 0;
 };
 
-// One of the 14 standard fonts as a font resource of the document.
-struct TSquadFont {
-  std::string resource_name;
-  std::string base_font;
-  TPDFDictionary* dictionary = nullptr;
-  TPDFIndRef* reference = nullptr;
-};
 
 class TPDFDocument {
  public:
@@ -77,10 +71,10 @@ class TPDFDocument {
   TPDFArray* DocumentID();
 
   // Adds standard font index 0..13 under the resource name; nullptr for another index.
-  TSquadFont* AddStandardFont(int index, const std::string& resource_name);
+  TPDFFont* AddStandardFont(int index, const std::string& resource_name);
   int FontCount() const { return static_cast<int>(fonts_.size()); }
-  TSquadFont* GetFont(int index) const;
-  bool OwnsFont(const TSquadFont* font) const;
+  TPDFFont* GetFont(int index) const;
+  bool OwnsFont(const TPDFFont* font) const;
 
   // Selects every page in turn and Flate-compresses its content; reports i * 100 / count.
   bool CompressContent();
@@ -113,7 +107,7 @@ class TPDFDocument {
   TPDFIndObjList objects_;
   TPDFDictionary* trailer_ = nullptr;
   std::unique_ptr<TPDFPageTree> page_tree_;
-  std::vector<std::unique_ptr<TSquadFont>> fonts_;
+  std::vector<std::unique_ptr<TPDFFont>> fonts_;
   TPDFEncryption encryption_;
   std::string version_ = "1.4";
 };

@@ -205,17 +205,17 @@ std::string TPdfSquad::NewFontName() {
   return "cSQDF" + MD5DigestToHex(MD5String(text)).substr(0, 8);
 }
 
-TSquadFont* TPdfSquad::AddStandardFont(int index) {
+TPDFFont* TPdfSquad::AddStandardFont(int index) {
   if (!selected_document_ || index < 0 || index > 13) return nullptr;
-  TSquadFont* font = selected_document_->AddStandardFont(index, NewFontName());
+  TPDFFont* font = selected_document_->AddStandardFont(index, NewFontName());
   if (font) SelectFont(font);
   return font;
 }
 
-int TPdfSquad::SelectFont(TSquadFont* font) {
+int TPdfSquad::SelectFont(TPDFFont* font) {
   if (!selected_document_ || !font || !selected_document_->OwnsFont(font)) return 0;
   selected_font_ = font;
-  if (TPDFPageTree* tree = selected_document_->PageTree()) tree->AddFontResource(font->resource_name, font->reference);
+  if (TPDFPageTree* tree = selected_document_->PageTree()) tree->AddFontResource(font->ResourceName(), font->Reference());
   text_size_ = 12;
   return 1;
 }

@@ -59,9 +59,9 @@ class TPdfSquad {
   int LastErrorCode() const { return last_error_; }
 
   int SelectDocument(TPDFDocument* document);
-  TSquadFont* AddStandardFont(int index);
-  int SelectFont(TSquadFont* font);
-  TSquadFont* SelectedFont() const { return selected_font_; }
+  TPDFFont* AddStandardFont(int index);
+  int SelectFont(TPDFFont* font);
+  TPDFFont* SelectedFont() const { return selected_font_; }
   int SetTextSize(double size);
   double GetTextSize() const { return text_size_; }
   int SelectPage(int number);
@@ -80,7 +80,7 @@ class TPdfSquad {
   uint8_t check_xref_mode_ = 0;
   std::vector<std::unique_ptr<TPDFDocument>> documents_;
   TPDFDocument* selected_document_ = nullptr;
-  TSquadFont* selected_font_ = nullptr;
+  TPDFFont* selected_font_ = nullptr;
   double text_size_ = 0;
   int last_error_ = 0;
   TSquadStringCollection strings_;
