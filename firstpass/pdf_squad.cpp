@@ -4,10 +4,10 @@
 #include <cmath>
 #include <cstdio>
 
+#include "engine/pdf_date.h"
 #include "engine/pdf_errors.h"
 #include "firstpass/info_text_encoding.h"
 #include "platform/clock_random.h"
-#include "platform/local_time.h"
 
 namespace kestrane::firstpass {
 
@@ -63,17 +63,6 @@ bool ParseDateTime(const std::string& text, std::string& out) {
 
 }  // namespace
 
-std::string PdfDateString() {
-  const platform::LocalDateTime now = platform::CurrentLocalDateTime();
-  std::string text = DateText(now.year, now.month, now.day, now.hour, now.minute, now.second);
-  const int offset = now.utc_offset_minutes;
-  if (offset == 0) return text + "Z";
-  char zone[16];
-  const int magnitude = std::abs(offset);
-  std::snprintf(zone, sizeof zone, "%c%02d'%02d'", offset > 0 ? '+' : '-', magnitude / 60, magnitude % 60);
-  return text + zone;
-}
-
 TPdfSquad::TPdfSquad(std::string default_producer) : default_producer_(std::move(default_producer)) {
   auto document = std::make_unique<TPDFDocument>([this](int percent) { RelayProgress(percent); });
   document->check_xref_mode = check_xref_mode_;
@@ -81,7 +70,7 @@ TPdfSquad::TPdfSquad(std::string default_producer) : default_producer_(std::move
   const std::string producer = Utf8ToAnsiText(default_producer_);
   document->SetInfo("Producer", producer);
   document->SetInfo("Creator", producer);
-  const std::string date = PdfDateString();
+  const std::string date = kestrane::PdfDateString();
   document->SetInfo("CreationDate", date);
   document->SetInfo("ModDate", date);
   TPDFDocument* added = document.get();
@@ -172,7 +161,7 @@ int TPdfSquad::SaveToFile(const std::u16string& file_name) {
     if (document.GetInfo("Producer").empty()) document.SetInfo("Producer", producer);
     if (document.GetInfo("Creator").empty()) document.SetInfo("Creator", producer);
     if (document.GetInfo("Author").empty()) document.SetInfo("Author", "Kestrane");
-    const std::string now = PdfDateString();
+    const std::string now = kestrane::PdfDateString();
     if (document.GetInfo("CreationDate").empty()) document.SetInfo("CreationDate", now);
     document.SetInfo("ModDate", now);
     return document.SaveToFile(file_name) ? 1 : 0;

@@ -16,10 +16,6 @@
 
 namespace kestrane::firstpass {
 
-// The current local time as PDF date text: D:YYYYMMDDHHmmSS followed by Z or by the sign,
-// HH'mm' of the zone's offset from UTC.
-std::string PdfDateString();
-
 class TPdfSquad {
  public:
   using ProgressEvent = std::function<void(int percent)>;
