@@ -6,8 +6,11 @@
 
 #include "engine/pdf_date.h"
 #include "engine/pdf_errors.h"
+#include "firstpass/image_page_counter.h"
 #include "firstpass/info_text_encoding.h"
+#include "firstpass/squad_file_stream.h"
 #include "platform/clock_random.h"
+#include "platform/utf.h"
 
 namespace kestrane::firstpass {
 
@@ -170,7 +173,15 @@ int TPdfSquad::SaveToFile(const std::u16string& file_name) {
   }
 }
 
-int TPdfSquad::GetImagePageCount(const std::u16string&) { return 0; }
+int TPdfSquad::GetImagePageCount(const std::u16string& file_name) {
+  try {
+    std::string path;
+    if (!WideFileExists(file_name) || !platform::Utf16ToUtf8(file_name, path)) return 0;
+    return CountImagePages(path);
+  } catch (...) {
+    return 0;
+  }
+}
 
 int TPdfSquad::SelectDocument(TPDFDocument* document) {
   bool listed = false;

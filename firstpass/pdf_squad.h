@@ -49,8 +49,8 @@ class TPdfSquad {
   // Fills in missing Producer, Creator, Author and CreationDate, sets ModDate and saves;
   // 1 on success, 0 when the file cannot be written (the old file then stays as it was).
   int SaveToFile(const std::u16string& file_name);
-  // Pages of an image file. Counting needs the image readers, which are not part of the
-  // first pass yet: every file answers 0 for now.
+  // Pages of an image file (CountImagePages of image_page_counter.h, which answers 0 until
+  // the image readers count); 0 for a missing file and on any failure.
   int GetImagePageCount(const std::u16string& file_name);
   int LastErrorCode() const { return last_error_; }
 
