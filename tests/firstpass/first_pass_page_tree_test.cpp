@@ -59,10 +59,10 @@ TEST(FirstPassPageTree, SelectingOutsideTheDocumentChangesNothing) {
   tree.SelectPage(3);
   EXPECT_EQ(selected, 0);
   EXPECT_EQ(tree.SelectedPage(), fixture.pages[1]);
-  EXPECT_EQ(tree.Painter().GetContent(), "q Q\n");
+  EXPECT_EQ(tree.Painter().Buffer(), "q Q\n ");
   tree.SelectPage(1);
   EXPECT_EQ(selected, 1);
-  EXPECT_EQ(tree.Painter().GetContent(), "");
+  EXPECT_EQ(tree.Painter().Buffer(), "");
 }
 
 TEST(FirstPassPageTree, OnlyOwnMarkedStreamIsReused) {
