@@ -1,0 +1,71 @@
+// An image or form XObject of a document. The page tree and the painter read its resource
+// name, reference, pixel size and mask kind, and for a form the fonts, images and
+// transparency states its content uses. The readers in imaging/ fill it (image_loader.h).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kestrane {
+
+class TPDFDictionary;
+class TPDFFont;
+class TPDFIndRef;
+class TPDFStream;
+class TPDFStructure;
+class TPDFTransparency;
+
+class TPDFImage {
+ public:
+  // What the XObject was built from.
+  static constexpr uint8_t kNothingOrForm = 0;
+  static constexpr uint8_t kJpeg = 1;
+  static constexpr uint8_t kBitmapSamples = 2;
+  static constexpr uint8_t kTiffPage = 3;
+  static constexpr uint8_t kPng = 4;
+
+  TPDFImage() = default;
+  // An empty image whose objects will be made in `structure` (not owned).
+  TPDFImage(TPDFStructure* structure, std::string resource_name)
+      : Structure(structure), ResourceName(std::move(resource_name)) {}
+  TPDFImage(const TPDFImage&) = delete;
+  TPDFImage& operator=(const TPDFImage&) = delete;
+
+  // 1 stencil mask, 2 grey image without masks, 0 otherwise; read from the dictionary when the
+  // image has one, else the stored MaskKind.
+  int GetMaskKind() const;
+  // Sets /Mask to the colour-key array of six components given from 0 to 1, in the order
+  // MinRed, MaxRed, MinGreen, MaxGreen, MinBlue, MaxBlue.
+  void SetImageMask(double min_red, double max_red, double min_green, double max_green, double min_blue,
+                    double max_blue);
+  // Kind 1 sets /Mask, kind 2 /SMask to a reference to the other image; any other kind (or an
+  // image without a reference) answers false and changes nothing.
+  bool SetImageMaskFromImage(const TPDFImage& mask, int kind);
+  // Makes `stream` the image's XObject: keeps its dictionary, registers it as an indirect
+  // object of the document and sets Reference; MaskKind is updated from the dictionary.
+  void RegisterStream(TPDFStream* stream);
+  bool IsForm() const { return !Fonts.empty() || !Images.empty() || !ExtGStates.empty(); }
+
+  TPDFStructure* Structure = nullptr;
+  std::string ResourceName;
+  TPDFIndRef* Reference = nullptr;  // belongs to the document's store; nullptr until loaded
+  int Width = 0;
+  int Height = 0;
+  // 1 stencil mask, 2 grey image without masks, 0 otherwise.
+  int MaskKind = 0;
+  TPDFDictionary* Dictionary = nullptr;  // belongs to the document's store
+  uint8_t ImageType = kNothingOrForm;
+  int32_t CompressImages = 0;  // 1: decoded samples are Flate-compressed
+  uint32_t HorizontalResolution = 0;
+  uint32_t VerticalResolution = 0;
+  // 0 unknown, 1 aspect ratio only, 2 dots per inch, 3 dots per centimetre.
+  int32_t ResolutionUnits = 0;
+  // Only for a form: what its content uses; the image owns these.
+  std::vector<std::shared_ptr<TPDFFont>> Fonts;
+  std::vector<std::shared_ptr<TPDFImage>> Images;
+  std::vector<std::shared_ptr<TPDFTransparency>> ExtGStates;
+};
+
+}  // namespace kestrane
