@@ -129,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Variant{"Rgb", "rose: -quality 90", "DeviceRGB", 0, 3},
                       Variant{"Grey", "rose: -colorspace Gray", "DeviceGray", 2, 3},
                       // Poppler turns CMYK into RGB with an ink model, ImageMagick with the plain
-                      // formula: they differ by about 11 on average, a wrong /Decode by over 100.
+                      // formula: they differ by about 11 on average, a missing /Decode by about 77.
                       Variant{"Cmyk", "rose: -colorspace CMYK", "DeviceCMYK", 0, 20},
                       Variant{"Progressive", "rose: -interlace Plane", "DeviceRGB", 0, 3},
                       Variant{"ExifOrientation", "", "DeviceRGB", 0, 3}),
