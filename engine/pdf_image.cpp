@@ -46,8 +46,8 @@ int TPDFImage::GetMaskKind() const {
   return name && name->GetValue() == "DeviceGray" ? 2 : 0;
 }
 
-void TPDFImage::SetImageMask(double min_red, double max_red, double min_green, double max_green,
-                             double min_blue, double max_blue) {
+void TPDFImage::SetImageMask(double min_red, double min_green, double min_blue, double max_red,
+                             double max_green, double max_blue) {
   if (!Dictionary || !Structure) return;
   Dictionary->DeleteKey("Mask");
   Dictionary->SetValue("Mask", Structure->NewIntegerArray({MaskComponent(min_red), MaskComponent(max_red),
@@ -56,11 +56,11 @@ void TPDFImage::SetImageMask(double min_red, double max_red, double min_green, d
   MaskKind = GetMaskKind();
 }
 
-bool TPDFImage::SetImageMaskFromImage(const TPDFImage& mask, int kind) {
-  if ((kind != 1 && kind != 2) || !Dictionary || !Structure || !mask.Reference) return false;
+bool TPDFImage::SetImageMaskFromImage(int number, int generation, int kind) {
+  if ((kind != 1 && kind != 2) || !Dictionary || !Structure) return false;
   const char* key = kind == 1 ? "Mask" : "SMask";
   Dictionary->DeleteKey(key);
-  Dictionary->SetValue(key, Structure->NewIndRef(mask.Reference->RefNumber(), mask.Reference->RefGeneration()));
+  Dictionary->SetValue(key, Structure->NewIndRef(number, generation));
   MaskKind = GetMaskKind();
   return true;
 }

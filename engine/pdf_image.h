@@ -36,13 +36,13 @@ class TPDFImage {
   // 1 stencil mask, 2 grey image without masks, 0 otherwise; read from the dictionary when the
   // image has one, else the stored MaskKind.
   int GetMaskKind() const;
-  // Sets /Mask to the colour-key array of six components given from 0 to 1, in the order
-  // MinRed, MaxRed, MinGreen, MaxGreen, MinBlue, MaxBlue.
-  void SetImageMask(double min_red, double max_red, double min_green, double max_green, double min_blue,
+  // Sets /Mask to the colour-key array [MinRed MaxRed MinGreen MaxGreen MinBlue MaxBlue] of
+  // the components given from 0 to 1 (clamped), as integers from 0 to 255.
+  void SetImageMask(double min_red, double min_green, double min_blue, double max_red, double max_green,
                     double max_blue);
-  // Kind 1 sets /Mask, kind 2 /SMask to a reference to the other image; any other kind (or an
-  // image without a reference) answers false and changes nothing.
-  bool SetImageMaskFromImage(const TPDFImage& mask, int kind);
+  // Kind 1 sets /Mask, kind 2 /SMask to a reference to object (number, generation); any other
+  // kind answers false and changes nothing.
+  bool SetImageMaskFromImage(int number, int generation, int kind);
   // Makes `stream` the image's XObject: keeps its dictionary, registers it as an indirect
   // object of the document and sets Reference; MaskKind is updated from the dictionary.
   void RegisterStream(TPDFStream* stream);
