@@ -1,10 +1,10 @@
-// An image or form XObject of a document. The page tree and the painter read its resource
-// name, reference, pixel size and mask kind, and for a form the fonts, images and
-// transparency states its content uses. The readers in imaging/ fill it (image_loader.h).
+// An image or form XObject of a document, as the painter and the page resources see it:
+// its resource name, its reference, its pixel size, its mask kind and, for a form, the
+// fonts, images and transparency states its content uses. The readers in imaging/ build the
+// XObject and fill the rest (imaging/image_loader.h).
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,7 +19,7 @@ class TPDFTransparency;
 
 class TPDFImage {
  public:
-  // What the XObject was built from.
+  // What the XObject was built from (ImageType).
   static constexpr uint8_t kNothingOrForm = 0;
   static constexpr uint8_t kJpeg = 1;
   static constexpr uint8_t kBitmapSamples = 2;
@@ -29,7 +29,7 @@ class TPDFImage {
   TPDFImage() = default;
   // An empty image whose objects will be made in `structure` (not owned).
   TPDFImage(TPDFStructure* structure, std::string resource_name)
-      : Structure(structure), ResourceName(std::move(resource_name)) {}
+      : ResourceName(std::move(resource_name)), Structure(structure) {}
   TPDFImage(const TPDFImage&) = delete;
   TPDFImage& operator=(const TPDFImage&) = delete;
 
@@ -46,26 +46,27 @@ class TPDFImage {
   // Makes `stream` the image's XObject: keeps its dictionary, registers it as an indirect
   // object of the document and sets Reference; MaskKind is updated from the dictionary.
   void RegisterStream(TPDFStream* stream);
-  bool IsForm() const { return !Fonts.empty() || !Images.empty() || !ExtGStates.empty(); }
 
-  TPDFStructure* Structure = nullptr;
   std::string ResourceName;
-  TPDFIndRef* Reference = nullptr;  // belongs to the document's store; nullptr until loaded
+  TPDFIndRef* Reference = nullptr;  // belongs to the document's store
   int Width = 0;
   int Height = 0;
   // 1 stencil mask, 2 grey image without masks, 0 otherwise.
   int MaskKind = 0;
-  TPDFDictionary* Dictionary = nullptr;  // belongs to the document's store
+  // Only for a form: what its content uses.
+  std::vector<TPDFFont*> Fonts;
+  std::vector<TPDFImage*> Images;
+  std::vector<TPDFTransparency*> ExtGStates;
+
+  // ---- filled by the readers ----
+  TPDFStructure* Structure = nullptr;    // the document's store; not owned
+  TPDFDictionary* Dictionary = nullptr;  // the XObject's dictionary; belongs to the store
   uint8_t ImageType = kNothingOrForm;
   int32_t CompressImages = 0;  // 1: decoded samples are Flate-compressed
   uint32_t HorizontalResolution = 0;
   uint32_t VerticalResolution = 0;
   // 0 unknown, 1 aspect ratio only, 2 dots per inch, 3 dots per centimetre.
   int32_t ResolutionUnits = 0;
-  // Only for a form: what its content uses; the image owns these.
-  std::vector<std::shared_ptr<TPDFFont>> Fonts;
-  std::vector<std::shared_ptr<TPDFImage>> Images;
-  std::vector<std::shared_ptr<TPDFTransparency>> ExtGStates;
 };
 
 }  // namespace kestrane
