@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/flate.h"
+#include <zlib.h>
 #include "engine/pdf_containers.h"
 
 #if __has_include("engine/lzw.h")
@@ -21,6 +22,26 @@ namespace {
 
 #ifndef KESTRANE_HAVE_DECODERS
 // Stand-ins until the decoders are in: Flate with PNG predictors only.
+std::string ShimInflate(const std::string& data) {
+  if (data.empty()) return {};
+  z_stream z{};
+  if (inflateInit(&z) != Z_OK) return {};
+  std::string out;
+  char buffer[65536];
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  z.avail_in = static_cast<uInt>(data.size());
+  int status = Z_OK;
+  while (status == Z_OK && out.size() < (size_t{1} << 30)) {
+    z.next_out = reinterpret_cast<Bytef*>(buffer);
+    z.avail_out = sizeof buffer;
+    status = inflate(&z, Z_NO_FLUSH);
+    out.append(buffer, sizeof buffer - z.avail_out);
+    if (status == Z_BUF_ERROR && z.avail_in == 0) break;
+  }
+  inflateEnd(&z);
+  return status == Z_STREAM_END ? out : std::string();
+}
+#define InflateString ShimInflate
 struct TPDFFlateParms {
   int Predictor = 1, Colors = 1, BitsPerComponent = 8, Columns = 1;
 };
