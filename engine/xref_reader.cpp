@@ -4,6 +4,7 @@
 #include <limits>
 #include <vector>
 
+#include "engine/filter_chain.h"
 #include "engine/pdf_parser.h"
 #include "engine/pdf_structure.h"
 
@@ -209,7 +210,10 @@ bool TPDFXRefReader::ReadXRefStream(int64_t position, int64_t& prev) {
       if (length && length->GetInteger() > 0) {
         TPDFStream* stream = store.NewStream(ReadRange(position + static_cast<int64_t>(at), length->GetInteger()));
         stream->SetDictionary(dictionary);
-        decoded = stream->GetDecodedData();
+        // Never more data than the entries named can use.
+        int64_t wanted = 0;
+        for (const auto& pair : pairs) wanted += std::clamp<int64_t>(pair.second, 0, kMaxObjectNumber + 1);
+        decoded = DecodeStreamData(*stream, std::max<int64_t>(1, std::min(wanted, kMaxObjectNumber + 1) * entry_width));
       }
     }
   }
