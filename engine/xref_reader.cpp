@@ -136,7 +136,8 @@ bool TPDFXRefReader::ReadXRefTable(int64_t position, int64_t& prev) {
     count = std::min(count, (size - position) / 18 + 1);
     const std::string window = ReadRange(position, count * 20);
     size_t i = 0;
-    for (int64_t k = 0; k < count && i + 18 <= window.size(); ++k) {
+    // A count larger than the table stops where the entries do (at "trailer" or other text).
+    for (int64_t k = 0; k < count && i + 18 <= window.size() && IsDigit(window[i]); ++k) {
       const int64_t offset = DigitsValue(window, i, 10, 0);
       const int64_t generation = DigitsValue(window, i + 11, 5, 0);
       Entry(first + k, offset, generation, window[i + 17]);
