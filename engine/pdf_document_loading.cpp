@@ -45,6 +45,21 @@ std::vector<std::pair<int64_t, int64_t>> ReadOffsetTable(std::string_view text, 
   return pairs;
 }
 
+// A cross-reference section ("xref" or "N G obj") begins exactly at the offset.
+bool SectionStartsAt(std::string_view text, int64_t offset) {
+  if (offset < 0 || offset >= static_cast<int64_t>(text.size())) return false;
+  text.remove_prefix(static_cast<size_t>(offset));
+  if (text.substr(0, 4) == "xref") return true;
+  size_t at = 0;
+  for (int run = 0; run < 2; ++run) {
+    const size_t start = at;
+    while (at < text.size() && IsDigit(text[at])) ++at;
+    if (at == start) return false;
+    while (at < text.size() && IsPdfWhiteSpace(static_cast<unsigned char>(text[at]))) ++at;
+  }
+  return text.substr(at, 3) == "obj";
+}
+
 }  // namespace
 
 bool TPDFDocument::LoadFromFile(const std::u16string& name) {
@@ -74,17 +89,21 @@ bool TPDFDocument::LoadFromStream(TStream& stream) {
 bool TPDFDocument::LoadFromString(const std::string& text) {
   bool ok = false;
   try {
-    Clear();
-    source_text = text;
-    ok = ParseSource();
-    if (!ok) {
-      // Junk before the header: offsets may count from the "%PDF-".
-      const size_t header = text.find("%PDF-", 1);
-      if (header != std::string::npos) {
-        Clear();
-        source_text = text.substr(header);
-        ok = ParseSource();
-      }
+    // Junk before the header: the offsets count from the "%PDF-" or from the start of the
+    // file. The base at which the last section really begins is tried first.
+    const size_t header = text.find("%PDF-", 1);
+    bool from_header_first = false;
+    if (header != std::string::npos) {
+      const int64_t start = TPDFXRefReader(text).FindStartXRef();
+      const std::string_view cut = std::string_view(text).substr(header);
+      from_header_first = SectionStartsAt(cut, start) && !SectionStartsAt(text, start);
+    }
+    for (int attempt = 0; attempt < 2 && !ok; ++attempt) {
+      const bool cut = (attempt == 0) == from_header_first;
+      if (cut && header == std::string::npos) continue;
+      Clear();
+      source_text = cut ? text.substr(header) : text;
+      ok = ParseSource();
     }
   } catch (...) {
     ok = false;
