@@ -103,31 +103,43 @@ class PdfRoundtrip : public ::testing::Test {
 
 std::unique_ptr<test::TempDir> PdfRoundtrip::dir_;
 
-TEST_F(PdfRoundtrip, FilesOfIndependentProducers) {
-  const std::string gs = File("gs.pdf");
-  struct Variant {
-    const char* name;
-    std::string command;
-  };
-  const Variant variants[] = {
-      {"qpdf.pdf", "qpdf " + ShellQuote(gs) + " "},
-      {"qpdf-os.pdf", "qpdf --object-streams=generate " + ShellQuote(gs) + " "},
-      {"qpdf-nc.pdf", "qpdf --compress-streams=n " + ShellQuote(gs) + " "},
-      {"qpdf-lin.pdf", "qpdf --linearize " + ShellQuote(gs) + " "},
-      {"qpdf-lin-os.pdf", "qpdf --linearize --object-streams=generate " + ShellQuote(gs) + " "},
-      {"mutool-gg.pdf", "mutool clean -gg " + ShellQuote(gs) + " "},
-      {"mutool-d.pdf", "mutool clean -d " + ShellQuote(gs) + " "},
-      {"mutool-a.pdf", "mutool clean -a " + ShellQuote(gs) + " "},
-      {"mutool-l.pdf", "mutool clean -gg -l " + ShellQuote(gs) + " "},
-      {"pdfunite.pdf", "pdfunite " + ShellQuote(gs) + " " + ShellQuote(File("img2pdf.pdf")) + " "},
-  };
-  ExpectSameDocument(gs);
-  ExpectSameDocument(File("img2pdf.pdf"));
-  for (const Variant& v : variants) {
-    RunCommand(v.command + ShellQuote(File(v.name)));
-    ExpectSameDocument(File(v.name));
+// Output file name and the command that makes it (the file name is appended).
+struct Producer {
+  const char* name;
+  const char* command;  // "@" stands for the Ghostscript file, "#" for the img2pdf file
+};
+
+const Producer kProducers[] = {
+    {"gs", ""},
+    {"img2pdf", ""},
+    {"qpdf", "qpdf @"},
+    {"qpdf_object_streams", "qpdf --object-streams=generate @"},
+    {"qpdf_uncompressed", "qpdf --compress-streams=n @"},
+    {"qpdf_linearized", "qpdf --linearize @"},
+    {"qpdf_linearized_object_streams", "qpdf --linearize --object-streams=generate @"},
+    {"mutool_gg", "mutool clean -gg @"},
+    {"mutool_decompressed", "mutool clean -d @"},
+    {"mutool_ascii_hex", "mutool clean -a @"},
+    {"mutool_linearized", "mutool clean -gg -l @"},
+    {"pdfunite", "pdfunite @ #"},
+};
+
+class PdfRoundtripProducers : public PdfRoundtrip, public ::testing::WithParamInterface<Producer> {};
+
+TEST_P(PdfRoundtripProducers, SameDocumentAfterLoadAndSave) {
+  const Producer& producer = GetParam();
+  std::string file = File(std::string(producer.name) + ".pdf");
+  std::string command = producer.command;
+  if (!command.empty()) {
+    command = std::regex_replace(command, std::regex("@"), ShellQuote(File("gs.pdf")));
+    command = std::regex_replace(command, std::regex("#"), ShellQuote(File("img2pdf.pdf")));
+    RunCommand(command + " " + ShellQuote(file));
   }
+  ExpectSameDocument(file);
 }
+
+INSTANTIATE_TEST_SUITE_P(Producers, PdfRoundtripProducers, ::testing::ValuesIn(kProducers),
+                         [](const ::testing::TestParamInfo<Producer>& info) { return std::string(info.param.name); });
 
 TEST_F(PdfRoundtrip, IncrementalUpdateIsTakenFromTheUpdate) {
   std::string pdf = BuildPdf({kCatalog, kPages, kPage, Stream("", "1 0 0 rg 0 0 60 40 re f")}, "");
