@@ -170,7 +170,7 @@ class Scanner {
     }
     std::string token = text_.substr(start, pos_ - start);
     if (token[0] == '+') token.erase(0, 1);
-    if (!token.empty() && token[0] == '.') token.insert(0, "0");
+    if (!token.empty() && token[0] == '.') token = "0" + token;
     if (!token.empty() && token.back() == '.') token += '0';
     return token;
   }
