@@ -66,9 +66,11 @@ TEST(PdfDocument, InformationEntries) {
   document.SetInfo("Title", "");
   EXPECT_EQ(document.InfoDictionary()->GetValue("Title"), nullptr);
   // A document with /Encrypt keeps its information as it is.
-  document.Trailer()->SetValue("Encrypt", document.Store().NewDictionary());
-  document.SetInfo("Author", "Nobody");
-  EXPECT_EQ(document.InfoDictionary()->GetValue("Author"), nullptr);
+  TPDFDocument encrypted;
+  encrypted.NewDocument();
+  encrypted.Trailer()->SetValue("Encrypt", encrypted.Store().NewDictionary());
+  encrypted.SetInfo("Author", "Nobody");
+  EXPECT_EQ(encrypted.InfoDictionary()->GetValue("Author"), nullptr);
 }
 
 TEST(PdfDocument, VersionIsOnlyRaised) {
@@ -84,6 +86,16 @@ TEST(PdfDocument, VersionIsOnlyRaised) {
     document.SetVersionText(c.current);
     document.SetVersion(c.asked);
     EXPECT_EQ(document.Version(), c.expected) << c.current << " <- " << c.asked;
+  }
+}
+
+TEST(PdfDocument, HeaderVersionIsAlwaysDigitPointDigit) {
+  for (const char* version : {"1.7", "", "1.10", "x.y", "2"}) {
+    TPDFDocument document;
+    document.NewDocument();
+    document.SetVersionText(version);
+    const std::string expected = std::string(version) == "1.7" ? "%PDF-1.7\n" : "%PDF-1.4\n";
+    EXPECT_EQ(document.SaveToString().rfind(expected, 0), 0u) << version;
   }
 }
 
