@@ -112,6 +112,10 @@ bool TPDFDocument::LoadFromString(const std::string& text) {
     Clear();
     object_stream_cache_.clear();
   }
+  try {
+    TryPassword(std::string());  // opens a document encrypted without a user password
+  } catch (...) {
+  }
   return ok;
 }
 
@@ -121,6 +125,11 @@ bool TPDFDocument::ParseSource() {
   other_boundaries_.clear();
   trailer_received_ = false;
   if (!CheckHeader() || !ReadXRef()) return false;
+  if (password_to_try != kDefaultPasswordToTry) {
+    // A caller's password opens the document, which then loads without encryption.
+    TryPassword(password_to_try);
+    RemoveEncryption();
+  }
 
   auto* root = As<TPDFDictionary>(trailer_->GetValue("Root", true));
   if (!root || !As<TPDFDictionary>(root->GetValue("Pages", true))) return false;
