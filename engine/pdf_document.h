@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/pdf_ind_obj.h"
@@ -109,6 +110,17 @@ class TPDFDocument {
 
   // Text of an object from the loaded source, or cut from its object stream.
   std::string GetObjectSource(const TPDFIndObj& object);
+
+  // ---- loading (pdf_document_loading.cpp) ----
+  // Loads a whole PDF file; false (and an empty document) when it cannot be read.
+  bool LoadFromFile(const std::u16string& name);
+  // Loads the stream's bytes from its start.
+  bool LoadFromStream(TStream& stream);
+  bool LoadFromString(const std::string& text);
+  // The object of that number, whatever its generation; removes the first such object.
+  void RemoveObject(int number, int generation);
+  // Page number of the page a reference names; 0 when none.
+  int PageNumberOf(const TPDFIndRef* reference);
   // The object's encryption key; the hooks used by reading and saving encrypted documents.
   std::string ObjectKey(int number, int generation);
   void DecryptObject(const std::string& key, TPDFObject* object);
@@ -169,6 +181,28 @@ class TPDFDocument {
   int highest_number_ = 0;
   TPDFDictionary* trailer_ = nullptr;
   std::unique_ptr<TPDFPageTree> page_tree_;
+
+  // ---- loading state ----
+  // The decoded data and offset table of one object stream, made on first use.
+  struct ObjectStreamData {
+    bool valid = false;
+    std::string data;
+    int64_t first = 0;
+    std::vector<std::pair<int64_t, int64_t>> members;  // (object number, offset after /First)
+  };
+  bool ParseSource();
+  bool CheckHeader();
+  bool ReadXRef();
+  void BuildObjectList();
+  void OnXRefEntry(int32_t number, int64_t offset, int32_t generation, char kind);
+  void OnTrailer(const std::string& text);
+  void OnXRefSection(int64_t offset);
+  const ObjectStreamData& ObjectStream(int number);
+  std::unordered_set<int> recorded_numbers_;
+  bool trailer_received_ = false;
+  std::unordered_map<int, ObjectStreamData> object_stream_cache_;
+  std::vector<int64_t> other_boundaries_;  // starts of objects that newer sections replaced
+
   bool version_set_ = false;
   std::string version_;
 };
