@@ -32,6 +32,7 @@ void TPDFDocument::Clear() {
   page_tree_.reset();
   images.clear();
   fonts.clear();
+  transparencies.clear();
   objects_.clear();
   by_number_.clear();
   highest_number_ = 0;
@@ -114,6 +115,7 @@ int TPDFDocument::PageCount() { return page_tree_ ? page_tree_->PageCount() : 0;
 void TPDFDocument::RebuildPageTree() {
   page_tree_.reset();
   page_tree_ = std::make_unique<TPDFPageTree>(PagesDictionary());
+  page_tree_->OnPageNumber = [this](const TPDFIndRef* reference) { return FindPageNumber(reference); };
 }
 
 int TPDFDocument::NewDocument() {
