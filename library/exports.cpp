@@ -1,10 +1,45 @@
-#include "kestrane.h"
+// The two exports. Calls are serialised by one mutex, keep their state in a per-call object,
+// and never let an exception out.
+#include <mutex>
+#include <new>
 
-extern "C" KESTRANE_API int KESTRANE_CALL Vorlenta(const char*, const char*, int, const char*, const char*,
-                                                   const char*, const char*, int, const char*, int, int,
-                                                   const char*, const char*, const char*, int, int, int, int,
-                                                   int, int, int, int, const char*, const char*) {
-  return KESTRANE_INTERNAL_ERROR;
+#include "kestrane.h"
+#include "library/argument_checks.h"
+#include "library/conversion_road.h"
+#include "library/page_count.h"
+
+namespace {
+std::mutex& ExportMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+}  // namespace
+
+extern "C" KESTRANE_API int KESTRANE_CALL Vorlenta(
+    const char* SourceFile, const char* TargetFile, int TiffPage, const char* Title, const char* Author,
+    const char* Subject, const char* Keywords, int Border, const char* PaperFormat, int Width, int Height,
+    const char* Red, const char* Green, const char* Blue, int Position, int Transparency, int Compress,
+    int Printing, int Copying, int Changing, int Comments, int Encryption, const char* MasterPassword,
+    const char* UserPassword) {
+  try {
+    std::lock_guard<std::mutex> lock(ExportMutex());
+    const kestrane::VorlentaArguments arguments{
+        SourceFile, TargetFile, TiffPage,     Title,    Author,  Subject,  Keywords, Border,
+        PaperFormat, Width,     Height,       Red,      Green,   Blue,     Position, Transparency,
+        Compress,   Printing,   Copying,      Changing, Comments, Encryption, MasterPassword, UserPassword};
+    kestrane::ConversionState state;
+    if (const int refused = kestrane::CheckConversionArguments(arguments, state)) return refused;
+    return kestrane::RunConversionRoad(state);
+  } catch (...) {
+    return KESTRANE_INTERNAL_ERROR;
+  }
 }
 
-extern "C" KESTRANE_API int KESTRANE_CALL GetTIFFcount(const char*) { return 0; }
+extern "C" KESTRANE_API int KESTRANE_CALL GetTIFFcount(const char* FileName) {
+  try {
+    std::lock_guard<std::mutex> lock(ExportMutex());
+    return kestrane::CountTiffPages(FileName);
+  } catch (...) {
+    return 0;
+  }
+}

@@ -1,0 +1,27 @@
+// File functions by UTF-16 name. A name converts strictly to UTF-8; a name that does not
+// convert (a lone surrogate) or holds a zero character names no file.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace kestrane {
+
+// The file's last-write time in local time as a DOS date-time (date in the high 16 bits, time
+// in the low 16 bits); -1 when no regular file has that name or the time is outside the DOS
+// range (1980 to 2107).
+int32_t WideFileAge(const std::u16string& name);
+// WideFileAge(name) is not -1.
+bool WideFileExistsByAge(const std::u16string& name);
+// A regular file has that name (folders, FIFOs and devices do not count; any date does).
+bool WideFileExists(const std::u16string& name);
+bool WideDeleteFile(const std::u16string& name);
+// The text after the last "/", "\" or ":"; the whole path when it holds none of them.
+std::u16string WideExtractFileName(const std::u16string& path);
+// The path up to and including its last "/", "\" or ":"; empty when it holds none of them.
+std::u16string WideExtractFilePath(const std::u16string& path);
+
+// The UTF-8 form of a UTF-16 file name; false when it names no file.
+bool WideNameToPath(const std::u16string& name, std::string& path);
+
+}  // namespace kestrane

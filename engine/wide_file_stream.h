@@ -1,0 +1,47 @@
+// A file stream opened by UTF-16 name. A failed open does not raise: the stream keeps the
+// invalid handle, reads and writes transfer 0 bytes and Seek answers -1.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "engine/stream.h"
+#include "platform/file_system.h"
+
+namespace kestrane {
+
+// Mode that creates or truncates the file for reading and writing.
+constexpr uint32_t kWideFileCreateMode = 0xFFFF;
+
+class TRiruvAZIWideFileStream : public TStream {
+ public:
+  explicit TRiruvAZIWideFileStream(platform::FileHandle handle) : handle_(handle) {}
+  ~TRiruvAZIWideFileStream() override;
+  TRiruvAZIWideFileStream(const TRiruvAZIWideFileStream&) = delete;
+  TRiruvAZIWideFileStream& operator=(const TRiruvAZIWideFileStream&) = delete;
+
+  int64_t Read(void* buffer, int64_t count) override;
+  int64_t Write(const void* buffer, int64_t count) override;
+  int64_t Seek(int64_t offset, SeekOrigin origin) override;
+  // Moves to size and ends the file there; raises EOSError when the system refuses.
+  void SetSize(int64_t size) override;
+
+  platform::FileHandle Handle() const { return handle_; }
+  bool IsOpen() const { return handle_ != platform::kInvalidHandle; }
+
+ private:
+  platform::FileHandle handle_;
+};
+
+// Opens an existing regular file. Bits 0-1 of mode give the access (0 read, 1 write, 2 read
+// and write, 3 invalid), bits 4-7 the sharing (0 to 4, not enforced here; 5 and above
+// invalid). An invalid mode or name gives the invalid handle.
+platform::FileHandle WideFileOpen(const std::u16string& name, uint32_t mode);
+// Creates or truncates the file for reading and writing.
+platform::FileHandle WideFileCreate(const std::u16string& name);
+// A stream over WideFileCreate for mode 0xFFFF, else over WideFileOpen.
+std::unique_ptr<TRiruvAZIWideFileStream> OpenWideFileStream(const std::u16string& name,
+                                                            uint32_t mode);
+
+}  // namespace kestrane

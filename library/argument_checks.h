@@ -1,0 +1,22 @@
+// The checks and normalisations the conversion export makes before any file is touched.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "library/conversion_state.h"
+
+namespace kestrane {
+
+// Checks and normalises the arguments into `state`. Answers 0 when the conversion may go on,
+// else the result code that ends the call (9001, 9002, 9003, 9004, 9005, 9006).
+int CheckConversionArguments(const VorlentaArguments& arguments, ConversionState& state);
+
+// Path pieces: the text after the last "/", "\" or ":"; the extension from the file name's
+// last "." on (empty without a dot); blank means empty once bytes 0..32 are trimmed.
+std::string FileNameOfPath(std::string_view path);
+std::string ExtensionOfPath(std::string_view path);
+bool IsBlank(std::string_view text);
+std::string AsciiUpper(std::string_view text);
+
+}  // namespace kestrane

@@ -1,0 +1,13 @@
+// Counting the pages of a TIFF source, and the page limits a conversion applies.
+#pragma once
+
+namespace kestrane {
+
+// The page count of an image file named with a TIFF extension; 9001 when no such regular
+// file exists, 9004 when the extension is neither .TIF nor .TIFF.
+int CountTiffPages(const char* file_name);
+
+// 9005 for a page beyond a count of 1..8999, 9006 for a count of 9001 or more, else 0.
+int CheckTiffPageLimits(int tiff_page, int page_count);
+
+}  // namespace kestrane

@@ -1,0 +1,160 @@
+// The blank document, numbering, information entries, version and the writer.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <regex>
+
+#include "engine/pdf_document.h"
+#include "support/test_support.h"
+
+namespace kestrane {
+namespace {
+
+using test::TempDir;
+
+TEST(PdfDocument, BlankDocumentLayout) {
+  TPDFDocument document;
+  ASSERT_EQ(document.NewDocument(), 1);
+  const std::string file = document.SaveToString();
+  ASSERT_EQ(file.rfind("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n", 0), 0u);
+  // Objects 1 to 5 in order, then a six-line table.
+  size_t at = 0;
+  for (int n = 1; n <= 5; ++n) {
+    const size_t next = file.find("\n" + std::to_string(n) + " 0 obj\n", at);
+    ASSERT_NE(next, std::string::npos) << n;
+    at = next;
+  }
+  const size_t xref = file.find("xref\n0 6\n");
+  ASSERT_NE(xref, std::string::npos);
+  const std::string table = file.substr(xref + 9, 6 * 20);
+  EXPECT_EQ(table.substr(0, 20), "0000000000 65535 f \n");
+  for (int line = 1; line < 6; ++line) {
+    const std::string entry = table.substr(static_cast<size_t>(line) * 20, 20);
+    const size_t offset = std::stoul(entry.substr(0, 10));
+    EXPECT_EQ(file.compare(offset, std::to_string(line).size() + 6, std::to_string(line) + " 0 obj"), 0) << line;
+    EXPECT_EQ(entry.substr(10), " 00000 n \n");
+  }
+  std::smatch m;
+  const std::regex trailer("trailer\n<<\n/Size 6\n/Root 3 0 R\n/Info 4 0 R\n/ID \\[ <([0-9A-F]{32})> <([0-9A-F]{32})> \\]\n>>\n");
+  ASSERT_TRUE(std::regex_search(file, m, trailer)) << file.substr(xref);
+  EXPECT_EQ(m[1], m[2]);
+  EXPECT_NE(file.find("/LC /vIZI"), std::string::npos);
+  const size_t startxref = file.find("startxref\n");
+  EXPECT_EQ(std::stoul(file.substr(startxref + 10)), xref);
+  EXPECT_EQ(file.substr(file.size() - 6), "%%EOF\n");
+}
+
+TEST(PdfDocument, NumberingContinuesFromTheHighest) {
+  TPDFDocument document;
+  document.NewDocument();
+  document.AddObject(document.Store().NewNull());
+  document.AddObject(document.Store().NewNull());
+  EXPECT_EQ(document.AddObject(document.Store().NewNull())->number, 8);
+  EXPECT_EQ(document.AddObject(document.Store().NewNull())->number, 9);
+  EXPECT_EQ(document.Trailer()->GetInteger("Size", 0), 10);
+}
+
+TEST(PdfDocument, InformationEntries) {
+  TPDFDocument document;
+  document.NewDocument();
+  document.SetInfo("Title", "First");
+  TPDFString* title = As<TPDFString>(document.InfoDictionary()->GetValue("Title"));
+  ASSERT_NE(title, nullptr);
+  document.SetInfo("Title", "Second");
+  EXPECT_EQ(As<TPDFString>(document.InfoDictionary()->GetValue("Title")), title);
+  EXPECT_EQ(title->GetValue(), "Second");
+  document.SetInfo("Title", "");
+  EXPECT_EQ(document.InfoDictionary()->GetValue("Title"), nullptr);
+  // A document with /Encrypt keeps its information as it is.
+  document.Trailer()->SetValue("Encrypt", document.Store().NewDictionary());
+  document.SetInfo("Author", "Nobody");
+  EXPECT_EQ(document.InfoDictionary()->GetValue("Author"), nullptr);
+}
+
+TEST(PdfDocument, VersionIsOnlyRaised) {
+  struct Case {
+    const char* current;
+    const char* asked;
+    const char* expected;
+  } cases[] = {{"1.4", "1.6", "1.6"}, {"1.7", "1.6", "1.7"}, {"1.4", "1.3", "1.4"},
+               {"1.4", "1.10", "1.4"}, {"1.4", "16", "1.4"},  {"", "1.5", "1.5"},
+               {"1", "1.3", "1.3"},    {"x.y", "1.3", "1.3"}};
+  for (const Case& c : cases) {
+    TPDFDocument document;
+    document.SetVersionText(c.current);
+    document.SetVersion(c.asked);
+    EXPECT_EQ(document.Version(), c.expected) << c.current << " <- " << c.asked;
+  }
+}
+
+TEST(PdfDocument, WriterSkipsNumbersOutsideTheTableAndClampsGenerations) {
+  TPDFDocument document;
+  document.NewDocument();
+  TPDFIndObj* big = document.AddObject(document.Store().NewNumeric(1));
+  big->generation = 70000;
+  const std::string file = document.SaveToString();
+  const size_t xref = file.find("xref\n0 7\n");
+  ASSERT_NE(xref, std::string::npos);
+  EXPECT_NE(file.find(" 65535 n \n", xref), std::string::npos);
+  // Every table line is 20 bytes.
+  const size_t trailer = file.find("trailer\n");
+  EXPECT_EQ((trailer - (xref + 9)) % 20, 0u);
+  EXPECT_EQ((trailer - (xref + 9)) / 20, 7u);
+}
+
+TEST(PdfDocument, SaveToFileIsCleanAndAtomic) {
+  TempDir dir;
+  TPDFDocument document;
+  document.NewDocument();
+  document.SetInfo("Title", "Atomic");
+  const std::string path = dir.File("out.pdf");
+  ASSERT_TRUE(test::WriteFile(path, "old content"));
+  ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+  ASSERT_TRUE(document.SaveToFile(std::u16string(path.begin(), path.end())));
+  std::string report;
+  EXPECT_TRUE(test::QpdfCheckClean(path, &report)) << report;
+  struct stat info;
+  ASSERT_EQ(stat(path.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0640u);
+
+  const std::string missing = dir.File("no/such/folder/out.pdf");
+  EXPECT_FALSE(document.SaveToFile(std::u16string(missing.begin(), missing.end())));
+  EXPECT_FALSE(document.SaveToFile(u""));
+  std::string listing;
+  test::RunCommand("ls -A " + test::ShellQuote(dir.Path()), &listing);
+  EXPECT_EQ(listing, "out.pdf\n");
+}
+
+TEST(PdfDocument, FailedSaveLeavesTheOldTarget) {
+  TempDir dir;
+  const std::string path = dir.File("keep.pdf");
+  ASSERT_TRUE(test::WriteFile(path, "old content"));
+  TPDFDocument document;
+  document.NewDocument();
+  // A cycle of direct objects under the trailer cannot be written.
+  TPDFArray* a = document.Store().NewEmptyArray();
+  TPDFArray* b = document.Store().NewEmptyArray();
+  a->Add(b);
+  b->Add(a);
+  document.AddObject(a);
+  EXPECT_FALSE(document.SaveToFile(std::u16string(path.begin(), path.end())));
+  EXPECT_EQ(test::ReadFile(path), "old content");
+  std::string listing;
+  test::RunCommand("ls -A " + test::ShellQuote(dir.Path()), &listing);
+  EXPECT_EQ(listing, "keep.pdf\n");
+}
+
+TEST(PdfDocument, DocumentIdIsMadeWhenMissing) {
+  TPDFDocument document;
+  document.NewDocument();
+  TPDFArray* id = document.DocumentID();
+  EXPECT_EQ(document.DocumentID(), id);
+  document.Trailer()->SetValue("ID", document.Store().NewNull());
+  TPDFArray* made = document.DocumentID();
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->Count(), 2);
+  EXPECT_EQ(As<TPDFString>(made->GetItem(0))->GetValue().size(), 16u);
+}
+
+}  // namespace
+}  // namespace kestrane
