@@ -140,6 +140,8 @@ std::optional<int64_t> FileLastWriteTime(const std::string& path) {
 
 bool RemoveFile(const std::string& path) {
   if (!UsablePath(path)) return false;
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0 || !(S_ISREG(st.st_mode) || S_ISLNK(st.st_mode))) return false;
   return ::unlink(path.c_str()) == 0;
 }
 

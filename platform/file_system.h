@@ -37,7 +37,8 @@ bool IsRegularFile(const std::string& path);
 bool SameFile(const std::string& a, const std::string& b);
 // Last-write time of a regular file in seconds since 1970-01-01 UTC.
 std::optional<int64_t> FileLastWriteTime(const std::string& path);
-// Removes the name; false when that fails.
+// Removes a regular file (or a link, not what it points to); false for folders, FIFOs and
+// devices and when the removal fails.
 bool RemoveFile(const std::string& path);
 // Reads a whole regular file into out.
 bool ReadWholeFile(const std::string& path, std::string& out);

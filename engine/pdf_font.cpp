@@ -1,0 +1,272 @@
+#include "engine/pdf_font.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <string_view>
+
+#include "engine/code_page_differences.h"
+#include "engine/pdf_helpers.h"
+#include "engine/standard_font_tables.h"
+#include "platform/font_system.h"
+
+namespace kestrane {
+
+namespace {
+
+constexpr int kStandardFirstChar = 24;
+constexpr int kStandardLastChar = 255;
+constexpr int kSymbolFirstChar = 32;
+constexpr int kSymbolLastChar = 254;
+
+bool EndsWith(std::string_view text, std::string_view suffix) {
+  return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
+}
+
+// Removes style suffixes from the end of a name, in any number and order, and collects them.
+void TakeStyleSuffixes(std::string& name, bool& bold, bool& italic) {
+  for (;;) {
+    if (EndsWith(name, " [Bold]")) {
+      bold = true;
+      name.resize(name.size() - 7);
+    } else if (EndsWith(name, " [Italic]")) {
+      italic = true;
+      name.resize(name.size() - 9);
+    } else if (EndsWith(name, " [BoldItalic]")) {
+      bold = italic = true;
+      name.resize(name.size() - 13);
+    } else {
+      return;
+    }
+  }
+}
+
+// The /Differences array of a built-in text: read by the object parser, or, when the parser
+// gives no array, taken token by token (the texts hold only "[", "]", integers and names).
+TPDFObject* DifferencesArray(TPDFStructure& structure, std::string_view text) {
+  TPDFObject* parsed = structure.ParseObject(std::string(text));
+  if (parsed != nullptr && parsed->Kind() == TPDFKind::Array) return parsed;
+  TPDFArray* array = structure.NewEmptyArray();
+  size_t position = 0;
+  while (position < text.size()) {
+    const size_t end = std::min(text.find(' ', position), text.size());
+    const std::string_view token = text.substr(position, end - position);
+    position = end + 1;
+    if (token.empty() || token == "[" || token == "]") continue;
+    if (token.front() == '/') {
+      array->Add(structure.NewName(std::string(token.substr(1))));
+    } else {
+      array->Add(structure.NewNumeric(PdfStrToIntDef(token, 0)));
+    }
+  }
+  return array;
+}
+
+}  // namespace
+
+void FillStandardWidths(TWidthsArray& widths, int n) {
+  widths.assign(kStandardLastChar - kStandardFirstChar + 1, 0);
+  if (n < 1 || n > kStandardWidthFontCount) return;
+  const auto& font_widths = StandardFontWidths[n - 1];
+  for (int code = kStandardFirstChar; code <= kStandardLastChar; ++code) {
+    const int looked_up = code == 160 ? 32 : code;
+    for (int g = 0; g < kStandardGlyphCount; ++g) {
+      if (StandardGlyphEncodings[g].WinAnsi == looked_up) {
+        widths[code - kStandardFirstChar] = font_widths[g];
+        break;
+      }
+    }
+  }
+}
+
+void TPDFFont::FillSymbolWidths(TWidthsArray& widths, int n) {
+  widths.assign(kBuiltInWidthCount, 0);
+  const std::array<int16_t, kBuiltInWidthCount>* source = nullptr;
+  if (n == 13) source = &SymbolFontWidths;
+  if (n == 14) source = &ZapfDingbatsFontWidths;
+  if (source != nullptr) std::copy(source->begin(), source->end(), widths.begin());
+}
+
+TPDFFont::TPDFFont(TPDFStructure* structure, std::string resource_name)
+    : structure_(structure), resource_name_(std::move(resource_name)) {}
+
+TPDFIndRef* TPDFFont::Register(TPDFObject* object) {
+  int number = 0;
+  int generation = 0;
+  if (structure_->OnRegisterObject) structure_->OnRegisterObject(nullptr, object, number, generation);
+  return structure_->NewIndRef(number, generation);
+}
+
+void TPDFFont::SetStandardFont(const std::string& name, int n) {
+  face_name_ = name;
+  const bool built_in = name == "Symbol" || name == "ZapfDingbats";
+  dictionary_ = structure_->NewDictionary();
+  dictionary_->SetValue("Type", structure_->NewName("Font"));
+  dictionary_->SetValue("Subtype", structure_->NewName("Type1"));
+  dictionary_->SetValue("BaseFont", structure_->NewName(name));
+  if (!built_in) dictionary_->SetValue("Encoding", structure_->NewName("WinAnsiEncoding"));
+
+  if (built_in) {
+    first_char_ = kSymbolFirstChar;
+    last_char_ = kSymbolLastChar;
+    FillSymbolWidths(widths_, n);
+  } else {
+    first_char_ = kStandardFirstChar;
+    last_char_ = kStandardLastChar;
+    FillStandardWidths(widths_, n);
+  }
+  if (n >= 1 && n <= kStandardFontCount) {
+    const TStandardFontMetric& m = StandardFontMetrics[n - 1];
+    bbox_left_ = m.Left;
+    bbox_bottom_ = m.Bottom;
+    bbox_right_ = m.Right;
+    bbox_top_ = m.Top;
+    ascent_ = m.Ascent;
+    descent_ = m.Descent;
+  }
+  reference_ = Register(dictionary_);
+  kind_ = kStandard;
+}
+
+uint8_t TPDFFont::CharSetForCodePage(int code_page) {
+  switch (code_page) {
+    case 437: case 850: case 852: return 255;
+    case 874: return 222;
+    case 932: return 128;
+    case 936: return 134;
+    case 949: return 129;
+    case 950: return 136;
+    case 1250: return 238;
+    case 1251: return 204;
+    case 1252: return 0;
+    case 1253: return 161;
+    case 1254: return 162;
+    case 1255: return 177;
+    case 1256: return 178;
+    case 1257: return 186;
+    case 1258: return 163;
+    case 1361: return 130;
+    default: return 1;
+  }
+}
+
+bool TPDFFont::SetTrueTypeFont(const std::string& name) {
+  face_name_ = name;
+  std::string face = name;
+  bool bold = false;
+  bool italic = false;
+  // Style suffixes may stand after a code-page part as well as before it.
+  TakeStyleSuffixes(face, bold, italic);
+
+  bool has_code_page = false;
+  int code_page = 0;
+  const size_t open = face.find('{');
+  if (open != std::string::npos) {
+    const size_t close = face.find('}', open + 1);
+    if (close != std::string::npos) {
+      has_code_page = true;
+      code_page = PdfStrToIntDef(std::string_view(face).substr(open + 1, close - open - 1), 0);
+      face = PdfTrim(std::string_view(face).substr(0, open));
+    }
+  }
+  const uint8_t char_set = has_code_page ? CharSetForCodePage(code_page) : platform::kDefaultCharSet;
+  TakeStyleSuffixes(face, bold, italic);
+
+  const platform::RealisedFont realised = platform::RealiseFont(face, char_set, bold, italic);
+  platform::FontMetrics metrics;
+  platform::GetFontMetrics(realised, metrics);  // all 0 when the face cannot be read
+  kind_ = kTrueType;
+
+  std::string pdf_name;
+  for (char c : face) {
+    if (c != ' ') pdf_name += c;
+  }
+  if (bold && italic) {
+    pdf_name += ",BoldItalic";
+  } else if (bold) {
+    pdf_name += ",Bold";
+  } else if (italic) {
+    pdf_name += ",Italic";
+  }
+
+  const int32_t descent = -std::abs(metrics.Descent);
+  TPDFDictionary* descriptor = structure_->NewDictionary();
+  descriptor->SetValue("Type", structure_->NewName("FontDescriptor"));
+  descriptor->SetValue("FontName", structure_->NewName(pdf_name));
+  descriptor->SetValue("FontBBox", structure_->NewIntegerArray({metrics.BoxLeft, metrics.BoxBottom,
+                                                                metrics.BoxRight, metrics.BoxTop}));
+  int flags = metrics.CharSet == platform::kSymbolCharSet ? 4 : 32;
+  if ((metrics.PitchAndFamily & platform::kVariablePitchBit) == 0) flags += 1;
+  descriptor->SetValue("Flags", structure_->NewNumeric(flags));
+  descriptor->SetValue("MissingWidth", structure_->NewNumeric(750));
+  descriptor->SetValue("StemV", structure_->NewNumeric(0));
+  descriptor->SetValue("ItalicAngle", structure_->NewNumeric(metrics.ItalicAngle / 10.0));
+  descriptor->SetValue("CapHeight", structure_->NewNumeric(metrics.Ascent));
+  descriptor->SetValue("Ascent", structure_->NewNumeric(metrics.Ascent));
+  descriptor->SetValue("Descent", structure_->NewNumeric(descent));
+  descriptor->SetValue("MaxWidth", structure_->NewNumeric(metrics.MaxCharWidth));
+  descriptor->SetValue("AvgWidth", structure_->NewNumeric(metrics.AvgCharWidth));
+  TPDFIndRef* descriptor_reference = Register(descriptor);
+
+  bbox_left_ = metrics.BoxLeft;
+  bbox_top_ = metrics.BoxTop;
+  bbox_right_ = metrics.BoxRight;
+  bbox_bottom_ = metrics.BoxBottom;
+  ascent_ = metrics.Ascent;
+  descent_ = descent;
+
+  dictionary_ = structure_->NewDictionary();
+  dictionary_->SetValue("Type", structure_->NewName("Font"));
+  dictionary_->SetValue("Subtype", structure_->NewName("TrueType"));
+  dictionary_->SetValue("BaseFont", structure_->NewName(pdf_name));
+  if (has_code_page) {
+    TPDFDictionary* encoding = structure_->NewDictionary();
+    encoding->SetValue("Type", structure_->NewName("Encoding"));
+    encoding->SetValue("BaseEncoding", structure_->NewName("WinAnsiEncoding"));
+    const std::string_view differences = CodePageDifferences(code_page);
+    if (!differences.empty()) {
+      encoding->SetValue("Differences", DifferencesArray(*structure_, differences));
+    }
+    dictionary_->SetValue("Encoding", encoding);
+  } else {
+    dictionary_->SetValue("Encoding", structure_->NewName("WinAnsiEncoding"));
+  }
+
+  first_char_ = std::min(metrics.FirstChar, metrics.LastChar);
+  last_char_ = std::max(metrics.FirstChar, metrics.LastChar);
+  dictionary_->SetValue("FirstChar", structure_->NewNumeric(first_char_));
+  dictionary_->SetValue("LastChar", structure_->NewNumeric(last_char_));
+
+  widths_.clear();
+  if (!has_code_page) {
+    if (!platform::GetCharWidths(realised, first_char_, last_char_, widths_)) {
+      widths_.clear();
+      for (int code = first_char_; code <= last_char_; ++code) {
+        widths_.push_back(platform::GetTextWidth(realised, std::string(1, static_cast<char>(code))));
+      }
+    }
+  } else {
+    for (int code = first_char_; code <= last_char_; ++code) {
+      char16_t character = 0;
+      if (platform::CodePageByteToWide(code_page, static_cast<uint8_t>(code), character)) {
+        widths_.push_back(platform::GetWideCharWidth(realised, character));
+      } else {
+        // A byte the page leaves undefined shows the base encoding's character.
+        widths_.push_back(platform::GetTextWidth(realised, std::string(1, static_cast<char>(code))));
+      }
+    }
+  }
+  dictionary_->SetValue("Widths", structure_->NewIntegerArray(widths_));
+  dictionary_->SetValue("FontDescriptor", descriptor_reference);
+  reference_ = Register(dictionary_);
+  return true;
+}
+
+int32_t TPDFFont::CharWidth(int code) const {
+  if (code < first_char_ || code > last_char_) return 0;
+  if (static_cast<int64_t>(widths_.size()) != static_cast<int64_t>(last_char_) - first_char_ + 1) {
+    return 0;
+  }
+  return widths_[static_cast<size_t>(code - first_char_)];
+}
+
+}  // namespace kestrane

@@ -1,0 +1,82 @@
+// One font resource of a document: a standard Type 1 font or an installed TrueType font. It
+// builds the font dictionary (and a TrueType font's descriptor) in the document's object store
+// and keeps the widths and metrics, in 1/1000 em, that text measuring uses. One byte is one
+// character code.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/pdf_structure.h"
+
+namespace kestrane {
+
+using TWidthsArray = std::vector<int32_t>;
+
+// Widths of codes 24..255 (232 entries) of standard font n (1..12) under WinAnsiEncoding; code
+// 160 has the width of the space, codes without a glyph 0. Any other n gives 232 zeros.
+void FillStandardWidths(TWidthsArray& widths, int n);
+
+class TPDFFont {
+ public:
+  static constexpr uint8_t kNotSetUp = 0;
+  static constexpr uint8_t kStandard = 1;
+  static constexpr uint8_t kTrueType = 2;
+
+  // The font's dictionaries are made in `structure`, which must outlive the font.
+  TPDFFont(TPDFStructure* structure, std::string resource_name);
+  TPDFFont(const TPDFFont&) = delete;
+  TPDFFont& operator=(const TPDFFont&) = delete;
+
+  // Makes the font standard font n (1..14) with the given base font name.
+  void SetStandardFont(const std::string& name, int n);
+  // Makes the font the installed TrueType font named: "Face[ {codepage}][ [Bold]][ [Italic]]"
+  // or "Face [BoldItalic]". Always true: a missing face is replaced by the closest match.
+  bool SetTrueTypeFont(const std::string& name);
+  // Width of one character code in 1/1000 em; 0 outside FirstChar..LastChar.
+  int32_t CharWidth(int code) const;
+  // Widths of codes 32..254 (223 entries): n = 13 Symbol, 14 ZapfDingbats, else all 0.
+  static void FillSymbolWidths(TWidthsArray& widths, int n);
+
+  TPDFStructure* Structure() const { return structure_; }
+  const std::string& ResourceName() const { return resource_name_; }
+  const std::string& FaceName() const { return face_name_; }
+  TPDFIndRef* Reference() const { return reference_; }
+  uint8_t Kind() const { return kind_; }
+  const TWidthsArray& Widths() const { return widths_; }
+  int32_t FirstChar() const { return first_char_; }
+  int32_t LastChar() const { return last_char_; }
+  int32_t Ascent() const { return ascent_; }
+  int32_t Descent() const { return descent_; }
+  int32_t BBoxLeft() const { return bbox_left_; }
+  int32_t BBoxTop() const { return bbox_top_; }
+  int32_t BBoxRight() const { return bbox_right_; }
+  int32_t BBoxBottom() const { return bbox_bottom_; }
+  TPDFDictionary* Dictionary() const { return dictionary_; }
+
+  // The Windows character set asked for a code page (1, the default, for unknown pages).
+  static uint8_t CharSetForCodePage(int code_page);
+
+ private:
+  // Registers the object as an indirect object of the document; answers a reference to it.
+  TPDFIndRef* Register(TPDFObject* object);
+
+  TPDFStructure* structure_;
+  std::string resource_name_;
+  std::string face_name_;
+  TPDFIndRef* reference_ = nullptr;
+  uint8_t kind_ = kNotSetUp;
+  TWidthsArray widths_;
+  int32_t first_char_ = 0;
+  int32_t last_char_ = 0;
+  int32_t ascent_ = 0;
+  int32_t descent_ = 0;
+  int32_t bbox_left_ = 0;
+  int32_t bbox_top_ = 0;
+  int32_t bbox_right_ = 0;
+  int32_t bbox_bottom_ = 0;
+  TPDFDictionary* dictionary_ = nullptr;
+};
+
+}  // namespace kestrane

@@ -1,0 +1,314 @@
+// Installed fonts through fontconfig (enumeration, matching) and FreeType (metrics, widths).
+#include "platform/font_system.h"
+
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_TRUETYPE_TABLES_H
+#include FT_ADVANCES_H
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <mutex>
+#include <set>
+#include <utility>
+
+namespace kestrane::platform {
+
+namespace {
+
+// Windows-1252 codes 128..159 as Unicode; 0 where the page defines no character.
+constexpr char16_t kWindows1252High[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+char16_t Windows1252ToUnicode(uint8_t code) {
+  if (code >= 128 && code < 160) {
+    const char16_t u = kWindows1252High[code - 128];
+    return u != 0 ? u : code;
+  }
+  return code;
+}
+
+// fontconfig language that a Windows character set asks for; nullptr for none.
+const char* LanguageForCharSet(uint8_t char_set) {
+  switch (char_set) {
+    case 128: return "ja";
+    case 129: case 130: return "ko";
+    case 134: return "zh-cn";
+    case 136: return "zh-tw";
+    case 161: return "el";
+    case 162: return "tr";
+    case 163: return "vi";
+    case 177: return "he";
+    case 178: return "ar";
+    case 186: return "lt";
+    case 204: return "ru";
+    case 222: return "th";
+    case 238: return "pl";
+    default: return nullptr;
+  }
+}
+
+// The process's font services: one FreeType library and the faces opened so far, guarded by one
+// mutex. Faces stay open for the life of the process; a face that fails to open is remembered
+// as null.
+class FontCache {
+ public:
+  static FontCache& Instance() {
+    static FontCache cache;
+    return cache;
+  }
+
+  std::mutex& Mutex() { return mutex_; }
+
+  // Requires the mutex. Null when the face cannot be opened.
+  FT_Face Face(const RealisedFont& font) {
+    if (font.Path.empty() || library_ == nullptr || font.Index < 0) return nullptr;
+    const auto key = std::make_pair(font.Path, font.Index);
+    auto found = faces_.find(key);
+    if (found != faces_.end()) return found->second;
+    FT_Face face = nullptr;
+    if (FT_New_Face(library_, font.Path.c_str(), font.Index, &face) != 0) face = nullptr;
+    if (face != nullptr && (face->units_per_EM == 0 || !FT_IS_SCALABLE(face))) {
+      FT_Done_Face(face);
+      face = nullptr;
+    }
+    faces_.emplace(key, face);
+    return face;
+  }
+
+  // Requires the mutex. The fontconfig configuration, loaded on first use; null when it fails.
+  FcConfig* Config() {
+    if (!fontconfig_tried_) {
+      fontconfig_tried_ = true;
+      config_ = FcInitLoadConfigAndFonts();
+    }
+    return config_;
+  }
+
+ private:
+  FontCache() {
+    if (FT_Init_FreeType(&library_) != 0) library_ = nullptr;
+  }
+  ~FontCache() {
+    for (auto& entry : faces_) {
+      if (entry.second != nullptr) FT_Done_Face(entry.second);
+    }
+    if (library_ != nullptr) FT_Done_FreeType(library_);
+    if (config_ != nullptr) {
+      FcConfigDestroy(config_);
+      FcFini();
+    }
+  }
+
+  std::mutex mutex_;
+  FT_Library library_ = nullptr;
+  std::map<std::pair<std::string, int>, FT_Face> faces_;
+  bool fontconfig_tried_ = false;
+  FcConfig* config_ = nullptr;
+};
+
+int32_t Scale(FT_Face face, int64_t units) {
+  return static_cast<int32_t>(std::llround(static_cast<double>(units) * 1000.0 /
+                                           static_cast<double>(face->units_per_EM)));
+}
+
+bool HasSymbolMap(FT_Face face) {
+  for (int i = 0; i < face->num_charmaps; ++i) {
+    if (face->charmaps[i]->encoding == FT_ENCODING_MS_SYMBOL) return true;
+  }
+  return false;
+}
+
+// Glyph for a Unicode character. A face with only a symbol map is reached through the private
+// range U+F000..U+F0FF, as Windows does for symbol fonts.
+FT_UInt GlyphFor(FT_Face face, uint32_t character) {
+  if (FT_Select_Charmap(face, FT_ENCODING_UNICODE) == 0) {
+    const FT_UInt glyph = FT_Get_Char_Index(face, character);
+    if (glyph != 0) return glyph;
+  }
+  if (FT_Select_Charmap(face, FT_ENCODING_MS_SYMBOL) == 0) {
+    FT_UInt glyph = FT_Get_Char_Index(face, character);
+    if (glyph == 0 && character < 256) glyph = FT_Get_Char_Index(face, 0xF000 + character);
+    return glyph;
+  }
+  return 0;
+}
+
+// Advance of a glyph in 1/1000 em (a missing glyph has the advance of glyph 0).
+int32_t GlyphWidth(FT_Face face, FT_UInt glyph) {
+  if (glyph >= static_cast<FT_UInt>(face->num_glyphs)) glyph = 0;
+  FT_Fixed advance = 0;
+  if (FT_Get_Advance(face, glyph, FT_LOAD_NO_SCALE, &advance) != 0) return 0;
+  return Scale(face, advance);
+}
+
+int32_t CharWidth(FT_Face face, uint32_t character) {
+  return GlyphWidth(face, GlyphFor(face, character));
+}
+
+uint8_t ClampCharIndex(unsigned value, bool symbol) {
+  if (symbol && value >= 0xF000 && value <= 0xF0FF) value -= 0xF000;
+  return static_cast<uint8_t>(std::min(value, 255u));
+}
+
+}  // namespace
+
+std::vector<std::string> EnumerateFontFamilies() {
+  FontCache& cache = FontCache::Instance();
+  std::lock_guard<std::mutex> lock(cache.Mutex());
+  std::vector<std::string> families;
+  FcConfig* config = cache.Config();
+  if (config == nullptr) return families;
+  FcPattern* pattern = FcPatternCreate();
+  FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, static_cast<char*>(nullptr));
+  FcFontSet* set = (pattern && objects) ? FcFontList(config, pattern, objects) : nullptr;
+  std::set<std::string> unique;
+  if (set != nullptr) {
+    for (int i = 0; i < set->nfont; ++i) {
+      FcChar8* family = nullptr;
+      if (FcPatternGetString(set->fonts[i], FC_FAMILY, 0, &family) == FcResultMatch && family &&
+          *family) {
+        unique.insert(reinterpret_cast<const char*>(family));
+      }
+    }
+    FcFontSetDestroy(set);
+  }
+  if (objects) FcObjectSetDestroy(objects);
+  if (pattern) FcPatternDestroy(pattern);
+  families.assign(unique.begin(), unique.end());
+  return families;
+}
+
+RealisedFont RealiseFont(const std::string& face_name, uint8_t char_set, bool bold, bool italic) {
+  RealisedFont font;
+  font.Bold = bold;
+  font.Italic = italic;
+  font.CharSet = char_set;
+  FontCache& cache = FontCache::Instance();
+  std::lock_guard<std::mutex> lock(cache.Mutex());
+  FcConfig* config = cache.Config();
+  if (config == nullptr) return font;
+  FcPattern* pattern = FcPatternCreate();
+  if (pattern == nullptr) return font;
+  if (!face_name.empty() && face_name.find('\0') == std::string::npos) {
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(face_name.c_str()));
+  }
+  FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+  FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+  FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+  if (const char* language = LanguageForCharSet(char_set)) {
+    FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>(language));
+  }
+  FcConfigSubstitute(config, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult result = FcResultNoMatch;
+  FcPattern* match = FcFontMatch(config, pattern, &result);
+  if (match != nullptr) {
+    FcChar8* file = nullptr;
+    if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file) {
+      font.Path = reinterpret_cast<const char*>(file);
+    }
+    int index = 0;
+    if (FcPatternGetInteger(match, FC_INDEX, 0, &index) == FcResultMatch) font.Index = index;
+    FcChar8* family = nullptr;
+    if (FcPatternGetString(match, FC_FAMILY, 0, &family) == FcResultMatch && family) {
+      font.Family = reinterpret_cast<const char*>(family);
+    }
+    FcPatternDestroy(match);
+  }
+  FcPatternDestroy(pattern);
+  return font;
+}
+
+bool GetFontMetrics(const RealisedFont& font, FontMetrics& metrics) {
+  metrics = FontMetrics();
+  FontCache& cache = FontCache::Instance();
+  std::lock_guard<std::mutex> lock(cache.Mutex());
+  FT_Face face = cache.Face(font);
+  if (face == nullptr) return false;
+
+  const bool symbol = HasSymbolMap(face);
+  const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+  const auto* post = static_cast<const TT_Postscript*>(FT_Get_Sfnt_Table(face, FT_SFNT_POST));
+  const bool has_os2 = os2 != nullptr && os2->version != 0xFFFF;
+
+  if (post != nullptr) {
+    metrics.ItalicAngle = static_cast<int32_t>(
+        std::lround(static_cast<double>(post->italicAngle) / 65536.0 * 10.0));
+  }
+  if (has_os2) {
+    metrics.Ascent = Scale(face, os2->sTypoAscender);
+    metrics.Descent = Scale(face, os2->sTypoDescender);
+    metrics.AvgCharWidth = Scale(face, os2->xAvgCharWidth);
+    uint8_t first = ClampCharIndex(os2->usFirstCharIndex, symbol);
+    uint8_t last = ClampCharIndex(os2->usLastCharIndex, symbol);
+    // Some faces declare their first character past the space they map; the space must keep
+    // its width, so the range then starts at the space.
+    if (first > 32 && GlyphFor(face, 32) != 0) first = 32;
+    if (first > last) std::swap(first, last);
+    metrics.FirstChar = first;
+    metrics.LastChar = last;
+  } else {
+    metrics.Ascent = Scale(face, face->ascender);
+    metrics.Descent = Scale(face, face->descender);
+    metrics.FirstChar = 0;
+    metrics.LastChar = 255;
+  }
+  metrics.BoxLeft = Scale(face, face->bbox.xMin);
+  metrics.BoxTop = Scale(face, face->bbox.yMax);
+  metrics.BoxRight = Scale(face, face->bbox.xMax);
+  metrics.BoxBottom = Scale(face, face->bbox.yMin);
+  metrics.MaxCharWidth = Scale(face, face->max_advance_width);
+  if (metrics.AvgCharWidth == 0) metrics.AvgCharWidth = metrics.MaxCharWidth / 2;
+
+  const bool fixed = FT_IS_FIXED_WIDTH(face) || (post != nullptr && post->isFixedPitch != 0);
+  // TrueType and vector bits (0x04, 0x02); the family nibble says modern for a fixed pitch.
+  metrics.PitchAndFamily = static_cast<uint8_t>(0x06 | (fixed ? 0x30 : kVariablePitchBit));
+  if (symbol) {
+    metrics.CharSet = kSymbolCharSet;
+  } else if (font.CharSet == kDefaultCharSet || font.CharSet == kSymbolCharSet) {
+    metrics.CharSet = kAnsiCharSet;
+  } else {
+    metrics.CharSet = font.CharSet;
+  }
+  return true;
+}
+
+bool GetCharWidths(const RealisedFont& font, int first, int last, std::vector<int32_t>& widths) {
+  widths.clear();
+  if (first < 0 || last > 255 || first > last) return false;
+  FontCache& cache = FontCache::Instance();
+  std::lock_guard<std::mutex> lock(cache.Mutex());
+  FT_Face face = cache.Face(font);
+  if (face == nullptr) return false;
+  widths.reserve(static_cast<size_t>(last - first + 1));
+  for (int code = first; code <= last; ++code) {
+    widths.push_back(CharWidth(face, Windows1252ToUnicode(static_cast<uint8_t>(code))));
+  }
+  return true;
+}
+
+int32_t GetWideCharWidth(const RealisedFont& font, char16_t character) {
+  FontCache& cache = FontCache::Instance();
+  std::lock_guard<std::mutex> lock(cache.Mutex());
+  FT_Face face = cache.Face(font);
+  if (face == nullptr) return 0;
+  if (character >= 0xD800 && character <= 0xDFFF) return GlyphWidth(face, 0);
+  return CharWidth(face, character);
+}
+
+int32_t GetTextWidth(const RealisedFont& font, const std::string& text) {
+  FontCache& cache = FontCache::Instance();
+  std::lock_guard<std::mutex> lock(cache.Mutex());
+  FT_Face face = cache.Face(font);
+  if (face == nullptr) return 0;
+  int64_t total = 0;
+  for (unsigned char byte : text) total += CharWidth(face, Windows1252ToUnicode(byte));
+  return static_cast<int32_t>(std::clamp<int64_t>(total, INT32_MIN, INT32_MAX));
+}
+
+}  // namespace kestrane::platform

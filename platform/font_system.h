@@ -1,0 +1,72 @@
+// Installed fonts: enumerating families, realising a face by name, character set and style,
+// and reading its metrics and character widths in 1/1000 em; single bytes of Windows and OEM
+// code pages converted to UTF-16. Backed by fontconfig, FreeType and ICU; thread-safe.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kestrane::platform {
+
+// Windows character-set bytes used by the engine.
+constexpr uint8_t kAnsiCharSet = 0;
+constexpr uint8_t kDefaultCharSet = 1;
+constexpr uint8_t kSymbolCharSet = 2;
+
+// Bit 0 of the pitch-and-family byte: SET for a variable-pitch font, CLEAR for a fixed-pitch
+// one (the Windows text-metric convention).
+constexpr uint8_t kVariablePitchBit = 0x01;
+
+// A face chosen for a request: the font file and the face within it.
+struct RealisedFont {
+  std::string Path;     // empty when no installed font matched at all
+  int Index = 0;        // face index within the file
+  std::string Family;   // family name of the chosen face
+  bool Bold = false;    // style asked for
+  bool Italic = false;
+  uint8_t CharSet = kDefaultCharSet;  // character set asked for
+};
+
+// Metrics of a realised face in 1/1000 em; all 0 when the face cannot be read.
+struct FontMetrics {
+  int32_t ItalicAngle = 0;  // tenths of a degree, negative for a face leaning right
+  int32_t Ascent = 0;
+  int32_t Descent = 0;      // negative below the baseline, as the font gives it
+  int32_t BoxLeft = 0, BoxTop = 0, BoxRight = 0, BoxBottom = 0;
+  int32_t AvgCharWidth = 0;
+  int32_t MaxCharWidth = 0;
+  uint8_t FirstChar = 0;    // FirstChar <= LastChar always
+  uint8_t LastChar = 0;
+  uint8_t PitchAndFamily = 0;
+  uint8_t CharSet = 0;      // kSymbolCharSet when the face has a symbol character map
+};
+
+// Family names of the installed fonts, sorted and without duplicates.
+std::vector<std::string> EnumerateFontFamilies();
+
+// Chooses the installed face that best matches a family name, a Windows character set and a
+// style; a family that is not installed is replaced by the closest match.
+RealisedFont RealiseFont(const std::string& face_name, uint8_t char_set, bool bold, bool italic);
+
+// Metrics of the realised face; false (and all fields 0) when the face cannot be read.
+bool GetFontMetrics(const RealisedFont& font, FontMetrics& metrics);
+
+// Widths of the 8-bit codes first..last, each taken as a Windows-1252 character; false when the
+// face cannot be read or the range is empty or outside 0..255.
+bool GetCharWidths(const RealisedFont& font, int first, int last, std::vector<int32_t>& widths);
+
+// Width of one UTF-16 character (a surrogate counts as a missing glyph); 0 when unreadable.
+int32_t GetWideCharWidth(const RealisedFont& font, char16_t character);
+
+// Width of a short text of Windows-1252 bytes; 0 when unreadable.
+int32_t GetTextWidth(const RealisedFont& font, const std::string& text);
+
+// Converts one byte of a Windows or OEM code page (437, 850, 852, 874, 932, 1250..1258, ...) to
+// UTF-16; false when the page is unknown or the byte stands for no character by itself.
+bool CodePageByteToWide(int code_page, uint8_t byte, char16_t& character);
+
+// Horizontal pixels per inch of the screen: a fixed 96.
+int ScreenPixelsPerInchX();
+
+}  // namespace kestrane::platform

@@ -1,0 +1,258 @@
+#include "engine/pdf_font.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "engine/standard_font_tables.h"
+#include "platform/font_system.h"
+
+namespace kestrane {
+namespace {
+
+// A store whose registered objects get consecutive numbers from 1, kept in order.
+class FontTest : public ::testing::Test {
+ protected:
+  FontTest() {
+    store_.OnRegisterObject = [this](TPDFObject*, TPDFObject* object, int& number, int& generation) {
+      registered_.push_back(object);
+      number = static_cast<int>(registered_.size());
+      generation = 0;
+      object->SetIndirect(number, generation);
+    };
+  }
+
+  std::string Text(const std::string& key, TPDFDictionary* dictionary) {
+    TPDFObject* value = dictionary->GetValue(key);
+    return value ? value->ToText() : std::string("<absent>");
+  }
+
+  // Writes a one-page PDF showing `text` in the font and answers its path.
+  std::string WritePdf(const TPDFFont& font, const std::string& text) {
+    std::string pdf = "%PDF-1.4\n";
+    std::vector<size_t> offsets;
+    const int first = static_cast<int>(registered_.size()) + 1;
+    const std::string content = "BT /" + font.ResourceName() + " 24 Tf 72 700 Td (" + text + ") Tj ET";
+    std::vector<std::string> extra = {
+        "<< /Type /Catalog /Pages " + std::to_string(first + 1) + " 0 R >>",
+        "<< /Type /Pages /Kids [" + std::to_string(first + 2) + " 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent " + std::to_string(first + 1) + " 0 R /MediaBox [0 0 612 792] "
+        "/Resources << /Font << /" + font.ResourceName() + " " + font.Reference()->ToText() +
+        " >> >> /Contents " + std::to_string(first + 3) + " 0 R >>",
+        "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream"};
+    std::vector<std::string> bodies;
+    for (TPDFObject* object : registered_) bodies.push_back(object->ToText());
+    bodies.insert(bodies.end(), extra.begin(), extra.end());
+    for (size_t i = 0; i < bodies.size(); ++i) {
+      offsets.push_back(pdf.size());
+      pdf += std::to_string(i + 1) + " 0 obj\n" + bodies[i] + "\nendobj\n";
+    }
+    const size_t xref = pdf.size();
+    pdf += "xref\n0 " + std::to_string(bodies.size() + 1) + "\n0000000000 65535 f \n";
+    for (size_t offset : offsets) {
+      char line[24];
+      std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
+      pdf += line;
+    }
+    pdf += "trailer\n<< /Size " + std::to_string(bodies.size() + 1) + " /Root " +
+           std::to_string(first) + " 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    const std::string path = ::testing::TempDir() + "font_test_" + std::to_string(getpid()) + ".pdf";
+    std::ofstream(path, std::ios::binary) << pdf;
+    return path;
+  }
+
+  static std::string Run(const std::string& command) {
+    std::string output;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+      char buffer[512];
+      size_t n;
+      while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
+      if (pclose(pipe) != 0) output += "<failed>";
+    }
+    return output;
+  }
+
+  TPDFStructure store_;
+  std::vector<TPDFObject*> registered_;
+};
+
+TEST_F(FontTest, HelveticaStandardFont) {
+  TPDFFont font(&store_, "RiruvAZIF0123abcd");
+  EXPECT_EQ(font.Kind(), TPDFFont::kNotSetUp);
+  EXPECT_EQ(font.CharWidth(65), 0);
+  font.SetStandardFont("Helvetica", 5);
+  EXPECT_EQ(font.Kind(), TPDFFont::kStandard);
+  EXPECT_EQ(font.FirstChar(), 24);
+  EXPECT_EQ(font.LastChar(), 255);
+  EXPECT_EQ(font.CharWidth(65), 667);
+  EXPECT_EQ(font.CharWidth(32), 278);
+  EXPECT_EQ(font.CharWidth(160), 278);
+  EXPECT_EQ(font.CharWidth(128), 556);  // Euro
+  for (int zero : {23, 24, 31, 127, 129, 141, 143, 144, 157, 173, 256, -1}) {
+    EXPECT_EQ(font.CharWidth(zero), 0) << zero;
+  }
+  std::string pairs;
+  for (const auto& [key, value] : font.Dictionary()->Pairs()) {
+    pairs += key->ToText() + " " + value->ToText() + " ";
+  }
+  EXPECT_EQ(pairs, "/Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding ");
+  EXPECT_EQ(font.BBoxLeft(), -166);
+  EXPECT_EQ(font.BBoxBottom(), -225);
+  EXPECT_EQ(font.BBoxRight(), 1000);
+  EXPECT_EQ(font.BBoxTop(), 931);
+  EXPECT_EQ(font.Ascent(), 718);
+  EXPECT_EQ(font.Descent(), -207);
+  ASSERT_NE(font.Reference(), nullptr);
+  EXPECT_EQ(font.Reference()->RefNumber(), 1);
+  EXPECT_EQ(registered_.front(), font.Dictionary());
+  EXPECT_EQ(font.FaceName(), "Helvetica");
+}
+
+TEST_F(FontTest, SymbolAndDingbatsHaveNoEncoding) {
+  TPDFFont symbol(&store_, "S");
+  symbol.SetStandardFont("Symbol", 13);
+  EXPECT_EQ(symbol.FirstChar(), 32);
+  EXPECT_EQ(symbol.LastChar(), 254);
+  EXPECT_EQ(symbol.CharWidth(32), 250);
+  EXPECT_EQ(symbol.CharWidth(255), 0);
+  EXPECT_EQ(symbol.Dictionary()->GetValue("Encoding"), nullptr);
+  TPDFFont dingbats(&store_, "D");
+  dingbats.SetStandardFont("ZapfDingbats", 14);
+  EXPECT_EQ(dingbats.CharWidth(32), 278);
+  EXPECT_EQ(dingbats.Dictionary()->GetValue("Encoding"), nullptr);
+
+  TWidthsArray widths;
+  TPDFFont::FillSymbolWidths(widths, 5);
+  ASSERT_EQ(widths.size(), 223u);
+  for (int32_t w : widths) EXPECT_EQ(w, 0);
+  FillStandardWidths(widths, 13);  // not a Latin font: zeros, no read past the table
+  ASSERT_EQ(widths.size(), 232u);
+  for (int32_t w : widths) EXPECT_EQ(w, 0);
+
+  TPDFFont unknown(&store_, "U");
+  unknown.SetStandardFont("Courier", 99);  // outside the table: no metrics, no widths
+  EXPECT_EQ(unknown.BBoxTop(), 0);
+  EXPECT_EQ(unknown.CharWidth(65), 0);
+}
+
+TEST_F(FontTest, StandardFontWithoutRegistrationCallback) {
+  TPDFStructure plain;
+  TPDFFont font(&plain, "F");
+  font.SetStandardFont("Courier", 1);
+  EXPECT_EQ(font.Reference()->RefNumber(), 0);
+  EXPECT_EQ(font.Reference()->RefGeneration(), 0);
+  EXPECT_EQ(font.CharWidth(65), 600);
+}
+
+TEST_F(FontTest, ArialBoldTrueType) {
+  TPDFFont font(&store_, "F1");
+  EXPECT_TRUE(font.SetTrueTypeFont("Arial [Bold]"));
+  EXPECT_EQ(font.Kind(), TPDFFont::kTrueType);
+  EXPECT_EQ(font.FaceName(), "Arial [Bold]");
+  ASSERT_EQ(registered_.size(), 2u);
+  auto* descriptor = As<TPDFDictionary>(registered_[0]);
+  ASSERT_NE(descriptor, nullptr);
+  EXPECT_EQ(registered_[1], font.Dictionary());  // descriptor first, lower number
+  EXPECT_EQ(font.Reference()->RefNumber(), 2);
+  EXPECT_EQ(Text("BaseFont", font.Dictionary()), "/Arial,Bold");
+  EXPECT_EQ(Text("FontName", descriptor), "/Arial,Bold");
+  EXPECT_EQ(Text("Flags", descriptor), "32");
+  EXPECT_EQ(Text("Encoding", font.Dictionary()), "/WinAnsiEncoding");
+  EXPECT_EQ(Text("FontDescriptor", font.Dictionary()), "1 0 R");
+  EXPECT_EQ(Text("MissingWidth", descriptor), "750");
+  EXPECT_EQ(font.Dictionary()->Pairs().size(), 8u);
+  EXPECT_EQ(font.Dictionary()->Pairs()[3].first->GetValue(), "Encoding");
+  EXPECT_EQ(font.CharWidth(65), 722);  // Arial Bold 'A'
+  EXPECT_EQ(font.CharWidth(32), 278);
+  EXPECT_LT(font.Descent(), 0);
+  EXPECT_GT(font.Ascent(), 600);
+  EXPECT_LE(font.FirstChar(), font.LastChar());
+  EXPECT_EQ(font.Widths().size(), static_cast<size_t>(font.LastChar() - font.FirstChar() + 1));
+
+  const std::string path = WritePdf(font, "AB");
+  EXPECT_EQ(Run("qpdf --check " + path + " >/dev/null 2>&1 || echo bad"), "");
+  std::remove(path.c_str());
+}
+
+TEST_F(FontTest, FixedPitchFlagsAndBlanksRemoved) {
+  TPDFFont courier(&store_, "F1");
+  courier.SetTrueTypeFont("Courier New");
+  EXPECT_EQ(Text("BaseFont", courier.Dictionary()), "/CourierNew");
+  auto* descriptor = As<TPDFDictionary>(registered_[0]);
+  EXPECT_EQ(Text("Flags", descriptor), "33");
+  EXPECT_EQ(courier.CharWidth(105), 600);
+}
+
+TEST_F(FontTest, BothStyleSuffixesGiveBoldItalic) {
+  for (const char* name : {"Times New Roman [Bold] [Italic]", "Times New Roman [Italic] [Bold]",
+                           "Times New Roman [BoldItalic]"}) {
+    registered_.clear();
+    TPDFFont font(&store_, "F1");
+    font.SetTrueTypeFont(name);
+    EXPECT_EQ(Text("BaseFont", font.Dictionary()), "/TimesNewRoman,BoldItalic") << name;
+    auto* descriptor = As<TPDFDictionary>(registered_[0]);
+    EXPECT_LT(descriptor->GetInteger("ItalicAngle", 0), 0) << name;
+    EXPECT_EQ(font.CharWidth(65), 667) << name;  // Times Bold Italic 'A'
+  }
+}
+
+TEST_F(FontTest, CyrillicCodePage) {
+  EXPECT_EQ(TPDFFont::CharSetForCodePage(1251), 204);
+  EXPECT_EQ(TPDFFont::CharSetForCodePage(437), 255);
+  EXPECT_EQ(TPDFFont::CharSetForCodePage(4711), 1);
+  TPDFFont font(&store_, "F1");
+  font.SetTrueTypeFont("Times New Roman {1251}");
+  EXPECT_EQ(font.FaceName(), "Times New Roman {1251}");
+  EXPECT_EQ(Text("BaseFont", font.Dictionary()), "/TimesNewRoman");
+  auto* encoding = As<TPDFDictionary>(font.Dictionary()->GetValue("Encoding"));
+  ASSERT_NE(encoding, nullptr);
+  EXPECT_EQ(Text("BaseEncoding", encoding), "/WinAnsiEncoding");
+  auto* differences = As<TPDFArray>(encoding->GetValue("Differences"));
+  ASSERT_NE(differences, nullptr);
+  ASSERT_GT(differences->Count(), 100);
+  EXPECT_EQ(differences->GetItem(0)->ToText(), "128");
+  EXPECT_EQ(differences->GetItem(1)->ToText(), "/afii10051");
+
+  const platform::RealisedFont realised =
+      platform::RealiseFont("Times New Roman", 204, false, false);
+  EXPECT_EQ(font.CharWidth(192), platform::GetWideCharWidth(realised, u'\u0410'));
+  EXPECT_EQ(font.CharWidth(255), platform::GetWideCharWidth(realised, u'\u044F'));
+
+  const std::string path = WritePdf(font, "\xC0\xC1\xC2");
+  EXPECT_EQ(Run("qpdf --check " + path + " >/dev/null 2>&1 || echo bad"), "");
+  EXPECT_NE(Run("pdftotext -enc UTF-8 " + path + " -").find("\u0410\u0411\u0412"), std::string::npos);
+  std::remove(path.c_str());
+}
+
+TEST_F(FontTest, CodePageWithoutDifferencesAndOddNames) {
+  TPDFFont thai(&store_, "F1");
+  thai.SetTrueTypeFont("Arial {874}");
+  auto* encoding = As<TPDFDictionary>(thai.Dictionary()->GetValue("Encoding"));
+  ASSERT_NE(encoding, nullptr);
+  EXPECT_EQ(encoding->GetValue("Differences"), nullptr);
+
+  TPDFFont not_a_number(&store_, "F2");
+  not_a_number.SetTrueTypeFont("Arial {abc} [Bold]");
+  EXPECT_EQ(Text("BaseFont", not_a_number.Dictionary()), "/Arial,Bold");
+  EXPECT_NE(As<TPDFDictionary>(not_a_number.Dictionary()->GetValue("Encoding")), nullptr);
+  EXPECT_EQ(not_a_number.CharWidth(65), 722);
+
+  TPDFFont unclosed(&store_, "F3");
+  unclosed.SetTrueTypeFont("Arial {1251");
+  EXPECT_EQ(Text("Encoding", unclosed.Dictionary()), "/WinAnsiEncoding");
+
+  for (const char* odd : {"", " ", "{}", "No Such Face At All", "x\xff(y)/z#"}) {
+    TPDFFont font(&store_, "F");
+    EXPECT_TRUE(font.SetTrueTypeFont(odd)) << odd;
+    EXPECT_LE(font.FirstChar(), font.LastChar());
+    EXPECT_EQ(font.Widths().size(), static_cast<size_t>(font.LastChar() - font.FirstChar() + 1));
+  }
+}
+
+}  // namespace
+}  // namespace kestrane

@@ -1,0 +1,110 @@
+#include "engine/standard_font_tables.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <set>
+#include <string>
+
+#include "engine/code_page_differences.h"
+
+namespace kestrane {
+namespace {
+
+int GlyphIndex(const char* name) {
+  for (int i = 0; i < kStandardGlyphCount; ++i) {
+    if (std::strcmp(StandardGlyphEncodings[i].Name, name) == 0) return i;
+  }
+  return -1;
+}
+
+TEST(StandardFontTables, GlyphSetIsSortedAndCodesAreUniquePerEncoding) {
+  std::set<int> standard, mac, win, pdf;
+  for (int i = 0; i < kStandardGlyphCount; ++i) {
+    const TStandardGlyphEncoding& g = StandardGlyphEncodings[i];
+    if (i > 0) {
+      EXPECT_LT(std::strcmp(StandardGlyphEncodings[i - 1].Name, g.Name), 0);
+    }
+    for (auto [set, code] : {std::pair{&standard, g.Standard}, {&mac, g.MacRoman},
+                             {&win, g.WinAnsi}, {&pdf, g.PdfDoc}}) {
+      if (code == -1) continue;
+      EXPECT_TRUE(code >= 24 && code <= 255) << g.Name;
+      EXPECT_TRUE(set->insert(code).second) << g.Name << " " << code;
+    }
+  }
+  EXPECT_STREQ(StandardGlyphEncodings.front().Name, "A");
+  EXPECT_STREQ(StandardGlyphEncodings.back().Name, "zero");
+}
+
+TEST(StandardFontTables, SpotValues) {
+  struct Case {
+    const char* name;
+    int standard, mac, win, pdf;
+  } cases[] = {
+      {"A", 65, 65, 65, 65},           {"space", 32, 32, 32, 32},
+      {"Euro", -1, -1, 128, 160},      {"quotesingle", 169, 39, 39, 39},
+      {"quoteright", 39, 213, 146, 144}, {"grave", 193, 96, 96, 96},
+      {"bullet", 183, 165, 149, 128},  {"currency", 168, 219, 164, 164},
+      {"Lslash", 232, -1, -1, 149},    {"minus", -1, -1, -1, 138},
+      {"hyphen", 45, 45, 45, 45},      {"mu", -1, 181, 181, 181},
+      {"breve", 198, 249, -1, 24},     {"ring", 202, 251, -1, 30},
+  };
+  for (const Case& c : cases) {
+    const int i = GlyphIndex(c.name);
+    ASSERT_GE(i, 0) << c.name;
+    const TStandardGlyphEncoding& g = StandardGlyphEncodings[i];
+    EXPECT_EQ(g.Standard, c.standard) << c.name;
+    EXPECT_EQ(g.MacRoman, c.mac) << c.name;
+    EXPECT_EQ(g.WinAnsi, c.win) << c.name;
+    EXPECT_EQ(g.PdfDoc, c.pdf) << c.name;
+  }
+}
+
+TEST(StandardFontTables, Widths) {
+  const int a = GlyphIndex("A"), space = GlyphIndex("space"), i = GlyphIndex("i");
+  EXPECT_EQ(StandardFontWidths[4][a], 667);      // Helvetica
+  EXPECT_EQ(StandardFontWidths[4][space], 278);
+  EXPECT_EQ(StandardFontWidths[5][a], 722);      // Helvetica-Bold
+  EXPECT_EQ(StandardFontWidths[8][a], 722);      // Times-Roman
+  EXPECT_EQ(StandardFontWidths[8][space], 250);
+  EXPECT_EQ(StandardFontWidths[10][a], 611);     // Times-Italic
+  EXPECT_EQ(StandardFontWidths[8][i], 278);
+  for (int font = 0; font < 4; ++font) {
+    for (int16_t w : StandardFontWidths[font]) EXPECT_EQ(w, 600);
+  }
+  for (const auto& font : StandardFontWidths) {
+    for (int16_t w : font) EXPECT_GT(w, 0);
+  }
+  EXPECT_EQ(SymbolFontWidths[0], 250);           // code 32
+  EXPECT_EQ(SymbolFontWidths[65 - 32], 722);     // Alpha
+  EXPECT_EQ(ZapfDingbatsFontWidths[0], 278);
+  EXPECT_EQ(ZapfDingbatsFontWidths[33 - 32], 974);
+  for (int code = 32; code <= 254; ++code) {
+    const bool symbol_gap = (code >= 127 && code <= 159) || code == 240;
+    const bool dingbat_gap = code == 127 || (code >= 142 && code <= 160) || code == 240;
+    EXPECT_EQ(SymbolFontWidths[code - 32] == 0, symbol_gap) << code;
+    EXPECT_EQ(ZapfDingbatsFontWidths[code - 32] == 0, dingbat_gap) << code;
+  }
+  EXPECT_EQ(StandardFontMetrics[4].Left, -166);
+  EXPECT_EQ(StandardFontMetrics[13].Descent, -205);
+  EXPECT_STREQ(StandardFontNames[8], "Times-Roman");
+  EXPECT_STREQ(StandardFontNames[13], "ZapfDingbats");
+}
+
+TEST(CodePageDifferences, TextsHaveTheirShape) {
+  EXPECT_EQ(CodePageDifferences(1252),
+            "[ 128 /Euro 142 /Zcaron 149 /bullet 153 /trademark 158 /zcaron 160 /space ]");
+  for (int page : {437, 850, 852, 1250, 1251, 1252, 1253, 1254, 1255, 1257, 1258}) {
+    const std::string text(CodePageDifferences(page));
+    EXPECT_EQ(text.rfind("[ 128 /", 0), 0u) << page;
+    EXPECT_EQ(text.substr(text.size() - 2), " ]") << page;
+    EXPECT_EQ(text.find("  "), std::string::npos) << page;
+  }
+  EXPECT_NE(CodePageDifferences(1251).find("/afii10051 /afii10052 131 "), std::string::npos);
+  EXPECT_NE(CodePageDifferences(437).find("/SF010000 /block"), std::string::npos);
+  EXPECT_TRUE(CodePageDifferences(1256).empty());
+  EXPECT_TRUE(CodePageDifferences(0).empty());
+}
+
+}  // namespace
+}  // namespace kestrane

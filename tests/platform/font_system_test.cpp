@@ -1,0 +1,126 @@
+#include "platform/font_system.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace kestrane::platform {
+namespace {
+
+TEST(FontSystem, ArialResolvesToLiberationSansWithSaneMetrics) {
+  const RealisedFont font = RealiseFont("Arial", kAnsiCharSet, false, false);
+  EXPECT_EQ(font.Family, "Liberation Sans");
+  ASSERT_FALSE(font.Path.empty());
+  FontMetrics m;
+  ASSERT_TRUE(GetFontMetrics(font, m));
+  EXPECT_EQ(m.ItalicAngle, 0);
+  EXPECT_NEAR(m.Ascent, 728, 30);     // Arial's typographic ascent is 1854/2048 em
+  EXPECT_NEAR(m.Descent, -212, 30);
+  EXPECT_LT(m.BoxLeft, 0);
+  EXPECT_LT(m.BoxBottom, 0);
+  EXPECT_GT(m.BoxTop, m.Ascent);
+  EXPECT_GT(m.BoxRight, 900);
+  EXPECT_GT(m.AvgCharWidth, 300);
+  EXPECT_GE(m.MaxCharWidth, m.AvgCharWidth);
+  EXPECT_EQ(m.FirstChar, 32);
+  EXPECT_EQ(m.LastChar, 255);
+  EXPECT_EQ(m.PitchAndFamily & kVariablePitchBit, kVariablePitchBit);
+  EXPECT_EQ(m.CharSet, kAnsiCharSet);
+
+  std::vector<int32_t> widths;
+  ASSERT_TRUE(GetCharWidths(font, 32, 128, widths));
+  ASSERT_EQ(widths.size(), 97u);
+  EXPECT_EQ(widths[0], 278);          // space
+  EXPECT_EQ(widths[65 - 32], 667);    // A
+  EXPECT_EQ(widths[128 - 32], 556);   // code 128 is the euro sign in Windows-1252
+  EXPECT_EQ(GetWideCharWidth(font, u'A'), 667);
+  EXPECT_EQ(GetTextWidth(font, "AA "), 667 + 667 + 278);
+  EXPECT_FALSE(GetCharWidths(font, 10, 256, widths));
+  EXPECT_FALSE(GetCharWidths(font, 20, 10, widths));
+}
+
+TEST(FontSystem, StylesAndFixedPitch) {
+  const RealisedFont bold = RealiseFont("Arial", kAnsiCharSet, true, false);
+  EXPECT_NE(bold.Path.find("Bold"), std::string::npos) << bold.Path;
+  const RealisedFont italic = RealiseFont("Times New Roman", kAnsiCharSet, false, true);
+  EXPECT_EQ(italic.Family, "Liberation Serif");
+  FontMetrics m;
+  ASSERT_TRUE(GetFontMetrics(italic, m));
+  EXPECT_LT(m.ItalicAngle, -50);      // leans right by some degrees
+
+  const RealisedFont courier = RealiseFont("Courier New", kAnsiCharSet, false, false);
+  EXPECT_EQ(courier.Family, "Liberation Mono");
+  ASSERT_TRUE(GetFontMetrics(courier, m));
+  EXPECT_EQ(m.PitchAndFamily & kVariablePitchBit, 0);
+  EXPECT_EQ(GetWideCharWidth(courier, u'i'), 600);
+  EXPECT_EQ(GetWideCharWidth(courier, u'W'), 600);
+}
+
+TEST(FontSystem, CyrillicRequestKeepsTheFamilyAndMeasuresCyrillic) {
+  const RealisedFont font = RealiseFont("Times New Roman", 204, false, false);
+  EXPECT_EQ(font.Family, "Liberation Serif");
+  FontMetrics m;
+  ASSERT_TRUE(GetFontMetrics(font, m));
+  EXPECT_EQ(m.CharSet, 204);
+  const int32_t cyrillic_a = GetWideCharWidth(font, u'\u0410');
+  EXPECT_GT(cyrillic_a, 500);
+  EXPECT_EQ(cyrillic_a, GetWideCharWidth(font, u'A'));  // Times: both 722
+}
+
+TEST(FontSystem, UnknownFaceFallsBackAndUnreadableFaceCountsZero) {
+  const RealisedFont fallback = RealiseFont("No Such Family 4711", 1, false, false);
+  EXPECT_FALSE(fallback.Path.empty());
+
+  RealisedFont broken;
+  broken.Path = "/nonexistent/font.ttf";
+  FontMetrics m;
+  m.Ascent = 5;
+  EXPECT_FALSE(GetFontMetrics(broken, m));
+  EXPECT_EQ(m.Ascent, 0);
+  EXPECT_EQ(m.FirstChar, 0);
+  EXPECT_EQ(m.LastChar, 0);
+  std::vector<int32_t> widths;
+  EXPECT_FALSE(GetCharWidths(broken, 32, 40, widths));
+  EXPECT_EQ(GetWideCharWidth(broken, u'A'), 0);
+  EXPECT_EQ(GetTextWidth(broken, "abc"), 0);
+
+  broken.Path = "/etc/hostname";  // exists but is no font
+  EXPECT_FALSE(GetFontMetrics(broken, m));
+  broken.Path = "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf";
+  broken.Index = 7;               // no such face in the file
+  EXPECT_FALSE(GetFontMetrics(broken, m));
+}
+
+TEST(FontSystem, EnumeratesInstalledFamilies) {
+  const std::vector<std::string> families = EnumerateFontFamilies();
+  EXPECT_TRUE(std::is_sorted(families.begin(), families.end()));
+  EXPECT_NE(std::find(families.begin(), families.end(), "Liberation Sans"), families.end());
+  EXPECT_NE(std::find(families.begin(), families.end(), "DejaVu Sans"), families.end());
+}
+
+TEST(FontSystem, CodePageBytes) {
+  struct Case {
+    int page;
+    uint8_t byte;
+    char16_t expected;
+  } cases[] = {
+      {1251, 192, u'\u0410'}, {1251, 255, u'\u044F'}, {1252, 128, u'\u20AC'},
+      {1250, 138, u'\u0160'}, {1253, 193, u'\u0391'}, {1254, 208, u'\u011E'},
+      {1255, 224, u'\u05D0'}, {1257, 192, u'\u0104'}, {1258, 254, u'\u20AB'},
+      {437, 201, u'\u2554'},  {850, 155, u'\u00F8'},  {852, 133, u'\u016F'},
+      {874, 161, u'\u0E01'},  {932, 65, u'A'},        {932, 0xB1, u'\uFF71'},
+  };
+  for (const Case& c : cases) {
+    char16_t out = 0;
+    EXPECT_TRUE(CodePageByteToWide(c.page, c.byte, out)) << c.page << " " << int(c.byte);
+    EXPECT_EQ(out, c.expected) << c.page << " " << int(c.byte);
+  }
+  char16_t out = 0;
+  EXPECT_FALSE(CodePageByteToWide(932, 0x82, out));  // lead byte of a double-byte character
+  EXPECT_FALSE(CodePageByteToWide(4711, 65, out));
+  EXPECT_FALSE(CodePageByteToWide(-1, 65, out));
+  EXPECT_EQ(ScreenPixelsPerInchX(), 96);
+}
+
+}  // namespace
+}  // namespace kestrane::platform
