@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "engine/pdf_document.h"
+#include "engine/pdf_font.h"
 #include "engine/pdf_image.h"
 #include "engine/pdf_page_tree.h"
 #include "platform/clock_random.h"
@@ -40,6 +41,21 @@ bool TPDFDocument::OwnsImage(const TPDFImage* image) const {
   for (const auto& owned : images)
     if (owned.get() == image) return true;
   return false;
+}
+
+namespace {
+constexpr const char* kStandardFontNames[14] = {
+    "Courier",     "Courier-Bold",     "Courier-BoldOblique",   "Courier-Oblique",   "Helvetica",
+    "Helvetica-Bold", "Helvetica-BoldOblique", "Helvetica-Oblique", "Times-Roman", "Times-Bold",
+    "Times-Italic", "Times-BoldItalic", "Symbol",                "ZapfDingbats"};
+}  // namespace
+
+TPDFFont* TPDFDocument::AddStandardFont(int index) {
+  if (index < 0 || index >= 14) return nullptr;
+  auto font = std::make_shared<TPDFFont>(store_.get(), NewResourceName("RiruvAZIF"));
+  font->SetStandardFont(kStandardFontNames[index], index + 1);
+  fonts.push_back(font);
+  return font.get();
 }
 
 TPDFFont* TPDFDocument::GetFont(int index) const {

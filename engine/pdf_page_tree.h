@@ -89,6 +89,7 @@ class TPDFPageTree {
                          TPDFArray*& found_kids, int& found_index, TPDFDictionary*& candidate);
   bool FindInsertionPoint(int position, TPDFArray*& kids, int& index);
   void AddToCount(TPDFDictionary* node, int count);
+  void AddImageResource(TPDFImage* image, std::unordered_set<const TPDFImage*>& visited, int depth);
   TPDFStream* NewMarkedStream(TPDFIndRef*& reference);
   TPDFIndRef* Register(TPDFObject* object);
   void ReadDefaultPageSize(double& width, double& height);

@@ -45,9 +45,6 @@ NestedTree BuildNested(TPDFDocument& doc) {
   return t;
 }
 
-// Whether the engine's Flate decoder is in place (the reading of compressed streams).
-bool EngineInflates() { return InflateString(DeflateString("q\n")) == "q\n"; }
-
 std::string Unpack(const std::string& data) {
   std::string out(4096, '\0');
   uLongf size = out.size();
@@ -175,7 +172,6 @@ TEST(PageTree, LastStreamIsContinuedOnlyWhenMarkedSmallAndReadable) {
       {"filter not decoded", "\xff\xd8\xff", 1, "DCTDecode", false},
   };
   for (const Case& c : cases) {
-    if (c.filter && c.reused && !EngineInflates()) continue;  // needs the Flate decoder
     TPDFDocument doc;
     doc.NewDocument();
     TPDFPageTree& tree = *doc.PageTree();
