@@ -116,6 +116,14 @@ void TPDFDocument::RebuildPageTree() {
   page_tree_.reset();
   page_tree_ = std::make_unique<TPDFPageTree>(PagesDictionary());
   page_tree_->OnPageNumber = [this](const TPDFIndRef* reference) { return FindPageNumber(reference); };
+  // A saved painter state names its font by 1-based position in the document's font list.
+  page_tree_->Painter().SetFontTable(
+      [this](const TPDFFont* font) {
+        for (size_t i = 0; i < fonts.size(); ++i)
+          if (fonts[i].get() == font) return static_cast<int>(i) + 1;
+        return 0;
+      },
+      [this](int index) { return GetFont(index - 1); });
 }
 
 int TPDFDocument::NewDocument() {

@@ -92,11 +92,7 @@ void TPDFDocument::SetTransparency(int alpha) {
   }
   if (!page_tree_ || !page_tree_->SelectedPage()) return;
   page_tree_->AddExtGStateResource(state->resource_name, state->reference);
-  // A graphics-state line; written without notifying, like every state line.
-  TPDFPainter& painter = page_tree_->Painter();
-  std::string content = painter.GetContent();
-  if (!content.empty() && content.back() != '\n') content += '\n';
-  painter.LoadContent(content + "/" + state->resource_name + " gs\n");
+  page_tree_->Painter().SetGraphicsState(state->resource_name);
 }
 
 int TPDFDocument::SetOpenAction(int page, int zoom) {

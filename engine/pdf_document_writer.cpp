@@ -68,12 +68,19 @@ class HandleStream : public TStream {
 // with a classic table must not carry in its trailer.
 const char* const kStaleTrailerKeys[] = {"XRefStm", "Prev", "Type", "W", "Index", "Filter", "DecodeParms", "Length"};
 
+// The header carries digit "." digit; anything else is written as 1.4.
+std::string HeaderVersion(const std::string& version) {
+  const bool valid = version.size() == 3 && version[1] == '.' && version[0] >= '0' && version[0] <= '9' &&
+                     version[2] >= '0' && version[2] <= '9';
+  return valid ? version : "1.4";
+}
+
 }  // namespace
 
 bool TPDFDocument::SaveToStream(TStream& stream) {
   try {
     BufferedWriter out(stream);
-    out.Write("%PDF-" + version_ + "\n");
+    out.Write("%PDF-" + HeaderVersion(version_) + "\n");
     out.Write("%\xE2\xE3\xCF\xD3\n");
 
     std::unordered_set<int> object_streams;

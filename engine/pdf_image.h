@@ -1,6 +1,6 @@
-// An image or form XObject of a document, as the page tree and the painter read it: its
+// An image or form XObject of a document, as the painter and the page resources see it: its
 // resource name, reference, pixel size and mask kind, and for a form the fonts, images and
-// transparency states its content uses.
+// transparency states its content uses (owned by the image).
 #pragma once
 
 #include <cstdint>
@@ -19,6 +19,7 @@ class TPDFStructure;
 
 class TPDFImage {
  public:
+  TPDFImage() = default;
   TPDFImage(TPDFStructure* structure, std::string resource_name)
       : Structure(structure), ResourceName(std::move(resource_name)) {}
   virtual ~TPDFImage() = default;
@@ -27,19 +28,18 @@ class TPDFImage {
 
   // 1 stencil mask, 2 grey image without masks, 0 otherwise.
   int GetMaskKind() const { return MaskKind; }
-  bool IsForm() const { return Fonts || Images || ExtGStates; }
 
-  TPDFStructure* Structure = nullptr;   // not owned
+  TPDFStructure* Structure = nullptr;    // the document's store; not owned
   std::string ResourceName;
-  TPDFIndRef* Reference = nullptr;      // the XObject stream; owned by the store
+  TPDFIndRef* Reference = nullptr;       // the XObject stream; belongs to the store
   int32_t Width = 0;
   int32_t Height = 0;
-  TPDFDictionary* Dictionary = nullptr;  // owned by the store
+  TPDFDictionary* Dictionary = nullptr;  // belongs to the store
   int MaskKind = 0;
-  // What a form's content uses; empty pointers for every other kind.
-  std::unique_ptr<std::vector<std::shared_ptr<TPDFFont>>> Fonts;
-  std::unique_ptr<std::vector<std::shared_ptr<TPDFImage>>> Images;
-  std::unique_ptr<std::vector<TPDFTransparency>> ExtGStates;
+  // Only for a form: what its content uses. Empty for every other kind.
+  std::vector<std::shared_ptr<TPDFFont>> Fonts;
+  std::vector<std::shared_ptr<TPDFImage>> Images;
+  std::vector<TPDFTransparency> ExtGStates;
 };
 
 }  // namespace kestrane

@@ -337,27 +337,27 @@ void TPDFPageTree::AddExtGStateResource(const std::string& name, const TPDFIndRe
   AddResourceEntry("ExtGState", name, reference->RefNumber(), reference->RefGeneration());
 }
 
-void TPDFPageTree::AddFontResource(TPDFFont* font) {
-  if (!font || !font->Reference()) return;
-  AddResourceEntry("Font", font->ResourceName(), font->Reference()->RefNumber(), font->Reference()->RefGeneration());
+void TPDFPageTree::AddFontResource(const TPDFFont& font) {
+  if (!font.Reference()) return;
+  AddResourceEntry("Font", font.ResourceName(), font.Reference()->RefNumber(), font.Reference()->RefGeneration());
 }
 
-void TPDFPageTree::AddImageResource(TPDFImage* image) {
+void TPDFPageTree::AddImageResource(const TPDFImage& image) {
   std::unordered_set<const TPDFImage*> visited;
   AddImageResource(image, visited, 0);
 }
 
-void TPDFPageTree::AddImageResource(TPDFImage* image, std::unordered_set<const TPDFImage*>& visited, int depth) {
-  if (!image || depth > kMaxTreeDepth || !visited.insert(image).second) return;
+void TPDFPageTree::AddImageResource(const TPDFImage& image, std::unordered_set<const TPDFImage*>& visited,
+                                    int depth) {
+  if (depth > kMaxTreeDepth || !visited.insert(&image).second) return;
   // A form's resources live in the page's resources.
-  if (image->Fonts)
-    for (const auto& font : *image->Fonts) AddFontResource(font.get());
-  if (image->Images)
-    for (const auto& inner : *image->Images) AddImageResource(inner.get(), visited, depth + 1);
-  if (image->ExtGStates)
-    for (const auto& state : *image->ExtGStates) AddExtGStateResource(state.resource_name, state.reference);
-  if (image->Reference)
-    AddResourceEntry("XObject", image->ResourceName, image->Reference->RefNumber(), image->Reference->RefGeneration());
+  for (const auto& font : image.Fonts)
+    if (font) AddFontResource(*font);
+  for (const auto& inner : image.Images)
+    if (inner) AddImageResource(*inner, visited, depth + 1);
+  for (const auto& state : image.ExtGStates) AddExtGStateResource(state.resource_name, state.reference);
+  if (image.Reference)
+    AddResourceEntry("XObject", image.ResourceName, image.Reference->RefNumber(), image.Reference->RefGeneration());
 }
 
 // ---- inserting pages ----

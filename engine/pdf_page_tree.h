@@ -59,8 +59,8 @@ class TPDFPageTree {
 
   // The resources dictionary to add to (the page's, or its parent's when it has none).
   TPDFDictionary* PageResources();
-  void AddFontResource(TPDFFont* font);
-  void AddImageResource(TPDFImage* image);
+  void AddFontResource(const TPDFFont& font);
+  void AddImageResource(const TPDFImage& image);
   void AddExtGStateResource(const std::string& name, const TPDFIndRef* reference);
 
   // New pages of the given size before page `position`, then that page is selected.
@@ -89,7 +89,7 @@ class TPDFPageTree {
                          TPDFArray*& found_kids, int& found_index, TPDFDictionary*& candidate);
   bool FindInsertionPoint(int position, TPDFArray*& kids, int& index);
   void AddToCount(TPDFDictionary* node, int count);
-  void AddImageResource(TPDFImage* image, std::unordered_set<const TPDFImage*>& visited, int depth);
+  void AddImageResource(const TPDFImage& image, std::unordered_set<const TPDFImage*>& visited, int depth);
   TPDFStream* NewMarkedStream(TPDFIndRef*& reference);
   TPDFIndRef* Register(TPDFObject* object);
   void ReadDefaultPageSize(double& width, double& height);

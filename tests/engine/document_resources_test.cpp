@@ -13,6 +13,8 @@
 namespace kestrane {
 namespace {
 
+using test::Trimmed;
+
 TPDFDictionary* SubDictionary(TPDFDictionary* holder, const std::string& key) {
   return holder ? As<TPDFDictionary>(holder->GetValue(key, true)) : nullptr;
 }
@@ -51,8 +53,8 @@ TEST(DocumentResources, StandardFontsAreNewObjectsEachTime) {
   EXPECT_TRUE(doc.OwnsFont(a));
 
   TPDFPageTree& tree = *doc.PageTree();
-  tree.AddFontResource(a);
-  tree.AddFontResource(a);
+  tree.AddFontResource(*a);
+  tree.AddFontResource(*a);
   auto* fonts = SubDictionary(tree.PageResources(), "Font");
   ASSERT_NE(fonts, nullptr);
   EXPECT_EQ(fonts->Count(), 1);
@@ -70,17 +72,14 @@ TEST(DocumentResources, FormImageBringsItsResourcesToThePage) {
   inner->Reference = doc.AddObjectRef(s.NewStream("x"));
   TPDFImage form(&s, doc.NewResourceName("RiruvAZIIm"));
   form.Reference = doc.AddObjectRef(s.NewStream("q Q"));
-  form.Fonts = std::make_unique<std::vector<std::shared_ptr<TPDFFont>>>();
-  form.Images = std::make_unique<std::vector<std::shared_ptr<TPDFImage>>>();
-  form.ExtGStates = std::make_unique<std::vector<TPDFTransparency>>();
   auto font = std::make_shared<TPDFFont>(&s, doc.NewResourceName("RiruvAZIF"));
   font->SetStandardFont("Courier", 1);
-  form.Fonts->push_back(font);
-  form.Images->push_back(inner);
-  form.ExtGStates->push_back({50, "RiruvAZIGS00000000", s.NewIndRef(77, 0)});
+  form.Fonts.push_back(font);
+  form.Images.push_back(inner);
+  form.ExtGStates.push_back({50, "RiruvAZIGS00000000", s.NewIndRef(77, 0)});
 
   TPDFPageTree& tree = *doc.PageTree();
-  tree.AddImageResource(&form);
+  tree.AddImageResource(form);
   TPDFDictionary* resources = tree.PageResources();
   auto* xobjects = SubDictionary(resources, "XObject");
   ASSERT_NE(xobjects, nullptr);
@@ -98,14 +97,14 @@ TEST(DocumentResources, OneTransparencyStatePerAlphaSharedByPages) {
   tree.SelectPage(1);
   doc.SetTransparency(75);
   const TPDFTransparency state = doc.transparencies.at(0);
-  const std::string line = "/" + state.resource_name + " gs\n";
-  EXPECT_NE(tree.Painter().GetContent().find(line), std::string::npos);
+  const std::string line = "/" + state.resource_name + " gs";
+  EXPECT_NE(Trimmed(tree.Painter().GetContent()).find(line), std::string::npos);
   tree.StoreContent();
   tree.SelectPage(2);
   doc.SetTransparency(75);
   tree.StoreContent();
   ASSERT_EQ(doc.transparencies.size(), 1u);
-  EXPECT_EQ(tree.Painter().GetContent(), line);
+  EXPECT_EQ(Trimmed(tree.Painter().GetContent()), line);
 
   auto* gs = As<TPDFDictionary>(Resolve(state.reference));
   ASSERT_NE(gs, nullptr);
@@ -117,7 +116,7 @@ TEST(DocumentResources, OneTransparencyStatePerAlphaSharedByPages) {
     auto* states = SubDictionary(tree.PageResources(), "ExtGState");
     ASSERT_NE(states, nullptr) << page;
     EXPECT_EQ(states->GetValue(state.resource_name)->ToText(), state.reference->ToText()) << page;
-    EXPECT_EQ(tree.Painter().GetContent(), line) << page;
+    EXPECT_EQ(Trimmed(tree.Painter().GetContent()), line) << page;
   }
 
   doc.SetTransparency(100);
@@ -166,7 +165,7 @@ TEST(DocumentResources, CompressContentCompressesEveryPageAndReportsProgress) {
   tree.InsertPages(3, 1, 612, 792);
   for (int page = 1; page <= 3; ++page) {
     tree.SelectPage(page);
-    tree.Painter().LoadContent("0 0 1 rg\n10 10 100 100 re\nf\n");
+    tree.Painter().LoadContent("0 0 1 rg\n10 10 100 100 re\nf");
     tree.StoreContent();
   }
   std::vector<int> progress;
@@ -178,7 +177,7 @@ TEST(DocumentResources, CompressContentCompressesEveryPageAndReportsProgress) {
     TPDFStream* stream = tree.ContentStreams().back();
     EXPECT_EQ(stream->Dictionary()->GetValue("Filter")->ToText(), "/FlateDecode") << page;
     // The compressed stream is continued: the painter reads it back decoded.
-    EXPECT_EQ(tree.Painter().GetContent(), "0 0 1 rg\n10 10 100 100 re\nf\n") << page;
+    EXPECT_EQ(Trimmed(tree.Painter().GetContent()), "0 0 1 rg\n10 10 100 100 re\nf") << page;
   }
   test::TempDir dir;
   std::string report;

@@ -49,6 +49,13 @@ inline TPDFStream* MakeStream(TPDFDocument& doc, const std::string& data, bool m
   return stream;
 }
 
+// The text without the blanks and line ends at its end (the painter pads what it loads and
+// ends what it gives with a line end).
+inline std::string Trimmed(std::string text) {
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\n')) text.pop_back();
+  return text;
+}
+
 // Saves the document into a temporary folder and runs qpdf --check on it.
 inline bool SavesClean(TPDFDocument& doc, const TempDir& dir, std::string* report = nullptr) {
   const std::string path = dir.File("out.pdf");

@@ -17,6 +17,7 @@ using test::MakeNode;
 using test::MakePage;
 using test::MakeStream;
 using test::RefTo;
+using test::Trimmed;
 
 // Root kids: P1, N(P2, P3), P4 — four pages, three kids, so pages are found by walking.
 struct NestedTree {
@@ -71,7 +72,7 @@ TEST(PageTree, NewDocumentSelectsPageOneWithAnEmptyMarkedStream) {
   EXPECT_EQ(stream->Dictionary()->GetValue("LC")->ToText(), "/vIZI");
   ASSERT_EQ(tree.ContentStreams().size(), 1u);
   EXPECT_EQ(tree.ContentStreams()[0], stream);
-  EXPECT_EQ(tree.Painter().GetContent(), "");
+  EXPECT_EQ(Trimmed(tree.Painter().GetContent()), "");
 }
 
 TEST(PageTree, FlatAndNestedTreesLocateEveryPage) {
@@ -142,14 +143,14 @@ TEST(PageTree, ReselectingReloadsThePainterFromTheLastStream) {
   TPDFDocument doc;
   doc.NewDocument();
   TPDFPageTree& tree = *doc.PageTree();
-  tree.Painter().LoadContent("0 0 1 rg\n");
+  tree.Painter().LoadContent("0 0 1 rg");
   tree.StoreContent();
-  EXPECT_EQ(tree.ContentStreams().back()->GetRawData(), "0 0 1 rg\n");
+  EXPECT_EQ(Trimmed(tree.ContentStreams().back()->GetRawData()), "0 0 1 rg");
   for (int number : {0, 2, -1}) {
     tree.Painter().LoadContent("unsaved");
     tree.SelectPage(number);
     EXPECT_EQ(tree.SelectedPageNumber(), 1);
-    EXPECT_EQ(tree.Painter().GetContent(), "0 0 1 rg\n") << number;
+    EXPECT_EQ(Trimmed(tree.Painter().GetContent()), "0 0 1 rg") << number;
   }
 }
 
@@ -184,16 +185,16 @@ TEST(PageTree, LastStreamIsContinuedOnlyWhenMarkedSmallAndReadable) {
     if (c.reused) {
       ASSERT_EQ(streams.size(), 1u) << c.label;
       EXPECT_EQ(streams[0], stream) << c.label;
-      EXPECT_EQ(tree.Painter().GetContent(), c.filter ? "1 0 0 rg\n" : c.data) << c.label;
+      EXPECT_EQ(Trimmed(tree.Painter().GetContent()), c.filter ? "1 0 0 rg" : c.data) << c.label;
     } else {
       ASSERT_EQ(streams.size(), 2u) << c.label;
       EXPECT_EQ(streams[0], stream) << c.label;
       EXPECT_EQ(streams[1]->Dictionary()->GetValue("LC")->ToText(), "/vIZI") << c.label;
-      EXPECT_EQ(tree.Painter().GetContent(), "") << c.label;
+      EXPECT_EQ(Trimmed(tree.Painter().GetContent()), "") << c.label;
       tree.Painter().LoadContent("0 g\n");
       tree.StoreContent();
       EXPECT_EQ(stream->GetRawData(), c.data) << c.label << ": the old stream is never overwritten";
-      EXPECT_EQ(streams[1]->GetRawData(), "0 g\n") << c.label;
+      EXPECT_EQ(Trimmed(streams[1]->GetRawData()), "0 g") << c.label;
     }
   }
 }
@@ -283,7 +284,7 @@ TEST(PageTree, AppendingAPageToAOnePageDocument) {
   TPDFDictionary* page = tree.SelectedPage();
   EXPECT_EQ(tree.SelectedPageNumber(), 2);
   EXPECT_EQ(Resolve(kids->GetItem(1)), page);
-  EXPECT_EQ(tree.Painter().GetContent(), "");
+  EXPECT_EQ(Trimmed(tree.Painter().GetContent()), "");
   EXPECT_EQ(page->GetValue("Parent")->ToText(), "1 0 R");
   EXPECT_EQ(page->GetValue("MediaBox")->ToText(), "[ 0 0 612 792 ]");
   EXPECT_LT(page->ObjectNumber(), tree.ContentStreams().back()->ObjectNumber());

@@ -87,6 +87,16 @@ TEST(PdfDocument, VersionIsOnlyRaised) {
   }
 }
 
+TEST(PdfDocument, HeaderVersionIsAlwaysDigitPointDigit) {
+  for (const char* version : {"1.7", "", "1.10", "x.y", "2"}) {
+    TPDFDocument document;
+    document.NewDocument();
+    document.SetVersionText(version);
+    const std::string expected = std::string(version) == "1.7" ? "%PDF-1.7\n" : "%PDF-1.4\n";
+    EXPECT_EQ(document.SaveToString().rfind(expected, 0), 0u) << version;
+  }
+}
+
 TEST(PdfDocument, WriterSkipsNumbersOutsideTheTableAndClampsGenerations) {
   TPDFDocument document;
   document.NewDocument();

@@ -1,0 +1,237 @@
+// Text state, text runs, highlight and decoration lines, and text measuring.
+#include <cmath>
+
+#include "engine/pdf_painter.h"
+#include "engine/pdf_painter_font.h"
+
+namespace kestrane {
+
+namespace {
+
+const double kPi = 3.14159265358979323846;
+
+bool StrokingMode(int mode) { return mode == 1 || mode == 2 || mode == 5 || mode == 6; }
+
+}  // namespace
+
+void TPDFPainter::SetFont(TPDFFont* font, double size) {
+  if (!(size > 0)) size = 1;  // also NaN
+  font_ = font;
+  font_size_ = size;
+  font_line_ = font ? "/" + PainterFontName(*font) + " " + FormatNumber(size) + "Tf" : "";
+  pending_[kFont] = pending_[kTextColor] = pending_[kFillColor] = true;
+}
+
+void TPDFPainter::SetTextColor(double r, double g, double b) {
+  text_color_ = ColorText(r, g, b, "rg");
+  text_stroke_color_ = ColorText(r, g, b, "RG");
+  pending_[kTextColor] = pending_[kFillColor] = true;
+}
+
+void TPDFPainter::SetTextColorText(const std::string& line) {
+  text_color_ = line;
+  text_stroke_color_ = line;
+  pending_[kTextColor] = pending_[kFillColor] = true;
+}
+
+void TPDFPainter::SetHighlightColor(double r, double g, double b) {
+  highlight_color_ = ColorText(r, g, b, "rg");
+}
+
+void TPDFPainter::SetHorizontalScaling(double percent) {
+  horizontal_scaling_ = percent;
+  scaling_line_ = FormatNumber(percent) + "Tz";
+  pending_[kHorizontalScaling] = true;
+}
+
+void TPDFPainter::SetTextRenderMode(int mode) {
+  render_mode_ = mode >= 0 && mode <= 7 ? mode : 0;
+  pending_[kRenderMode] = true;
+}
+
+void TPDFPainter::WriteTextString(std::string_view text, std::string_view op) {
+  std::string line = "(";
+  for (char c : text) {
+    switch (c) {
+      case 8: line += "\\b"; break;
+      case 9: line += "\\t"; break;
+      case 10: line += "\\n"; break;
+      case 12: line += "\\f"; break;
+      case 13: line += "\\r"; break;
+      case '(': line += "\\("; break;
+      case ')': line += "\\)"; break;
+      case '\\': line += "\\\\"; break;
+      default: line.push_back(c);
+    }
+  }
+  line += ')';
+  line += op;
+  WriteLine(line);
+}
+
+void TPDFPainter::BeginText() {
+  const size_t n = buffer_.size();
+  // The previous text object is reopened only when its "ET" line closes the buffer.
+  if (n >= 3 && buffer_.compare(n - 3, 3, "ET\n") == 0 && (n == 3 || buffer_[n - 4] == '\n')) {
+    buffer_.resize(n - 3);
+    return;
+  }
+  WriteLine("BT");
+}
+
+double TPDFPainter::AdvanceAt(std::string_view text, const std::vector<double>& advances,
+                              size_t i) const {
+  if (i < advances.size()) return advances[i];
+  // A missing advance is the byte's own width.
+  return TextWidth(text.substr(i, 1));
+}
+
+void TPDFPainter::WriteHighlight(double x, double y, double width) {
+  const std::string saved_fill = fill_color_;
+  fill_color_ = highlight_color_;
+  pending_[kFillColor] = true;
+  const double height = FontBBoxHeight();
+  const double top = y + FontBBoxValue(2) + rise_;
+  if (highlight_ == kHighlightBox)
+    DrawBox(true, false, x - 0.5, top, width + 1, height);
+  else
+    DrawRoundBox(true, false, x - 0.5, top, width + 1, height, height / 4);
+  fill_color_ = saved_fill;
+  pending_[kFillColor] = pending_[kTextColor] = true;
+}
+
+void TPDFPainter::WriteDecoration(double x, double y, double width) {
+  const std::string saved_line_color = line_color_;
+  const std::string saved_dash = dash_;
+  const double saved_width = line_width_;
+  line_color_ = text_stroke_color_;
+  pending_[kLineColor] = true;
+  SetLineWidth(1);
+  if (decoration_dash_on_ != 0 && decoration_dash_off_ != 0) {
+    SetDash(decoration_dash_on_ * line_width_, decoration_dash_off_ * line_width_);
+  } else {
+    dash_ = "[] 0 d";
+    pending_[kDash] = true;
+  }
+  const double size = font_size_;
+  auto line_at = [&](double d) { DrawLine(x, d, x + width, d); };
+  switch (decoration_) {
+    case kUnderline: line_at(y - size * 12.5 / 100); break;
+    case kDoubleUnderline:
+      line_at(y - size * 12.5 / 100);
+      line_at(y - size * 25 / 100);
+      break;
+    case kStrikeThrough: line_at(y + 0.3 * size); break;
+    case kOverLine: line_at(y + TextAscent() + size * 12.5 / 100); break;
+    default: break;
+  }
+  SetLineWidth(saved_width);
+  dash_ = saved_dash;
+  line_color_ = saved_line_color;
+  pending_[kDash] = pending_[kLineColor] = true;
+}
+
+void TPDFPainter::DrawText(double x, double y, double angle, std::string_view text,
+                           const std::vector<double>& advances) {
+  const size_t n = text.size();
+  double width = 0;
+  if (!advances.empty()) {
+    for (size_t i = 0; i < n; ++i) width += AdvanceAt(text, advances, i);
+  } else {
+    width = TextWidth(text) - horizontal_scaling_ / 100 * char_spacing_;
+  }
+
+  // A rotated run is written in its own frame: the two cm lines come before the text object,
+  // and alignment, highlight and decoration are measured along the rotated baseline.
+  const bool rotated = std::isfinite(angle) && angle != 0;
+  double t = 0;
+  if (rotated) {
+    t = angle / 10 * kPi / 180;
+    WriteLine("1 0 0 1 " + FormatNumber(x) + FormatNumber(y) + "cm");
+    WriteLine(FormatNumber(std::cos(t)) + FormatNumber(std::sin(t)) + FormatNumber(-std::sin(t)) +
+              FormatNumber(std::cos(t)) + " 0 0 cm");
+  }
+  double ox = rotated ? 0 : x;
+  const double oy = rotated ? 0 : y;
+  if (alignment_ == kAlignCentre) ox -= width / 2;
+  if (alignment_ == kAlignRight) ox -= width;
+
+  if (highlight_ == kHighlightBox || highlight_ == kHighlightRoundBox)
+    WriteHighlight(ox, oy, width);
+
+  if (pending_[kRenderMode]) WriteLine(std::to_string(render_mode_) + " Tr");
+  if (StrokingMode(render_mode_)) {
+    WritePending(kLineColor, line_color_);
+    WritePending(kLineStyle, line_style_);
+    WritePending(kDash, dash_);
+    pending_[kLineColor] = pending_[kLineStyle] = pending_[kDash] = false;
+  }
+  pending_[kRenderMode] = false;
+  WritePending(kFont, font_line_);
+  if (pending_[kTextColor]) {
+    WriteLine(text_color_);
+    // The text colour line replaced the fill colour.
+    pending_[kFillColor] = true;
+  }
+  WritePending(kHorizontalScaling, scaling_line_);
+  WritePending(kRise, rise_line_);
+  WritePending(kSpacing, spacing_line_);
+
+  BeginText();
+  WriteLine("1 0 0 1 " + FormatNumber(ox) + FormatNumber(oy) + "Tm");
+  if (advances.size() >= 2 && n > 0) {
+    for (size_t i = 0; i < n; ++i) {
+      const double p = i == 0 ? 0 : AdvanceAt(text, advances, i - 1);
+      WriteLine(FormatNumber(p) + FormatNumber(0) + "Td");
+      WriteTextString(text.substr(i, 1), "Tj");
+    }
+  } else {
+    WriteTextString(text, "Tj");
+  }
+  WriteLine("ET");
+  pending_[kFont] = pending_[kTextColor] = pending_[kHorizontalScaling] = pending_[kRise] =
+      pending_[kSpacing] = false;
+
+  if (decoration_ >= kUnderline && decoration_ <= kOverLine) WriteDecoration(ox, oy, width);
+
+  if (rotated) {
+    const double u = -t;
+    WriteLine(FormatNumber(std::cos(u)) + FormatNumber(std::sin(u)) + FormatNumber(-std::sin(u)) +
+              FormatNumber(std::cos(u)) + " " + FormatNumber(0) + FormatNumber(0) + "cm");
+    WriteLine("1 0 0 1 " + FormatNumber(-x) + FormatNumber(-y) + "cm");
+  }
+  NotifyChanged();
+}
+
+double TPDFPainter::TextWidth(std::string_view text) const {
+  if (font_ == nullptr) return 0;
+  double sum = 0;
+  for (char c : text) sum += PainterCharWidth(*font_, static_cast<unsigned char>(c));
+  double width = sum * font_size_ / 1000;
+  if (char_spacing_ != 0) width += char_spacing_ * static_cast<double>(text.size());
+  if (word_spacing_ != 0) width += word_spacing_ * (CountWords(text) - 1);
+  return width * horizontal_scaling_ / 100;
+}
+
+double TPDFPainter::TextAscent() const {
+  return font_ ? PainterFontMetric(*font_, kFontAscent) * font_size_ / 1000 : 0;
+}
+
+double TPDFPainter::TextDescent() const {
+  return font_ ? PainterFontMetric(*font_, kFontDescent) * font_size_ / 1000 : 0;
+}
+
+double TPDFPainter::FontBBoxHeight() const {
+  if (font_ == nullptr) return 0;
+  return (PainterFontMetric(*font_, kFontTop) - PainterFontMetric(*font_, kFontBottom)) *
+         font_size_ / 1000;
+}
+
+double TPDFPainter::FontBBoxValue(int n) const {
+  if (font_ == nullptr) return 0;
+  static const int kinds[] = {kFontLeft, kFontTop, kFontRight, kFontBottom};
+  if (n < 1 || n > 4) return 0;
+  return PainterFontMetric(*font_, kinds[n - 1]) * font_size_ / 1000;
+}
+
+}  // namespace kestrane

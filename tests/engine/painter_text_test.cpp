@@ -1,0 +1,199 @@
+// Text state, text runs, highlight and decoration lines, and text measuring of the painter.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/pdf_font.h"
+#include "engine/pdf_painter.h"
+#include "engine/pdf_structure.h"
+
+namespace kestrane {
+namespace {
+
+const char kFreshTextState[] = "0 Tr\n/F1 10 Tf\n0 0 0 rg\n100 Tz\n0 Ts\n0 Tw 0 Tc\n";
+
+class PainterTextTest : public ::testing::Test {
+ protected:
+  PainterTextTest() : font_(&store_, "F1") { font_.SetStandardFont("Helvetica", 5); }
+
+  // A painter with Helvetica (F1) at 10 whose state lines are all pending.
+  TPDFPainter Fresh() {
+    TPDFPainter painter;
+    painter.SetFont(&font_, 10);
+    return painter;
+  }
+
+  TPDFStructure store_;
+  TPDFFont font_;
+};
+
+TEST_F(PainterTextTest, RunOnFreshPainter) {
+  TPDFPainter painter = Fresh();
+  painter.DrawText(100, 700, 0, "AB");
+  EXPECT_EQ(painter.Buffer(), std::string(kFreshTextState) + "BT\n1 0 0 1 100 700 Tm\n(AB)Tj\nET\n");
+  // Unchanged state: the next run continues the same text object.
+  painter.DrawText(100, 680, 0, "C");
+  EXPECT_EQ(painter.Buffer(), std::string(kFreshTextState) +
+                                  "BT\n1 0 0 1 100 700 Tm\n(AB)Tj\n1 0 0 1 100 680 Tm\n(C)Tj\nET\n");
+}
+
+struct RunCase {
+  const char* name;
+  std::function<void(TPDFPainter&)> setup;
+  std::string text;
+  std::vector<double> advances;
+  double angle;
+  const char* written;  // after the fresh text state lines
+};
+
+TEST_F(PainterTextTest, RunsWrittenLines) {
+  const RunCase cases[] = {
+      {"one byte per advance", nullptr, "AB", {5, 6}, 0,
+       "BT\n1 0 0 1 100 700 Tm\n0 0 Td\n(A)Tj\n5 0 Td\n(B)Tj\nET\n"},
+      {"a single advance keeps the text whole", nullptr, "AB", {5}, 0,
+       "BT\n1 0 0 1 100 700 Tm\n(AB)Tj\nET\n"},
+      {"centre alignment", [](TPDFPainter& p) { p.SetTextAlignment(TPDFPainter::kAlignCentre); },
+       "AB", {5, 6}, 0, "BT\n1 0 0 1 94.5 700 Tm\n0 0 Td\n(A)Tj\n5 0 Td\n(B)Tj\nET\n"},
+      // Missing advances are the font widths (C is 722/1000 of 10 points).
+      {"missing advances use font widths", [](TPDFPainter& p) { p.SetTextAlignment(TPDFPainter::kAlignCentre); },
+       "ABC", {5, 6}, 0,
+       "BT\n1 0 0 1 90.89 700 Tm\n0 0 Td\n(A)Tj\n5 0 Td\n(B)Tj\n6 0 Td\n(C)Tj\nET\n"},
+      {"right alignment with one advance", [](TPDFPainter& p) { p.SetTextAlignment(TPDFPainter::kAlignRight); },
+       "AB", {5}, 0, "BT\n1 0 0 1 88.33 700 Tm\n(AB)Tj\nET\n"},
+      {"escaped text", nullptr, "(a\\b)\t\xC8", {}, 0, "BT\n1 0 0 1 100 700 Tm\n(\\(a\\\\b\\)\\t\xC8)Tj\nET\n"},
+  };
+  for (const auto& c : cases) {
+    TPDFPainter painter = Fresh();
+    if (c.setup) c.setup(painter);
+    painter.DrawText(100, 700, c.angle, c.text, c.advances);
+    EXPECT_EQ(painter.Buffer(), std::string(kFreshTextState) + c.written) << c.name;
+  }
+}
+
+TEST_F(PainterTextTest, RotatedRunTransformsOutsideTheTextObject) {
+  TPDFPainter painter = Fresh();
+  painter.SetDecoration(TPDFPainter::kUnderline);
+  painter.DrawText(100, 700, 900, "AB");
+  EXPECT_EQ(painter.Buffer(),
+            "1 0 0 1 100 700 cm\n0 1 -1 0  0 0 cm\n" + std::string(kFreshTextState) +
+                "BT\n1 0 0 1 0 0 Tm\n(AB)Tj\nET\n"
+                // The underline lies under the run in its own frame.
+                "0 0 0 RG\n1  w 0 J 0 j\n[] 0 d\n0 -1.25 m 13.34 -1.25 l S\n"
+                "0 -1 1 0  0 0 cm\n1 0 0 1 -100 -700 cm\n");
+  // A following run may not continue into a text object the transforms stand between.
+  const std::string before = painter.Buffer();
+  painter.DrawText(0, 0, 0, "C");
+  EXPECT_EQ(painter.Buffer().substr(before.size()),
+            "BT\n1 0 0 1 0 0 Tm\n(C)Tj\nET\n"
+            "0 0 0 RG\n1  w 0 J 0 j\n[] 0 d\n0 -1.25 m 7.22 -1.25 l S\n");
+}
+
+TEST_F(PainterTextTest, HighlightAndDecorations) {
+  TPDFPainter painter = Fresh();
+  painter.SetHighlightKind(TPDFPainter::kHighlightBox);
+  painter.SetDecoration(TPDFPainter::kDoubleUnderline);
+  painter.DrawText(100, 700, 0, "AB");
+  EXPECT_EQ(painter.Buffer(),
+            "0 0 0 RG\n0.5 0.5 0.5 rg\n1 w\n[] 0 d\n99.5 697.75 14.34 11.56 re\nf\n" +
+                std::string(kFreshTextState) +
+                "BT\n1 0 0 1 100 700 Tm\n(AB)Tj\nET\n"
+                "0 0 0 RG\n1  w 0 J 0 j\n[] 0 d\n100 698.75 m 113.34 698.75 l S\n"
+                "100 697.5 m 113.34 697.5 l S\n");
+
+  const struct {
+    int kind;
+    const char* line;
+  } kinds[] = {{TPDFPainter::kStrikeThrough, "100 703 m 113.34 703 l S"},
+               {TPDFPainter::kOverLine, "100 708.43 m 113.34 708.43 l S"}};
+  for (const auto& k : kinds) {
+    TPDFPainter p = Fresh();
+    p.SetDecoration(k.kind);
+    p.DrawText(100, 700, 0, "AB");
+    EXPECT_NE(p.Buffer().find(std::string("\n") + k.line + "\n"), std::string::npos) << k.kind;
+  }
+}
+
+TEST_F(PainterTextTest, StateLinesBetweenTextAndShapes) {
+  TPDFPainter painter = Fresh();
+  painter.SetFillColor(1, 0, 0);
+  painter.DrawBox(true, false, 0, 10, 10, 10);
+  painter.DrawText(0, 0, 0, "A");
+  painter.LoadContent("");
+  // The text colour replaced the red fill: the next box writes its colour again.
+  painter.DrawBox(true, false, 0, 10, 10, 10);
+  EXPECT_EQ(painter.Buffer(), "1 0 0 rg\n0 0 10 10 re\nf\n");
+  painter.LoadContent("");
+  painter.DrawText(0, 0, 0, "A");
+  EXPECT_EQ(painter.Buffer(), "0 0 0 rg\nBT\n1 0 0 1 0 0 Tm\n(A)Tj\nET\n");
+
+  TPDFPainter stroking = Fresh();
+  stroking.SetTextRenderMode(1);
+  stroking.SetTextColor(0, 0, 1);
+  stroking.DrawText(0, 0, 0, "A");
+  EXPECT_EQ(stroking.Buffer(), "1 Tr\n0 0 0 RG\n1 w\n[] 0 d\n/F1 10 Tf\n0 0 1 rg\n100 Tz\n0 Ts\n"
+                               "0 Tw 0 Tc\nBT\n1 0 0 1 0 0 Tm\n(A)Tj\nET\n");
+}
+
+TEST_F(PainterTextTest, SettersAndMeasures) {
+  TPDFPainter painter;
+  EXPECT_EQ(painter.TextWidth("AB"), 0);
+  EXPECT_EQ(painter.FontBBoxHeight(), 0);
+  painter.SetFont(&font_, 0);
+  EXPECT_EQ(painter.FontSize(), 1);
+  painter.SetTextRenderMode(9);
+  painter.SetFont(&font_, 10);
+  painter.SetHorizontalScaling(138);
+  EXPECT_NEAR(painter.TextWidth(" a"), 11.5092, 1e-9);
+  EXPECT_NEAR(painter.TextAscent(), 7.18, 1e-9);
+  EXPECT_NEAR(painter.TextDescent(), -2.07, 1e-9);
+  EXPECT_NEAR(painter.FontBBoxHeight(), 11.56, 1e-9);
+  EXPECT_NEAR(painter.FontBBoxValue(1), -1.66, 1e-9);
+  EXPECT_NEAR(painter.FontBBoxValue(4), -2.25, 1e-9);
+  EXPECT_EQ(painter.FontBBoxValue(5), 0);
+  painter.DrawText(0, 0, 0, "");
+  EXPECT_EQ(painter.Buffer().substr(0, 5), "0 Tr\n");
+  EXPECT_EQ(CountWords("a b  c"), 4);
+  EXPECT_EQ(CountWords(""), 1);
+}
+
+TEST_F(PainterTextTest, StateTextNamesTheFontByItsTablePosition) {
+  TPDFStructure other_store;
+  TPDFFont other(&other_store, "F2");
+  other.SetStandardFont("Courier", 1);
+  std::vector<TPDFFont*> fonts = {&other, &font_};
+  auto attach = [&fonts](TPDFPainter& p) {
+    p.SetFontTable(
+        [&fonts](const TPDFFont* f) {
+          for (size_t i = 0; i < fonts.size(); ++i)
+            if (fonts[i] == f) return static_cast<int>(i + 1);
+          return 0;
+        },
+        [&fonts](int i) { return i >= 1 && i <= static_cast<int>(fonts.size()) ? fonts[i - 1] : nullptr; });
+  };
+  TPDFPainter painter;
+  attach(painter);
+  painter.SetFont(&font_, 12);
+  const std::string state = painter.StateToString();
+  EXPECT_EQ(state.substr(0, 10), "2\t12.0000\t");
+
+  TPDFPainter restored;
+  attach(restored);
+  restored.StateFromString(state);
+  EXPECT_EQ(restored.Font(), &font_);
+  EXPECT_EQ(restored.FontSize(), 12);
+  EXPECT_EQ(restored.StateToString(), state);
+  restored.DrawText(0, 0, 0, "A");
+  EXPECT_NE(restored.Buffer().find("/F1 12 Tf\n"), std::string::npos);
+
+  // A position outside the table gives no font.
+  fonts.resize(1);
+  TPDFPainter shorter;
+  attach(shorter);
+  shorter.StateFromString(state);
+  EXPECT_EQ(shorter.Font(), nullptr);
+}
+
+}  // namespace
+}  // namespace kestrane
