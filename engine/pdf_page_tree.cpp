@@ -74,9 +74,12 @@ TPDFPageTree::~TPDFPageTree() = default;
 int TPDFPageTree::PageCount() {
   if (!root_) return 0;
   const int count = std::max(root_->GetInteger("Count", 0), 0);
-  // Cached pages beyond the count are dropped; the cache never grows with the count itself.
-  for (auto it = known_pages_.begin(); it != known_pages_.end();)
-    it = it->first > count ? known_pages_.erase(it) : std::next(it);
+  // Cached pages beyond a count that went down are dropped; the cache never grows with the
+  // count itself, only with pages actually located.
+  if (count < last_count_)
+    for (auto it = known_pages_.begin(); it != known_pages_.end();)
+      it = it->first > count ? known_pages_.erase(it) : std::next(it);
+  last_count_ = count;
   return count;
 }
 

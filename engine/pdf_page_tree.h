@@ -117,6 +117,7 @@ class TPDFPageTree {
   bool height_valid_ = false;
   // Page cache by page number; holds only pages actually located, never sized from /Count.
   std::unordered_map<int, TPDFDictionary*> known_pages_;
+  int last_count_ = 0;
 };
 
 // Whether the stream's data can be read back: every filter on it is one the engine decodes
