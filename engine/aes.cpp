@@ -4,10 +4,9 @@
 #include "engine/aes.h"
 
 #include <array>
-#include <chrono>
 #include <cstring>
-#include <mutex>
-#include <random>
+
+#include "platform/clock_random.h"
 
 namespace kestrane {
 
@@ -92,30 +91,6 @@ inline void StoreBE(uint8_t* p, uint32_t w) {
 void CopyPadded16(std::string_view text, uint8_t* out) {
   std::memset(out, 0, 16);
   std::memcpy(out, text.data(), text.size() < 16 ? text.size() : 16);
-}
-
-// The library's own generator for initialisation vectors: splitmix64, seeded once from
-// the system's entropy source and the clock; guarded so concurrent callers each get
-// distinct numbers.
-uint32_t NextDefaultIvNumber() {
-  static std::mutex mutex;
-  static uint64_t state = [] {
-    uint64_t seed = static_cast<uint64_t>(
-        std::chrono::steady_clock::now().time_since_epoch().count());
-    seed ^= static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()) << 1;
-    try {
-      std::random_device device;
-      seed ^= (uint64_t{device()} << 32) ^ device();
-    } catch (...) {
-      // No entropy source: the clock alone seeds the generator.
-    }
-    return seed;
-  }();
-  std::lock_guard<std::mutex> lock(mutex);
-  uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-  return static_cast<uint32_t>((z ^ (z >> 31)) >> 32);
 }
 
 }  // namespace
@@ -366,7 +341,7 @@ void TRiruvAZIAES128::InvMixColumns() {
 std::string MakeAesIv(const AesIvSource& source) {
   std::string iv(TRiruvAZIAES128::kBlockSize, '\0');
   for (int w = 0; w < 4; ++w) {
-    const uint32_t number = (source ? source() : NextDefaultIvNumber()) % 16777215u;
+    const uint32_t number = (source ? source() : platform::RandomNext()) % 16777215u;
     for (int k = 0; k < 4; ++k) iv[4 * w + k] = static_cast<char>((number >> (8 * k)) & 0xFF);
   }
   return iv;

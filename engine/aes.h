@@ -83,7 +83,7 @@ class TRiruvAZIAES128 {
 
 // A fresh initialisation vector: four numbers of the source, each reduced to 0..16777214
 // and stored as a 32-bit little-endian word (so bytes 3, 7, 11 and 15 are always 0).
-// Without a source the library's own generator is used.
+// Without a source the process-wide generator (platform RandomNext) is used.
 std::string MakeAesIv(const AesIvSource& source = {});
 
 // Initialisation vector (16 bytes) followed by the AES-128-CBC encryption of data with

@@ -43,6 +43,19 @@ struct TPDFEncryptionRecord {
   std::string user_entry;
   int32_t permissions = 0;
   bool aes = false;
+  // Working state of the security handler.
+  int encrypt_object_number = 0;   // the indirect /Encrypt dictionary's number, 0 when direct
+  std::string file_key;            // key of the document, used for every object key
+  std::string computed_key;        // key produced by the last key computation
+  int32_t permissions_in_use = 0;  // P in use
+  uint8_t permissions_low = 0;     // 1 print, 2 copy, 4 change, 8 annotate
+  uint8_t permissions_high = 0;    // 1 fill forms, 2 extract, 4 assemble, 8 high-quality print
+  int mode = 0;                    // 0 RC4 40-bit, 1 RC4 128-bit, 2 AES-128
+  std::string owner_value;         // O and U being computed or compared
+  std::string user_value;
+  std::string owner_password;      // inputs of ComputeKeys
+  std::string user_password;
+  bool p_fits_16_bits = false;     // the file's /P had no bit above the lowest 16
 };
 
 class TPDFDocument {
@@ -125,6 +138,31 @@ class TPDFDocument {
   std::string ObjectKey(int number, int generation);
   void DecryptObject(const std::string& key, TPDFObject* object);
   void EncryptObject(const std::string& key, TPDFObject* object);
+
+  // ---- Standard security handler ----
+  // Encrypts every string and stream of every indirect object and writes a new /Encrypt
+  // (mode 0 RC4 40-bit, 1 RC4 128-bit, 2 AES-128; nibbles as in TPDFEncryptionRecord).
+  // Answers 1; 0 when the document is already encrypted, the mode is unknown or any object
+  // fails, and then nothing in the document has changed.
+  int Encrypt(const std::string& owner, const std::string& user, int mode, uint8_t low, uint8_t high);
+  // The facade's request: strength 0..2 and a permission word (MakePermissionWord). Answers
+  // 0 on success, else 103 already encrypted, 101 strength outside 0..2, 102 check byte
+  // wrong, 104 the encryption failed. Strength 2 raises the version to 1.6.
+  int EncryptWithPermissionWord(const std::string& owner, const std::string& user, int strength,
+                                uint32_t permission_word);
+  // P, O (when empty), the computed key and U from the record's fields.
+  void ComputeKeys();
+  // Encrypts all objects; false (with nothing changed) when any object fails.
+  bool EncryptAllObjects(bool compact);
+  void ReadEncryption();
+  void DecodePermissions(int32_t permissions);
+  bool CheckUserPassword(const std::string& password);
+  bool CheckOwnerPassword(const std::string& password);
+  void TryPassword(const std::string& password);
+  void DecryptObjectTree(int number, int generation);
+  void DecryptReferences(TPDFObject* object);
+  void DecryptAllObjects(bool compact);
+  int RemoveEncryption();
 
   // ---- state shared with loading, resources, security and the facade ----
   std::vector<TXRefEntry> xref_entries;

@@ -1,0 +1,242 @@
+#include "firstpass/first_pass_document.h"
+
+#include <charconv>
+
+#include "firstpass/info_text_encoding.h"
+#include "platform/clock_random.h"
+
+namespace kestrane::firstpass {
+
+namespace {
+constexpr const char* kStandardFonts[14] = {
+    "Courier",   "Courier-Bold",    "Courier-BoldOblique", "Courier-Oblique",     "Helvetica",
+    "Helvetica-Bold", "Helvetica-BoldOblique", "Helvetica-Oblique", "Times-Roman", "Times-Bold",
+    "Times-Italic", "Times-BoldItalic", "Symbol", "ZapfDingbats"};
+}  // namespace
+
+const char* TPDFDocument::StandardFontName(int index) {
+  return index >= 0 && index < 14 ? kStandardFonts[index] : nullptr;
+}
+
+TPDFDocument::TPDFDocument(ProgressMethod progress) : progress_(std::move(progress)) {
+  store_ = std::make_unique<TPDFStructure>();
+  store_->OnResolveReference = [this](const TPDFIndRef*, int number, int generation) {
+    return ResolveReference(number, generation);
+  };
+  store_->OnRegisterObject = [this](TPDFObject*, TPDFObject* object, int& number, int& generation) {
+    TPDFIndObj* entry = AddObject(object);
+    number = entry->number;
+    generation = entry->generation;
+  };
+  Clear();
+}
+
+TPDFDocument::~TPDFDocument() {
+  page_tree_.reset();
+  fonts_.clear();
+  objects_.Clear();
+  store_.reset();
+}
+
+void TPDFDocument::Clear() {
+  page_tree_.reset();
+  fonts_.clear();
+  objects_.Clear();
+  store_->Reset();
+  trailer_ = store_->NewDictionary();
+  encryption_ = TPDFEncryption();
+  page_tree_ = std::make_unique<TPDFPageTree>(nullptr, progress_);
+}
+
+TPDFIndObj* TPDFDocument::AddObject(TPDFObject* object) {
+  if (!As<TPDFNumeric>(trailer_->GetValue("Size", false))) trailer_->SetValue("Size", store_->NewNumeric(1));
+  auto entry = std::make_unique<TPDFIndObj>();
+  entry->number = objects_.NextNumber();
+  entry->generation = 0;
+  entry->value = object;
+  entry->parsed = true;
+  if (object) object->SetIndirect(entry->number, 0);
+  TPDFIndObj* added = objects_.Add(entry);
+  trailer_->SetValue("Size", store_->NewNumeric(added->number + 1));
+  return added;
+}
+
+TPDFIndRef* TPDFDocument::AddObjectRef(TPDFObject* object) {
+  TPDFIndObj* entry = AddObject(object);
+  return store_->NewIndRef(entry->number, entry->generation);
+}
+
+bool TPDFDocument::InsertObject(std::unique_ptr<TPDFIndObj>& object) { return objects_.Add(object) != nullptr; }
+
+TPDFObject* TPDFDocument::ResolveReference(int number, int generation) {
+  TPDFIndObj* object = FindObject(number, generation);
+  return object ? object->value : nullptr;
+}
+
+TPDFDictionary* TPDFDocument::DictionaryEntry(TPDFDictionary* holder, const std::string& key) {
+  if (auto* existing = As<TPDFDictionary>(holder->GetValue(key, true))) return existing;
+  TPDFDictionary* created = store_->NewDictionary();
+  holder->SetValue(key, AddObjectRef(created));
+  return created;
+}
+
+TPDFDictionary* TPDFDocument::RootDictionary() { return DictionaryEntry(trailer_, "Root"); }
+TPDFDictionary* TPDFDocument::InfoDictionary() { return DictionaryEntry(trailer_, "Info"); }
+
+TPDFDictionary* TPDFDocument::PagesDictionary() {
+  return As<TPDFDictionary>(RootDictionary()->GetValue("Pages", true));
+}
+
+int TPDFDocument::PageCount() { return page_tree_ ? page_tree_->PageCount() : 0; }
+
+void TPDFDocument::RebuildPageTree() {
+  page_tree_.reset();
+  page_tree_ = std::make_unique<TPDFPageTree>(PagesDictionary(), progress_);
+}
+
+int TPDFDocument::NewDocument() {
+  Clear();
+  version_ = "1.4";
+  TPDFStructure& s = *store_;
+  TPDFDictionary* info = s.NewDictionary();
+  TPDFDictionary* catalog = s.NewDictionary();
+  TPDFDictionary* pages = s.NewDictionary();
+  TPDFDictionary* page = s.NewDictionary();
+  TPDFDictionary* resources = s.NewDictionary();
+  AddObject(pages);
+  page->SetValue("Type", s.NewName("Page"));
+  page->SetValue("Parent", s.NewIndRef(1, 0));
+  page->SetValue("MediaBox", s.NewIntegerArray({0, 0, 612, 792}));
+  page->SetValue("CropBox", s.NewIntegerArray({0, 0, 612, 792}));
+  page->SetValue("Resources", resources);
+  resources->SetValue("ProcSet", s.NewArray({s.NewName("PDF"), s.NewName("Text"), s.NewName("ImageB"),
+                                             s.NewName("ImageC"), s.NewName("ImageI")}));
+  pages->SetValue("Type", s.NewName("Pages"));
+  pages->SetValue("Count", s.NewNumeric(1));
+  AddObject(page);
+  pages->SetValue("Kids", s.NewArray({s.NewIndRef(2, 0)}));
+  catalog->SetValue("Type", s.NewName("Catalog"));
+  catalog->SetValue("Pages", s.NewIndRef(1, 0));
+  AddObject(catalog);
+  trailer_->SetValue("Root", s.NewIndRef(3, 0));
+  AddObject(info);
+  trailer_->SetValue("Info", s.NewIndRef(4, 0));
+  TPDFString* digest = s.NewString(NewFileIdentifier(), TPDFString::kHex);
+  trailer_->SetValue("ID", s.NewArray({digest, digest}));
+  RebuildPageTree();
+  return 1;
+}
+
+std::string TPDFDocument::NewFileIdentifier() {
+  char buffer[64];
+  auto end = std::to_chars(buffer, buffer + sizeof buffer, platform::NowAsDays(), std::chars_format::general, 15);
+  return MD5DigestToString(MD5String(std::string_view(buffer, static_cast<size_t>(end.ptr - buffer))));
+}
+
+TPDFArray* TPDFDocument::DocumentID() {
+  if (auto* id = As<TPDFArray>(trailer_->GetValue("ID", false))) return id;
+  trailer_->DeleteKey("ID");
+  TPDFString* digest = store_->NewString(NewFileIdentifier(), TPDFString::kHex);
+  TPDFArray* id = store_->NewArray({digest, digest});
+  trailer_->SetValue("ID", id);
+  return id;
+}
+
+void TPDFDocument::ReadEncryption() {
+  encryption_ = TPDFEncryption();
+  encryption_.analysed = true;
+  TPDFObject* entry = trailer_->GetValue("Encrypt", false);
+  encryption_.present = entry != nullptr;
+  auto* dictionary = As<TPDFDictionary>(Resolve(entry));
+  if (!dictionary) {
+    encryption_.present = false;
+    return;
+  }
+  auto* filter = As<TPDFName>(dictionary->GetValue("Filter", true));
+  const int v = dictionary->GetInteger("V", 0);
+  const int r = dictionary->GetInteger("R", 0);
+  const int length = dictionary->GetInteger("Length", 0);
+  auto text = [dictionary](const char* key) {
+    auto* string = As<TPDFString>(dictionary->GetValue(key, true));
+    return string ? string->GetValue() : std::string();
+  };
+  if (!filter || filter->GetValue() != "Standard") return;
+  int bits = 0;
+  if ((v == 1 || v == 2) && (r == 2 || r == 3)) {
+    bits = v == 2 ? length : 40;
+  } else if (v == 4 && r == 4) {
+    bits = 128;
+  } else {
+    return;
+  }
+  encryption_.key_bits = bits;
+  encryption_.version = v;
+  encryption_.revision = r;
+  encryption_.owner_entry = text("O");
+  encryption_.user_entry = text("U");
+  encryption_.permissions = dictionary->GetInteger("P", 0);
+}
+
+int TPDFDocument::EncryptionState() {
+  if (!encryption_.analysed) ReadEncryption();
+  if (!encryption_.present) return 0;
+  return encryption_.version != 0 ? 1 : 2;
+}
+
+std::string TPDFDocument::GetInfo(const std::string& key) {
+  // No password is ever accepted by this document, so an encrypted /Info stays unread.
+  if (EncryptionState() != 0) return {};
+  TPDFObject* value = InfoDictionary()->GetValue(key, true);
+  if (auto* string = As<TPDFString>(value)) return PdfTextStringToAnsi(string->GetValue());
+  if (auto* stream = As<TPDFStream>(value)) return PdfTextStringToAnsi(stream->GetDecodedData());
+  return {};
+}
+
+void TPDFDocument::SetInfo(const std::string& key, const std::string& text) {
+  const std::string converted = AnsiToPdfTextString(text);
+  if (EncryptionState() != 0) return;
+  TPDFDictionary* info = InfoDictionary();
+  if (converted.empty()) {
+    info->RemoveKey(key);
+    return;
+  }
+  TPDFObject* value = info->GetValue(key, true);
+  if (auto* string = As<TPDFString>(value)) {
+    string->SetValue(converted);
+    return;
+  }
+  if (auto* stream = As<TPDFStream>(value)) stream->StoreData(std::string(), false);
+  info->SetValue(key, store_->NewString(converted, TPDFString::kLiteral));
+}
+
+TPDFFont* TPDFDocument::AddStandardFont(int index, const std::string& resource_name) {
+  const char* base_font = StandardFontName(index);
+  if (!base_font) return nullptr;
+  auto font = std::make_unique<TPDFFont>(store_.get(), resource_name);
+  font->SetStandardFont(base_font, index + 1);
+  fonts_.push_back(std::move(font));
+  return fonts_.back().get();
+}
+
+TPDFFont* TPDFDocument::GetFont(int index) const {
+  return index >= 0 && index < FontCount() ? fonts_[static_cast<size_t>(index)].get() : nullptr;
+}
+
+bool TPDFDocument::OwnsFont(const TPDFFont* font) const {
+  for (const auto& owned : fonts_) {
+    if (owned.get() == font) return true;
+  }
+  return false;
+}
+
+bool TPDFDocument::CompressContent() {
+  const int count = PageCount();
+  for (int i = 1; i <= count; ++i) {
+    page_tree_->SelectPage(i);
+    if (page_tree_->SelectedPageNumber() == i) page_tree_->CompressPageContent();
+    if (progress_) progress_(static_cast<int>(static_cast<int64_t>(i) * 100 / count));
+  }
+  return true;
+}
+
+}  // namespace kestrane::firstpass

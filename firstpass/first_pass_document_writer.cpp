@@ -1,0 +1,129 @@
+// Writing the first-pass document: header, every indirect object in object-number order, a
+// classic cross-reference table and the trailer as it stands.
+#include <algorithm>
+
+#include "engine/pdf_errors.h"
+#include "engine/pdf_number.h"
+#include "firstpass/first_pass_document.h"
+#include "firstpass/squad_file_stream.h"
+#include "platform/atomic_file_writer.h"
+#include "platform/utf.h"
+
+namespace kestrane::firstpass {
+
+namespace {
+
+struct XRefLine {
+  int64_t offset = 0;
+  int generation = 0;
+  bool in_use = true;
+};
+
+// Collects writes into large blocks before they reach the stream; a short write raises.
+class BlockWriter {
+ public:
+  explicit BlockWriter(TStream& stream) : stream_(stream), base_(std::max<int64_t>(stream.Position(), 0)) {}
+  void Write(const std::string& text) {
+    buffer_ += text;
+    if (buffer_.size() >= kBlock) Flush();
+  }
+  int64_t Position() const { return base_ + written_ + static_cast<int64_t>(buffer_.size()); }
+  void Flush() {
+    if (buffer_.empty()) return;
+    if (!stream_.WriteString(buffer_)) throw EOSError("short write");
+    written_ += static_cast<int64_t>(buffer_.size());
+    buffer_.clear();
+  }
+
+ private:
+  static constexpr size_t kBlock = 1 << 20;
+  TStream& stream_;
+  int64_t base_;
+  int64_t written_ = 0;
+  std::string buffer_;
+};
+
+}  // namespace
+
+bool TPDFDocument::SaveToStream(TStream& stream) {
+  BlockWriter out(stream);
+  out.Write("%PDF-" + version_ + "\n");
+  out.Write("%\xE2\xE3\xCF\xD3\n");
+
+  const int highest = objects_.HighestNumber();
+  if (highest < 0 || highest > 8388607) throw EPdfError("object number outside the table");
+  std::vector<XRefLine> lines(static_cast<size_t>(highest) + 1);
+  lines[0] = {0, kMaxGeneration, false};
+
+  for (int i = 0; i < objects_.Count(); ++i) {
+    TPDFIndObj* object = objects_.Items(i);
+    if (object->number < 0) continue;
+    XRefLine& line = lines[static_cast<size_t>(object->number)];
+    std::string text;
+    if (object->parsed) {
+      text = object->WriteToString();
+    } else if (object->compressed) {
+      // A member of an object stream is written inside that stream.
+      line = {0, 0, !object->IsDeleted()};
+      continue;
+    } else {
+      text = object->source_text;
+    }
+    if (text.empty()) {
+      line = {0, 0, false};
+      continue;
+    }
+    if (text.back() != '\n' && text.back() != '\r') text += '\n';
+    line = {out.Position(), std::clamp(object->generation, 0, kMaxGeneration), !object->IsDeleted()};
+    out.Write(text);
+  }
+
+  const int64_t xref_offset = out.Position();
+  out.Write("xref\n0 " + std::to_string(lines.size()) + "\n");
+  std::string table;
+  table.reserve(lines.size() * 20);
+  for (const XRefLine& line : lines) {
+    table += FormatPdfNumber(10, 0, static_cast<double>(line.offset));
+    table += ' ';
+    table += FormatPdfNumber(5, 0, line.generation);
+    table += line.in_use && line.offset != 0 ? " n \n" : " f \n";
+  }
+  out.Write(table);
+  out.Write("trailer\n" + trailer_->ToText());
+  out.Write("startxref\n" + std::to_string(xref_offset) + "\n%%EOF\n");
+  out.Flush();
+  return true;
+}
+
+std::string TPDFDocument::SaveToString() {
+  TMemoryStream stream;
+  try {
+    if (!SaveToStream(stream)) return {};
+  } catch (const std::exception&) {
+    return {};
+  }
+  return stream.TakeData();
+}
+
+bool TPDFDocument::SaveToFile(const std::u16string& name) {
+  try {
+    std::string path;
+    if (name.empty() || !platform::Utf16ToUtf8(name, path)) return false;
+    platform::AtomicFileWriter writer;
+    if (!writer.Open(path)) return false;
+    bool written = false;
+    {
+      TSquadFileStream stream(writer.Handle(), false);
+      written = SaveToStream(stream);
+    }
+    if (!written) {
+      writer.Abort();
+      return false;
+    }
+    return writer.Commit();
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+}  // namespace kestrane::firstpass

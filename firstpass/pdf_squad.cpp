@@ -1,0 +1,252 @@
+#include "firstpass/pdf_squad.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+#include "engine/pdf_date.h"
+#include "engine/pdf_errors.h"
+#include "firstpass/image_page_counter.h"
+#include "firstpass/info_text_encoding.h"
+#include "firstpass/squad_file_stream.h"
+#include "platform/clock_random.h"
+#include "platform/utf.h"
+
+namespace kestrane::firstpass {
+
+namespace {
+
+const char* const kInfoKeys[9] = {nullptr,    "Author",  "Title",    "Subject",     "Keywords",
+                                  "Creator",  "Producer", "CreationDate", "ModDate"};
+
+std::string DateText(int year, int month, int day, int hour, int minute, int second) {
+  char text[32];
+  std::snprintf(text, sizeof text, "D:%04d%02d%02d%02d%02d%02d", year, month, day, hour, minute, second);
+  return text;
+}
+
+bool ReadDigits(const std::string& text, size_t& at, size_t count, int& value) {
+  if (at + count > text.size()) return false;
+  const char* begin = text.data() + at;
+  auto result = std::from_chars(begin, begin + count, value);
+  if (result.ec != std::errc() || result.ptr != begin + count) return false;
+  at += count;
+  return true;
+}
+
+bool Expect(const std::string& text, size_t& at, char c) {
+  if (at >= text.size() || text[at] != c) return false;
+  ++at;
+  return true;
+}
+
+// "YYYY-MM-DD", optionally followed by a blank or "T" and "HH:MM" or "HH:MM:SS".
+bool ParseDateTime(const std::string& text, std::string& out) {
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+  size_t at = 0;
+  if (!ReadDigits(text, at, 4, year) || !Expect(text, at, '-') || !ReadDigits(text, at, 2, month) ||
+      !Expect(text, at, '-') || !ReadDigits(text, at, 2, day)) {
+    return false;
+  }
+  if (at < text.size()) {
+    if (text[at] != ' ' && text[at] != 'T') return false;
+    ++at;
+    if (!ReadDigits(text, at, 2, hour) || !Expect(text, at, ':') || !ReadDigits(text, at, 2, minute)) return false;
+    if (at < text.size() && (!Expect(text, at, ':') || !ReadDigits(text, at, 2, second))) return false;
+    if (at != text.size()) return false;
+  }
+  static constexpr int kDays[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  if (year < 1 || month < 1 || month > 12 || day < 1 || day > kDays[month - 1]) return false;
+  if (month == 2 && day == 29 && !leap) return false;
+  if (hour > 23 || minute > 59 || second > 59) return false;
+  out = DateText(year, month, day, hour, minute, second);
+  return true;
+}
+
+}  // namespace
+
+TPdfSquad::TPdfSquad(std::string default_producer) : default_producer_(std::move(default_producer)) {
+  auto document = std::make_unique<TPDFDocument>([this](int percent) { RelayProgress(percent); });
+  document->check_xref_mode = check_xref_mode_;
+  document->NewDocument();
+  const std::string producer = Utf8ToAnsiText(default_producer_);
+  document->SetInfo("Producer", producer);
+  document->SetInfo("Creator", producer);
+  const std::string date = kestrane::PdfDateString();
+  document->SetInfo("CreationDate", date);
+  document->SetInfo("ModDate", date);
+  TPDFDocument* added = document.get();
+  documents_.push_back(std::move(document));
+  SelectDocument(added);
+  SelectPage(1);
+}
+
+TPdfSquad::~TPdfSquad() {
+  selected_font_ = nullptr;
+  selected_document_ = nullptr;
+  documents_.clear();
+  strings_.owns_objects = true;
+  strings_.Clear();
+}
+
+int TPdfSquad::CompressFonts(int flag) {
+  if (flag != 0 && flag != 1) return 0;
+  selected_document_->compress_fonts = flag;
+  return 1;
+}
+
+int TPdfSquad::CompressImages(int flag) {
+  if (flag != 0 && flag != 1) return 0;
+  selected_document_->compress_images = flag;
+  return 1;
+}
+
+int TPdfSquad::SetOrigin(int corner) {
+  selected_document_->origin = corner >= 0 && corner <= 3 ? corner : 0;
+  return 1;
+}
+
+int TPdfSquad::SetMeasurementUnits(int unit) {
+  // Millimetres and inches per point.
+  selected_document_->unit_factor = unit == 1 ? 0.3527777777777778 : unit == 2 ? 0.013888888888888888 : 1.0;
+  return 1;
+}
+
+std::string TPdfSquad::InformationText(int key) {
+  if (key == 0) return selected_document_->Version();
+  if (key >= 1 && key <= 8) return selected_document_->GetInfo(kInfoKeys[key]);
+  return {};
+}
+
+int TPdfSquad::SetInformation(int key, const std::string& text) {
+  last_error_ = 0;
+  if (Encrypted() != 0) {
+    last_error_ = kErrorEncrypted;
+    return 0;
+  }
+  std::string expected;
+  if (key == 0) {
+    static const char* const kVersions[] = {"1.0", "1.1", "1.2", "1.3", "1.4", "1.5", "1.6", "1.7", "1.8"};
+    bool known = false;
+    for (const char* version : kVersions) known = known || text == version;
+    selected_document_->SetVersionText(known ? text : "1.6");
+    expected = text;
+  } else if (key >= 1 && key <= 6) {
+    expected = Utf8ToAnsiText(text);
+    selected_document_->SetInfo(kInfoKeys[key], expected);
+  } else if (key == 7) {
+    if (!ParseDateTime(text, expected)) throw EConvertError("'" + text + "' is not a valid date and time");
+    selected_document_->SetInfo("CreationDate", expected);
+  } else {
+    last_error_ = kErrorInformationKey;
+    return 0;
+  }
+  return InformationText(key) == expected ? 1 : 0;
+}
+
+std::string TPdfSquad::GetInformation(int key) {
+  last_error_ = 0;
+  if (key == 0) return selected_document_->Version();
+  return AnsiTextToUtf8(InformationText(key));
+}
+
+int TPdfSquad::CompressContent() {
+  selected_document_->CompressContent();
+  return 1;
+}
+
+int TPdfSquad::SaveToFile(const std::u16string& file_name) {
+  last_error_ = 0;
+  try {
+    TPDFDocument& document = *selected_document_;
+    const std::string producer = Utf8ToAnsiText(default_producer_);
+    if (document.GetInfo("Producer").empty()) document.SetInfo("Producer", producer);
+    if (document.GetInfo("Creator").empty()) document.SetInfo("Creator", producer);
+    if (document.GetInfo("Author").empty()) document.SetInfo("Author", "Kestrane");
+    const std::string now = kestrane::PdfDateString();
+    if (document.GetInfo("CreationDate").empty()) document.SetInfo("CreationDate", now);
+    document.SetInfo("ModDate", now);
+    return document.SaveToFile(file_name) ? 1 : 0;
+  } catch (const std::exception&) {
+    return 0;
+  }
+}
+
+int TPdfSquad::GetImagePageCount(const std::u16string& file_name) {
+  try {
+    std::string path;
+    if (!WideFileExists(file_name) || !platform::Utf16ToUtf8(file_name, path)) return 0;
+    return CountImagePages(path);
+  } catch (...) {
+    return 0;
+  }
+}
+
+int TPdfSquad::SelectDocument(TPDFDocument* document) {
+  bool listed = false;
+  for (const auto& owned : documents_) listed = listed || owned.get() == document;
+  if (!listed) return 0;
+  selected_document_ = document;
+  if (document->FontCount() == 0) AddStandardFont(4);
+  selected_font_ = document->GetFont(0);
+  return 1;
+}
+
+std::string TPdfSquad::NewFontName() {
+  TPDFDocument& document = *selected_document_;
+  ++document.name_counter;
+  char buffer[64];
+  auto end = std::to_chars(buffer, buffer + sizeof buffer, platform::NowAsDays(), std::chars_format::general, 15);
+  std::string text(buffer, static_cast<size_t>(end.ptr - buffer));
+  text += static_cast<char>(platform::RandomInt(256));
+  text += std::to_string(document.name_counter);
+  text += std::to_string(reinterpret_cast<uintptr_t>(&document));
+  return "cSQDF" + MD5DigestToHex(MD5String(text)).substr(0, 8);
+}
+
+TPDFFont* TPdfSquad::AddStandardFont(int index) {
+  if (!selected_document_ || index < 0 || index > 13) return nullptr;
+  TPDFFont* font = selected_document_->AddStandardFont(index, NewFontName());
+  if (font) SelectFont(font);
+  return font;
+}
+
+int TPdfSquad::SelectFont(TPDFFont* font) {
+  if (!selected_document_ || !font || !selected_document_->OwnsFont(font)) return 0;
+  selected_font_ = font;
+  if (TPDFPageTree* tree = selected_document_->PageTree()) tree->AddFontResource(font->ResourceName(), font->Reference());
+  text_size_ = 12;
+  return 1;
+}
+
+int TPdfSquad::SetTextSize(double size) {
+  if (selected_document_ && selected_document_->FontCount() == 0) AddStandardFont(4);
+  if (!selected_font_) return 0;
+  text_size_ = size;
+  return 1;
+}
+
+int TPdfSquad::SelectPage(int number) {
+  TPDFPageTree* tree = selected_document_->PageTree();
+  if (!tree) return 0;
+  const double size = GetTextSize();
+  tree->SelectPage(number);
+  if (selected_font_) SelectFont(selected_font_);
+  if (size > 0) SetTextSize(size);
+  return tree->SelectedPageNumber() == number ? 1 : 0;
+}
+
+int TPdfSquad::Encrypted() { return selected_document_->EncryptionState(); }
+
+void TPdfSquad::RelayProgress(int percent) {
+  const int count = file_count_ > 0 ? file_count_ : 1;
+  const double scaled = std::nearbyint(percent * progress_scale_ + progress_offset_);
+  int c = static_cast<int>(scaled) / count + ((file_index_ - 1) * 100) / count;
+  if (c == last_percent_) return;
+  if (c > 100) c = 100;
+  if (progress_event_) progress_event_(c);
+  last_percent_ = c;
+}
+
+}  // namespace kestrane::firstpass
