@@ -1,45 +1,72 @@
-// An image or form XObject of a document, as the painter and the page resources see it: its
-// resource name, reference, pixel size and mask kind, and for a form the fonts, images and
-// transparency states its content uses (owned by the image).
+// An image or form XObject of a document, as the painter and the page resources see it:
+// its resource name, its reference, its pixel size, its mask kind and, for a form, the
+// fonts, images and transparency states its content uses. The readers in imaging/ build the
+// XObject and fill the rest (imaging/image_loader.h).
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
-
-#include "engine/pdf_transparency.h"
 
 namespace kestrane {
 
 class TPDFDictionary;
 class TPDFFont;
 class TPDFIndRef;
+class TPDFStream;
 class TPDFStructure;
+class TPDFTransparency;
 
 class TPDFImage {
  public:
+  // What the XObject was built from (ImageType).
+  static constexpr uint8_t kNothingOrForm = 0;
+  static constexpr uint8_t kJpeg = 1;
+  static constexpr uint8_t kBitmapSamples = 2;
+  static constexpr uint8_t kTiffPage = 3;
+  static constexpr uint8_t kPng = 4;
+
   TPDFImage() = default;
+  // An empty image whose objects will be made in `structure` (not owned).
   TPDFImage(TPDFStructure* structure, std::string resource_name)
-      : Structure(structure), ResourceName(std::move(resource_name)) {}
-  virtual ~TPDFImage() = default;
+      : ResourceName(std::move(resource_name)), Structure(structure) {}
   TPDFImage(const TPDFImage&) = delete;
   TPDFImage& operator=(const TPDFImage&) = delete;
 
-  // 1 stencil mask, 2 grey image without masks, 0 otherwise.
-  int GetMaskKind() const { return MaskKind; }
+  // 1 stencil mask, 2 grey image without masks, 0 otherwise; read from the dictionary when the
+  // image has one, else the stored MaskKind.
+  int GetMaskKind() const;
+  // Sets /Mask to the colour-key array [MinRed MaxRed MinGreen MaxGreen MinBlue MaxBlue] of
+  // the components given from 0 to 1 (clamped), as integers from 0 to 255.
+  void SetImageMask(double min_red, double min_green, double min_blue, double max_red, double max_green,
+                    double max_blue);
+  // Kind 1 sets /Mask, kind 2 /SMask to a reference to object (number, generation); any other
+  // kind answers false and changes nothing.
+  bool SetImageMaskFromImage(int number, int generation, int kind);
+  // Makes `stream` the image's XObject: keeps its dictionary, registers it as an indirect
+  // object of the document and sets Reference; MaskKind is updated from the dictionary.
+  void RegisterStream(TPDFStream* stream);
 
-  TPDFStructure* Structure = nullptr;    // the document's store; not owned
   std::string ResourceName;
-  TPDFIndRef* Reference = nullptr;       // the XObject stream; belongs to the store
-  int32_t Width = 0;
-  int32_t Height = 0;
-  TPDFDictionary* Dictionary = nullptr;  // belongs to the store
+  TPDFIndRef* Reference = nullptr;  // belongs to the document's store
+  int Width = 0;
+  int Height = 0;
+  // 1 stencil mask, 2 grey image without masks, 0 otherwise.
   int MaskKind = 0;
-  // Only for a form: what its content uses. Empty for every other kind.
-  std::vector<std::shared_ptr<TPDFFont>> Fonts;
-  std::vector<std::shared_ptr<TPDFImage>> Images;
-  std::vector<TPDFTransparency> ExtGStates;
+  // Only for a form: what its content uses.
+  std::vector<TPDFFont*> Fonts;
+  std::vector<TPDFImage*> Images;
+  std::vector<TPDFTransparency*> ExtGStates;
+
+  // ---- filled by the readers ----
+  TPDFStructure* Structure = nullptr;    // the document's store; not owned
+  TPDFDictionary* Dictionary = nullptr;  // the XObject's dictionary; belongs to the store
+  uint8_t ImageType = kNothingOrForm;
+  int32_t CompressImages = 0;  // 1: decoded samples are Flate-compressed
+  uint32_t HorizontalResolution = 0;
+  uint32_t VerticalResolution = 0;
+  // 0 unknown, 1 aspect ratio only, 2 dots per inch, 3 dots per centimetre.
+  int32_t ResolutionUnits = 0;
 };
 
 }  // namespace kestrane

@@ -7,6 +7,7 @@
 #include "engine/pdf_font.h"
 #include "engine/pdf_image.h"
 #include "engine/pdf_structure.h"
+#include "engine/pdf_transparency.h"
 
 namespace kestrane {
 
@@ -354,11 +355,12 @@ void TPDFPageTree::AddImageResource(const TPDFImage& image, std::unordered_set<c
                                     int depth) {
   if (depth > kMaxTreeDepth || !visited.insert(&image).second) return;
   // A form's resources live in the page's resources.
-  for (const auto& font : image.Fonts)
+  for (const TPDFFont* font : image.Fonts)
     if (font) AddFontResource(*font);
-  for (const auto& inner : image.Images)
+  for (const TPDFImage* inner : image.Images)
     if (inner) AddImageResource(*inner, visited, depth + 1);
-  for (const auto& state : image.ExtGStates) AddExtGStateResource(state.resource_name, state.reference);
+  for (const TPDFTransparency* state : image.ExtGStates)
+    if (state) AddExtGStateResource(state->resource_name, state->reference);
   if (image.Reference)
     AddResourceEntry("XObject", image.ResourceName, image.Reference->RefNumber(), image.Reference->RefGeneration());
 }

@@ -8,7 +8,8 @@ namespace kestrane {
 
 class TPDFIndRef;
 
-struct TPDFTransparency {
+class TPDFTransparency {
+ public:
   int32_t alpha = 0;              // percent, 0 to 100
   std::string resource_name;      // "RiruvAZIGS" + 8 hexadecimal digits
   TPDFIndRef* reference = nullptr;  // the ExtGState dictionary (owned by the object store)

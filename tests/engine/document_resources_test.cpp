@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <set>
 
 #include "engine/pdf_document.h"
 #include "engine/pdf_font.h"
 #include "engine/pdf_image.h"
 #include "engine/pdf_page_tree.h"
+#include "engine/pdf_transparency.h"
 #include "platform/clock_random.h"
 #include "tests/engine/page_test_helpers.h"
 
@@ -26,7 +26,10 @@ TEST(DocumentResources, GeneratedNamesArePrefixAndEightHexDigits) {
   for (const char* prefix : {"RiruvAZIIm", "RiruvAZIF", "RiruvAZIGS"}) {
     for (int i = 0; i < 20; ++i) {
       const std::string name = doc.NewResourceName(prefix);
-      EXPECT_TRUE(std::regex_match(name, std::regex(std::string(prefix) + "[0-9a-f]{8}"))) << name;
+      const std::string tail = name.substr(std::string(prefix).size());
+      EXPECT_EQ(name.rfind(prefix, 0), 0u) << name;
+      EXPECT_EQ(tail.size(), 8u) << name;
+      EXPECT_EQ(tail.find_first_not_of("0123456789abcdef"), std::string::npos) << name;
       names.insert(name);
     }
   }
@@ -74,9 +77,13 @@ TEST(DocumentResources, FormImageBringsItsResourcesToThePage) {
   form.Reference = doc.AddObjectRef(s.NewStream("q Q"));
   auto font = std::make_shared<TPDFFont>(&s, doc.NewResourceName("RiruvAZIF"));
   font->SetStandardFont("Courier", 1);
-  form.Fonts.push_back(font);
-  form.Images.push_back(inner);
-  form.ExtGStates.push_back({50, "RiruvAZIGS00000000", s.NewIndRef(77, 0)});
+  form.Fonts.push_back(font.get());
+  form.Images.push_back(inner.get());
+  TPDFTransparency state;
+  state.alpha = 50;
+  state.resource_name = "RiruvAZIGS00000000";
+  state.reference = s.NewIndRef(77, 0);
+  form.ExtGStates.push_back(&state);
 
   TPDFPageTree& tree = *doc.PageTree();
   tree.AddImageResource(form);

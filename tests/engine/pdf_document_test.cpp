@@ -66,9 +66,11 @@ TEST(PdfDocument, InformationEntries) {
   document.SetInfo("Title", "");
   EXPECT_EQ(document.InfoDictionary()->GetValue("Title"), nullptr);
   // A document with /Encrypt keeps its information as it is.
-  document.Trailer()->SetValue("Encrypt", document.Store().NewDictionary());
-  document.SetInfo("Author", "Nobody");
-  EXPECT_EQ(document.InfoDictionary()->GetValue("Author"), nullptr);
+  TPDFDocument encrypted;
+  encrypted.NewDocument();
+  encrypted.Trailer()->SetValue("Encrypt", encrypted.Store().NewDictionary());
+  encrypted.SetInfo("Author", "Nobody");
+  EXPECT_EQ(encrypted.InfoDictionary()->GetValue("Author"), nullptr);
 }
 
 TEST(PdfDocument, VersionIsOnlyRaised) {

@@ -1,0 +1,77 @@
+#include "engine/pdf_image.h"
+
+#include <cmath>
+
+#include "engine/pdf_structure.h"
+
+namespace kestrane {
+
+namespace {
+
+// A colour component from 0 to 1 as an integer from 0 to 255 (halves to even).
+int MaskComponent(double value) {
+  if (!(value > 0)) value = 0;  // also NaN
+  if (value > 1) value = 1;
+  return static_cast<int>(std::nearbyint(value * 255));
+}
+
+bool IsDecodeOfMask(TPDFObject* decode) {
+  auto* array = As<TPDFArray>(decode);
+  if (!array) return true;
+  std::string text;
+  try {
+    text = array->ToText();
+  } catch (...) {
+    return false;
+  }
+  return text == "[ 0 1 ]" || text == "[ 1 0 ]";
+}
+
+}  // namespace
+
+int TPDFImage::GetMaskKind() const {
+  if (!Dictionary) return MaskKind;
+  auto* image_mask = As<TPDFBoolean>(Dictionary->GetValue("ImageMask", true));
+  const bool is_mask = image_mask && image_mask->GetValue();
+  if (Dictionary->GetValue("SMask", true) || Dictionary->GetValue("Mask", true)) return 0;
+  TPDFObject* colour_space = Dictionary->GetValue("ColorSpace", true);
+  if (is_mask) {
+    auto* bits = As<TPDFNumeric>(Dictionary->GetValue("BitsPerComponent", true));
+    if (bits && bits->GetInteger() != 1) return 0;
+    if (!IsDecodeOfMask(Dictionary->GetValue("Decode", true))) return 0;
+    if (As<TPDFName>(colour_space)) return 0;
+    return 1;
+  }
+  auto* name = As<TPDFName>(colour_space);
+  return name && name->GetValue() == "DeviceGray" ? 2 : 0;
+}
+
+void TPDFImage::SetImageMask(double min_red, double min_green, double min_blue, double max_red,
+                             double max_green, double max_blue) {
+  if (!Dictionary || !Structure) return;
+  Dictionary->DeleteKey("Mask");
+  Dictionary->SetValue("Mask", Structure->NewIntegerArray({MaskComponent(min_red), MaskComponent(max_red),
+                                                           MaskComponent(min_green), MaskComponent(max_green),
+                                                           MaskComponent(min_blue), MaskComponent(max_blue)}));
+  MaskKind = GetMaskKind();
+}
+
+bool TPDFImage::SetImageMaskFromImage(int number, int generation, int kind) {
+  if ((kind != 1 && kind != 2) || !Dictionary || !Structure) return false;
+  const char* key = kind == 1 ? "Mask" : "SMask";
+  Dictionary->DeleteKey(key);
+  Dictionary->SetValue(key, Structure->NewIndRef(number, generation));
+  MaskKind = GetMaskKind();
+  return true;
+}
+
+void TPDFImage::RegisterStream(TPDFStream* stream) {
+  Dictionary = stream->Dictionary();
+  int number = 0;
+  int generation = 0;
+  if (Structure->OnRegisterObject) Structure->OnRegisterObject(nullptr, stream, number, generation);
+  Reference = Structure->NewIndRef(number, generation);
+  MaskKind = GetMaskKind();
+}
+
+}  // namespace kestrane

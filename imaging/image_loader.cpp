@@ -1,0 +1,84 @@
+#include "imaging/image_loader.h"
+
+#include <cstdint>
+#include <iterator>
+
+#include "engine/md5_digest.h"
+#include "engine/pdf_document.h"
+#include "engine/pdf_number_text.h"
+#include "engine/wide_file_functions.h"
+#include "engine/wide_file_stream.h"
+#include "imaging/image_type.h"
+#include "imaging/jpeg_image.h"
+#include "platform/clock_random.h"
+#include "platform/decimal_separator.h"
+
+namespace kestrane {
+
+namespace {
+
+// Opening mode: read access, others may read.
+constexpr uint32_t kReadShared = 0x20;
+
+bool ReadJpeg(TPDFImage& image, TStream& stream, int) {
+  std::string data;
+  if (!ReadImageStream(stream, data)) return false;
+  return LoadJPEG(image, std::move(data));
+}
+
+// One entry per format code. The readers of BMP, TIFF, PNG, the metafiles and GIF take their
+// places here; the GDI+ rendering of a TIFF or metafile for index -1 belongs to those readers.
+constexpr TImageReader kReaders[] = {
+    nullptr,   // unknown
+    ReadJpeg,  // JPEG
+    nullptr,   // BMP
+    nullptr,   // TIFF
+    nullptr,   // PNG
+    nullptr,   // placeable WMF
+    nullptr,   // EMF
+    nullptr,   // GIF
+};
+
+}  // namespace
+
+TImageReader ImageReaderFor(int format) {
+  if (format < 0 || format >= static_cast<int>(std::size(kReaders))) return nullptr;
+  return kReaders[format];
+}
+
+bool LoadImageFromStream(TPDFImage& image, TStream& stream, int index) {
+  const TImageReader reader = ImageReaderFor(DetectImageFormat(stream));
+  if (!reader) return false;
+  stream.Seek(0, SeekOrigin::Begin);
+  return reader(image, stream, index) && image.Reference != nullptr;
+}
+
+std::string NewImageResourceName(TPDFDocument& document) {
+  ++document.name_counter;
+  std::string text = PdfFloatToStr(platform::NowAsDays(), platform::MachineDecimalSeparator());
+  text += static_cast<char>(platform::RandomInt(256));
+  text += std::to_string(document.name_counter);
+  text += std::to_string(reinterpret_cast<uintptr_t>(&document));
+  return "RiruvAZIIm" + MD5DigestToHex(MD5String(text)).substr(0, 8);
+}
+
+std::shared_ptr<TPDFImage> AddImage(TPDFDocument& document, TStream& stream, int index, int compress) {
+  auto image = std::make_shared<TPDFImage>(&document.Store(), NewImageResourceName(document));
+  image->CompressImages = compress;
+  if (!LoadImageFromStream(*image, stream, index)) return nullptr;
+  document.images.push_back(image);
+  return image;
+}
+
+std::shared_ptr<TPDFImage> AddImageFromFile(TPDFDocument& document, const std::u16string& name, int index) {
+  try {
+    if (!WideFileExists(name)) return nullptr;
+    std::unique_ptr<TRiruvAZIWideFileStream> stream = OpenWideFileStream(name, kReadShared);
+    if (!stream || !stream->IsOpen()) return nullptr;
+    return AddImage(document, *stream, index, document.compress_images);
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+}  // namespace kestrane

@@ -1,0 +1,41 @@
+// JPEG files pass through unchanged: the marker segments in front of the first frame header
+// give the pixel size, the colour components and the resolution, and the whole file becomes
+// the data of an image XObject with /Filter /DCTDecode.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "engine/stream.h"
+
+namespace kestrane {
+
+class TPDFImage;
+
+struct TJPEGHeaderInfo {
+  int32_t Width = 0;        // samples per line of the frame header
+  int32_t Height = 0;       // number of lines of the frame header
+  int32_t Components = 3;   // image components of the frame header
+  int32_t XDensity = 0;     // JFIF X density, or the Exif horizontal resolution in dots per inch
+  int32_t YDensity = 0;
+  int32_t DensityUnit = -1;  // JFIF units (0 none, 1 per inch, 2 per centimetre), 1 for Exif
+  int32_t FrameMarker = 0;   // 0xC0 to 0xC3 of the frame header found, 0 when none
+  int32_t Precision = 0;     // sample precision of the frame header
+};
+
+// Scans the file in `data`. Answers true when it is a JPEG that PDF readers can decode: a
+// baseline, extended sequential or progressive frame of 8-bit samples with a non-zero size and
+// 1, 3 or 4 components, every segment inside the data, followed by a scan and an end-of-image
+// marker. Otherwise answers false with Width and Height 0 (the rest of info tells how far the
+// scan got).
+bool ParseJPEGHeader(const std::string& data, TJPEGHeaderInfo& info);
+
+// ParseJPEGHeader on the whole stream.
+bool ReadJPEGHeader(TStream& stream, TJPEGHeaderInfo& info);
+
+// Builds the image XObject from the whole file; false (and nothing built) when the file is not
+// usable as ParseJPEGHeader says.
+bool LoadJPEG(TPDFImage& image, std::string data);
+bool LoadJPEG(TPDFImage& image, TStream& stream);
+
+}  // namespace kestrane

@@ -1,0 +1,303 @@
+// JPEG pass-through: files made by ImageMagick become image XObjects holding the file's bytes,
+// the drawn page renders like an independent decode, and broken headers give no image.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "engine/pdf_document.h"
+#include "engine/pdf_image.h"
+#include "engine/pdf_page_tree.h"
+#include "imaging/image_loader.h"
+#include "imaging/jpeg_image.h"
+#include "jpeg_samples.h"
+#include "platform/utf.h"
+
+namespace kestrane {
+namespace {
+
+using test::TempDir;
+
+std::shared_ptr<TPDFImage> AddJpeg(TPDFDocument& document, const std::string& bytes) {
+  TMemoryStream stream(bytes);
+  return AddImage(document, stream, 0, 0);
+}
+
+TPDFStream* ImageStream(TPDFDocument& document, const TPDFImage& image) {
+  return As<TPDFStream>(document.ResolveReference(image.Reference->RefNumber(), image.Reference->RefGeneration()));
+}
+
+std::string ValueText(const TPDFImage& image, const std::string& key) {
+  TPDFObject* value = image.Dictionary->GetValue(key, true);
+  return value ? value->ToText() : "";
+}
+
+// Page 1 becomes the image's size and shows the image over all of it.
+void DrawOnPage(TPDFDocument& document, const TPDFImage& image) {
+  TPDFStructure& store = document.Store();
+  TPDFDictionary* page = document.PageTree()->GetPage(1);
+  page->SetValue("MediaBox", store.NewIntegerArray({0, 0, image.Width, image.Height}));
+  auto* resources = As<TPDFDictionary>(page->GetValue("Resources", true));
+  TPDFDictionary* objects = store.NewDictionary();
+  objects->SetValue(image.ResourceName,
+                    store.NewIndRef(image.Reference->RefNumber(), image.Reference->RefGeneration()));
+  resources->SetValue("XObject", objects);
+  const std::string content = "q\n" + std::to_string(image.Width) + " 0 0 " + std::to_string(image.Height) +
+                              " 0 0 cm\n/" + image.ResourceName + " Do\nQ\n";
+  document.PageTree()->ContentStreams().back()->SetData(content);
+}
+
+bool SavePdf(TPDFDocument& document, const std::string& path) {
+  std::u16string name;
+  return platform::Utf8ToUtf16(path, name) && document.SaveToFile(name);
+}
+
+double MeanDifference(const std::string& a, const std::string& b) {
+  if (a.size() != b.size() || a.empty()) return 1e9;
+  double sum = 0;
+  for (size_t i = 0; i < a.size(); ++i) sum += std::abs(static_cast<uint8_t>(a[i]) - static_cast<uint8_t>(b[i]));
+  return sum / static_cast<double>(a.size());
+}
+
+struct Variant {
+  const char* name;
+  const char* arguments;  // for convert; empty means the RGB file with an Exif block added
+  const char* colour_space;
+  int mask_kind;
+  double tolerance;
+};
+
+class JpegVariantTest : public ::testing::TestWithParam<Variant> {};
+
+TEST_P(JpegVariantTest, PassesThroughAndRendersLikeAnIndependentDecode) {
+  const Variant& variant = GetParam();
+  TempDir dir;
+  std::string bytes;
+  if (*variant.arguments) {
+    bytes = test::MakeImage(dir, variant.arguments, "image.jpg");
+  } else {
+    bytes = test::MakeImage(dir, "rose:", "image.jpg");
+    bytes.insert(test::AfterFirstSegment(bytes), test::ExifSegment(test::ExifTiff(false, 300, 300, 1, 2)));
+  }
+  ASSERT_FALSE(bytes.empty());
+  ASSERT_TRUE(test::WriteFile(dir.File("source.jpg"), bytes));
+
+  TPDFDocument document;
+  document.NewDocument();
+  const auto image = AddJpeg(document, bytes);
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(image->Width, 70);
+  EXPECT_EQ(image->Height, 46);
+  EXPECT_EQ(image->ImageType, TPDFImage::kJpeg);
+  EXPECT_EQ(image->GetMaskKind(), variant.mask_kind);
+  ASSERT_EQ(document.images.size(), 1u);
+  EXPECT_EQ(document.images[0], image);
+  EXPECT_EQ(image->ResourceName.rfind("RiruvAZIIm", 0), 0u);
+  EXPECT_EQ(image->ResourceName.size(), 18u);
+
+  TPDFStream* stream = ImageStream(document, *image);
+  ASSERT_NE(stream, nullptr);
+  EXPECT_TRUE(stream->GetRawData() == bytes) << "the stream must hold the file unchanged";
+  EXPECT_EQ(ValueText(*image, "Type"), "/XObject");
+  EXPECT_EQ(ValueText(*image, "Subtype"), "/Image");
+  EXPECT_EQ(ValueText(*image, "Width"), "70");
+  EXPECT_EQ(ValueText(*image, "Height"), "46");
+  EXPECT_EQ(ValueText(*image, "ColorSpace"), std::string("/") + variant.colour_space);
+  EXPECT_EQ(ValueText(*image, "Decode"),
+            std::string(variant.colour_space) == "DeviceCMYK" ? "[ 1 0 1 0 1 0 1 0 ]" : "");
+  EXPECT_EQ(ValueText(*image, "BitsPerComponent"), "8");
+  EXPECT_EQ(ValueText(*image, "Filter"), "/DCTDecode");
+  EXPECT_EQ(ValueText(*image, "Length"), std::to_string(bytes.size()));
+
+  DrawOnPage(document, *image);
+  const std::string pdf = dir.File("out.pdf");
+  ASSERT_TRUE(SavePdf(document, pdf));
+  std::string report;
+  EXPECT_TRUE(test::QpdfCheckClean(pdf, &report)) << report;
+
+  int width = 0, height = 0, expected_width = 0, expected_height = 0;
+  const std::string rendered = test::RenderPageRgb(pdf, 1, width, height);
+  const std::string expected = test::DecodeImageRgb(dir.File("source.jpg"), expected_width, expected_height);
+  ASSERT_EQ(width, 70);
+  ASSERT_EQ(height, 46);
+  ASSERT_EQ(expected_width, 70);
+  ASSERT_EQ(expected_height, 46);
+  EXPECT_LT(MeanDifference(rendered, expected), variant.tolerance);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Variants, JpegVariantTest,
+    ::testing::Values(Variant{"Rgb", "rose: -quality 90", "DeviceRGB", 0, 3},
+                      Variant{"Grey", "rose: -colorspace Gray", "DeviceGray", 2, 3},
+                      // Poppler turns CMYK into RGB with an ink model, ImageMagick with the plain
+                      // formula: they differ by about 11 on average, a missing /Decode by about 77.
+                      Variant{"Cmyk", "rose: -colorspace CMYK", "DeviceCMYK", 0, 20},
+                      Variant{"Progressive", "rose: -interlace Plane", "DeviceRGB", 0, 3},
+                      Variant{"ExifOrientation", "", "DeviceRGB", 0, 3}),
+    [](const ::testing::TestParamInfo<Variant>& info) { return std::string(info.param.name); });
+
+// ---- resolution ----
+
+struct ResolutionCase {
+  const char* name;
+  int units;
+  uint32_t horizontal;
+  uint32_t vertical;
+};
+
+TEST(JpegResolution, JfifAndExifSegmentsGiveTheResolutionOfTheLastOne) {
+  TempDir dir;
+  const std::string per_inch = test::MakeImage(dir, "rose: -density 300x200 -units PixelsPerInch", "inch.jpg");
+  const std::string per_cm = test::MakeImage(dir, "rose: -density 118 -units PixelsPerCentimeter", "cm.jpg");
+  ASSERT_FALSE(per_inch.empty());
+  ASSERT_FALSE(per_cm.empty());
+  const size_t after_jfif = test::AfterFirstSegment(per_inch);
+  const std::string exif = test::ExifSegment(test::ExifTiff(true, 11811, 5906, 100, 3));  // 300 x 150 dpi
+
+  std::string jfif_then_exif = per_inch;
+  jfif_then_exif.insert(after_jfif, exif);
+  std::string exif_then_jfif = per_inch;
+  exif_then_jfif.insert(2, exif);
+  std::string exif_only = per_inch.substr(0, 2) + exif + per_inch.substr(after_jfif);
+
+  const struct {
+    const char* name;
+    std::string bytes;
+    ResolutionCase expected;
+  } cases[] = {
+      {"jfif per inch", per_inch, {"", 2, 300, 200}},
+      {"jfif per centimetre", per_cm, {"", 3, 118, 118}},
+      {"exif only", exif_only, {"", 2, 300, 150}},
+      {"jfif then exif", jfif_then_exif, {"", 2, 300, 150}},
+      {"exif then jfif", exif_then_jfif, {"", 2, 300, 200}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TPDFDocument document;
+    document.NewDocument();
+    const auto image = AddJpeg(document, c.bytes);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->ResolutionUnits, c.expected.units);
+    EXPECT_EQ(image->HorizontalResolution, c.expected.horizontal);
+    EXPECT_EQ(image->VerticalResolution, c.expected.vertical);
+  }
+}
+
+// ---- broken and unusual files ----
+
+class JpegBrokenTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    good_ = test::MakeImage(dir_, "rose:", "good.jpg");
+    ASSERT_FALSE(good_.empty());
+    frame_ = test::FindMarker(good_, 0xC0);
+    ASSERT_NE(frame_, std::string::npos);
+  }
+  TempDir dir_;
+  std::string good_;
+  size_t frame_ = 0;
+};
+
+TEST_F(JpegBrokenTest, EveryTruncationGivesNoImage) {
+  TJPEGHeaderInfo info;
+  ASSERT_TRUE(ParseJPEGHeader(good_, info));
+  for (size_t length = 0; length < good_.size(); ++length) {
+    ASSERT_FALSE(ParseJPEGHeader(good_.substr(0, length), info)) << "cut at " << length;
+    EXPECT_EQ(info.Width, 0);
+    EXPECT_EQ(info.Height, 0);
+  }
+  // A few of them through the whole loading road.
+  for (size_t length : {size_t{3}, frame_ + 6, frame_ + 20, good_.size() / 2, good_.size() - 1}) {
+    TPDFDocument document;
+    document.NewDocument();
+    EXPECT_EQ(AddJpeg(document, good_.substr(0, length)), nullptr) << "cut at " << length;
+    EXPECT_TRUE(document.images.empty());
+  }
+}
+
+TEST_F(JpegBrokenTest, UnreadableFramesAndBrokenSegmentsGiveNoImage) {
+  const size_t quantisation = test::FindMarker(good_, 0xDB);
+  ASSERT_NE(quantisation, std::string::npos);
+  auto with = [&](size_t at, std::initializer_list<uint8_t> bytes) {
+    std::string changed = good_;
+    for (uint8_t b : bytes) changed[at++] = static_cast<char>(b);
+    return changed;
+  };
+  const struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"lossless frame", with(frame_ + 1, {0xC3})},
+      {"12-bit samples", with(frame_ + 4, {12})},
+      {"16-bit samples", with(frame_ + 4, {16})},
+      {"no lines", with(frame_ + 5, {0, 0})},
+      {"no samples per line", with(frame_ + 7, {0, 0})},
+      {"two components", with(frame_ + 9, {2})},
+      {"no components", with(frame_ + 9, {0})},
+      {"arithmetic frame", with(frame_ + 1, {0xC9})},
+      {"segment past the end", with(quantisation + 2, {0xFF, 0xFF})},
+      {"segment length 0", with(quantisation + 2, {0, 0})},
+      {"segment length 1", with(quantisation + 2, {0, 1})},
+      {"frame length too short", with(frame_ + 2, {0, 7})},
+      {"no marker after start", with(2, {0x00})},
+      {"end marker before the frame", with(quantisation, {0xFF, 0xD9})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TJPEGHeaderInfo info;
+    EXPECT_FALSE(ParseJPEGHeader(c.bytes, info));
+    EXPECT_EQ(info.Width, 0);
+    TPDFDocument document;
+    document.NewDocument();
+    EXPECT_EQ(AddJpeg(document, c.bytes), nullptr);
+  }
+}
+
+TEST_F(JpegBrokenTest, LosslessAndDeepFramesAreRecognisedBeforeBeingRefused) {
+  TJPEGHeaderInfo info;
+  std::string lossless = good_;
+  lossless[frame_ + 1] = '\xC3';
+  EXPECT_FALSE(ParseJPEGHeader(lossless, info));
+  EXPECT_EQ(info.FrameMarker, 0xC3);
+  std::string deep = good_;
+  deep[frame_ + 4] = 12;
+  EXPECT_FALSE(ParseJPEGHeader(deep, info));
+  EXPECT_EQ(info.FrameMarker, 0xC0);
+  EXPECT_EQ(info.Precision, 12);
+}
+
+TEST_F(JpegBrokenTest, FillBytesRestartMarkersAndTrailingBytesAreAccepted) {
+  std::string padded = good_;
+  padded.insert(frame_, "\xFF\xFF\xFF\xD0", 4);  // fill bytes, then a marker without a segment
+  padded += "trailing bytes";
+  TPDFDocument document;
+  document.NewDocument();
+  const auto image = AddJpeg(document, padded);
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(image->Width, 70);
+  EXPECT_TRUE(ImageStream(document, *image)->GetRawData() == padded);
+
+  TJPEGHeaderInfo info;
+  EXPECT_FALSE(ParseJPEGHeader(std::string("\xFF\xD8\xFF", 3), info));
+  EXPECT_FALSE(ParseJPEGHeader(std::string("\xFF\xD8\xFF\xD0", 4), info));
+}
+
+TEST_F(JpegBrokenTest, RandomByteDamageNeverCrashes) {
+  // Bytes of the header changed one at a time: any answer is fine, but a usable header still
+  // describes a frame the writer accepts.
+  const size_t end = std::min(good_.size(), frame_ + 40);
+  for (size_t at = 2; at < end; ++at) {
+    for (uint8_t value : {0x00, 0x01, 0x7F, 0xC3, 0xD9, 0xFF}) {
+      std::string damaged = good_;
+      damaged[at] = static_cast<char>(value);
+      TJPEGHeaderInfo info;
+      if (ParseJPEGHeader(damaged, info)) {
+        EXPECT_GT(info.Width, 0);
+        EXPECT_GT(info.Height, 0);
+        EXPECT_EQ(info.Precision, 8);
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kestrane
