@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -12,6 +13,7 @@
 
 #include "engine/pdf_ind_obj.h"
 #include "engine/pdf_structure.h"
+#include "engine/pdf_transparency.h"
 #include "engine/stream.h"
 
 namespace kestrane {
@@ -107,6 +109,29 @@ class TPDFDocument {
   const std::vector<std::unique_ptr<TPDFIndObj>>& IndirectObjects() const { return objects_; }
   // Rebuilds the page tree on the catalog's /Pages and selects page 1.
   void RebuildPageTree();
+  // Page number of a page reference found by selecting each page in turn; the selected page
+  // stays selected. 0 when no page matches.
+  int FindPageNumber(const TPDFIndRef* reference);
+
+  // ---- resources ----
+  // A new resource name: the prefix and eight lower-case hexadecimal digits.
+  std::string NewResourceName(const std::string& prefix);
+  int ImageCount() const { return static_cast<int>(images.size()); }
+  TPDFImage* GetImage(int index) const;
+  bool OwnsImage(const TPDFImage* image) const;
+  // A new standard font, index 0..13 of the standard font table; nullptr for another index.
+  TPDFFont* AddStandardFont(int index);
+  int FontCount() const { return static_cast<int>(fonts.size()); }
+  TPDFFont* GetFont(int index) const;
+  bool OwnsFont(const TPDFFont* font) const;
+  // Makes the selected page draw with the given opacity (percent) from here on.
+  void SetTransparency(int alpha);
+  // Opens the document at a page: zoom -1 fit page, -2 fit width, 0..1600 percent. 0 for a page
+  // outside the document, else 1.
+  int SetOpenAction(int page, int zoom);
+  // Flate-compresses the content of every page; reports progress in percent.
+  bool CompressContent();
+  void CompressPage(int page);
 
   // Text of an object from the loaded source, or cut from its object stream.
   std::string GetObjectSource(const TPDFIndObj& object);
@@ -158,6 +183,8 @@ class TPDFDocument {
   std::string source_text;              // the whole file of a loaded document
   std::vector<std::shared_ptr<TPDFImage>> images;
   std::vector<std::shared_ptr<TPDFFont>> fonts;
+  std::vector<TPDFTransparency> transparencies;
+  std::function<void(int percent)> on_progress;
   TPDFEncryptionRecord encryption;
   std::string working_password;
   bool linearized = false;
