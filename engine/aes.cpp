@@ -3,6 +3,8 @@
 // routines with their padding.
 #include "engine/aes.h"
 
+#include "engine/aes_hardware.h"
+
 #include <array>
 #include <cstring>
 
@@ -228,8 +230,23 @@ std::string TRiruvAZIAES128::DecryptBlock(std::string_view block) const {
 
 // ---- CBC ----
 
+void TRiruvAZIAES128::RoundKeyBytes(uint8_t* bytes) const {
+  for (int i = 0; i < 4 * (kRounds + 1); ++i) {
+    bytes[4 * i] = static_cast<uint8_t>(roundKeys_[i] >> 24);
+    bytes[4 * i + 1] = static_cast<uint8_t>(roundKeys_[i] >> 16);
+    bytes[4 * i + 2] = static_cast<uint8_t>(roundKeys_[i] >> 8);
+    bytes[4 * i + 3] = static_cast<uint8_t>(roundKeys_[i]);
+  }
+}
+
 void TRiruvAZIAES128::EncryptBlocksCBC(uint8_t* chain, const uint8_t* in, uint8_t* out,
                                        size_t count) const {
+  if (AesHardwareAvailable()) {
+    uint8_t keys[16 * (kRounds + 1)];
+    RoundKeyBytes(keys);
+    AesHardwareEncryptCBC(keys, chain, in, out, count);
+    return;
+  }
   for (size_t b = 0; b < count; ++b) {
     for (size_t k = 0; k < kBlockSize; ++k) chain[k] ^= in[k];
     EncryptBlock(chain, chain);
@@ -241,6 +258,12 @@ void TRiruvAZIAES128::EncryptBlocksCBC(uint8_t* chain, const uint8_t* in, uint8_
 
 void TRiruvAZIAES128::DecryptBlocksCBC(uint8_t* chain, const uint8_t* in, uint8_t* out,
                                        size_t count) const {
+  if (AesHardwareAvailable()) {
+    uint8_t keys[16 * (kRounds + 1)];
+    RoundKeyBytes(keys);
+    AesHardwareDecryptCBC(keys, chain, in, out, count);
+    return;
+  }
   uint8_t cipher[kBlockSize];
   for (size_t b = 0; b < count; ++b) {
     std::memcpy(cipher, in, kBlockSize);

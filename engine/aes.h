@@ -71,6 +71,8 @@ class TRiruvAZIAES128 {
   // holds the initialisation vector on entry and the last chaining value on return.
   void EncryptBlocksCBC(uint8_t* chain, const uint8_t* in, uint8_t* out, size_t count) const;
   void DecryptBlocksCBC(uint8_t* chain, const uint8_t* in, uint8_t* out, size_t count) const;
+  // The round keys as bytes in cipher order, for the processor's AES instructions.
+  void RoundKeyBytes(uint8_t* bytes) const;
 
   uint8_t key_[kKeySize] = {};
   uint32_t roundKeys_[4 * (kRounds + 1)] = {};

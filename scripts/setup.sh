@@ -6,7 +6,7 @@ packages=(
   zlib1g-dev libjpeg62-turbo-dev libfreetype-dev libfontconfig1-dev libicu-dev libtiff-dev
   libfltk1.3-dev libgtest-dev libgmock-dev
   qpdf poppler-utils mupdf-tools ghostscript img2pdf libtiff-tools imagemagick
-  fonts-liberation fonts-dejavu-core xvfb xauth
+  fonts-liberation fonts-dejavu-core xvfb xauth bc
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,4 +1,5 @@
 #include "engine/aes.h"
+#include "engine/aes_hardware.h"
 
 #include <gtest/gtest.h>
 
@@ -261,6 +262,34 @@ TEST(AESEncryptString, MatchesOpensslCommand) {
   ASSERT_EQ(rc, 0);
   EXPECT_EQ(ToHex(theirs), ToHex(enc.substr(16)));
   EXPECT_EQ(AESDecryptString(key, iv + theirs), data);
+}
+
+}  // namespace
+}  // namespace kestrane
+
+namespace kestrane {
+namespace {
+
+// The processor's AES instructions and the table-driven rounds give the same bytes, for
+// every length around the four-block batches of decryption.
+TEST(AesHardware, SameBytesAsTheTableRounds) {
+  if (!AesHardwareAvailable()) GTEST_SKIP() << "no AES instructions on this processor";
+  std::string key = "0123456789abcdef";
+  for (size_t length : {0u, 15u, 16u, 17u, 63u, 64u, 65u, 100u, 1000u}) {
+    std::string data;
+    for (size_t i = 0; i < length; ++i) data += static_cast<char>((i * 131 + 7) & 0xFF);
+    uint32_t counter = 0;
+    const AesIvSource source = [&counter] { return ++counter * 2654435761u; };
+    const std::string hardware = AESEncryptString(key, data, source);
+    SetAesHardwareAllowedForTesting(false);
+    counter = 0;
+    const std::string tables = AESEncryptString(key, data, source);
+    const std::string decrypted_by_tables = AESDecryptString(key, hardware);
+    SetAesHardwareAllowedForTesting(true);
+    EXPECT_EQ(hardware, tables) << length;
+    EXPECT_EQ(decrypted_by_tables, data) << length;
+    EXPECT_EQ(AESDecryptString(key, tables), data) << length;
+  }
 }
 
 }  // namespace
