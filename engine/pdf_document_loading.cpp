@@ -112,10 +112,6 @@ bool TPDFDocument::LoadFromString(const std::string& text) {
     Clear();
     object_stream_cache_.clear();
   }
-  try {
-    TryPassword(std::string());  // opens a document encrypted without a user password
-  } catch (...) {
-  }
   return ok;
 }
 
@@ -130,6 +126,9 @@ bool TPDFDocument::ParseSource() {
     TryPassword(password_to_try);
     RemoveEncryption();
   }
+  // A document encrypted without a user password opens as it stands, before its catalog
+  // (perhaps inside an encrypted object stream) is read.
+  if (EncryptionState() == 1 && working_password.empty()) TryPassword(std::string());
 
   auto* root = As<TPDFDictionary>(trailer_->GetValue("Root", true));
   if (!root || !As<TPDFDictionary>(root->GetValue("Pages", true))) return false;

@@ -215,3 +215,36 @@ TEST(EncryptionOpen, RoundtripToolDecryptsWithPassword) {
 
 }  // namespace
 }  // namespace kestrane
+
+namespace kestrane {
+namespace {
+
+// A file encrypted without a user password opens without one, even when its catalog sits in
+// an encrypted object stream, and is written back still encrypted and readable.
+TEST(EncryptionOpen, NoUserPasswordOpensAndStaysEncrypted) {
+  TempFolder folder;
+  const std::string plain = folder.File("plain.pdf");
+  WritePlainSample(plain);
+  const std::string encrypted = folder.File("in.pdf");
+  const std::string out = folder.File("out.pdf");
+  for (const char* mode : {"128 --use-aes=y", "128 --use-aes=n"}) {
+    SCOPED_TRACE(mode);
+    ASSERT_EQ(RunCommand(std::string("qpdf --allow-weak-crypto --object-streams=generate --encrypt '' owner ") + mode + " -- " +
+                         Quote(plain) + " " + Quote(encrypted)).status, 0);
+    const std::string tool = std::string(KESTRANE_TOOLS_DIR) + "/pdf_roundtrip";
+    Output run = RunCommand(Quote(tool) + " " + Quote(encrypted) + " " + Quote(out));
+    ASSERT_EQ(run.status, 0) << run.text;
+    Output check = RunCommand("qpdf --check " + Quote(out));
+    EXPECT_EQ(check.status, 0) << check.text;
+    EXPECT_EQ(check.text.find("WARNING"), std::string::npos) << check.text;
+    EXPECT_EQ(check.text.find("File is not encrypted"), std::string::npos) << check.text;
+    Output decrypted = RunCommand("qpdf --decrypt " + Quote(out) + " " + Quote(folder.File("plain-again.pdf")));
+    ASSERT_EQ(decrypted.status, 0) << decrypted.text;
+    TPDFDocument d;
+    ASSERT_TRUE(d.LoadFromFile(Wide(folder.File("plain-again.pdf"))));
+    ExpectSampleContent(d);
+  }
+}
+
+}  // namespace
+}  // namespace kestrane
