@@ -49,7 +49,11 @@ constexpr Tables MakeTables() {
     // Multiplicative inverse as x^254 (0 maps to 0), then the affine transformation.
     uint8_t inv = 1;
     const auto b = static_cast<uint8_t>(x);
-    for (int i = 0; i < 254; ++i) inv = Mul(inv, b);
+    uint8_t power = b;  // square and multiply over the bits of 254
+    for (int e = 254; e > 0; e >>= 1) {
+      if (e & 1) inv = Mul(inv, power);
+      power = Mul(power, power);
+    }
     if (x == 0) inv = 0;
     const auto s = static_cast<uint8_t>(inv ^ Rotl8(inv, 1) ^ Rotl8(inv, 2) ^ Rotl8(inv, 3) ^
                                         Rotl8(inv, 4) ^ 0x63);

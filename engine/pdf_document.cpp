@@ -32,6 +32,7 @@ void TPDFDocument::Clear() {
   page_tree_.reset();
   images.clear();
   fonts.clear();
+  transparencies.clear();
   objects_.clear();
   by_number_.clear();
   highest_number_ = 0;
@@ -114,6 +115,15 @@ int TPDFDocument::PageCount() { return page_tree_ ? page_tree_->PageCount() : 0;
 void TPDFDocument::RebuildPageTree() {
   page_tree_.reset();
   page_tree_ = std::make_unique<TPDFPageTree>(PagesDictionary());
+  page_tree_->OnPageNumber = [this](const TPDFIndRef* reference) { return FindPageNumber(reference); };
+  // A saved painter state names its font by 1-based position in the document's font list.
+  page_tree_->Painter().SetFontTable(
+      [this](const TPDFFont* font) {
+        for (size_t i = 0; i < fonts.size(); ++i)
+          if (fonts[i].get() == font) return static_cast<int>(i) + 1;
+        return 0;
+      },
+      [this](int index) { return GetFont(index - 1); });
 }
 
 int TPDFDocument::NewDocument() {

@@ -4,13 +4,16 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/pdf_ind_obj.h"
 #include "engine/pdf_structure.h"
+#include "engine/pdf_transparency.h"
 #include "engine/stream.h"
 
 namespace kestrane {
@@ -106,9 +109,43 @@ class TPDFDocument {
   const std::vector<std::unique_ptr<TPDFIndObj>>& IndirectObjects() const { return objects_; }
   // Rebuilds the page tree on the catalog's /Pages and selects page 1.
   void RebuildPageTree();
+  // Page number of a page reference found by selecting each page in turn; the selected page
+  // stays selected. 0 when no page matches.
+  int FindPageNumber(const TPDFIndRef* reference);
+
+  // ---- resources ----
+  // A new resource name: the prefix and eight lower-case hexadecimal digits.
+  std::string NewResourceName(const std::string& prefix);
+  int ImageCount() const { return static_cast<int>(images.size()); }
+  TPDFImage* GetImage(int index) const;
+  bool OwnsImage(const TPDFImage* image) const;
+  // A new standard font, index 0..13 of the standard font table; nullptr for another index.
+  TPDFFont* AddStandardFont(int index);
+  int FontCount() const { return static_cast<int>(fonts.size()); }
+  TPDFFont* GetFont(int index) const;
+  bool OwnsFont(const TPDFFont* font) const;
+  // Makes the selected page draw with the given opacity (percent) from here on.
+  void SetTransparency(int alpha);
+  // Opens the document at a page: zoom -1 fit page, -2 fit width, 0..1600 percent. 0 for a page
+  // outside the document, else 1.
+  int SetOpenAction(int page, int zoom);
+  // Flate-compresses the content of every page; reports progress in percent.
+  bool CompressContent();
+  void CompressPage(int page);
 
   // Text of an object from the loaded source, or cut from its object stream.
   std::string GetObjectSource(const TPDFIndObj& object);
+
+  // ---- loading (pdf_document_loading.cpp) ----
+  // Loads a whole PDF file; false (and an empty document) when it cannot be read.
+  bool LoadFromFile(const std::u16string& name);
+  // Loads the stream's bytes from its start.
+  bool LoadFromStream(TStream& stream);
+  bool LoadFromString(const std::string& text);
+  // The object of that number, whatever its generation; removes the first such object.
+  void RemoveObject(int number, int generation);
+  // Page number of the page a reference names; 0 when none.
+  int PageNumberOf(const TPDFIndRef* reference);
   // The object's encryption key; the hooks used by reading and saving encrypted documents.
   std::string ObjectKey(int number, int generation);
   void DecryptObject(const std::string& key, TPDFObject* object);
@@ -146,6 +183,8 @@ class TPDFDocument {
   std::string source_text;              // the whole file of a loaded document
   std::vector<std::shared_ptr<TPDFImage>> images;
   std::vector<std::shared_ptr<TPDFFont>> fonts;
+  std::vector<TPDFTransparency> transparencies;
+  std::function<void(int percent)> on_progress;
   TPDFEncryptionRecord encryption;
   std::string working_password;
   bool linearized = false;
@@ -169,6 +208,28 @@ class TPDFDocument {
   int highest_number_ = 0;
   TPDFDictionary* trailer_ = nullptr;
   std::unique_ptr<TPDFPageTree> page_tree_;
+
+  // ---- loading state ----
+  // The decoded data and offset table of one object stream, made on first use.
+  struct ObjectStreamData {
+    bool valid = false;
+    std::string data;
+    int64_t first = 0;
+    std::vector<std::pair<int64_t, int64_t>> members;  // (object number, offset after /First)
+  };
+  bool ParseSource();
+  bool CheckHeader();
+  bool ReadXRef();
+  void BuildObjectList();
+  void OnXRefEntry(int32_t number, int64_t offset, int32_t generation, char kind);
+  void OnTrailer(const std::string& text);
+  void OnXRefSection(int64_t offset);
+  const ObjectStreamData& ObjectStream(int number);
+  std::unordered_set<int> recorded_numbers_;
+  bool trailer_received_ = false;
+  std::unordered_map<int, ObjectStreamData> object_stream_cache_;
+  std::vector<int64_t> other_boundaries_;  // starts of objects that newer sections replaced
+
   bool version_set_ = false;
   std::string version_;
 };

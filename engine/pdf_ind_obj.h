@@ -2,12 +2,14 @@
 // of its text (a loaded object is parsed on first use).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
 namespace kestrane {
 
 class TPDFDocument;
+class TPDFDictionary;
 class TPDFObject;
 
 class TPDFIndObj {
@@ -46,6 +48,12 @@ class TPDFIndObj {
   int object_stream_index = 0;
 
  private:
+  // Locates the data of a stream whose dictionary ends at `dictionary_end` of `rest`:
+  // "stream" and one end of line must follow it, and /Length (direct or by reference) must
+  // be a number (a negative one counts as 0). `start` is 0-based in `rest`.
+  bool FindStreamData(const std::string& rest, size_t dictionary_end, TPDFDictionary* dictionary, size_t& start,
+                      int64_t& length);
+
   TPDFDocument* document_;
 };
 

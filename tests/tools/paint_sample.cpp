@@ -131,7 +131,7 @@ int main(int argc, char** argv) {
 
   doc.SetOpenAction(1, -1);
   std::u16string name;
-  if (!Utf8ToUtf16(argv[1], name) || !doc.SaveToFile(name)) {
+  if (!platform::Utf8ToUtf16(argv[1], name) || !doc.SaveToFile(name)) {
     std::fprintf(stderr, "paint_sample: cannot write %s\n", argv[1]);
     return 1;
   }

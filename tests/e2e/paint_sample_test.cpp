@@ -7,9 +7,11 @@
 #include <sstream>
 #include <string>
 
+#include "support/test_support.h"
+
 namespace {
 
-std::string Run(const std::string& command, int* status) {
+std::string RunShell(const std::string& command, int* status) {
   std::string out;
   FILE* pipe = popen((command + " 2>&1").c_str(), "r");
   if (pipe == nullptr) return out;
@@ -20,21 +22,10 @@ std::string Run(const std::string& command, int* status) {
   return out;
 }
 
-// Reads a binary PPM (P6) as written by pdftocairo -ppm.
-struct Ppm {
+// Raw RGB pixels of a rendered page.
+struct Page {
   int width = 0, height = 0;
   std::string pixels;
-  bool Load(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::string magic;
-    int max = 0;
-    in >> magic >> width >> height >> max;
-    in.get();
-    if (magic != "P6" || width <= 0 || height <= 0 || max != 255) return false;
-    pixels.resize(static_cast<size_t>(width) * height * 3);
-    in.read(pixels.data(), static_cast<std::streamsize>(pixels.size()));
-    return static_cast<size_t>(in.gcount()) == pixels.size();
-  }
   int At(int x, int y, int c) const {
     return static_cast<unsigned char>(pixels[(static_cast<size_t>(y) * width + x) * 3 + c]);
   }
@@ -47,7 +38,7 @@ class PaintSampleTest : public ::testing::Test {
     std::system(("rm -rf '" + dir_ + "' && mkdir -p '" + dir_ + "'").c_str());
     pdf_ = dir_ + "/sample.pdf";
     int status = 0;
-    Run(std::string(KESTRANE_TOOLS_DIR) + "/paint_sample '" + pdf_ + "'", &status);
+    RunShell(std::string(KESTRANE_TOOLS_DIR) + "/paint_sample '" + pdf_ + "'", &status);
     ASSERT_EQ(status, 0);
   }
   std::string dir_, pdf_;
@@ -55,14 +46,14 @@ class PaintSampleTest : public ::testing::Test {
 
 TEST_F(PaintSampleTest, PassesQpdfCheck) {
   int status = 0;
-  std::string out = Run("qpdf --check '" + pdf_ + "'", &status);
+  std::string out = RunShell("qpdf --check '" + pdf_ + "'", &status);
   EXPECT_EQ(status, 0) << out;
   EXPECT_NE(out.find("No syntax or stream encoding errors"), std::string::npos) << out;
 }
 
 TEST_F(PaintSampleTest, ListsFifteenFonts) {
   int status = 0;
-  std::string out = Run("pdffonts '" + pdf_ + "'", &status);
+  std::string out = RunShell("pdffonts '" + pdf_ + "'", &status);
   ASSERT_EQ(status, 0) << out;
   std::istringstream lines(out);
   std::string line;
@@ -82,11 +73,9 @@ TEST_F(PaintSampleTest, ListsFifteenFonts) {
 }
 
 TEST_F(PaintSampleTest, RendersColoursAtProbes) {
-  int status = 0;
-  std::string out = Run("pdftocairo -r 72 -ppm -singlefile '" + pdf_ + "' '" + dir_ + "/page'", &status);
-  ASSERT_EQ(status, 0) << out;
-  Ppm page;
-  ASSERT_TRUE(page.Load(dir_ + "/page.ppm"));
+  Page page;
+  page.pixels = kestrane::test::RenderPageRgb(pdf_, 1, page.width, page.height);
+  ASSERT_FALSE(page.pixels.empty());
   ASSERT_EQ(page.width, 612);
   ASSERT_EQ(page.height, 792);
   const struct {
