@@ -1,14 +1,11 @@
 #include "library/engine_facade.h"
 
-#ifdef KESTRANE_ENGINE_FACADE
-
 #include <cmath>
 
 #include "engine/pdf_date.h"
 #include "engine/pdf_document.h"
 #include "engine/pdf_font.h"
 #include "engine/pdf_image.h"
-#include "engine/pdf_number.h"
 #include "engine/pdf_page_tree.h"
 #include "engine/pdf_painter.h"
 #include "engine/pdf_security_handler.h"
@@ -38,11 +35,9 @@ std::string TrimBlanks(const std::string& text) {
   return text.substr(begin, end - begin);
 }
 
-// Whether a page extent in points is written as a positive number.
-bool WritablePageExtent(double points) {
-  if (!std::isfinite(points) || points <= 0) return false;
-  return FormatPdfNumber(0, 4, points) != "0";
-}
+// Whether a page extent in points is written as a positive number: numbers that would need an
+// exponent (below 0.0001, or 10^15 and above) are written as 0.
+bool WritablePageExtent(double points) { return std::isfinite(points) && points >= 0.0001 && points < 1e15; }
 
 }  // namespace
 
@@ -397,5 +392,3 @@ double TRiruvAZI0717::GetTextSize() {
 }
 
 }  // namespace kestrane
-
-#endif  // KESTRANE_ENGINE_FACADE

@@ -11,12 +11,6 @@
 
 #include "engine/stream.h"
 
-// The facade drives document loading and the page tree with sizes and resources; until both
-// are part of the engine the conversion keeps its one-pass road.
-#if __has_include("engine/xref_reader.h") && __has_include("engine/pdf_transparency.h")
-#define KESTRANE_ENGINE_FACADE 1
-#endif
-
 namespace kestrane {
 
 class TPDFDocument;

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "library/engine_facade.h"
 #include "support/test_support.h"
 
 namespace {
@@ -126,9 +125,6 @@ std::string InfoField(const std::string& info, const std::string& field) {
 class JpegRoadTest : public ::testing::Test {
  protected:
   void SetUp() override {
-#ifndef KESTRANE_ENGINE_FACADE
-    GTEST_SKIP() << "the two-pass road needs document loading and the full page tree";
-#endif
     ASSERT_NE(LoadVorlenta(), nullptr);
     target_ = dir_.File("out.pdf");
   }
