@@ -197,8 +197,6 @@ class TPDFDocument {
   std::u16string file_name;
 
  protected:
-  // Sixteen raw bytes: the MD5 of the clock's text.
-  static std::string NewFileIdentifier();
   void RegisterObject(TPDFObject* object, int& number, int& generation);
   void IndexObject(TPDFIndObj* object);
 

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "engine/block_writer.h"
 #include "engine/pdf_document.h"
 #include "engine/pdf_errors.h"
 #include "engine/pdf_number.h"
@@ -11,32 +12,6 @@
 namespace kestrane {
 
 namespace {
-
-// Collects writes into large blocks before they reach the underlying stream.
-class BufferedWriter {
- public:
-  explicit BufferedWriter(TStream& stream) : stream_(stream), base_(stream.Position()) {
-    if (base_ < 0) base_ = 0;
-  }
-  void Write(const std::string& text) {
-    buffer_ += text;
-    if (buffer_.size() >= kBlock) Flush();
-  }
-  int64_t Position() const { return base_ + written_ + static_cast<int64_t>(buffer_.size()); }
-  void Flush() {
-    if (buffer_.empty()) return;
-    if (!stream_.WriteString(buffer_)) throw EOSError("short write");
-    written_ += static_cast<int64_t>(buffer_.size());
-    buffer_.clear();
-  }
-
- private:
-  static constexpr size_t kBlock = 1 << 20;
-  TStream& stream_;
-  int64_t base_;
-  int64_t written_ = 0;
-  std::string buffer_;
-};
 
 // A stream over an open file handle.
 class HandleStream : public TStream {
@@ -79,7 +54,7 @@ std::string HeaderVersion(const std::string& version) {
 
 bool TPDFDocument::SaveToStream(TStream& stream) {
   try {
-    BufferedWriter out(stream);
+    TBlockWriter out(stream);
     out.Write("%PDF-" + HeaderVersion(version_) + "\n");
     out.Write("%\xE2\xE3\xCF\xD3\n");
 

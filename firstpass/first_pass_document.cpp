@@ -1,6 +1,6 @@
+#include "engine/blank_document.h"
 #include "firstpass/first_pass_document.h"
 
-#include <charconv>
 
 #include "firstpass/info_text_encoding.h"
 #include "platform/clock_random.h"
@@ -97,50 +97,12 @@ void TPDFDocument::RebuildPageTree() {
 int TPDFDocument::NewDocument() {
   Clear();
   version_ = "1.4";
-  TPDFStructure& s = *store_;
-  TPDFDictionary* info = s.NewDictionary();
-  TPDFDictionary* catalog = s.NewDictionary();
-  TPDFDictionary* pages = s.NewDictionary();
-  TPDFDictionary* page = s.NewDictionary();
-  TPDFDictionary* resources = s.NewDictionary();
-  AddObject(pages);
-  page->SetValue("Type", s.NewName("Page"));
-  page->SetValue("Parent", s.NewIndRef(1, 0));
-  page->SetValue("MediaBox", s.NewIntegerArray({0, 0, 612, 792}));
-  page->SetValue("CropBox", s.NewIntegerArray({0, 0, 612, 792}));
-  page->SetValue("Resources", resources);
-  resources->SetValue("ProcSet", s.NewArray({s.NewName("PDF"), s.NewName("Text"), s.NewName("ImageB"),
-                                             s.NewName("ImageC"), s.NewName("ImageI")}));
-  pages->SetValue("Type", s.NewName("Pages"));
-  pages->SetValue("Count", s.NewNumeric(1));
-  AddObject(page);
-  pages->SetValue("Kids", s.NewArray({s.NewIndRef(2, 0)}));
-  catalog->SetValue("Type", s.NewName("Catalog"));
-  catalog->SetValue("Pages", s.NewIndRef(1, 0));
-  AddObject(catalog);
-  trailer_->SetValue("Root", s.NewIndRef(3, 0));
-  AddObject(info);
-  trailer_->SetValue("Info", s.NewIndRef(4, 0));
-  TPDFString* digest = s.NewString(NewFileIdentifier(), TPDFString::kHex);
-  trailer_->SetValue("ID", s.NewArray({digest, digest}));
+  BuildBlankDocument(*store_, trailer_, [this](TPDFObject* object) { AddObject(object); });
   RebuildPageTree();
   return 1;
 }
 
-std::string TPDFDocument::NewFileIdentifier() {
-  char buffer[64];
-  auto end = std::to_chars(buffer, buffer + sizeof buffer, platform::NowAsDays(), std::chars_format::general, 15);
-  return MD5DigestToString(MD5String(std::string_view(buffer, static_cast<size_t>(end.ptr - buffer))));
-}
-
-TPDFArray* TPDFDocument::DocumentID() {
-  if (auto* id = As<TPDFArray>(trailer_->GetValue("ID", false))) return id;
-  trailer_->DeleteKey("ID");
-  TPDFString* digest = store_->NewString(NewFileIdentifier(), TPDFString::kHex);
-  TPDFArray* id = store_->NewArray({digest, digest});
-  trailer_->SetValue("ID", id);
-  return id;
-}
+TPDFArray* TPDFDocument::DocumentID() { return EnsureDocumentID(*store_, trailer_); }
 
 void TPDFDocument::ReadEncryption() {
   encryption_ = TPDFEncryption();

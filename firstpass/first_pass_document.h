@@ -97,7 +97,6 @@ class TPDFDocument {
   int compress_fonts = 0;
 
  private:
-  static std::string NewFileIdentifier();
   void ReadEncryption();
   void RebuildPageTree();
   TPDFDictionary* DictionaryEntry(TPDFDictionary* holder, const std::string& key);

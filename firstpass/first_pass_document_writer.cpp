@@ -2,6 +2,7 @@
 // classic cross-reference table and the trailer as it stands.
 #include <algorithm>
 
+#include "engine/block_writer.h"
 #include "engine/pdf_errors.h"
 #include "engine/pdf_number.h"
 #include "firstpass/first_pass_document.h"
@@ -19,34 +20,10 @@ struct XRefLine {
   bool in_use = true;
 };
 
-// Collects writes into large blocks before they reach the stream; a short write raises.
-class BlockWriter {
- public:
-  explicit BlockWriter(TStream& stream) : stream_(stream), base_(std::max<int64_t>(stream.Position(), 0)) {}
-  void Write(const std::string& text) {
-    buffer_ += text;
-    if (buffer_.size() >= kBlock) Flush();
-  }
-  int64_t Position() const { return base_ + written_ + static_cast<int64_t>(buffer_.size()); }
-  void Flush() {
-    if (buffer_.empty()) return;
-    if (!stream_.WriteString(buffer_)) throw EOSError("short write");
-    written_ += static_cast<int64_t>(buffer_.size());
-    buffer_.clear();
-  }
-
- private:
-  static constexpr size_t kBlock = 1 << 20;
-  TStream& stream_;
-  int64_t base_;
-  int64_t written_ = 0;
-  std::string buffer_;
-};
-
 }  // namespace
 
 bool TPDFDocument::SaveToStream(TStream& stream) {
-  BlockWriter out(stream);
+  TBlockWriter out(stream);
   out.Write("%PDF-" + version_ + "\n");
   out.Write("%\xE2\xE3\xCF\xD3\n");
 
