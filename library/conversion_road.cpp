@@ -1,50 +1,240 @@
+// The two passes of a conversion. The first pass writes a one-page PDF with the version and
+// the information entries into a temporary file beside the target; the second pass loads it,
+// adds the image pages with their size, background, transparency and placement, applies
+// compression, permissions and encryption and writes the target once, through a temporary
+// file renamed over it. Whatever fails, the target holds either its old content or the whole
+// new document.
 #include "library/conversion_road.h"
 
-#include "engine/pdf_date.h"
-#include "engine/pdf_document.h"
+#include <cmath>
+#include <cstdint>
+#include <string>
+
+#include "firstpass/info_text_encoding.h"
+#include "firstpass/pdf_squad.h"
+#include "library/engine_facade.h"
+#include "platform/clock_random.h"
+#include "platform/file_system.h"
 #include "platform/utf.h"
 
 namespace kestrane {
 
 namespace {
 
-// Caller texts arrive as UTF-8; a text that is not valid UTF-8 is read byte by byte.
-std::u16string WideFromCallerText(const std::string& text) {
+constexpr int kDone = 1;
+constexpr int kImageUnreadable = 9007;
+constexpr int kWriteFailed = 9008;
+constexpr int kEncryptFailed = 9009;
+constexpr const char* kProducerText = "Kestrane";
+
+// A password given as UTF-8: Windows-1252 bytes when every character has one, else the bytes
+// as given.
+std::string PasswordBytes(const std::string& text) {
   std::u16string wide;
-  if (platform::Utf8ToUtf16(text, wide)) return wide;
-  wide.clear();
-  for (unsigned char c : text) wide += static_cast<char16_t>(c);
-  return wide;
+  if (!platform::Utf8ToUtf16(text, wide)) return text;
+  std::string bytes;
+  for (char16_t c : wide) {
+    const std::string one = firstpass::AnsiFromUtf16(std::u16string_view(&c, 1));
+    if (one.size() != 1) return text;
+    bytes += one;
+  }
+  return bytes;
 }
 
-const char* VersionForMode(int mode) {
-  switch (mode) {
-    case 1: return "1.3";
-    case 3: return "1.6";
-    default: return "1.4";
+// A name for the first pass's file in the target's folder that no file holds yet.
+std::string FirstPassPath(const std::string& target) {
+  const size_t cut = target.find_last_of('/');
+  const std::string folder = cut == std::string::npos ? std::string() : target.substr(0, cut + 1);
+  static constexpr char kHex[] = "0123456789abcdef";
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    std::string name = folder + ".kestrane-first-pass-";
+    uint32_t value = platform::RandomNext();
+    for (int i = 0; i < 8; ++i, value >>= 4) name += kHex[value & 15];
+    name += ".pdf";
+    if (!platform::IsRegularFile(name)) return name;
+  }
+  return {};
+}
+
+// Removes the first pass's file when the conversion ends.
+class TemporaryFile {
+ public:
+  explicit TemporaryFile(std::string path) : path_(std::move(path)) {}
+  ~TemporaryFile() {
+    if (!path_.empty()) platform::RemoveFile(path_);
+  }
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+ private:
+  std::string path_;
+};
+
+bool RunFirstPass(const ConversionState& s, const std::string& path) {
+  std::u16string name;
+  if (path.empty() || !platform::Utf8ToUtf16(path, name)) return false;
+  TPdfSquad squad;
+  if (s.compress == 1) {
+    squad.CompressFonts(1);
+    squad.CompressImages(1);
+  }
+  squad.SetOrigin(1);
+  squad.SetMeasurementUnits(0);
+  switch (s.encryption_mode) {
+    case 3: squad.SetInformation(0, "1.6"); break;
+    case 2: squad.SetInformation(0, "1.4"); break;
+    case 1: squad.SetInformation(0, "1.3"); break;
+    default: break;
+  }
+  squad.SetInformation(1, s.author);
+  squad.SetInformation(2, s.title);
+  squad.SetInformation(3, s.subject);
+  squad.SetInformation(4, s.keywords);
+  squad.SetInformation(5, kProductName);
+  squad.SetInformation(6, kProducerText);
+  if (s.compress == 1) squad.CompressContent();
+  return squad.SaveToFile(name) == 1;
+}
+
+// Rounds to the nearest integer, halves to even.
+int64_t RoundEven(double value) {
+  const double rounded = std::nearbyint(value);
+  if (!std::isfinite(rounded) || std::fabs(rounded) > 9.0e15) return 0;
+  return static_cast<int64_t>(rounded);
+}
+
+// The sizes that stay from one page to the next: border, image area.
+struct Layout {
+  int64_t border = 0;
+  int64_t width = 0;
+  int64_t height = 0;
+};
+
+// Sizes, fills and draws the selected page. `image` is the page's image, nullptr when it could
+// not be read: the page then holds only its background.
+void PlacePage(TRiruvAZI0717& facade, const ConversionState& s, TPDFImage* image, Layout& layout) {
+  if (image)
+    facade.SelectImage(image);
+  else
+    facade.ClearImageSelection();
+  facade.SetTransparency(s.transparency);
+  const int64_t image_width = facade.ImageWidth();
+  const int64_t image_height = facade.ImageHeight();
+  const bool paper_mode = !s.paper_format.empty();
+  int64_t& b = layout.border;
+  double scale = 0;
+
+  if (!paper_mode) {
+    // Without an image the border stays as it is and a page with no area of its own keeps
+    // its current size.
+    if (image && (image_width <= b || image_height <= b)) b = std::min(image_width, image_height) / 2;
+    if (layout.width == 0) {
+      layout.width = image_width;
+      layout.height = image_height;
+    }
+    if (image || layout.width != 0)
+      facade.SetPageDimensions(static_cast<double>(layout.width + 2 * b),
+                               static_cast<double>(layout.height + 2 * b));
+  } else {
+    // The trimmed text chose paper mode; the same text names the paper. An unknown name keeps
+    // the page's current size.
+    facade.SetPageSize(s.paper_format);
+    layout.width = RoundEven(facade.PageWidth()) - 2 * b;
+    layout.height = RoundEven(facade.PageHeight()) - 2 * b;
+    if (image_width > 0 && image_height > 0) {
+      scale = static_cast<double>(layout.width) / static_cast<double>(image_width);
+      const double vertical = static_cast<double>(layout.height) / static_cast<double>(image_height);
+      if (vertical < scale) scale = vertical;
+    }
+  }
+
+  // The background fills the page; when the computed size could not be given to the page (an
+  // unreadable image, a size that is not positive) it fills the page as it stands.
+  facade.SetFillColor(s.red, s.green, s.blue);
+  double box_width = static_cast<double>(layout.width + 2 * b);
+  double box_height = static_cast<double>(layout.height + 2 * b);
+  if (box_width <= 0 || box_height <= 0 || (!image && !paper_mode && layout.width == 0)) {
+    box_width = facade.PageWidth();
+    box_height = facade.PageHeight();
+  }
+  facade.DrawBox(0, 0, box_width, box_height, 1);
+  if (!image) return;
+
+  facade.SelectImage(image);
+  int64_t top_offset = 0;
+  if (b >= 1) top_offset = s.position == 0 ? b / 4 : b;
+  if (paper_mode) {
+    if (scale <= 0 || !std::isfinite(scale)) return;
+    int64_t left = b, top = b;
+    const double page_width = facade.PageWidth();
+    const double page_height = facade.PageHeight();
+    const long double scaled_width = static_cast<long double>(image_width) * scale;
+    const long double scaled_height = static_cast<long double>(image_height) * scale;
+    if (s.position == 1 && page_height > scaled_height + 2 * b)
+      top = RoundEven(static_cast<double>(RoundEven(page_height) - scaled_height)) / 2;
+    if (page_width > scaled_width + 2 * b)
+      left = RoundEven(static_cast<double>(RoundEven(page_width) - scaled_width)) / 2;
+    facade.DrawScaledImage(static_cast<double>(left), static_cast<double>(s.position == 1 ? top : top_offset), scale);
+  } else {
+    const double top = static_cast<double>(s.position == 1 ? b : top_offset);
+    facade.DrawImage(static_cast<double>(b), top, static_cast<double>(layout.width),
+                     static_cast<double>(layout.height));
   }
 }
 
 }  // namespace
 
-// Until the image readers and the two passes exist, the conversion writes a one-page
-// document carrying the caller's information entries.
 int RunConversionRoad(const ConversionState& s) {
-  TPDFDocument document;
-  document.NewDocument();
-  document.SetVersionText(VersionForMode(s.encryption_mode));
-  document.SetInfoWide("Author", WideFromCallerText(s.author));
-  document.SetInfoWide("Title", WideFromCallerText(s.title));
-  document.SetInfoWide("Subject", WideFromCallerText(s.subject));
-  document.SetInfoWide("Keywords", WideFromCallerText(s.keywords));
-  document.SetInfoWide("Creator", WideFromCallerText(kProductName));
-  document.SetInfoWide("Producer", WideFromCallerText(kProductName));
-  const std::string now = PdfDateString();
-  document.SetInfo("CreationDate", now);
-  document.SetInfo("ModDate", now);
-  std::u16string target;
-  if (!platform::Utf8ToUtf16(s.target_path, target)) return 9008;
-  return document.SaveToFile(target) ? 1 : 9008;
+  // First pass, into a temporary file beside the target: a failure here leaves the target
+  // as it was.
+  const std::string first_pass_path = FirstPassPath(s.target_path);
+  TemporaryFile first_pass_file(first_pass_path);
+  if (!RunFirstPass(s, first_pass_path)) return kWriteFailed;
+
+  // Second pass.
+  TRiruvAZI0717 facade;
+  facade.LoadFromFile(first_pass_path);  // on failure the facade's blank document goes on
+  if (s.compress == 1) {
+    facade.CompressFonts(1);
+    facade.CompressImages(1);
+  }
+  facade.SetOrigin(1);
+  facade.SetMeasurementUnits(0);
+
+  Layout layout;
+  layout.border = s.border;
+  layout.width = s.width;
+  layout.height = s.height;
+  bool every_image_read = true;
+  if (s.tiff_page == 99999) {
+    for (int page = 1; page <= s.tiff_page_count; ++page) {
+      if (page > 1) {
+        facade.NewPage();
+        facade.SelectPage(page);
+      }
+      TPDFImage* image = facade.AddImageFromFile(s.source_path, page);
+      every_image_read = every_image_read && image != nullptr;
+      PlacePage(facade, s, image, layout);
+    }
+  } else {
+    TPDFImage* image = facade.AddImageFromFile(s.source_path, s.is_tiff ? s.tiff_page : 0);
+    every_image_read = image != nullptr;
+    PlacePage(facade, s, image, layout);
+  }
+
+  if (s.compress == 1) facade.CompressContent();
+  const uint32_t permissions = TRiruvAZI0717::Permissions(s.print_granted, s.copy_granted, s.change_granted,
+                                                          s.comment_granted, 0, 0, 0, 1);
+  // The open action goes in before encryption: selecting a page of a document encrypted in
+  // memory would find its content unreadable and start a new, unencrypted content stream.
+  facade.SetOpenActionDestination(1, -1);
+  if (s.encryption_mode != 0 &&
+      !facade.Encrypt(PasswordBytes(s.master_password), PasswordBytes(s.user_password), s.encryption_mode - 1,
+                      permissions))
+    return kEncryptFailed;
+  if (!facade.SaveToFile(s.target_path)) return kWriteFailed;
+  return every_image_read ? kDone : kImageUnreadable;
 }
 
 }  // namespace kestrane
+

@@ -1,0 +1,394 @@
+#include "library/engine_facade.h"
+
+#include <cmath>
+
+#include "engine/pdf_date.h"
+#include "engine/pdf_document.h"
+#include "engine/pdf_font.h"
+#include "engine/pdf_image.h"
+#include "engine/pdf_page_tree.h"
+#include "engine/pdf_painter.h"
+#include "engine/pdf_security_handler.h"
+#include "engine/wide_file_functions.h"
+#include "imaging/image_loader.h"
+#include "platform/utf.h"
+
+namespace kestrane {
+
+namespace {
+
+constexpr double kMillimetresPerInch = 25.4;
+constexpr double kPointsPerInch = 72;
+
+std::u16string Widen(const char* text) {
+  std::u16string wide;
+  for (const char* c = text; *c; ++c) wide += static_cast<char16_t>(static_cast<unsigned char>(*c));
+  return wide;
+}
+
+bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= 32; }
+
+std::string TrimBlanks(const std::string& text) {
+  size_t begin = 0, end = text.size();
+  while (begin < end && IsBlankOrControl(text[begin])) ++begin;
+  while (end > begin && IsBlankOrControl(text[end - 1])) --end;
+  return text.substr(begin, end - begin);
+}
+
+// Whether a page extent in points is written as a positive number: numbers that would need an
+// exponent (below 0.0001, or 10^15 and above) are written as 0.
+bool WritablePageExtent(double points) { return std::isfinite(points) && points >= 0.0001 && points < 1e15; }
+
+}  // namespace
+
+const std::vector<PaperSize>& PaperSizeTable() {
+  static const std::vector<PaperSize> kTable = {
+      {"LETTER", 215.9, 279.4}, {"LEGAL", 215.9, 355.6},   {"STATEMENT", 139.7, 215.9}, {"TABLOID", 279.4, 431.8},
+      {"LEDGER", 431.8, 279.4}, {"EXECUTIVE", 190.5, 254}, {"FOLIO", 210, 330},         {"A0", 841, 1189},
+      {"A1", 594, 841},         {"A2", 420, 594},          {"A3", 297, 420},            {"A4", 210, 297},
+      {"A5", 148, 210},         {"A6", 105, 148},          {"A7", 74, 105},             {"A8", 52, 74},
+      {"A9", 37, 52},           {"A10", 26, 37},           {"B0", 1030, 1456},          {"B1", 728, 1030},
+      {"B2", 515, 728},         {"B3", 364, 515},          {"B4", 257, 364},            {"B5", 182, 257},
+      {"B6", 128, 182},         {"B7", 91, 128},           {"B8", 64, 91},              {"B9", 45, 64},
+      {"B10", 32, 45},          {"ISOB0", 1000, 1414},     {"ISOB1", 707, 1000},        {"ISOB2", 500, 707},
+      {"ISOB3", 353, 500},      {"ISOB4", 250, 353},       {"ISOB5", 176, 250},         {"ISOB6", 125, 176},
+      {"ISOB7", 88, 125},       {"ISOB8", 62, 88},         {"ISOB9", 44, 62},           {"ISOB10", 31, 44},
+      {"C0", 917, 1297},        {"C1", 648, 917},          {"C2", 458, 648},            {"C3", 324, 458},
+      {"C4", 229, 324},         {"C5", 162, 229},          {"C6", 114, 162},            {"C7", 81, 114},
+      {"DL", 110, 220}};
+  return kTable;
+}
+
+TRiruvAZI0717::TRiruvAZI0717() {
+  auto document = std::make_unique<TPDFDocument>();
+  document->NewDocument();
+  const std::u16string banner = Widen(kProducerBanner);
+  document->SetInfoWide("Producer", banner);
+  document->SetInfoWide("Creator", banner);
+  const std::u16string now = Widen(PdfDateString().c_str());
+  document->SetInfoWide("CreationDate", now);
+  document->SetInfoWide("ModDate", now);
+  documents_.push_back(std::move(document));
+  SelectDocument(documents_.back().get());
+  SelectPage(1);
+}
+
+TRiruvAZI0717::~TRiruvAZI0717() = default;
+
+std::u16string TRiruvAZI0717::DecodeFileName(const std::string& file_name) {
+  std::u16string wide;
+  if (!platform::Utf8ToUtf16(file_name, wide)) return {};
+  return wide;
+}
+
+// ---- documents ----
+
+int TRiruvAZI0717::LoadFromFile(const std::string& file_name) {
+  const std::u16string name = DecodeFileName(file_name);
+  if (name.empty() || !WideFileExists(name)) return 0;
+  auto document = std::make_unique<TPDFDocument>();
+  document->password_to_try = kPasswordMarker;
+  try {
+    if (!document->LoadFromFile(name)) return 0;
+  } catch (...) {
+    return 0;
+  }
+  document->file_name = name;
+  documents_.push_back(std::move(document));
+  SelectDocument(documents_.back().get());
+  return 1;
+}
+
+int TRiruvAZI0717::LoadFromStream(TStream& stream) {
+  LastErrorCode = 0;
+  auto document = std::make_unique<TPDFDocument>();
+  document->password_to_try = kPasswordMarker;
+  try {
+    if (!document->LoadFromStream(stream)) return 0;
+  } catch (...) {
+    return 0;
+  }
+  documents_.push_back(std::move(document));
+  SelectDocument(documents_.back().get());
+  return 1;
+}
+
+int TRiruvAZI0717::SaveToFile(const std::string& file_name) {
+  const std::u16string name = DecodeFileName(file_name);
+  LastErrorCode = 0;
+  if (name.empty()) return 0;
+  // The information of an encrypted document cannot change.
+  if (document_->EncryptionState() == 0) document_->SetInfoWide("ModDate", Widen(PdfDateString().c_str()));
+  try {
+    return document_->SaveToFile(name) ? 1 : 0;
+  } catch (...) {
+    return 0;
+  }
+}
+
+int TRiruvAZI0717::SelectDocument(TPDFDocument* document) {
+  for (const auto& owned : documents_) {
+    if (owned.get() != document) continue;
+    document_ = document;
+    image_ = document->ImageCount() > 0 ? document->GetImage(0) : nullptr;
+    font_ = document->FontCount() > 0 ? document->GetFont(0) : nullptr;
+    return 1;
+  }
+  return 0;
+}
+
+// ---- pages ----
+
+int TRiruvAZI0717::SelectPage(int page_number) {
+  TPDFPageTree* tree = document_->PageTree();
+  if (!tree) return 0;
+  if (document_->EncryptionState() == 1) tree->DecryptPage();
+  tree->SelectPage(page_number);
+  const double size = tree->Painter().FontSize();
+  if (font_) {
+    SelectFont(font_);
+    if (size > 0) SetTextSize(size);
+  }
+  return tree->SelectedPageNumber() == page_number ? 1 : 0;
+}
+
+int TRiruvAZI0717::NewPage() {
+  TPDFPageTree* tree = document_->PageTree();
+  if (!tree) return 0;
+  const int count = document_->PageCount();
+  const double width = tree->PageWidth();
+  const double height = tree->PageHeight();
+  tree->InsertPages(count + 1, 1, width, height);
+  if (font_) SelectFont(font_);
+  return document_->PageCount() == count + 1 ? count + 1 : 0;
+}
+
+double TRiruvAZI0717::PageWidth() {
+  TPDFPageTree* tree = document_->PageTree();
+  return tree ? tree->PageWidth() * document_->unit_factor : 0;
+}
+
+double TRiruvAZI0717::PageHeight() {
+  TPDFPageTree* tree = document_->PageTree();
+  return tree ? tree->PageHeight() * document_->unit_factor : 0;
+}
+
+int TRiruvAZI0717::SetPageDimensions(double width, double height) {
+  TPDFPageTree* tree = document_->PageTree();
+  if (!tree || !tree->SelectedPage()) return 0;
+  const double w = LengthToPoints(width);
+  const double h = LengthToPoints(height);
+  if (!WritablePageExtent(w) || !WritablePageExtent(h)) return 0;
+  const double old_width = tree->PageWidth();
+  const double old_height = tree->PageHeight();
+  tree->SetPageWidth(w);
+  tree->SetPageHeight(h);
+  if (tree->PageWidth() == w && tree->PageHeight() == h) return 1;
+  tree->SetPageWidth(old_width);
+  tree->SetPageHeight(old_height);
+  return 0;
+}
+
+int TRiruvAZI0717::SetPageSize(const std::string& paper_name) {
+  TPDFPageTree* tree = document_->PageTree();
+  std::string text = paper_name;
+  for (char& c : text)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  bool turned = false;
+  const size_t at = text.find("LANDSCAPE");
+  if (at != std::string::npos) {
+    text.erase(at, 9);
+    text = TrimBlanks(text);
+    turned = text != "LEDGER";
+  }
+  for (const PaperSize& row : PaperSizeTable()) {
+    if (text != row.name) continue;
+    double width = row.width_mm / kMillimetresPerInch * kPointsPerInch;
+    double height = row.height_mm / kMillimetresPerInch * kPointsPerInch;
+    if (turned) std::swap(width, height);
+    if (!tree || !tree->SelectedPage()) return 0;
+    tree->SetPageWidth(width);
+    tree->SetPageHeight(height);
+    return 1;
+  }
+  return 0;
+}
+
+// ---- units and origin ----
+
+int TRiruvAZI0717::SetMeasurementUnits(int units) {
+  switch (units) {
+    case 1: document_->unit_factor = kMillimetresPerInch / kPointsPerInch; break;
+    case 2: document_->unit_factor = 1 / kPointsPerInch; break;
+    default: document_->unit_factor = 1.0; break;
+  }
+  return 1;
+}
+
+int TRiruvAZI0717::SetOrigin(int origin) {
+  document_->origin = (origin < 0 || origin > 3) ? 0 : origin;
+  return 1;
+}
+
+double TRiruvAZI0717::LengthToPoints(double x) const { return x / document_->unit_factor; }
+
+double TRiruvAZI0717::XToPoints(double x) {
+  const double points = LengthToPoints(x);
+  if (document_->origin == 2 || document_->origin == 3) return PageWidth() / document_->unit_factor - points;
+  return points;
+}
+
+double TRiruvAZI0717::YToPoints(double y) {
+  const double points = LengthToPoints(y);
+  if (document_->origin == 1 || document_->origin == 2) return PageHeight() / document_->unit_factor - points;
+  return points;
+}
+
+// ---- drawing ----
+
+int TRiruvAZI0717::SetFillColor(double red, double green, double blue) {
+  TPDFPageTree* tree = document_->PageTree();
+  if (!tree) return 0;
+  tree->Painter().SetFillColor(red, green, blue);
+  document_->fill_colour_set = true;
+  return 1;
+}
+
+int TRiruvAZI0717::DrawBox(double left, double top, double width, double height, int options) {
+  TPDFPageTree* tree = document_->PageTree();
+  if (!tree) return 0;
+  const bool fill = options == 1 || options == 2;
+  const bool stroke = options == 0 || options == 2;
+  tree->Painter().DrawBox(fill, stroke, XToPoints(left), YToPoints(top), LengthToPoints(width),
+                          LengthToPoints(height));
+  return 1;
+}
+
+int TRiruvAZI0717::DrawImage(double left, double top, double width, double height) {
+  TPDFPageTree* tree = document_->PageTree();
+  if (!image_ || !tree) return 0;
+  tree->AddImageResource(*image_);
+  tree->Painter().DrawImage(*image_, XToPoints(left), YToPoints(top), LengthToPoints(width),
+                            LengthToPoints(height));
+  return 1;
+}
+
+int TRiruvAZI0717::DrawScaledImage(double left, double top, double scale) {
+  TPDFPageTree* tree = document_->PageTree();
+  if (!image_ || !tree) return 0;
+  tree->AddImageResource(*image_);
+  tree->Painter().DrawImage(*image_, XToPoints(left), YToPoints(top), scale * image_->Width,
+                            scale * image_->Height);
+  return 1;
+}
+
+int TRiruvAZI0717::SetTransparency(int transparency) {
+  if (transparency < 0 || transparency > 100) return 0;
+  document_->SetTransparency(100 - transparency);
+  return 1;
+}
+
+// ---- images ----
+
+int TRiruvAZI0717::ImageWidth() {
+  LastErrorCode = 0;
+  return image_ ? image_->Width : 0;
+}
+
+int TRiruvAZI0717::ImageHeight() {
+  LastErrorCode = 0;
+  return image_ ? image_->Height : 0;
+}
+
+int TRiruvAZI0717::SelectImage(TPDFImage* image) {
+  if (!document_->OwnsImage(image)) return 0;
+  image_ = image;
+  return 1;
+}
+
+TPDFImage* TRiruvAZI0717::AddImageFromFile(const std::string& file_name, int index) {
+  const std::u16string name = DecodeFileName(file_name);
+  if (name.empty() || !WideFileExists(name)) return nullptr;
+  try {
+    std::shared_ptr<TPDFImage> image = kestrane::AddImageFromFile(*document_, name, index);
+    if (!image) return nullptr;
+    image_ = image.get();
+    return image_;
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+// ---- compression, open action, security ----
+
+int TRiruvAZI0717::CompressImages(int flag) {
+  if (flag != 0 && flag != 1) return 0;
+  document_->compress_images = flag;
+  return 1;
+}
+
+int TRiruvAZI0717::CompressFonts(int flag) {
+  if (flag != 0 && flag != 1) return 0;
+  document_->compress_fonts = flag;
+  return 1;
+}
+
+int TRiruvAZI0717::CompressContent() {
+  document_->CompressContent();
+  return 1;
+}
+
+int TRiruvAZI0717::SetOpenActionDestination(int page, int zoom) {
+  if (zoom < -2 || zoom > 1600) return 0;
+  return document_->SetOpenAction(page, zoom);
+}
+
+uint32_t TRiruvAZI0717::Permissions(int printing, int copying, int changing, int comments, int form_filling,
+                                    int accessibility, int assembly, int high_quality_printing) {
+  const int granted[8] = {printing, copying,       changing, comments,
+                          form_filling, accessibility, assembly, high_quality_printing};
+  uint8_t flags = 0;
+  for (int i = 0; i < 8; ++i)
+    if (granted[i] == 1) flags = static_cast<uint8_t>(flags | (1u << i));
+  return MakePermissionWord(flags);
+}
+
+int TRiruvAZI0717::Encrypt(const std::string& owner, const std::string& user, int strength, uint32_t permissions) {
+  LastErrorCode = document_->EncryptWithPermissionWord(owner, user, strength, permissions);
+  return LastErrorCode == 0 ? 1 : 0;
+}
+
+int TRiruvAZI0717::Encrypted() { return document_->EncryptionState(); }
+
+// ---- fonts ----
+
+TPDFFont* TRiruvAZI0717::AddStandardFont(int font_number) {
+  TPDFFont* font = document_->AddStandardFont(font_number);
+  if (!font) return nullptr;
+  SelectFont(font);
+  return font;
+}
+
+int TRiruvAZI0717::SelectFont(TPDFFont* font) {
+  TPDFPageTree* tree = document_->PageTree();
+  if (!document_->OwnsFont(font) || !tree) return 0;
+  font_ = font;
+  tree->AddFontResource(*font);
+  tree->Painter().SetFont(font, 12);
+  return 1;
+}
+
+int TRiruvAZI0717::SetTextSize(double size) {
+  if (document_->FontCount() == 0) AddStandardFont(4);
+  TPDFPageTree* tree = document_->PageTree();
+  if (!font_ || !tree) return 0;
+  tree->Painter().SetFont(font_, size);
+  return 1;
+}
+
+double TRiruvAZI0717::GetTextSize() {
+  TPDFPageTree* tree = document_->PageTree();
+  return tree ? tree->Painter().FontSize() : 0;
+}
+
+}  // namespace kestrane

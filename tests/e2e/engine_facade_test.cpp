@@ -1,0 +1,138 @@
+// The engine facade's own rules: units and origins, paper names, page sizes that cannot be
+// written, the permission word and the checks of Encrypt, file-name decoding.
+#include "library/engine_facade.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/pdf_document.h"
+#include "engine/pdf_security_handler.h"
+#include "support/test_support.h"
+
+namespace {
+
+using kestrane::TRiruvAZI0717;
+
+TEST(EngineFacadeTest, UnitsAndOrigins) {
+  TRiruvAZI0717 facade;
+  EXPECT_EQ(facade.SetMeasurementUnits(1), 1);
+  EXPECT_EQ(facade.SetPageDimensions(210, 297), 1);
+  EXPECT_NEAR(facade.PageWidth(), 210, 1e-9);
+  EXPECT_NEAR(facade.PageHeight(), 297, 1e-9);
+  EXPECT_EQ(facade.SetMeasurementUnits(0), 1);
+  EXPECT_NEAR(facade.PageWidth(), 595.2756, 1e-4);
+  EXPECT_NEAR(facade.PageHeight(), 841.8898, 1e-4);
+
+  facade.SetPageDimensions(612, 792);
+  facade.SetOrigin(1);
+  EXPECT_EQ(facade.YToPoints(0), 792);
+  EXPECT_EQ(facade.YToPoints(100), 692);
+  EXPECT_EQ(facade.XToPoints(10), 10);
+  facade.SetOrigin(3);
+  EXPECT_EQ(facade.XToPoints(12), 600);
+  EXPECT_EQ(facade.YToPoints(12), 12);
+  facade.SetOrigin(7);  // means 0
+  EXPECT_EQ(facade.XToPoints(12), 12);
+  facade.SetMeasurementUnits(2);
+  EXPECT_NEAR(facade.LengthToPoints(1), 72, 1e-9);
+  facade.SetMeasurementUnits(9);  // means points
+  EXPECT_EQ(facade.LengthToPoints(1), 1);
+}
+
+TEST(EngineFacadeTest, PaperNames) {
+  struct Case {
+    const char* name;
+    int answer;
+    double width, height;
+  };
+  const Case cases[] = {
+      {"A4", 1, 595.2756, 841.8898},
+      {"a4 landscape", 1, 841.8898, 595.2756},
+      {"LANDSCAPE\tA3 ", 1, 1190.5512, 841.8898},
+      {"LEDGER", 1, 1224, 792},
+      {"LEDGER LANDSCAPE", 1, 1224, 792},
+      {"letter", 1, 612, 792},
+      {" A4", 0, 612, 792},  // no trimming without the word LANDSCAPE
+      {"A11", 0, 612, 792},
+      {"", 0, 612, 792},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TRiruvAZI0717 facade;
+    EXPECT_EQ(facade.SetPageSize(c.name), c.answer);
+    EXPECT_NEAR(facade.PageWidth(), c.width, 1e-4);
+    EXPECT_NEAR(facade.PageHeight(), c.height, 1e-4);
+  }
+  EXPECT_EQ(kestrane::PaperSizeTable().size(), 49u);
+}
+
+TEST(EngineFacadeTest, PageSizesThatCannotBeWrittenAreRefused) {
+  TRiruvAZI0717 facade;
+  facade.SetPageDimensions(300, 200);
+  for (const auto& size : std::vector<std::pair<double, double>>{
+           {0, 100}, {100, 0}, {-5, 100}, {100, -1e9}, {NAN, 100}, {100, INFINITY}, {1e16, 100}, {0.00001, 100}}) {
+    SCOPED_TRACE(std::to_string(size.first) + " x " + std::to_string(size.second));
+    EXPECT_EQ(facade.SetPageDimensions(size.first, size.second), 0);
+    EXPECT_EQ(facade.PageWidth(), 300);
+    EXPECT_EQ(facade.PageHeight(), 200);
+  }
+  // 64-bit sizes beyond the 32-bit range are written as they are.
+  EXPECT_EQ(facade.SetPageDimensions(4294967296.0 + 20, 10), 1);
+}
+
+TEST(EngineFacadeTest, PermissionWordAndEncryptChecks) {
+  const uint32_t word = TRiruvAZI0717::Permissions(1, 1, 1, 1, 0, 0, 0, 1);
+  EXPECT_EQ(word & 0xFFu, 0x8Fu);
+  EXPECT_TRUE(kestrane::PermissionWordIsValid(word));
+  EXPECT_EQ(word & 0xFF00FF00u, 0u);
+  EXPECT_EQ(TRiruvAZI0717::Permissions(2, 5, -1, 0, 0, 0, 0, 0) & 0xFFu, 0u);  // only 1 grants
+
+  TRiruvAZI0717 facade;
+  EXPECT_EQ(facade.Encrypt("o", "u", 1, word ^ 0x2u), 0);  // a bit changed without its check byte
+  EXPECT_EQ(facade.LastErrorCode, TRiruvAZI0717::kCheckByteWrong);
+  EXPECT_EQ(facade.Encrypt("o", "u", 3, word), 0);
+  EXPECT_EQ(facade.LastErrorCode, TRiruvAZI0717::kStrengthOutOfRange);
+  EXPECT_EQ(facade.Encrypted(), 0);
+  EXPECT_EQ(facade.Encrypt("o", "u", 2, word), 1);
+  EXPECT_EQ(facade.LastErrorCode, 0);
+  EXPECT_EQ(facade.Encrypted(), 1);
+  EXPECT_EQ(facade.SelectedDocument()->Version(), "1.6");
+  EXPECT_EQ(facade.Encrypt("o", "u", 7, word), 0);  // already encrypted, before the strength
+  EXPECT_EQ(facade.LastErrorCode, TRiruvAZI0717::kAlreadyEncrypted);
+}
+
+TEST(EngineFacadeTest, SwitchesAndOpenAction) {
+  TRiruvAZI0717 facade;
+  EXPECT_EQ(facade.CompressImages(2), 0);
+  EXPECT_EQ(facade.SelectedDocument()->compress_images, 0);
+  EXPECT_EQ(facade.CompressImages(1), 1);
+  EXPECT_EQ(facade.SelectedDocument()->compress_images, 1);
+  EXPECT_EQ(facade.CompressFonts(-1), 0);
+  EXPECT_EQ(facade.SetOpenActionDestination(1, 1601), 0);
+  EXPECT_EQ(facade.SetOpenActionDestination(1, -3), 0);
+  EXPECT_EQ(facade.SetOpenActionDestination(1, -1), 1);
+  EXPECT_EQ(facade.SetTransparency(101), 0);
+  EXPECT_EQ(facade.SetTransparency(0), 1);
+  EXPECT_EQ(facade.SelectImage(nullptr), 0);
+  EXPECT_EQ(facade.ImageWidth(), 0);
+  EXPECT_EQ(facade.DrawImage(0, 0, 10, 10), 0);
+}
+
+TEST(EngineFacadeTest, FileNamesDecodeStrictly) {
+  EXPECT_EQ(TRiruvAZI0717::DecodeFileName("plain/name.pdf"), u"plain/name.pdf");
+  EXPECT_EQ(TRiruvAZI0717::DecodeFileName("caf\xC3\xA9.jpg"), u"caf\u00e9.jpg");
+  EXPECT_TRUE(TRiruvAZI0717::DecodeFileName("caf\xE9x.jpg").empty());  // Windows-1252 byte
+  EXPECT_TRUE(TRiruvAZI0717::DecodeFileName("\xC3").empty());           // lead byte cut short
+  EXPECT_TRUE(TRiruvAZI0717::DecodeFileName("a\x80z").empty());         // stray continuation byte
+
+  kestrane::test::TempDir dir;
+  const std::string name = dir.File("caf\xE9x.JPG");
+  ASSERT_EQ(kestrane::test::RunCommand("/usr/bin/convert -size 4x4 xc:red " + kestrane::test::ShellQuote(name)), 0);
+  TRiruvAZI0717 facade;
+  EXPECT_EQ(facade.AddImageFromFile(name, 0), nullptr);
+  EXPECT_EQ(facade.LoadFromFile(dir.File("missing.pdf")), 0);
+  EXPECT_EQ(facade.SaveToFile("\xFF.pdf"), 0);
+}
+
+}  // namespace

@@ -1,0 +1,531 @@
+// JPEG conversions through the exports, as a host program calls them (dlopen of the built
+// library), checked from outside: page sizes with pdfinfo, placement and colours by rendering
+// with pdftocairo at 72 dpi, encryption with qpdf, the picture against ImageMagick's decode and
+// the embedded stream against the file.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+
+namespace {
+
+using kestrane::test::DecodeImageRgb;
+using kestrane::test::FileExists;
+using kestrane::test::QpdfCheckClean;
+using kestrane::test::ReadFile;
+using kestrane::test::RenderPageRgb;
+using kestrane::test::RunCommand;
+using kestrane::test::ShellQuote;
+using kestrane::test::TempDir;
+using kestrane::test::WriteFile;
+
+using VorlentaFn = int (*)(const char*, const char*, int, const char*, const char*, const char*, const char*, int,
+                           const char*, int, int, const char*, const char*, const char*, int, int, int, int, int,
+                           int, int, int, const char*, const char*);
+
+VorlentaFn LoadVorlenta() {
+  static void* handle = dlopen(KESTRANE_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
+  return handle ? reinterpret_cast<VorlentaFn>(dlsym(handle, "Vorlenta")) : nullptr;
+}
+
+// The 24 arguments with a host program's defaults: yellow background, centred, no border.
+struct Args {
+  std::string source, target;
+  int tiff_page = 0;
+  const char* title = "The title";
+  const char* author = "The author";
+  const char* subject = "The subject";
+  const char* keywords = "The keywords";
+  int border = 0;
+  const char* paper = "";
+  int width = 0, height = 0;
+  const char* red = "1";
+  const char* green = "1";
+  const char* blue = "0";
+  int position = 1, transparency = 0, compress = 0;
+  int printing = 0, copying = 0, changing = 0, comments = 0;
+  int encryption = 0;
+  const char* master = "owner";
+  const char* user = "user";
+
+  int Run() const {
+    VorlentaFn vorlenta = LoadVorlenta();
+    if (!vorlenta) return -1;
+    return vorlenta(source.c_str(), target.c_str(), tiff_page, title, author, subject, keywords, border, paper, width,
+                    height, red, green, blue, position, transparency, compress, printing, copying, changing,
+                    comments, encryption, master, user);
+  }
+};
+
+struct Box {
+  double left = 0, top = 0, right = 0, bottom = 0;  // pixels, right and bottom exclusive
+  bool found = false;
+};
+
+struct Pixels {
+  std::string rgb;
+  int width = 0, height = 0;
+  std::array<int, 3> At(int x, int y) const {
+    const size_t at = (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 3;
+    return {static_cast<unsigned char>(rgb[at]), static_cast<unsigned char>(rgb[at + 1]),
+            static_cast<unsigned char>(rgb[at + 2])};
+  }
+  // Bounding box of the blue pixels (the test image is pure blue, the background yellow).
+  Box BlueBox() const {
+    Box box;
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
+        const auto p = At(x, y);
+        if (p[2] < 128 || p[0] > 128) continue;
+        if (!box.found) box = {double(x), double(y), double(x + 1), double(y + 1), true};
+        box.left = std::min(box.left, double(x));
+        box.top = std::min(box.top, double(y));
+        box.right = std::max(box.right, double(x + 1));
+        box.bottom = std::max(box.bottom, double(y + 1));
+      }
+    return box;
+  }
+};
+
+Pixels Render(const std::string& pdf, int page = 1, const std::string& password = "") {
+  Pixels pixels;
+  pixels.rgb = RenderPageRgb(pdf, page, pixels.width, pixels.height, password);
+  return pixels;
+}
+
+// Page sizes (width, height) from pdfinfo's MediaBox lines.
+std::vector<std::array<double, 2>> MediaBoxes(const std::string& pdf, const std::string& password = "") {
+  std::string out;
+  std::string command = "pdfinfo -box -f 1 -l 1000 ";
+  if (!password.empty()) command += "-upw " + ShellQuote(password) + " ";
+  RunCommand(command + ShellQuote(pdf) + " 2>/dev/null", &out);
+  std::vector<std::array<double, 2>> boxes;
+  for (size_t at = out.find("MediaBox:"); at != std::string::npos; at = out.find("MediaBox:", at + 1)) {
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    if (std::sscanf(out.c_str() + at + 9, "%lf %lf %lf %lf", &x0, &y0, &x1, &y1) == 4)
+      boxes.push_back({x1 - x0, y1 - y0});
+  }
+  return boxes;
+}
+
+std::string InfoField(const std::string& info, const std::string& field) {
+  const size_t at = info.find(field + ":");
+  if (at == std::string::npos) return {};
+  size_t value = at + field.size() + 1;
+  while (value < info.size() && info[value] == ' ') ++value;
+  return info.substr(value, info.find('\n', value) - value);
+}
+
+class JpegRoadTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(LoadVorlenta(), nullptr);
+    target_ = dir_.File("out.pdf");
+  }
+  // A pure blue JPEG of the given size.
+  std::string BlueJpeg(int width, int height) {
+    const std::string path = dir_.File("blue" + std::to_string(width) + "x" + std::to_string(height) + ".JPG");
+    if (!FileExists(path))
+      EXPECT_EQ(RunCommand("/usr/bin/convert -size " + std::to_string(width) + "x" + std::to_string(height) +
+                           " xc:'#0000ff' -quality 95 " + ShellQuote(path)),
+                0);
+    return path;
+  }
+  Args Base(const std::string& source) {
+    Args args;
+    args.source = source;
+    args.target = target_;
+    return args;
+  }
+  void ExpectClean(const std::string& password = "") {
+    std::string report;
+    EXPECT_TRUE(QpdfCheckClean(target_, &report, password)) << report;
+  }
+
+  TempDir dir_;
+  std::string target_;
+};
+
+// Page size and image placement without a paper name.
+TEST_F(JpegRoadTest, PlacementWithoutPaper) {
+  struct Case {
+    const char* what;
+    int image_w, image_h, border, width, height, position;
+    double page_w, page_h;
+    Box image;  // expected blue box; found == false: no image pixels at all
+  };
+  const Case cases[] = {
+      {"top, b/4 below the edge", 100, 50, 10, 0, 0, 0, 120, 70, {10, 2, 110, 52, true}},
+      {"centred", 100, 50, 10, 0, 0, 1, 120, 70, {10, 10, 110, 60, true}},
+      {"below a full border", 100, 50, 10, 0, 0, 2, 120, 70, {10, 10, 110, 60, true}},
+      {"border beyond the image halves its short side", 100, 50, 60, 0, 0, 1, 150, 100, {25, 25, 125, 75, true}},
+      {"caller's area stretches the image", 100, 50, 10, 200, 80, 1, 220, 100, {10, 10, 210, 90, true}},
+      {"width without height: a flat page", 100, 50, 5, 300, 0, 1, 310, 10, {}},
+      {"negative border crops the image", 100, 50, -10, 0, 0, 1, 80, 30, {0, 0, 80, 30, true}},
+      {"a page that would not be positive keeps its size", 100, 50, -60, 0, 0, 1, 612, 792,
+       {0, 0, 0, 0, true}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Args args = Base(BlueJpeg(c.image_w, c.image_h));
+    args.border = c.border;
+    args.width = c.width;
+    args.height = c.height;
+    args.position = c.position;
+    ASSERT_EQ(args.Run(), 1);
+    ExpectClean();
+    const auto boxes = MediaBoxes(target_);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NEAR(boxes[0][0], c.page_w, 0.01);
+    EXPECT_NEAR(boxes[0][1], c.page_h, 0.01);
+    if (c.border == -60 || c.height == 0 && c.width != 0) continue;  // only the size matters here
+    const Box found = Render(target_).BlueBox();
+    EXPECT_EQ(found.found, c.image.found);
+    if (!c.image.found) continue;
+    EXPECT_NEAR(found.left, c.image.left, 1);
+    EXPECT_NEAR(found.top, c.image.top, 1);
+    EXPECT_NEAR(found.right, c.image.right, 1);
+    EXPECT_NEAR(found.bottom, c.image.bottom, 1);
+  }
+}
+
+// The paper table, LANDSCAPE and LEDGER, the trimmed name and an unknown name.
+TEST_F(JpegRoadTest, PaperSizes) {
+  struct Case {
+    const char* paper;
+    double page_w, page_h;
+  };
+  const Case cases[] = {
+      {"A4", 595.2756, 841.8898},          {"  a4 ", 595.2756, 841.8898},  {"A4 LANDSCAPE", 841.8898, 595.2756},
+      {"landscape a4", 841.8898, 595.2756}, {"LEDGER", 1224, 792},          {"ledger landscape", 1224, 792},
+      {"TABLOID landscape", 1224, 792},     {"LETTER", 612, 792},           {"C7", 229.6063, 323.1496},
+      {"ISOB10", 87.874, 124.7244},         {"DL", 311.811, 623.622},       {"A11", 612, 792},
+      {"A 4", 612, 792},
+  };
+  const std::string jpeg = BlueJpeg(40, 20);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.paper);
+    Args args = Base(jpeg);
+    args.paper = c.paper;
+    args.width = 5;  // ignored in paper mode
+    args.height = 5;
+    ASSERT_EQ(args.Run(), 1);
+    const auto boxes = MediaBoxes(target_);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NEAR(boxes[0][0], c.page_w, 0.01);
+    EXPECT_NEAR(boxes[0][1], c.page_h, 0.01);
+  }
+  ExpectClean();
+}
+
+// Paper mode keeps the aspect ratio: A4, a 1000 x 500 image, border 20.
+TEST_F(JpegRoadTest, PlacementOnPaper) {
+  struct Case {
+    int position;
+    Box image;
+  };
+  const Case cases[] = {
+      {1, {20, 282, 575, 559.5, true}},  // (842 - 277.5 -> 564) div 2
+      {0, {20, 5, 575, 282.5, true}},    // 20 div 4
+      {2, {20, 20, 575, 297.5, true}},
+  };
+  const std::string jpeg = BlueJpeg(1000, 500);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.position);
+    Args args = Base(jpeg);
+    args.paper = "A4";
+    args.border = 20;
+    args.position = c.position;
+    ASSERT_EQ(args.Run(), 1);
+    ExpectClean();
+    const Box found = Render(target_).BlueBox();
+    ASSERT_TRUE(found.found);
+    EXPECT_NEAR(found.left, c.image.left, 1);
+    EXPECT_NEAR(found.top, c.image.top, 1);
+    EXPECT_NEAR(found.right, c.image.right, 1);
+    EXPECT_NEAR(found.bottom, c.image.bottom, 1);
+  }
+  // A tall image on paper is bound by the height and centred across.
+  Args tall = Base(BlueJpeg(100, 400));
+  tall.paper = "A5";  // 419.5 x 595.3 -> 420 x 595
+  ASSERT_EQ(tall.Run(), 1);
+  const Box found = Render(target_).BlueBox();
+  // scale 595 / 400; width 148.75; left (420 - 148.75 -> 271) div 2 = 135
+  EXPECT_NEAR(found.left, 135, 1);
+  EXPECT_NEAR(found.right, 135 + 148.75, 1);
+  EXPECT_NEAR(found.top, 0, 1);
+  EXPECT_NEAR(found.bottom, 595, 1);
+}
+
+// An unreadable image answers 9007; the page holds only its background.
+TEST_F(JpegRoadTest, UnreadableImageLeavesOnlyTheBackground) {
+  const std::string broken = dir_.File("broken.JPG");
+  std::string data = ReadFile(BlueJpeg(64, 32));
+  data.resize(20);  // a header cut short
+  ASSERT_TRUE(WriteFile(broken, data));
+  struct Case {
+    const char* what;
+    const char* paper;
+    int border, width, height;
+    double page_w, page_h;
+  };
+  const Case cases[] = {
+      {"no size given: the page keeps its size", "", 10, 0, 0, 612, 792},
+      {"caller's size", "", 10, 200, 100, 220, 120},
+      {"paper", "A6", 10, 0, 0, 297.6378, 419.5276},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Args args = Base(broken);
+    args.paper = c.paper;
+    args.border = c.border;
+    args.width = c.width;
+    args.height = c.height;
+    ASSERT_EQ(args.Run(), 9007);
+    ExpectClean();
+    const auto boxes = MediaBoxes(target_);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NEAR(boxes[0][0], c.page_w, 0.01);
+    EXPECT_NEAR(boxes[0][1], c.page_h, 0.01);
+    const Pixels pixels = Render(target_);
+    ASSERT_GT(pixels.width, 0);
+    for (int y = 0; y < pixels.height; y += 7)
+      for (int x = 0; x < pixels.width; x += 7) {
+        const auto p = pixels.At(x, y);
+        ASSERT_TRUE(p[0] > 250 && p[1] > 250 && p[2] < 5) << x << "," << y;
+      }
+  }
+}
+
+// The picture matches an independent decode and the JPEG stream is embedded byte for byte.
+TEST_F(JpegRoadTest, PictureMatchesTheFileAndPassesThrough) {
+  const std::string jpeg = dir_.File("photo.JPG");
+  ASSERT_EQ(RunCommand("/usr/bin/convert -size 96x64 -seed 7 plasma:fractal -quality 90 " + ShellQuote(jpeg)), 0);
+  for (int compress : {0, 1}) {
+    SCOPED_TRACE(compress);
+    Args args = Base(jpeg);
+    args.compress = compress;
+    ASSERT_EQ(args.Run(), 1);
+    ExpectClean();
+    int w = 0, h = 0;
+    const std::string expected = DecodeImageRgb(jpeg, w, h);
+    const Pixels rendered = Render(target_);
+    ASSERT_EQ(rendered.width, w);
+    ASSERT_EQ(rendered.height, h);
+    double total = 0;
+    for (size_t i = 0; i < expected.size(); ++i)
+      total += std::abs(int(static_cast<unsigned char>(expected[i])) - int(static_cast<unsigned char>(rendered.rgb[i])));
+    EXPECT_LT(total / double(expected.size()), 3.0);
+
+    std::string pages;
+    ASSERT_EQ(RunCommand("qpdf --show-pages --with-images " + ShellQuote(target_), &pages), 0);
+    const size_t images = pages.find("images:");
+    ASSERT_NE(images, std::string::npos) << pages;
+    const size_t ref = pages.find(' ', pages.find('/', images)) + 1;
+    const int number = std::atoi(pages.c_str() + ref);
+    ASSERT_GT(number, 0);
+    std::string raw;
+    ASSERT_EQ(RunCommand("qpdf --show-object=" + std::to_string(number) + " --raw-stream-data " +
+                             ShellQuote(target_) + " 2>/dev/null",
+                         &raw),
+              0);
+    EXPECT_TRUE(raw == ReadFile(jpeg)) << "the embedded stream differs from the file";
+
+    // Page content is compressed exactly when asked.
+    const std::string file = ReadFile(target_);
+    EXPECT_EQ(file.find("/FlateDecode") != std::string::npos, compress == 1);
+  }
+}
+
+// Background colour and transparency, by rendering.
+TEST_F(JpegRoadTest, BackgroundAndTransparency) {
+  struct Case {
+    const char* red;
+    const char* green;
+    const char* blue;
+    int transparency;
+    std::array<int, 3> background, image;
+  };
+  const Case cases[] = {
+      {"0", "0.5", "1", 0, {0, 128, 255}, {0, 0, 255}},
+      {"", "", "", 0, {255, 255, 255}, {0, 0, 255}},
+      {"1", "1", "0", 50, {255, 255, 128}, {128, 128, 191}},
+      {"1", "1", "0", 150, {255, 255, 0}, {0, 0, 255}},  // outside 0..100: opaque
+      {"1", "1", "0", 100, {255, 255, 255}, {255, 255, 255}},
+  };
+  const std::string jpeg = BlueJpeg(40, 20);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.transparency) + " " + c.green);
+    Args args = Base(jpeg);
+    args.red = c.red;
+    args.green = c.green;
+    args.blue = c.blue;
+    args.transparency = c.transparency;
+    args.border = 10;
+    ASSERT_EQ(args.Run(), 1);
+    ExpectClean();
+    const Pixels pixels = Render(target_);
+    ASSERT_EQ(pixels.width, 60);
+    const auto background = pixels.At(3, 3);
+    const auto image = pixels.At(30, 20);
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_NEAR(background[i], c.background[i], 4);
+      EXPECT_NEAR(image[i], c.image[i], 4);
+    }
+  }
+}
+
+// The three encryption modes as qpdf sees them, with the user password.
+TEST_F(JpegRoadTest, EncryptionModes) {
+  struct Case {
+    int mode;
+    const char* revision;
+    size_t key_bytes;
+    const char* method;
+    const char* version;
+  };
+  const Case cases[] = {
+      {1, "R = 2", 5, "", "1.3"},
+      {2, "R = 3", 16, "", "1.4"},
+      {3, "R = 4", 16, "stream encryption method: AESv2", "1.6"},
+  };
+  const std::string jpeg = BlueJpeg(40, 20);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    Args args = Base(jpeg);
+    args.encryption = c.mode;
+    args.compress = 1;
+    args.printing = 1;  // denied
+    args.copying = 5;   // denied, any value but 0
+    args.master = "Owner pass";
+    args.user = c.mode == 2 ? "us\xC3\xA9r" : "user pass";  // UTF-8 becomes Windows-1252
+    ASSERT_EQ(args.Run(), 1);
+    ExpectClean(args.user);
+    std::string report;
+    ASSERT_EQ(RunCommand("qpdf --show-encryption --password=" + ShellQuote(args.user) + " " + ShellQuote(target_),
+                         &report),
+              0)
+        << report;
+    EXPECT_NE(report.find(c.revision), std::string::npos) << report;
+    EXPECT_NE(report.find("Supplied password is user password"), std::string::npos) << report;
+    EXPECT_NE(report.find("print low resolution: not allowed"), std::string::npos) << report;
+    EXPECT_NE(report.find("extract for any purpose: not allowed"), std::string::npos) << report;
+    EXPECT_NE(report.find("modify annotations: allowed"), std::string::npos) << report;
+    EXPECT_NE(report.find(c.method), std::string::npos) << report;
+    std::string key;
+    ASSERT_EQ(RunCommand("qpdf --show-encryption-key --show-encryption --password=" + ShellQuote(args.user) + " " +
+                             ShellQuote(target_) + " | sed -n 's/^Encryption key = //p'",
+                         &key),
+              0);
+    while (!key.empty() && (key.back() == '\n' || key.back() == '\r')) key.pop_back();
+    EXPECT_EQ(key.size(), c.key_bytes * 2) << key;
+    // Poppler takes the password bytes as given: ask it with the ASCII owner password.
+    std::string info;
+    RunCommand("pdfinfo -opw " + ShellQuote(args.master) + " " + ShellQuote(target_), &info);
+    EXPECT_EQ(InfoField(info, "PDF version"), c.version);
+    EXPECT_EQ(InfoField(info, "Title"), "The title");
+    EXPECT_EQ(InfoField(info, "Encrypted").rfind("yes", 0), 0u) << info;
+    // The page renders with the user password.
+    if (c.mode != 2) {
+      const Pixels pixels = Render(target_, 1, args.user);
+      ASSERT_EQ(pixels.width, 40);
+      EXPECT_NEAR(pixels.At(20, 10)[2], 255, 4);
+    }
+    EXPECT_TRUE(QpdfCheckClean(target_, nullptr, args.master));
+  }
+}
+
+// Information entries and the normalisations visible in the output.
+TEST_F(JpegRoadTest, InformationAndNormalisations) {
+  const std::string jpeg = BlueJpeg(40, 20);
+  Args args = Base(jpeg);
+  args.title = "Caf\xC3\xA9";
+  args.author = "\xE2\x82\xAC uro";  // euro sign: in Windows-1252
+  args.subject = "\xCE\xA9mega";     // Greek: UTF-16
+  args.keywords = "   ";
+  args.position = 7;      // centred
+  args.encryption = 9;    // none
+  args.border = 8;
+  ASSERT_EQ(args.Run(), 1);
+  ExpectClean();
+  std::string info;
+  ASSERT_EQ(RunCommand("pdfinfo " + ShellQuote(target_), &info), 0);
+  EXPECT_EQ(InfoField(info, "Title"), "Caf\xC3\xA9");
+  EXPECT_EQ(InfoField(info, "Author"), "\xE2\x82\xAC uro");
+  EXPECT_EQ(InfoField(info, "Subject"), "\xCE\xA9mega");
+  EXPECT_EQ(InfoField(info, "Keywords"), "blue40x20 JPG");
+  EXPECT_EQ(InfoField(info, "Creator"), "Kestrane");
+  EXPECT_FALSE(InfoField(info, "Producer").empty());
+  EXPECT_EQ(InfoField(info, "Encrypted"), "no");
+  EXPECT_EQ(InfoField(info, "PDF version"), "1.4");
+  EXPECT_FALSE(InfoField(info, "CreationDate").empty());
+  EXPECT_FALSE(InfoField(info, "ModDate").empty());
+  const Box found = Render(target_).BlueBox();
+  EXPECT_NEAR(found.top, 8, 1);  // position 7 is centred: a full border above
+
+  // Defaults: blank title, null author, blank target.
+  Args defaults = Base(jpeg);
+  defaults.title = " ";
+  defaults.author = nullptr;
+  defaults.target = "   ";
+  ASSERT_EQ(defaults.Run(), 1);
+  const std::string default_target = jpeg + ".pdf";
+  ASSERT_TRUE(FileExists(default_target));
+  RunCommand("pdfinfo " + ShellQuote(default_target), &info);
+  EXPECT_EQ(InfoField(info, "Title"), "blue40x20");
+  EXPECT_EQ(InfoField(info, "Author"), "Kestrane");
+
+  // The document opens on page 1 fitted in the window.
+  std::string catalog;
+  RunCommand("qpdf --qdf --object-streams=disable " + ShellQuote(target_) + " -", &catalog);
+  EXPECT_NE(catalog.find("/Fit"), std::string::npos);
+  EXPECT_NE(catalog.find("/OpenAction"), std::string::npos);
+}
+
+// Saving failures: the first pass cannot write (no such folder), and the final file cannot
+// replace what sits at the target (a folder). Nothing at the target changes.
+TEST_F(JpegRoadTest, FailedSavesAnswer9008) {
+  const std::string jpeg = BlueJpeg(40, 20);
+  Args missing = Base(jpeg);
+  missing.target = dir_.File("no/such/folder/out.pdf");
+  EXPECT_EQ(missing.Run(), 9008);
+
+  const std::string folder = dir_.File("taken.pdf");
+  ASSERT_EQ(RunCommand("mkdir " + ShellQuote(folder) + " && touch " + ShellQuote(folder + "/keep")), 0);
+  Args taken = Base(jpeg);
+  taken.target = folder;
+  EXPECT_EQ(taken.Run(), 9008);
+  EXPECT_TRUE(FileExists(folder + "/keep"));
+  std::string listing;
+  RunCommand("ls -A " + ShellQuote(dir_.Path()), &listing);
+  EXPECT_EQ(listing.find("kestrane"), std::string::npos) << "temporary files left behind: " << listing;
+
+  // An existing target is replaced whole, keeping its permission bits.
+  ASSERT_TRUE(WriteFile(target_, "old"));
+  ASSERT_EQ(RunCommand("chmod 640 " + ShellQuote(target_)), 0);
+  ASSERT_EQ(Base(jpeg).Run(), 1);
+  ExpectClean();
+  std::string mode;
+  RunCommand("stat -c %a " + ShellQuote(target_), &mode);
+  EXPECT_EQ(mode.substr(0, 3), "640");
+}
+
+// A target with characters outside ASCII is written under the name given.
+TEST_F(JpegRoadTest, NonAsciiTarget) {
+  Args args = Base(BlueJpeg(40, 20));
+  args.target = dir_.File("r\xC3\xA9sum\xC3\xA9 \xE2\x82\xAC.pdf");
+  ASSERT_EQ(args.Run(), 1);
+  target_ = args.target;
+  ExpectClean();
+  const auto boxes = MediaBoxes(target_);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NEAR(boxes[0][0], 40, 0.01);
+}
+
+}  // namespace
