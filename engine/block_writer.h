@@ -15,6 +15,13 @@ class TBlockWriter {
  public:
   explicit TBlockWriter(TStream& stream) : stream_(stream), base_(std::max<int64_t>(stream.Position(), 0)) {}
   void Write(const std::string& text) {
+    if (text.size() >= kBlock) {
+      // Large texts (stream data) go out directly instead of through the block.
+      Flush();
+      if (!stream_.WriteString(text)) throw EOSError("short write");
+      written_ += static_cast<int64_t>(text.size());
+      return;
+    }
     buffer_ += text;
     if (buffer_.size() >= kBlock) Flush();
   }

@@ -234,6 +234,16 @@ void TPDFStream::AppendText(std::string& out, int depth) const {
   out += "\nendstream";
 }
 
+std::string TPDFStream::HeaderText() const {
+  std::string text;
+  if (dictionary_) {
+    dictionary_->AppendText(text, 1);
+  } else {
+    text = "<<\n>>\n";
+  }
+  return text + "stream\n";
+}
+
 void TPDFStream::Release() {
   if (dictionary_) dictionary_->Release();
   TPDFObject::Release();

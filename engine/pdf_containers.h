@@ -82,6 +82,8 @@ class TPDFStream : public TPDFObject {
   bool RefersTo(const TPDFObject* object) const override;
 
   TPDFDictionary* Dictionary() const { return dictionary_; }
+  // The text before the data: the dictionary's text and "stream" with its line feed.
+  std::string HeaderText() const;
   void SetDictionary(TPDFDictionary* dictionary);
   const std::string& GetRawData() const { return data_; }
   // Stores data and sets /Length to its byte count.

@@ -74,13 +74,15 @@ bool TPDFDocument::SaveToStream(TStream& stream) {
       if (object->number < 1 || object->number > kMaxObjectNumber) continue;
       if (object_streams.count(object->number)) continue;
       std::string text;
-      if (!object->parsed && object->compressed) {
-        object->Parse();
+      // A stream's data goes to the file as it is held, not through a copy of the object text.
+      const TPDFStream* stream = nullptr;
+      if (object->parsed || object->compressed) {
+        if (!object->parsed) object->Parse();
         if (encrypted && object->held_decrypted) object->Reencrypt();
-        text = object->WriteToString();
-      } else if (object->parsed) {
-        if (encrypted && object->held_decrypted) object->Reencrypt();
-        text = object->WriteToString();
+        stream = As<TPDFStream>(object->Value());
+        text = stream ? std::to_string(object->number) + " " + std::to_string(object->generation) + " obj\n" +
+                            stream->HeaderText()
+                      : object->WriteToString();
       } else {
         text = object->GetSourceText();
       }
@@ -96,6 +98,10 @@ bool TPDFDocument::SaveToStream(TStream& stream) {
       entry.generation = std::clamp(object->generation, 0, kMaxGeneration);
       entry.in_use = true;
       out.Write(text);
+      if (stream) {
+        out.Write(stream->GetRawData());
+        out.Write("\nendstream\nendobj\n");
+      }
     }
 
     const int64_t xref_offset = out.Position();
