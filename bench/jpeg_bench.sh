@@ -34,13 +34,15 @@ best() { # command... ; prints the best wall-clock seconds of $runs runs
   echo "$best_time"
 }
 
-vorlenta=$("$tool" "$library" "$work/big.JPG" "$work/vorlenta.pdf" "$runs")
+# Every tool is timed the same way: one whole process per run (start, dlopen, conversion, exit).
+vorlenta=$(best "$tool" "$library" "$work/big.JPG" "$work/vorlenta.pdf" 1)
+in_process=$("$tool" "$library" "$work/big.JPG" "$work/vorlenta.pdf" "$runs")
 img2pdf_time=$(best img2pdf -o "$work/img2pdf.pdf" "$work/big.JPG")
 cp_time=$(best cp "$work/big.JPG" "$work/copy.JPG")
 qpdf --check "$work/vorlenta.pdf" >/dev/null
 
 size=$(stat -c %s "$work/big.JPG")
 printf 'JPEG 6000 x 4000, %d bytes; best of %d runs\n' "$size" "$runs"
-printf 'Vorlenta %.4f s, img2pdf %.4f s, cp %.4f s\n' "$vorlenta" "$img2pdf_time" "$cp_time"
+printf 'Vorlenta %.4f s (the call alone %.4f s), img2pdf %.4f s, cp %.4f s\n' "$vorlenta" "$in_process" "$img2pdf_time" "$cp_time"
 printf 'Vorlenta/img2pdf %.2f\n' "$(echo "$vorlenta / $img2pdf_time" | bc -l)"
 printf 'Vorlenta/cp %.2f\n' "$(echo "$vorlenta / $cp_time" | bc -l)"
