@@ -117,8 +117,7 @@ void TPNGReader::ReadChunks(const std::string& bytes) {
     if (length > bytes.size() - at) break;  // the chunk's bytes are not all there
     const size_t body = at;
     at += static_cast<size_t>(length);
-    if (type == "IHDR") {
-      if (have_header) continue;  // only the first header counts
+    if (type == "IHDR" && !have_header) {  // only the first header counts
       if (length < 13) break;
       have_header = true;
       Width = BigLong(bytes, body);

@@ -208,6 +208,19 @@ TEST(PngReader, ResolutionFromPhys) {
   EXPECT_EQ(plain.YDpi, 96u);
 }
 
+// A second IHDR changes nothing; the chunks after it are still read in step.
+TEST(PngReader, OnlyTheFirstHeaderCounts) {
+  TPNGReader reader;
+  reader.LoadFromBytes(MakePng(Header(1, 1, 8, 0), std::string("\0\x7F", 2),
+                               Chunk("IHDR", Header(5, 5, 8, 2)) + Chunk("pHYs", Be32(3937) + Be32(3937) + "\x01")),
+                       0);
+  ASSERT_TRUE(reader.Usable());
+  EXPECT_EQ(reader.Width, 1u);
+  EXPECT_EQ(reader.ColorType, 0);
+  EXPECT_EQ(reader.XDpi, 99u);
+  EXPECT_EQ(Decoded(reader), "\x7F");
+}
+
 TEST(PngReader, BuildsTheImageObject) {
   TPDFStructure store;
   struct Case {
