@@ -8,8 +8,10 @@
 #include "engine/pdf_number_text.h"
 #include "engine/wide_file_functions.h"
 #include "engine/wide_file_stream.h"
+#include "imaging/gif_decoder.h"
 #include "imaging/image_type.h"
 #include "imaging/jpeg_image.h"
+#include "imaging/png_reader.h"
 #include "platform/clock_random.h"
 #include "platform/decimal_separator.h"
 
@@ -26,6 +28,15 @@ bool ReadJpeg(TPDFImage& image, TStream& stream, int) {
   return LoadJPEG(image, std::move(data));
 }
 
+// Index is the PNG reader's mode.
+bool ReadPng(TPDFImage& image, TStream& stream, int index) {
+  TPNGReader reader;
+  reader.LoadFromStream(stream, index);
+  return LoadPNG(image, reader);
+}
+
+bool ReadGif(TPDFImage& image, TStream& stream, int) { return LoadGIF(image, stream); }
+
 // One entry per format code. The readers of BMP, TIFF, PNG, the metafiles and GIF take their
 // places here; the GDI+ rendering of a TIFF or metafile for index -1 belongs to those readers.
 constexpr TImageReader kReaders[] = {
@@ -33,10 +44,10 @@ constexpr TImageReader kReaders[] = {
     ReadJpeg,  // JPEG
     nullptr,   // BMP
     nullptr,   // TIFF
-    nullptr,   // PNG
+    ReadPng,   // PNG
     nullptr,   // placeable WMF
     nullptr,   // EMF
-    nullptr,   // GIF
+    ReadGif,   // GIF
 };
 
 }  // namespace

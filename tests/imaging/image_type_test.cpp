@@ -87,8 +87,8 @@ TEST(ImageLoader, OnlyFormatsWithAReaderGiveAnImage) {
     bool loads;
   } cases[] = {
       {"jpeg", test::MakeImage(dir, "rose:", "a.jpg"), true},
-      {"png", test::MakeImage(dir, "rose:", "a.png"), false},
-      {"gif", test::MakeImage(dir, "rose:", "a.gif"), false},
+      {"png", test::MakeImage(dir, "rose:", "a.png"), true},
+      {"gif", test::MakeImage(dir, "rose:", "a.gif"), true},
       {"bmp", test::MakeImage(dir, "rose:", "a.bmp"), false},
       {"tiff", test::MakeImage(dir, "rose:", "a.tif"), false},
       {"emf", Emf(), false},

@@ -1,0 +1,97 @@
+// GIF files: the decoder reads the logical screen, the colour tables and every image block,
+// and draws the blocks in file order, each at its place, into one RGB bitmap of the screen's
+// size (white where no frame draws). Animation, disposal and transparency are not applied:
+// the result is the composite of all frames. The image is stored as Flate-compressed RGB
+// samples.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/stream.h"
+
+namespace kestrane {
+
+class TPDFImage;
+
+// The values of a graphic control extension.
+struct TPDFGIFGraphicControl {
+  bool Present = false;
+  int32_t DisposalMethod = 0;  // 0 to 7
+  bool UserInput = false;
+  bool Transparency = false;
+  uint16_t Delay = 0;  // hundredths of a second
+  int32_t TransparentIndex = 0;
+};
+
+struct TPDFGIFImageBlock {
+  uint16_t Left = 0, Top = 0, Width = 0, Height = 0;
+  bool LocalTableFlag = false;
+  bool Interlaced = false;
+  bool SortFlag = false;
+  uint16_t LocalTableSize = 0;
+  std::string LocalColorTable;  // red, green, blue triples
+  uint8_t CodeSize = 0;         // LZW minimum code size
+  std::string Data;             // the data sub-blocks without their size bytes
+  TPDFGIFGraphicControl Control;
+};
+
+// A 24-bit bitmap in PDF sample order: red, green, blue, rows from the top.
+struct TPDFRgbBitmap {
+  uint32_t Width = 0;
+  uint32_t Height = 0;
+  std::string Pixels;  // Width x Height x 3 bytes
+};
+
+class TPDFGIFDecoder {
+ public:
+  // Reads the file structure of the whole stream.
+  void LoadFromStream(TStream& stream);
+  void LoadFromBytes(const std::string& bytes);
+
+  // Makes `bitmap` the screen's size, white, and draws every block into it. False (bitmap
+  // empty) when there is nothing to draw: no valid header, a screen without pixels or of more
+  // than 2^28 pixels, or no image block.
+  bool DrawToBitmap(TPDFRgbBitmap& bitmap) const;
+
+  // The row of a frame of `height` rows that receives the k-th row of the data.
+  static uint32_t InterlacedRow(uint32_t k, uint32_t height);
+
+  std::string Version;
+  bool Valid = false;
+  uint16_t ScreenWidth = 0, ScreenHeight = 0;
+  bool GlobalTableFlag = false;
+  uint16_t ColorResolution = 0;
+  bool SortFlag = false;
+  uint16_t GlobalTableSize = 0;
+  uint8_t BackgroundIndex = 0;
+  double PixelAspect = 1.0;
+  std::string GlobalColorTable;  // red, green, blue triples
+  std::vector<TPDFGIFImageBlock> Blocks;
+  bool Stop = false;
+
+ private:
+  // Draws one block; `budget` is the number of colour indices all frames may still decode.
+  void DrawBlock(const TPDFGIFImageBlock& block, TPDFRgbBitmap& bitmap, int64_t& budget) const;
+
+  // Byte-level reading; the end of the data reads as bytes of 0.
+  uint8_t ReadByte();
+  uint16_t ReadWord();
+  std::string ReadBytes(size_t count);
+  void SkipSubBlocks();
+  void ReadExtension();
+  void ReadGraphicControl();
+  void ReadImageDescriptor();
+
+  const std::string* bytes_ = nullptr;
+  size_t at_ = 0;
+  TPDFGIFGraphicControl pending_;
+};
+
+// Decodes the GIF in the stream and builds the image XObject: the composite of its frames as
+// Flate-compressed DeviceRGB samples. False (nothing built) when the decoder has nothing to
+// draw.
+bool LoadGIF(TPDFImage& image, TStream& stream);
+
+}  // namespace kestrane

@@ -1,0 +1,64 @@
+// PNG files become Flate-compressed image XObjects: the reader takes the chunks apart, undoes
+// the row filters (and the Adam7 interlacing), drops the alpha channel (or keeps only it, on
+// request) and compresses the plain rows again, so that the XObject needs no predictor.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "engine/stream.h"
+
+namespace kestrane {
+
+class TPDFImage;
+
+class TPNGReader {
+ public:
+  // Mode that keeps only the alpha samples of an RGB-with-alpha image.
+  static constexpr int kAlphaOnly = 1;
+
+  // Reads the chunks of the whole stream and decodes the image data (Mode as in
+  // DecodeImageData).
+  void LoadFromStream(TStream& stream, int mode);
+  void LoadFromBytes(const std::string& bytes, int mode);
+
+  // Inflates the IDAT bytes, undoes the filters and the interlacing, reduces the samples and
+  // deflates the rows again into `result`. Mode kAlphaOnly keeps only the alpha samples of an
+  // RGB-with-alpha image (ColorType becomes 0); any other mode keeps the colour samples (grey
+  // of grey with alpha; red, green, blue of RGB with alpha). False, with `result` empty, when
+  // the header is unusable (size 0, more than 2^28 pixels, a colour type and bit depth that PNG
+  // does not define, a palette image without a usable palette) or the data hold fewer bytes
+  // than the rows need.
+  bool DecodeImageData(const std::string& compressed, int mode, std::string& result);
+
+  // "/DeviceRGB ", PaletteCount - 1, "<", the palette bytes in upper-case hexadecimal, ">".
+  std::string GetPaletteText() const;
+
+  // Width, height and decoded data are all present.
+  bool Usable() const { return Width > 0 && Height > 0 && !Data.empty(); }
+
+  uint32_t Width = 0;
+  uint32_t Height = 0;
+  uint32_t BitDepth = 0;
+  uint8_t ColorType = 0;  // 0 grey, 2 RGB, 3 palette, 4 grey+alpha, 6 RGBA; 0 after alpha only
+  uint8_t CompressionMethod = 0;
+  uint8_t FilterMethod = 0;
+  uint8_t InterlaceMethod = 0;  // 1: Adam7
+  uint32_t PaletteCount = 0;
+  std::string Palette;  // the PLTE bytes
+  // While reading the IDAT bytes; afterwards the plain rows, Flate-compressed (empty when the
+  // image could not be decoded).
+  std::string Data;
+  uint32_t XDpi = 96;
+  uint32_t YDpi = 96;
+
+ private:
+  void ReadChunks(const std::string& bytes);
+  void ReadPhys(const std::string& bytes, size_t at);
+};
+
+// Builds the image XObject from a reader that decoded its image; false (nothing built) when
+// the reader is not usable.
+bool LoadPNG(TPDFImage& image, const TPNGReader& reader);
+
+}  // namespace kestrane

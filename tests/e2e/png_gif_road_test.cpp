@@ -1,0 +1,210 @@
+// PNG and GIF conversions through the exports, as a host program calls them (dlopen of the
+// built library): the rendered page (pdftocairo at 72 dpi, one pixel a point) against
+// ImageMagick's decode of the file, qpdf's check of every PDF, and broken files made by
+// mutating real ones, which give a page without its image (9007) and never a crash.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "support/test_support.h"
+
+namespace {
+
+using kestrane::test::DecodeImageRgb;
+using kestrane::test::QpdfCheckClean;
+using kestrane::test::ReadFile;
+using kestrane::test::RenderPageRgb;
+using kestrane::test::RunCommand;
+using kestrane::test::ShellQuote;
+using kestrane::test::TempDir;
+using kestrane::test::WriteFile;
+
+using VorlentaFn = int (*)(const char*, const char*, int, const char*, const char*, const char*, const char*, int,
+                           const char*, int, int, const char*, const char*, const char*, int, int, int, int, int,
+                           int, int, int, const char*, const char*);
+
+VorlentaFn LoadVorlenta() {
+  static void* handle = dlopen(KESTRANE_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
+  return handle ? reinterpret_cast<VorlentaFn>(dlsym(handle, "Vorlenta")) : nullptr;
+}
+
+// Converts with no border, no paper and a yellow background: the page is the image's size.
+int Convert(const std::string& source, const std::string& target, int compress = 0) {
+  VorlentaFn vorlenta = LoadVorlenta();
+  if (!vorlenta) return -1;
+  return vorlenta(source.c_str(), target.c_str(), 0, "t", "a", "s", "k", 0, "", 0, 0, "1", "1", "0", 1, 0, compress,
+                  0, 0, 0, 0, 0, "owner", "user");
+}
+
+// The largest difference of any sample; -1 when the sizes differ.
+int MaxDifference(const std::string& a, const std::string& b) {
+  if (a.size() != b.size() || a.empty()) return -1;
+  int most = 0;
+  for (size_t i = 0; i < a.size(); ++i)
+    most = std::max(most, std::abs(int(static_cast<unsigned char>(a[i])) - int(static_cast<unsigned char>(b[i]))));
+  return most;
+}
+
+class PngGifRoadTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(LoadVorlenta(), nullptr);
+    target_ = dir_.File("out.pdf");
+  }
+  // Converts `file` and compares the rendered page with ImageMagick's picture of `reference`
+  // (made by the given options), sample by sample within `tolerance`.
+  void ExpectPicture(const std::string& file, const std::string& reference_options, int tolerance) {
+    ASSERT_EQ(Convert(file, target_, 1), 1);
+    std::string report;
+    EXPECT_TRUE(QpdfCheckClean(target_, &report)) << report;
+    const std::string reference = dir_.File("expected.ppm");
+    ASSERT_EQ(RunCommand("/usr/bin/convert " + ShellQuote(file) + " " + reference_options + " -depth 8 " +
+                         ShellQuote(reference)),
+              0);
+    int w = 0, h = 0, rw = 0, rh = 0;
+    const std::string expected = DecodeImageRgb(reference, w, h);
+    const std::string rendered = RenderPageRgb(target_, 1, rw, rh);
+    ASSERT_EQ(rw, w);
+    ASSERT_EQ(rh, h);
+    const int difference = MaxDifference(expected, rendered);
+    EXPECT_GE(difference, 0);
+    EXPECT_LE(difference, tolerance);
+  }
+  void ExpectNoImage(const std::string& file) {
+    ASSERT_EQ(Convert(file, target_), 9007);
+    std::string report;
+    EXPECT_TRUE(QpdfCheckClean(target_, &report)) << report;
+  }
+  std::string Make(const std::string& name, const std::string& options) {
+    const std::string file = dir_.File(name);
+    EXPECT_EQ(RunCommand("/usr/bin/convert " + options + " " + ShellQuote(file)), 0);
+    return file;
+  }
+
+  TempDir dir_;
+  std::string target_;
+};
+
+// Lossless and opaque pictures match exactly (16-bit samples within one step of 8 bits);
+// alpha and tRNS transparency are not applied, so the page shows the stored colours.
+TEST_F(PngGifRoadTest, PngPicturesMatchTheFile) {
+  struct Case {
+    const char* name;
+    const char* options;
+    int tolerance;
+  };
+  const Case cases[] = {
+      {"grey1", "-colorspace gray -define png:color-type=0 -define png:bit-depth=1", 0},
+      {"grey8", "-colorspace gray -define png:color-type=0 -define png:bit-depth=8", 0},
+      {"grey16", "-colorspace gray -define png:color-type=0 -define png:bit-depth=16", 1},
+      {"rgb8", "-define png:color-type=2 -define png:bit-depth=8", 0},
+      {"rgb16", "-define png:color-type=2 -define png:bit-depth=16", 1},
+      {"palette", "-colors 30 -define png:color-type=3", 0},
+      {"rgba", "-alpha set -channel A -fx j/h +channel -depth 8 -define png:color-type=6", 0},
+      {"trns", "-colors 12 -fill '#102030' -draw 'point 1,1' -transparent '#102030' -define png:color-type=3", 0},
+      {"interlaced", "-define png:color-type=2 -define png:bit-depth=8 -interlace PNG", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string png =
+        Make(std::string(c.name) + ".png", "-seed 9 -size 23x13 plasma: " + std::string(c.options));
+    ExpectPicture(png, "-alpha off", c.tolerance);
+  }
+}
+
+// A GIF is the composite of its frames, exactly as ImageMagick coalesces opaque frames.
+TEST_F(PngGifRoadTest, GifPicturesMatchTheFile) {
+  struct Case {
+    const char* name;
+    const char* options;
+    const char* reference;
+  };
+  const Case cases[] = {
+      {"single", "-seed 2 -size 31x19 plasma: -colors 100", ""},
+      {"interlaced", "-seed 2 -size 31x19 plasma: -colors 100 -interlace GIF", ""},
+      {"animated",
+       "-seed 2 -size 31x19 plasma: \\( -size 10x6 xc:blue -repage +4+5 \\) "
+       "\\( -seed 3 -size 12x12 plasma: -repage +25+10 \\) -set dispose none",
+       "-coalesce -delete 0--2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string gif = Make(std::string(c.name) + ".gif", c.options);
+    ExpectPicture(gif, c.reference, 0);
+  }
+}
+
+TEST_F(PngGifRoadTest, BrokenFilesGiveNoImage) {
+  const std::string png = ReadFile(Make("good.png", "-seed 1 -size 40x30 plasma: -define png:color-type=2"));
+  const std::string gif = ReadFile(Make("good.gif", "-seed 1 -size 40x30 plasma: -colors 64"));
+  ASSERT_GT(png.size(), 100u);
+  ASSERT_GT(gif.size(), 100u);
+  const size_t idat = png.find("IDAT") - 4;
+
+  std::string png_huge = png;  // IHDR of 2^31 - 1 x 2^31 - 1 pixels (the CRC is not checked)
+  png_huge.replace(16, 8, "\x7F\xFF\xFF\xFF\x7F\xFF\xFF\xFF");
+  std::string png_bad_length = png;
+  png_bad_length.replace(idat, 4, "\x7F\xFF\xFF\xF0");
+  std::string png_garbage = png;
+  for (size_t i = idat + 10; i < idat + 60; ++i) png_garbage[i] = static_cast<char>(i * 113);
+  std::string gif_huge = gif;  // a logical screen of 65535 x 65535
+  gif_huge.replace(6, 4, "\xFF\xFF\xFF\xFF");
+
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"truncated.png", png.substr(0, png.size() / 2)},
+      {"header-only.png", png.substr(0, 40)},
+      {"huge.png", png_huge},
+      {"bad-length.png", png_bad_length},
+      {"garbage.png", png_garbage},
+      {"truncated.gif", gif.substr(0, 13 + 3 * 64)},  // header, screen and table only
+      {"huge.gif", gif_huge},
+      {"bad-version.gif", "GIF88a" + gif.substr(6)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = dir_.File(c.name);
+    ASSERT_TRUE(WriteFile(file, c.bytes));
+    ExpectNoImage(file);
+  }
+}
+
+// The position of the LZW code size byte of the first image block.
+size_t FirstImageData(const std::string& gif) {
+  size_t at = 13;
+  if (static_cast<unsigned char>(gif[10]) & 0x80) at += 3 * (size_t{2} << (gif[10] & 7));
+  while (at < gif.size() && gif[at] == '!') {  // extensions: label, then sub-blocks
+    at += 2;
+    while (at < gif.size() && gif[at] != 0) at += 1 + static_cast<unsigned char>(gif[at]);
+    ++at;
+  }
+  if (at >= gif.size() || gif[at] != ',') return std::string::npos;
+  const unsigned char packed = static_cast<unsigned char>(gif[at + 9]);
+  return at + 10 + ((packed & 0x80) ? 3 * (size_t{2} << (packed & 7)) : 0);
+}
+
+// LZW data cannot be told from garbage: a GIF whose image data are garbage decodes to some
+// picture (never a crash), like a GIF cut short inside its image data.
+TEST_F(PngGifRoadTest, GifWithGarbageDataStillConverts) {
+  const std::string gif = ReadFile(Make("good.gif", "-seed 1 -size 40x30 plasma: -colors 64"));
+  const size_t data = FirstImageData(gif);
+  ASSERT_LT(data + 40, gif.size());
+  std::string garbage = gif;
+  for (size_t i = data + 1; i < gif.size() - 2; ++i)
+    if ((i - data - 1) % 256 != 0) garbage[i] = static_cast<char>(i * 151 + 7);  // keep the sub-block sizes
+  const std::string cut = gif.substr(0, data + 30);
+  for (const std::string& bytes : {garbage, cut}) {
+    const std::string file = dir_.File("odd.gif");
+    ASSERT_TRUE(WriteFile(file, bytes));
+    ASSERT_EQ(Convert(file, target_), 1);
+    std::string report;
+    EXPECT_TRUE(QpdfCheckClean(target_, &report)) << report;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,302 @@
+// The GIF decoder: hand-made files show the drawing rules (tables, interlacing, placement,
+// clipping, extensions, the reading's stops); files written by ImageMagick decode to the
+// pixels ImageMagick reads from them, animated ones to the composite of their frames.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <vector>
+
+#include "engine/flate.h"
+#include "engine/pdf_image.h"
+#include "engine/pdf_structure.h"
+#include "imaging/gif_decoder.h"
+#include "support/test_support.h"
+
+namespace kestrane {
+namespace {
+
+using test::DecodeImageRgb;
+using test::ReadFile;
+using test::RunCommand;
+using test::ShellQuote;
+using test::TempDir;
+
+using namespace std::string_literals;
+using Rgb = std::array<int, 3>;
+
+std::string Word(int v) { return {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)}; }
+
+std::string Table(const std::vector<Rgb>& colours) {
+  std::string t;
+  for (const Rgb& c : colours)
+    for (int v : c) t += static_cast<char>(v);
+  return t;
+}
+
+// LZW codes of the indices, least significant bit first, with a clear code before every pair
+// so that the code width stays at CodeSize + 1.
+std::string LzwCodes(const std::vector<int>& indices, int code_size) {
+  const int width = code_size + 1;
+  const int clear = 1 << code_size;
+  std::string out;
+  uint32_t bits = 0;
+  int count = 0;
+  auto put = [&](int code) {
+    bits |= static_cast<uint32_t>(code) << count;
+    count += width;
+    while (count >= 8) {
+      out += static_cast<char>(bits & 0xFF);
+      bits >>= 8;
+      count -= 8;
+    }
+  };
+  for (size_t i = 0; i < indices.size(); ++i) {
+    if (i % 2 == 0) put(clear);
+    put(indices[i]);
+  }
+  put(clear + 1);
+  if (count > 0) out += static_cast<char>(bits & 0xFF);
+  return out;
+}
+
+std::string SubBlocks(const std::string& data) {
+  std::string out;
+  for (size_t at = 0; at < data.size(); at += 255) {
+    const std::string part = data.substr(at, 255);
+    out += static_cast<char>(part.size()) + part;
+  }
+  return out + '\0';
+}
+
+struct Frame {
+  int left, top, width, height;
+  std::vector<int> indices;
+  bool interlaced = false;
+  std::vector<Rgb> local;  // 4 entries when present
+};
+
+std::string ImageBlock(const Frame& f) {
+  const int packed = (f.local.empty() ? 0 : 0x81) | (f.interlaced ? 0x40 : 0);
+  std::string s = "," + Word(f.left) + Word(f.top) + Word(f.width) + Word(f.height) + static_cast<char>(packed);
+  if (!f.local.empty()) s += Table(f.local);
+  return s + '\x02' + SubBlocks(LzwCodes(f.indices, 2));
+}
+
+const std::vector<Rgb> kGlobal = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {10, 20, 30}};
+
+// A GIF89a with a 4-colour global table; `body` holds the blocks.
+std::string MakeGif(int width, int height, const std::string& body, const char* version = "89a") {
+  return "GIF" + std::string(version) + Word(width) + Word(height) + "\x81\0\0"s + Table(kGlobal) + body + ";";
+}
+
+std::string GraphicControl(int size = 4, int terminator = 0) {
+  return "\x21\xF9"s + static_cast<char>(size) + "\x05" + Word(10) + '\x03' + static_cast<char>(terminator);
+}
+
+Rgb At(const TPDFRgbBitmap& b, int x, int y) {
+  const size_t at = (static_cast<size_t>(y) * b.Width + x) * 3;
+  return {static_cast<uint8_t>(b.Pixels[at]), static_cast<uint8_t>(b.Pixels[at + 1]),
+          static_cast<uint8_t>(b.Pixels[at + 2])};
+}
+
+TPDFRgbBitmap Draw(const std::string& gif, TPDFGIFDecoder* keep = nullptr) {
+  TPDFGIFDecoder decoder;
+  decoder.LoadFromBytes(gif);
+  TPDFRgbBitmap bitmap;
+  decoder.DrawToBitmap(bitmap);
+  if (keep) *keep = decoder;
+  return bitmap;
+}
+
+const Rgb kWhite = {255, 255, 255};
+const Rgb kBlack = {0, 0, 0};
+
+TEST(GifDecoder, SingleFrameTakesTheTableColours) {
+  // Comment and application extensions and a graphic control before the image change nothing.
+  const std::string extensions = "\x21\xFE\x05hello\x00"s + "\x21\xFF\x0BNETSCAPE2.0\x03\x01\x00\x00\x00"s;
+  const Frame frame{0, 0, 3, 2, {0, 1, 2, 3, 2, 1}};
+  for (const std::string& before : {std::string(), extensions + GraphicControl()}) {
+    TPDFGIFDecoder decoder;
+    const TPDFRgbBitmap b = Draw(MakeGif(3, 2, before + ImageBlock(frame)), &decoder);
+    ASSERT_EQ(b.Width, 3u);
+    ASSERT_EQ(b.Height, 2u);
+    const Rgb expected[] = {kGlobal[0], kGlobal[1], kGlobal[2], kGlobal[3], kGlobal[2], kGlobal[1]};
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(At(b, i % 3, i / 3), expected[i]) << i;
+    ASSERT_EQ(decoder.Blocks.size(), 1u);
+    EXPECT_EQ(decoder.Blocks[0].Control.Present, !before.empty());
+    if (!before.empty()) EXPECT_EQ(decoder.Blocks[0].Control.TransparentIndex, 3);
+  }
+}
+
+TEST(GifDecoder, InterlacedRowsFollowThePasses) {
+  auto order = [](uint32_t height) {
+    std::vector<uint32_t> rows;
+    for (uint32_t k = 0; k < height; ++k) rows.push_back(TPDFGIFDecoder::InterlacedRow(k, height));
+    return rows;
+  };
+  EXPECT_EQ(order(10), (std::vector<uint32_t>{0, 8, 4, 2, 6, 1, 3, 5, 7, 9}));
+  EXPECT_EQ(order(3), (std::vector<uint32_t>{0, 2, 1}));
+  EXPECT_EQ(order(1), (std::vector<uint32_t>{0}));
+
+  // Data row k holds colour k mod 4; drawn, row r shows the colour of the data row sent to it.
+  Frame frame{0, 0, 2, 10, {}, true};
+  for (int k = 0; k < 10; ++k) frame.indices.insert(frame.indices.end(), {k % 4, k % 4});
+  const TPDFRgbBitmap b = Draw(MakeGif(2, 10, ImageBlock(frame)));
+  const std::vector<uint32_t> rows = order(10);
+  for (int k = 0; k < 10; ++k) EXPECT_EQ(At(b, 1, static_cast<int>(rows[k])), kGlobal[k % 4]) << k;
+}
+
+TEST(GifDecoder, FramesAreDrawnInOrderAtTheirPlaces) {
+  const std::vector<Rgb> local = {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}, {11, 12, 13}};
+  const Frame first{0, 0, 3, 3, std::vector<int>(9, 0)};
+  const Frame second{1, 1, 2, 2, {1, 2, 3, 1}};
+  const Frame with_local{2, 0, 1, 1, {2}, false, local};
+  const Frame beyond_table{0, 2, 1, 1, {3}, false, {}};
+  const Frame clipped{2, 2, 4, 4, std::vector<int>(16, 2)};  // reaches past the screen
+  // Data for 1 pixel of 4: the other pixels keep what lies beneath.
+  Frame short_data{0, 3, 3, 1, {1}};
+
+  std::string gif = MakeGif(4, 4, ImageBlock(first) + ImageBlock(second) + ImageBlock(with_local) +
+                                        ImageBlock(clipped) + ImageBlock(short_data));
+  TPDFRgbBitmap b = Draw(gif);
+  ASSERT_EQ(b.Width, 4u);
+  EXPECT_EQ(At(b, 0, 0), kGlobal[0]);
+  EXPECT_EQ(At(b, 1, 1), kGlobal[1]);
+  EXPECT_EQ(At(b, 2, 1), kGlobal[2]);
+  EXPECT_EQ(At(b, 1, 2), kGlobal[3]);
+  EXPECT_EQ(At(b, 2, 0), local[2]) << "a local table comes before the global one";
+  EXPECT_EQ(At(b, 3, 0), kWhite) << "no frame drew here";
+  EXPECT_EQ(At(b, 2, 2), kGlobal[2]);
+  EXPECT_EQ(At(b, 3, 3), kGlobal[2]);
+  EXPECT_EQ(At(b, 0, 3), kGlobal[1]);
+  EXPECT_EQ(At(b, 1, 3), kWhite) << "no index decoded for this pixel";
+
+  // An index beyond a 2-entry table is black.
+  std::string small = "GIF87a" + Word(1) + Word(3) + "\x80\0\0"s + Table({{9, 9, 9}, {8, 8, 8}}) +
+                      ImageBlock(beyond_table) + ";";
+  b = Draw(small);
+  ASSERT_EQ(b.Height, 3u);
+  EXPECT_EQ(At(b, 0, 2), kBlack);
+  EXPECT_EQ(At(b, 0, 0), kWhite);
+}
+
+TEST(GifDecoder, ReadingStopsAndRefusals) {
+  const std::string one = ImageBlock({0, 0, 2, 1, {1, 1}});
+  const std::string two = ImageBlock({0, 0, 2, 1, {2, 2}});
+  // A malformed graphic control ends the reading; what came before is drawn.
+  for (const std::string& bad : {GraphicControl(3), GraphicControl(4, 1)}) {
+    TPDFGIFDecoder decoder;
+    const TPDFRgbBitmap b = Draw(MakeGif(2, 1, one + bad + two), &decoder);
+    EXPECT_TRUE(decoder.Stop);
+    EXPECT_EQ(decoder.Blocks.size(), 1u);
+    EXPECT_EQ(At(b, 0, 0), kGlobal[1]);
+  }
+  // A file cut short inside the second block keeps the first.
+  const std::string full = MakeGif(2, 1, one + two);
+  TPDFGIFDecoder cut;
+  Draw(full.substr(0, full.size() - 4), &cut);
+  EXPECT_EQ(cut.Blocks.size(), 2u);
+
+  struct Case {
+    const char* what;
+    std::string gif;
+  };
+  const Case nothing[] = {
+      {"unknown version", MakeGif(2, 1, one, "88a")},
+      {"not a GIF", "JIF89a" + MakeGif(2, 1, one).substr(6)},
+      {"empty screen", MakeGif(0, 1, one)},
+      {"screen beyond 2^28 pixels", MakeGif(65535, 65535, one)},
+      {"no image block", MakeGif(2, 1, "")},
+      {"cut after the screen", MakeGif(2, 1, one).substr(0, 13)},
+      {"empty", ""},
+  };
+  for (const Case& c : nothing) {
+    SCOPED_TRACE(c.what);
+    TPDFGIFDecoder decoder;
+    decoder.LoadFromBytes(c.gif);
+    TPDFRgbBitmap bitmap;
+    EXPECT_FALSE(decoder.DrawToBitmap(bitmap));
+    EXPECT_TRUE(bitmap.Pixels.empty());
+  }
+  // A huge frame over a small screen and garbage data: bounded work, no crash.
+  std::string garbage = "," + Word(0) + Word(0) + Word(65535) + Word(65535) + "\0\x08"s;
+  for (int i = 0; i < 40; ++i) garbage += "\xFF" + std::string(255, static_cast<char>(i * 71 + 3));
+  garbage += '\0';
+  const TPDFRgbBitmap b = Draw(MakeGif(5, 5, garbage));
+  EXPECT_EQ(b.Pixels.size(), 75u);
+}
+
+TEST(GifDecoder, ImageObjectIsCompressedRgb) {
+  TPDFStructure store;
+  TPDFImage image(&store, "Im");
+  TMemoryStream stream(MakeGif(3, 2, ImageBlock({0, 0, 3, 2, {0, 1, 2, 3, 2, 1}})));
+  ASSERT_TRUE(LoadGIF(image, stream));
+  EXPECT_EQ(image.ImageType, TPDFImage::kBitmapSamples);
+  EXPECT_EQ(image.Width, 3);
+  EXPECT_EQ(image.Height, 2);
+  EXPECT_EQ(image.Dictionary->GetValue("ColorSpace", false)->ToText(), "/DeviceRGB");
+  EXPECT_EQ(image.Dictionary->GetValue("Filter", false)->ToText(), "/FlateDecode");
+  EXPECT_EQ(image.CompressImages, 0) << "the caller's switch is left alone";
+  TPDFImage none(&store, "Im2");
+  TMemoryStream empty(MakeGif(3, 2, ""));
+  EXPECT_FALSE(LoadGIF(none, empty));
+  EXPECT_EQ(none.Reference, nullptr);
+}
+
+// ---- files written by ImageMagick ----
+
+TEST(GifDecoder, MatchesImageMagick) {
+  TempDir dir;
+  struct Case {
+    const char* name;
+    const char* make;
+    const char* reference;  // options that make ImageMagick give the expected picture
+  };
+  const Case cases[] = {
+      {"single", "-seed 3 -size 29x17 plasma: -colors 200", ""},
+      {"interlaced", "-seed 4 -size 29x17 plasma: -colors 60 -interlace GIF", ""},
+      {"local tables", "-seed 5 -size 29x17 plasma: \\( -seed 6 -size 9x7 plasma: -repage +3+4 \\) "
+                       "\\( -seed 7 -size 30x5 plasma: -repage +10+14 \\) -set dispose none",
+       " -coalesce -delete 0--2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string gif = dir.File("image.gif");
+    const std::string ppm = dir.File("expected.ppm");
+    ASSERT_EQ(RunCommand("/usr/bin/convert " + std::string(c.make) + " " + ShellQuote(gif)), 0);
+    ASSERT_EQ(RunCommand("/usr/bin/convert " + ShellQuote(gif) + c.reference + " -depth 8 " + ShellQuote(ppm)), 0);
+    int w = 0, h = 0;
+    const std::string expected = DecodeImageRgb(ppm, w, h);
+    TPDFGIFDecoder decoder;
+    const TPDFRgbBitmap b = Draw(ReadFile(gif), &decoder);
+    ASSERT_EQ(static_cast<int>(b.Width), w);
+    ASSERT_EQ(static_cast<int>(b.Height), h);
+    EXPECT_TRUE(b.Pixels == expected) << "pixels differ from ImageMagick's decode";
+    if (std::string(c.name) == "interlaced") EXPECT_TRUE(decoder.Blocks.at(0).Interlaced);
+    if (std::string(c.name) == "local tables") EXPECT_EQ(decoder.Blocks.size(), 3u);
+  }
+}
+
+// A transparent colour is not applied: the pixel shows its table entry.
+TEST(GifDecoder, TransparentIndexShowsItsColour) {
+  TempDir dir;
+  const std::string gif = dir.File("t.gif");
+  ASSERT_EQ(RunCommand("/usr/bin/convert -size 6x4 xc:'#336699' -fill '#ff0000' -draw 'point 1,1' "
+                       "-fill '#00ff00' -draw 'point 4,2' -transparent '#ff0000' " + ShellQuote(gif)),
+            0);
+  TPDFGIFDecoder decoder;
+  const TPDFRgbBitmap b = Draw(ReadFile(gif), &decoder);
+  ASSERT_EQ(decoder.Blocks.size(), 1u);
+  const TPDFGIFGraphicControl& control = decoder.Blocks[0].Control;
+  ASSERT_TRUE(control.Present && control.Transparency);
+  const std::string& table =
+      decoder.Blocks[0].LocalTableFlag ? decoder.Blocks[0].LocalColorTable : decoder.GlobalColorTable;
+  const size_t at = static_cast<size_t>(control.TransparentIndex) * 3;
+  EXPECT_EQ(At(b, 1, 1), (Rgb{static_cast<uint8_t>(table[at]), static_cast<uint8_t>(table[at + 1]),
+                              static_cast<uint8_t>(table[at + 2])}));
+  EXPECT_EQ(At(b, 4, 2), (Rgb{0, 255, 0}));
+  EXPECT_EQ(At(b, 0, 0), (Rgb{0x33, 0x66, 0x99}));
+}
+
+}  // namespace
+}  // namespace kestrane
