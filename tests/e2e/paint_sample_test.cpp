@@ -34,14 +34,14 @@ struct Page {
 class PaintSampleTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = ::testing::TempDir() + "paint_sample";
-    std::system(("rm -rf '" + dir_ + "' && mkdir -p '" + dir_ + "'").c_str());
-    pdf_ = dir_ + "/sample.pdf";
+    // Each test has a folder of its own: ctest runs them side by side.
+    pdf_ = temp_.File("sample.pdf");
     int status = 0;
     RunShell(std::string(KESTRANE_TOOLS_DIR) + "/paint_sample '" + pdf_ + "'", &status);
     ASSERT_EQ(status, 0);
   }
-  std::string dir_, pdf_;
+  kestrane::test::TempDir temp_;
+  std::string pdf_;
 };
 
 TEST_F(PaintSampleTest, PassesQpdfCheck) {
