@@ -10,6 +10,7 @@
 #include "engine/wide_file_stream.h"
 #include "imaging/image_type.h"
 #include "imaging/jpeg_image.h"
+#include "imaging/tiff_image.h"
 #include "platform/clock_random.h"
 #include "platform/decimal_separator.h"
 
@@ -32,7 +33,7 @@ constexpr TImageReader kReaders[] = {
     nullptr,   // unknown
     ReadJpeg,  // JPEG
     nullptr,   // BMP
-    nullptr,   // TIFF
+    ReadTiffImage,  // TIFF
     nullptr,   // PNG
     nullptr,   // placeable WMF
     nullptr,   // EMF
