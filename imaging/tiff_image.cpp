@@ -28,6 +28,7 @@ int64_t RowsPerStrip(const TTIFFPage& page) { return page.RowsPerStrip > 0 ? pag
 
 // The strips that hold rows of the page (surplus strips are ignored).
 size_t StripsUsed(const TTIFFPage& page) {
+  if (!SizeAllowed(page)) return 0;
   const int64_t needed = (int64_t{page.Height} + RowsPerStrip(page) - 1) / RowsPerStrip(page);
   return static_cast<size_t>(std::min<int64_t>(needed, static_cast<int64_t>(page.Strips.size())));
 }
