@@ -12,6 +12,7 @@
 #include "imaging/image_type.h"
 #include "imaging/jpeg_image.h"
 #include "imaging/png_reader.h"
+#include "imaging/tiff_image.h"
 #include "platform/clock_random.h"
 #include "platform/decimal_separator.h"
 
@@ -43,7 +44,7 @@ constexpr TImageReader kReaders[] = {
     nullptr,   // unknown
     ReadJpeg,  // JPEG
     nullptr,   // BMP
-    nullptr,   // TIFF
+    ReadTiffImage,  // TIFF
     ReadPng,   // PNG
     nullptr,   // placeable WMF
     nullptr,   // EMF

@@ -84,13 +84,14 @@ TEST(ImageLoader, OnlyFormatsWithAReaderGiveAnImage) {
   const struct {
     const char* name;
     std::string bytes;
-    bool loads;
+    bool loads;  // for the page indexes 0 and 1
+    bool loads_whole = loads;  // for index -1 (a TIFF drawn whole has no reader yet)
   } cases[] = {
       {"jpeg", test::MakeImage(dir, "rose:", "a.jpg"), true},
       {"png", test::MakeImage(dir, "rose:", "a.png"), true},
       {"gif", test::MakeImage(dir, "rose:", "a.gif"), true},
       {"bmp", test::MakeImage(dir, "rose:", "a.bmp"), false},
-      {"tiff", test::MakeImage(dir, "rose:", "a.tif"), false},
+      {"tiff", test::MakeImage(dir, "rose:", "a.tif"), true, false},
       {"emf", Emf(), false},
       {"wmf", PlaceableWmf(true), false},
       {"unknown", "hello", false},
@@ -104,13 +105,13 @@ TEST(ImageLoader, OnlyFormatsWithAReaderGiveAnImage) {
     for (int index : {0, 1, -1}) {
       TMemoryStream stream(c.bytes);
       const auto image = AddImage(document, stream, index, 1);
-      EXPECT_EQ(image != nullptr, c.loads);
+      EXPECT_EQ(image != nullptr, index == -1 ? c.loads_whole : c.loads);
       if (image) {
         EXPECT_EQ(image->CompressImages, 1);
         EXPECT_NE(image->Reference, nullptr);
       }
     }
-    EXPECT_EQ(document.images.size(), c.loads ? 3u : 0u);
+    EXPECT_EQ(document.images.size(), (c.loads ? 2u : 0u) + (c.loads_whole ? 1u : 0u));
     EXPECT_EQ(document.name_counter, counter + 3) << "every attempt draws a name";
     if (c.loads) {
       EXPECT_NE(document.images[0]->ResourceName, document.images[1]->ResourceName);

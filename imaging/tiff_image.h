@@ -1,0 +1,30 @@
+// One page of a TIFF file as the image XObject of a TPDFImage: CCITT strips are passed through
+// (one image, or a form drawing one image per strip), PackBits strips are passed through
+// under an added Flate layer, uncompressed and LZW pages are decoded and stored as samples.
+#pragma once
+
+#include "engine/stream.h"
+
+namespace kestrane {
+
+class TPDFImage;
+class TPDFTIFF;
+struct TTIFFPage;
+
+// Builds the image of a 1-based page of the reader by its compression kind; false (nothing
+// registered) when the page's compression or sample layout is not supported, its size is not
+// positive or above 2^28 pixels, or its strips hold no data.
+bool LoadTIFFPage(TPDFImage& image, TPDFTIFF& tiff, int page_number);
+// CCITT Group 3 / Group 4 pass-through.
+bool LoadTIFFFax(TPDFImage& image, const TPDFTIFF& tiff, int page_number);
+// PackBits pass-through.
+bool LoadTIFFPackBits(TPDFImage& image, const TPDFTIFF& tiff, const TTIFFPage& page);
+// Stores the reader's decoded bitmap of the page as the image's samples (Flate-compressed
+// when the image's CompressImages is 1).
+bool StoreTIFFBitmap(TPDFImage& image, const TPDFTIFF& tiff, const TTIFFPage& page);
+
+// The image reader of the TIFF format: index is the 1-based page (below 1 reads page 1, above
+// the page count the last page). Index -1 (the whole file rendered through GDI+) gives no image.
+bool ReadTiffImage(TPDFImage& image, TStream& stream, int index);
+
+}  // namespace kestrane

@@ -1,0 +1,122 @@
+// Reading a TIFF file held in memory: the header, the chain of image file directories (one
+// page each), the tags that matter of every directory, and where the bytes of every strip lie.
+// The decoders of uncompressed and LZW pages fill the reader's bitmap (tiff_page_decoders.cpp).
+//
+// The input is hostile: the directory chain is walked with a visited set and at most
+// kMaxPages directories, every offset and count is checked against the data in 64 bits, and a
+// value that lies outside the data reads as 0.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/stream.h"
+
+namespace kestrane {
+
+// Compression kinds of a page (TTIFFPage::Compression).
+enum TTiffCompressionKind : uint8_t {
+  kTiffUnsupported = 0,
+  kTiffGroup4 = 1,       // CCITT T.6
+  kTiffUncompressed = 2,
+  kTiffLzw = 3,
+  kTiffGroup3 = 4,       // CCITT T.4, one-dimensional coding
+  kTiffGroup3TwoD = 5,   // CCITT T.4 with two-dimensional coding (T4Options bit 0)
+  kTiffPackBits = 6,
+};
+
+// Where one strip's bytes lie in the reader's data (already cut at the end of the data).
+struct TTIFFStrip {
+  uint64_t Offset = 0;
+  uint64_t Size = 0;
+};
+
+// The tags of one image file directory.
+struct TTIFFPage {
+  int32_t Width = 0;
+  int32_t Height = 0;
+  uint8_t Compression = kTiffUnsupported;
+  uint8_t Photometric = 0;  // low 8 bits of PhotometricInterpretation
+  int32_t XResolution = 0;  // dots per inch, 0 when unknown
+  int32_t YResolution = 0;
+  int32_t RowsPerStrip = 0;
+  bool BlackIsZero = false;  // PhotometricInterpretation is 1
+  int32_t BitsPerSample = 0;
+  int32_t SamplesPerPixel = 0;
+  int32_t Predictor = 0;
+  int32_t FillOrder = 0;
+  int32_t PlanarConfiguration = 1;  // 2: each sample in planes of its own
+  // ColorMap (320): the red, then the green, then the blue values (16 bits each); empty when
+  // absent or outside the data.
+  std::vector<uint16_t> ColorMap;
+  std::vector<TTIFFStrip> Strips;
+};
+
+// Samples decoded from one page: rows from the top, each row packed to whole bytes.
+struct TTiffBitmap {
+  int32_t Width = 0;
+  int32_t Height = 0;
+  int Components = 0;  // 0: nothing decoded
+  int BitsPerComponent = 0;
+  std::string Samples;
+
+  uint64_t RowBytes() const {
+    return (uint64_t(Width) * uint64_t(Components) * uint64_t(BitsPerComponent) + 7) / 8;
+  }
+};
+
+class TPDFTIFF {
+ public:
+  // Directories beyond this many are not read (the page count is 16 bits).
+  static constexpr int kMaxPages = 65535;
+  // One decoded bitmap holds at most this many pixels.
+  static constexpr int64_t kMaxPixels = int64_t{1} << 28;
+
+  TPDFTIFF() = default;
+  TPDFTIFF(const TPDFTIFF&) = delete;
+  TPDFTIFF& operator=(const TPDFTIFF&) = delete;
+
+  // Reads the whole stream (at most kMaxImageFileBytes) and parses it; false when it cannot be
+  // read (the reader then stays not valid and without pages).
+  bool LoadFromStream(TStream& stream);
+  // Parses the whole file; called once per reader.
+  void LoadFromString(std::string data);
+
+  // Copies the record of a 1-based page; false (and page unchanged) outside 1 to PageCount.
+  bool GetPage(int page_number, TTIFFPage& page) const;
+  // The bytes of one strip of a page of this reader.
+  std::string_view StripBytes(const TTIFFStrip& strip) const;
+
+  // Decode an uncompressed or LZW page into Bitmap; false (Bitmap without components) when the
+  // page's sample layout is not one of 1-bit grey, 8-bit grey or palette, 8-bit RGB (a fourth
+  // sample is dropped) or 8-bit CMYK, or its size is not positive or above kMaxPixels.
+  bool DecodeUncompressedPage(int page_number);
+  bool DecodeLZWPage(int page_number);
+
+  bool Valid = false;
+  uint16_t PageCount = 0;
+  std::vector<TTIFFPage> Pages;
+  TTiffBitmap Bitmap;
+
+ private:
+  uint32_t Word(uint64_t offset) const;
+  uint32_t Long(uint64_t offset) const;
+  bool Has(uint64_t offset, uint64_t count) const {
+    return offset <= data_.size() && count <= data_.size() - offset;
+  }
+  std::vector<uint64_t> DirectoryChain() const;
+  // Reads one directory into page; false when it has no entries.
+  bool ReadDirectory(uint64_t offset, TTIFFPage& page) const;
+  int32_t ReadResolution(uint64_t offset, uint32_t unit) const;
+  // Elements of an array entry: from the value field when they fit in four bytes, else from
+  // the offset it holds. Empty when the array does not lie in the data.
+  std::vector<uint32_t> ReadArray(uint64_t entry, uint32_t type, uint32_t count) const;
+  bool DecodePage(int page_number, bool lzw);
+
+  std::string data_;
+  bool big_endian_ = false;
+};
+
+}  // namespace kestrane

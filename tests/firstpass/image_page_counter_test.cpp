@@ -1,0 +1,45 @@
+// Counting the pages of image files by their content.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "firstpass/image_page_counter.h"
+#include "support/test_support.h"
+
+namespace kestrane {
+namespace {
+
+using test::RunCommand;
+using test::ShellQuote;
+using test::TempDir;
+using test::WriteFile;
+
+TEST(ImagePageCounterTest, CountsByContent) {
+  TempDir dir;
+  const std::string cd = "cd " + ShellQuote(dir.Path()) + " && ";
+  ASSERT_EQ(RunCommand(cd + "/usr/bin/convert -size 5x4 xc:red a.png && /usr/bin/convert a.png a.jpg && "
+                            "/usr/bin/convert a.png a.bmp && /usr/bin/convert a.png a.png a.png -compress lzw three.tif && "
+                            "/usr/bin/convert a.png one.tif && /usr/bin/convert -delay 10 a.png a.png a.png anim.gif && "
+                            "cp a.png png_named.tif"),
+            0);
+  const std::string jpeg = test::ReadFile(dir.File("a.jpg"));
+  const std::string bmp = test::ReadFile(dir.File("a.bmp"));
+  ASSERT_TRUE(WriteFile(dir.File("no_sof.jpg"), jpeg.substr(0, 20)));
+  ASSERT_TRUE(WriteFile(dir.File("bmp_short.bmp"), bmp.substr(0, bmp.size() - 10)));
+  ASSERT_TRUE(WriteFile(dir.File("not42.tif"), "II\x2B\x00\x08\x00\x00\x00\x00\x00"));
+  ASSERT_TRUE(WriteFile(dir.File("empty.tif"), ""));
+  ASSERT_TRUE(WriteFile(dir.File("emf.emf"), std::string(40, '\0') + " EMF" + std::string(60, '\0')));
+  std::string zero_width = test::ReadFile(dir.File("a.png"));
+  zero_width.replace(16, 4, std::string(4, '\0'));
+  ASSERT_TRUE(WriteFile(dir.File("zero.png"), zero_width));
+
+  const std::pair<const char*, int> cases[] = {
+      {"three.tif", 3}, {"one.tif", 1},       {"a.png", 1},         {"png_named.tif", 1}, {"a.jpg", 1},
+      {"a.bmp", 1},     {"anim.gif", 1},      {"no_sof.jpg", 0},    {"bmp_short.bmp", 0}, {"not42.tif", 0},
+      {"empty.tif", 0}, {"zero.png", 0},      {"missing.tif", 0},   {"", 0}};
+  for (const auto& [name, count] : cases) EXPECT_EQ(CountImagePages(dir.File(name)), count) << name;
+  EXPECT_EQ(CountImagePages(dir.Path()), 0) << "a folder";
+}
+
+}  // namespace
+}  // namespace kestrane
