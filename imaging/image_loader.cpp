@@ -8,6 +8,7 @@
 #include "engine/pdf_number_text.h"
 #include "engine/wide_file_functions.h"
 #include "engine/wide_file_stream.h"
+#include "imaging/bmp_reader.h"
 #include "imaging/image_type.h"
 #include "imaging/jpeg_image.h"
 #include "platform/clock_random.h"
@@ -31,7 +32,7 @@ bool ReadJpeg(TPDFImage& image, TStream& stream, int) {
 constexpr TImageReader kReaders[] = {
     nullptr,   // unknown
     ReadJpeg,  // JPEG
-    nullptr,   // BMP
+    ReadBmp,   // BMP
     nullptr,   // TIFF
     nullptr,   // PNG
     nullptr,   // placeable WMF
