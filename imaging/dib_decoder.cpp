@@ -35,6 +35,7 @@ bool DecodeRows(const TDibHeader& header, std::string_view bits, TBitmap& bitmap
 }
 
 void SetIndex(TBitmap& bitmap, int32_t row, int64_t x, uint8_t value, bool four_bits) {
+  if (x >= bitmap.Width) return;
   uint8_t* line = bitmap.ScanLine(row);
   if (!four_bits) {
     line[x] = value;
@@ -46,12 +47,13 @@ void SetIndex(TBitmap& bitmap, int32_t row, int64_t x, uint8_t value, bool four_
 }
 
 // Run-length data: pairs (count, value) and escapes (0, 0) end of line, (0, 1) end of bitmap,
-// (0, 2, dx, dy) move, (0, n >= 3) n literal pixels padded to a 16-bit boundary. A run or move
-// beyond the row or the bitmap fails; the data may end without an end-of-bitmap escape only
-// after the last row.
+// (0, 2, dx, dy) move, (0, n >= 3) n literal pixels padded to a 16-bit boundary. Runs may cover
+// the padding of a stored row (some writers encode whole padded rows); those pixels are dropped.
+// A run or move beyond the padded row or the bitmap fails; the data may end without an
+// end-of-bitmap escape only after the last row.
 bool DecodeRle(const TDibHeader& header, std::string_view bits, TBitmap& bitmap) {
   const bool four = header.Compression == kRle4;
-  const int64_t width = header.Width, height = header.Height;
+  const int64_t width = bitmap.RowBytes() * (four ? 2 : 1), height = header.Height;
   int64_t x = 0, y = 0;  // y counts rows from the bottom
   size_t at = 0;
   for (;;) {

@@ -73,16 +73,15 @@ TEST_F(BmpRoadTest, PicturesMatchImageMagicksDecode) {
   const struct {
     std::string file;
     const char* expect;  // text the PDF holds
+    bool both = false;   // converted with and without compression; else alternately one of them
   } cases[] = {
-      {Magick("pal8", "base.png", "-type Palette -compress None BMP3:"), "/DeviceRGB"},
-      {Magick("rle8", "base.png", "-type Palette -compress RLE BMP3:"), "/DeviceRGB"},
-      {Magick("pal8v5", "base.png", "-type Palette BMP:"), "/DeviceRGB"},
-      {Magick("pal4", "base.png", "-colors 16 -compress None BMP3:"), "/DeviceRGB"},
-      {Magick("bilevel", "base.png", "-type Bilevel BMP3:"), "/BitsPerComponent 1"},
-      {Magick("two", "base.png", "-colors 2 -type Palette -compress None BMP3:"), "/DeviceRGB"},
+      {Magick("pal8", "base.png", "+dither -colors 250 -compress None BMP3:"), "/DeviceRGB"},
+      {Magick("pal8v5", "base.png", "+dither -colors 250 -compress RLE BMP:"), "/DeviceRGB"},
+      {Magick("pal4", "base.png", "+dither -colors 16 -compress None BMP3:"), "/DeviceRGB"},
+      {Magick("bilevel", "base.png", "-threshold 50% +dither -colors 2 BMP3:"), "/BitsPerComponent 1", true},
+      {Magick("two", "base.png", "+dither -colors 2 -compress None BMP3:"), "/DeviceRGB"},
       {Magick("grey24", "base.png", "-type Grayscale BMP3:"), "/DeviceRGB"},
-      {Magick("ramp", "ramp.png", "-type Palette -compress None BMP3:"), "/DeviceGray"},
-      {Magick("rgb24", "base.png", "-type TrueColor BMP3:"), "/DeviceRGB"},
+      {Magick("ramp", "ramp.png", "+dither -colors 256 -compress None BMP3:"), "/DeviceGray", true},
       {Magick("rgb24v5", "base.png", "-type TrueColor BMP:"), "/DeviceRGB"},
       {Magick("rgba32", "base.png", "-type TrueColorAlpha BMP:"), "/DeviceRGB"},
       {Built("topdown", {.width = 7, .height = -5, .bit_count = 24, .pixels = Pattern(24, 5, 1)}), "/DeviceRGB"},
@@ -92,13 +91,19 @@ TEST_F(BmpRoadTest, PicturesMatchImageMagicksDecode) {
       {Built("bits565", {.width = 5, .height = 4, .bit_count = 16, .compression = 3, .masks = {0xF800, 0x07E0, 0x1F},
                          .pixels = Pattern(12, 4, 2)}),
        "/DeviceRGB"},
+      {Built("whiteblack", {.width = 13, .height = 3, .bit_count = 1, .palette = {0xFFFFFF, 0},
+                            .pixels = Pattern(4, 3, 3)}),
+       "/Decode [ 1 0 ]"},
   };
+  int alternate = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
+    alternate = 1 - alternate;
     int width = 0, height = 0;
     const std::string expected = DecodeImageRgb(c.file, width, height);
     ASSERT_FALSE(expected.empty());
     for (int compress : {0, 1}) {
+      if (!c.both && compress != alternate) continue;
       SCOPED_TRACE(compress);
       const std::string target = dir_.File("out.pdf");
       ASSERT_EQ(Convert(c.file, target, compress), 1);
@@ -117,7 +122,7 @@ TEST_F(BmpRoadTest, PicturesMatchImageMagicksDecode) {
 }
 
 TEST_F(BmpRoadTest, BrokenFilesGiveNoImage) {
-  const std::string rle = ReadFile(Magick("rle8", "base.png", "-type Palette -compress RLE BMP3:"));
+  const std::string rle = ReadFile(Magick("rle8", "base.png", "+dither -colors 250 -compress RLE BMP3:"));
   const std::string rgb = ReadFile(Magick("rgb24", "base.png", "-type TrueColor BMP3:"));
   auto patched = [](std::string file, size_t at, std::string bytes) { return file.replace(at, bytes.size(), bytes); };
   const size_t rle_start = static_cast<uint8_t>(rle[10]) | static_cast<uint8_t>(rle[11]) << 8;

@@ -56,7 +56,14 @@ Stored Store(TBitmap bitmap, const TBitmapPageKind* page = nullptr, bool grey = 
     return stored;
   }
   EXPECT_NE(image.Reference, nullptr);
-  stored.dictionary = image.Dictionary->ToText();
+  // One line, without the /Length the store puts first.
+  std::string text = image.Dictionary->ToText();
+  const size_t length = text.find("/Length ");
+  if (length != std::string::npos) text.erase(length, text.find('\n', length) + 1 - length);
+  while (!text.empty() && text.back() == '\n') text.pop_back();
+  for (char& c : text)
+    if (c == '\n') c = ' ';
+  stored.dictionary = text;
   auto* stream = As<TPDFStream>(document.ResolveReference(image.Reference->RefNumber(), image.Reference->RefGeneration()));
   EXPECT_NE(stream, nullptr);
   if (stream) stored.data = stream->GetRawData();

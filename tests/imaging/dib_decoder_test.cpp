@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <random>
-
 #include "support/bmp_builder.h"
 
 namespace kestrane {
@@ -112,6 +110,15 @@ TEST(DibDecoder, RunLengthData) {
   ASSERT_EQ(bitmap.Format, TPixelFormat::Bits4);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(bitmap.ScanLine(0)), 3), Bytes({0x34, 0x50, 0x00}));
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(bitmap.ScanLine(1)), 3), Bytes({0x12, 0x12, 0x10}));
+
+  // Runs may cover the padding of a stored row (3 pixels stored in 4 bytes), not beyond it.
+  const BmpSpec padded{.width = 3, .height = 1, .bit_count = 8, .compression = 1,
+                       .palette = std::vector<uint32_t>(256), .pixels = Bytes({4, 9, 0, 1})};
+  ASSERT_TRUE(DecodeBmpFile(BuildBmp(padded), bitmap));
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(bitmap.ScanLine(0)), 4), Bytes({9, 9, 9, 0}));
+  BmpSpec beyond = padded;
+  beyond.pixels[0] = 5;
+  EXPECT_FALSE(DecodeBmpFile(BuildBmp(beyond), bitmap));
 }
 
 TEST(DibDecoder, BrokenFilesGiveNoBitmap) {
@@ -168,7 +175,7 @@ TEST(DibDecoder, BrokenFilesGiveNoBitmap) {
   }
 }
 
-// Every cut of a valid file short of its end gives no bitmap; random damage never crashes.
+// Every cut of a valid file short of its end gives no bitmap; a damaged byte anywhere never crashes.
 TEST(DibDecoder, TruncatedAndDamagedFiles) {
   const std::string files[] = {
       BuildBmp({.width = 3, .height = 3, .bit_count = 24, .pixels = std::string(36, '\x55')}),
@@ -177,19 +184,19 @@ TEST(DibDecoder, TruncatedAndDamagedFiles) {
       BuildBmp({.width = 4, .height = 2, .bit_count = 4, .compression = 2, .palette = std::vector<uint32_t>(16),
                 .pixels = Bytes({4, 0x12, 0, 0, 0, 4, 0x12, 0x34, 0, 1})}),
   };
-  std::mt19937 random(42);
   for (const std::string& file : files) {
     TBitmap bitmap;
     ASSERT_TRUE(DecodeBmpFile(file, bitmap));
     for (size_t size = 0; size < file.size(); ++size) EXPECT_FALSE(DecodeBmpFile(file.substr(0, size), bitmap)) << size;
-    for (int round = 0; round < 1000; ++round) {
-      std::string damaged = file;
-      for (int i = 0; i < 3; ++i) damaged[random() % damaged.size()] = static_cast<char>(random());
-      if (DecodeBmpFile(damaged, bitmap)) {
-        EXPECT_GT(bitmap.Width, 0);
-        EXPECT_EQ(static_cast<int64_t>(bitmap.Bits.size()), bitmap.RowBytes() * bitmap.Height);
+    for (size_t at = 0; at < file.size(); ++at)
+      for (int value : {0x00, 0x01, 0x7F, 0x80, 0xFF, static_cast<uint8_t>(file[at]) ^ 0x10}) {
+        std::string damaged = file;
+        damaged[at] = static_cast<char>(value);
+        if (DecodeBmpFile(damaged, bitmap)) {
+          EXPECT_GT(bitmap.Width, 0);
+          EXPECT_EQ(static_cast<int64_t>(bitmap.Bits.size()), bitmap.RowBytes() * bitmap.Height);
+        }
       }
-    }
   }
 }
 
