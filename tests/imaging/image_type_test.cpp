@@ -89,7 +89,7 @@ TEST(ImageLoader, OnlyFormatsWithAReaderGiveAnImage) {
       {"jpeg", test::MakeImage(dir, "rose:", "a.jpg"), true},
       {"png", test::MakeImage(dir, "rose:", "a.png"), false},
       {"gif", test::MakeImage(dir, "rose:", "a.gif"), false},
-      {"bmp", test::MakeImage(dir, "rose:", "a.bmp"), false},
+      {"bmp", test::MakeImage(dir, "rose:", "a.bmp"), true},
       {"tiff", test::MakeImage(dir, "rose:", "a.tif"), false},
       {"emf", Emf(), false},
       {"wmf", PlaceableWmf(true), false},
