@@ -18,9 +18,9 @@ struct BmpSpec {
   uint16_t bit_count = 24;
   uint32_t compression = 0;
   uint32_t colours_used = 0;
-  std::vector<uint32_t> masks;    // in the header (size >= 52) or after a 40-byte one
-  std::vector<uint32_t> palette;  // 0x00RRGGBB
-  std::string pixels;
+  std::vector<uint32_t> masks = {};    // in the header (size >= 52) or after a 40-byte one
+  std::vector<uint32_t> palette = {};  // 0x00RRGGBB
+  std::string pixels = {};
   int64_t offset = -1;            // pixel data offset stored in the file header; -1 computed
 };
 
