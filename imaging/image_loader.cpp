@@ -8,6 +8,7 @@
 #include "engine/pdf_number_text.h"
 #include "engine/wide_file_functions.h"
 #include "engine/wide_file_stream.h"
+#include "imaging/bmp_reader.h"
 #include "imaging/gif_decoder.h"
 #include "imaging/image_type.h"
 #include "imaging/jpeg_image.h"
@@ -43,7 +44,7 @@ bool ReadGif(TPDFImage& image, TStream& stream, int) { return LoadGIF(image, str
 constexpr TImageReader kReaders[] = {
     nullptr,   // unknown
     ReadJpeg,  // JPEG
-    nullptr,   // BMP
+    ReadBmp,   // BMP
     ReadTiffImage,  // TIFF
     ReadPng,   // PNG
     nullptr,   // placeable WMF

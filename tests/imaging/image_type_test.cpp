@@ -90,7 +90,7 @@ TEST(ImageLoader, OnlyFormatsWithAReaderGiveAnImage) {
       {"jpeg", test::MakeImage(dir, "rose:", "a.jpg"), true},
       {"png", test::MakeImage(dir, "rose:", "a.png"), true},
       {"gif", test::MakeImage(dir, "rose:", "a.gif"), true},
-      {"bmp", test::MakeImage(dir, "rose:", "a.bmp"), false},
+      {"bmp", test::MakeImage(dir, "rose:", "a.bmp"), true},
       {"tiff", test::MakeImage(dir, "rose:", "a.tif"), true, false},
       {"emf", Emf(), false},
       {"wmf", PlaceableWmf(true), false},
