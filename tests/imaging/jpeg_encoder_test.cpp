@@ -7,6 +7,8 @@
 
 #include <cstdlib>
 #include <functional>
+#include <map>
+#include <vector>
 
 #include "imaging/jpeg_image.h"
 #include "support/test_support.h"
@@ -54,6 +56,28 @@ Frame FindFrame(const std::string& file) {
     pos += 2 + length;
   }
   return frame;
+}
+
+// The 8-bit quantisation tables of the file (DQT segments), by table number; a 16-bit table
+// (not baseline) is left out.
+std::map<int, std::vector<int>> QuantTables(const std::string& file) {
+  std::map<int, std::vector<int>> tables;
+  size_t pos = 2;
+  while (pos + 4 <= file.size() && static_cast<uint8_t>(file[pos]) == 0xFF) {
+    const int marker = static_cast<uint8_t>(file[pos + 1]);
+    const size_t length = static_cast<uint8_t>(file[pos + 2]) << 8 | static_cast<uint8_t>(file[pos + 3]);
+    if (marker == 0xDA) break;
+    if (marker == 0xDB) {
+      for (size_t at = pos + 4; at + 65 <= pos + 2 + length && at + 65 <= file.size(); at += 65) {
+        const int info = static_cast<uint8_t>(file[at]);
+        if (info >> 4 != 0) break;
+        std::vector<int>& table = tables[info & 15];
+        for (int i = 1; i <= 64; ++i) table.push_back(static_cast<uint8_t>(file[at + i]));
+      }
+    }
+    pos += 2 + length;
+  }
+  return tables;
 }
 
 // Decodes the file with ImageMagick; answers the mean absolute difference per channel from the
@@ -112,6 +136,12 @@ TEST(JpegEncoder, BitmapsBecomeBaselineFilesThatDecodeClose) {
     EXPECT_EQ(frame.height, c.bitmap.Height);
     EXPECT_EQ(frame.components, 3);
     EXPECT_EQ(frame.precision, 8);
+    // Quality 90 scales the standard tables to a fifth: their first entries 16 and 17 become 3.
+    const auto tables = QuantTables(file);
+    ASSERT_EQ(tables.size(), 2u);
+    EXPECT_EQ(tables.at(0)[0], 3);
+    EXPECT_EQ(tables.at(1)[0], 3);
+    EXPECT_EQ(tables.at(1)[63], 20);  // 99 at a fifth
     EXPECT_LT(MeanDifference(file, c.bitmap), 3.0);
     // The pass-through reader takes the file as it stands.
     TJPEGHeaderInfo info;
