@@ -60,6 +60,19 @@ bool SectionStartsAt(std::string_view text, int64_t offset) {
   return text.substr(at, 3) == "obj";
 }
 
+// The text of an object in its source range: nothing after the last "endobj" and its end of
+// line belongs to it.
+std::string_view ObjectTextOfRange(std::string_view text) {
+  const size_t endobj = text.rfind("endobj");
+  if (endobj != std::string_view::npos) {
+    size_t stop = endobj + 6;
+    if (stop < text.size() && text[stop] == '\r') ++stop;
+    if (stop < text.size() && text[stop] == '\n') ++stop;
+    text = text.substr(0, stop);
+  }
+  return text;
+}
+
 }  // namespace
 
 bool TPDFDocument::LoadFromFile(const std::u16string& name) {
@@ -278,16 +291,35 @@ void TPDFDocument::BuildObjectList() {
   std::sort(ends.begin(), ends.end());
   std::sort(located.begin(), located.end(),
             [this](size_t a, size_t b) { return xref_entries[a].offset < xref_entries[b].offset; });
-  for (const size_t i : located) {
-    const TXRefEntry& entry = xref_entries[i];
+  // Header of the text at the offset shared by the current run of records.
+  int64_t shared_offset = -1;
+  int shared_number = 0, shared_generation = 0;
+  int64_t shared_header_length = 0;
+  for (size_t k = 0; k < located.size(); ++k) {
+    const TXRefEntry& entry = xref_entries[located[k]];
     // Records at the same offset share the range up to the next greater offset.
     auto next = std::upper_bound(ends.begin(), ends.end(), entry.offset);
     const int64_t stop = next == ends.end() ? size : std::min(*next, size);
+    int64_t length = stop - entry.offset;
+    const bool shared = (k > 0 && xref_entries[located[k - 1]].offset == entry.offset) ||
+                        (k + 1 < located.size() && xref_entries[located[k + 1]].offset == entry.offset);
+    if (shared) {
+      // Only the record the text's header names can be read there; the others keep just the
+      // header, so that many records at one offset never copy its text many times.
+      if (shared_offset != entry.offset) {
+        shared_offset = entry.offset;
+        const std::string_view text = ObjectTextOfRange(
+            std::string_view(source_text.data() + entry.offset, static_cast<size_t>(length)));
+        shared_header_length = static_cast<int64_t>(ReadObjectHeaderNumbers(text, shared_number, shared_generation)) + 1;
+        shared_header_length = std::min<int64_t>(shared_header_length, static_cast<int64_t>(text.size()));
+      }
+      if (entry.number != shared_number || entry.generation != shared_generation) length = shared_header_length;
+    }
     auto object = std::make_unique<TPDFIndObj>(this);
     object->number = entry.number;
     object->generation = entry.generation;
     object->source_offset = entry.offset;
-    object->source_length = stop - entry.offset;
+    object->source_length = length;
     IndexObject(object.get());
     objects_.push_back(std::move(object));
   }
@@ -321,16 +353,8 @@ std::string TPDFDocument::GetObjectSource(const TPDFIndObj& object) {
   if (!object.compressed) {
     if (object.source_offset <= 0 || object.source_offset >= size || object.source_length <= 0) return {};
     const int64_t length = std::min(object.source_length, size - object.source_offset);
-    std::string_view text(source_text.data() + object.source_offset, static_cast<size_t>(length));
-    // Nothing after the object's "endobj" and its end of line belongs to it.
-    const size_t endobj = text.rfind("endobj");
-    if (endobj != std::string_view::npos) {
-      size_t stop = endobj + 6;
-      if (stop < text.size() && text[stop] == '\r') ++stop;
-      if (stop < text.size() && text[stop] == '\n') ++stop;
-      text = text.substr(0, stop);
-    }
-    return std::string(text);
+    return std::string(ObjectTextOfRange(
+        std::string_view(source_text.data() + object.source_offset, static_cast<size_t>(length))));
   }
 
   const std::string header = std::to_string(object.number) + " " + std::to_string(object.generation) + " obj\r";

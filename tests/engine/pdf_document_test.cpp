@@ -168,5 +168,51 @@ TEST(PdfDocument, DocumentIdIsMadeWhenMissing) {
   EXPECT_EQ(As<TPDFString>(made->GetItem(0))->GetValue().size(), 16u);
 }
 
+// Many table records naming one offset: only the object the text there starts with is read
+// from it; the others hold just the header, so loading and saving stay linear.
+TEST(PdfDocumentLoading, ManyRecordsAtOneOffsetReadTheTextOnce) {
+  TPDFDocument source;
+  source.NewDocument();
+  const std::string data(100000, 'x');
+  TPDFIndObj* big = source.AddObject(source.Store().NewStream(data));
+  const int big_number = big->number;
+  std::string pdf = source.SaveToString();
+  // Records for numbers up to 3000 all at the big stream's offset, in a table that replaces
+  // the file's own.
+  const size_t offset = pdf.find("\n" + std::to_string(big_number) + " 0 obj") + 1;
+  const size_t old_xref = pdf.rfind("\nxref\n") + 1;
+  const size_t trailer = pdf.find("trailer", old_xref);
+  std::string table = pdf.substr(old_xref, trailer - old_xref);
+  const int count = 3000;
+  std::regex size_line("xref\n0 [0-9]+\n");
+  table = std::regex_replace(table, size_line, "xref\n0 " + std::to_string(count) + "\n");
+  char entry[32];
+  std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", offset);
+  for (int number = big_number + 1; number < count; ++number) table += entry;
+  std::string tail = pdf.substr(trailer);
+  tail = std::regex_replace(tail, std::regex("/Size [0-9]+"), "/Size " + std::to_string(count));
+  tail = std::regex_replace(tail, std::regex("startxref\n[0-9]+"), "startxref\n" + std::to_string(old_xref));
+  pdf = pdf.substr(0, old_xref) + table + tail;
+
+  TPDFDocument document;
+  ASSERT_TRUE(document.LoadFromString(pdf));
+  int others = 0;
+  for (const auto& object : document.IndirectObjects()) {
+    if (object->source_offset != static_cast<int64_t>(offset)) continue;
+    if (object->number == big_number) {
+      auto* stream = As<TPDFStream>(object->Value());
+      ASSERT_NE(stream, nullptr);
+      EXPECT_EQ(stream->GetRawData(), data);
+    } else {
+      ++others;
+      EXPECT_LT(object->source_length, 16);
+      EXPECT_EQ(object->Value()->Kind(), TPDFKind::Null);
+    }
+  }
+  EXPECT_EQ(others, count - 1 - big_number);
+  const std::string saved = document.SaveToString();
+  EXPECT_LT(saved.size(), pdf.size() + 200000u);
+}
+
 }  // namespace
 }  // namespace kestrane
