@@ -17,6 +17,10 @@ namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
+// Object streams being opened on this thread, one inside another.
+constexpr int kMaxObjectStreamNesting = 16;
+thread_local int object_stream_depth = 0;
+
 // Integers of an object stream's offset table: (number, offset) pairs, at most `wanted`.
 std::vector<std::pair<int64_t, int64_t>> ReadOffsetTable(std::string_view text, int64_t wanted) {
   std::vector<std::pair<int64_t, int64_t>> pairs;
@@ -326,6 +330,14 @@ void TPDFDocument::BuildObjectList() {
 }
 
 const TPDFDocument::ObjectStreamData& TPDFDocument::ObjectStream(int number) {
+  // Opening an object stream can need a member of another one (a /Filter or /Length given by
+  // reference); past this depth the stream is treated as unreadable for now, not cached.
+  static const ObjectStreamData unreadable;
+  if (object_stream_depth >= kMaxObjectStreamNesting) return unreadable;
+  struct DepthGuard {
+    DepthGuard() { ++object_stream_depth; }
+    ~DepthGuard() { --object_stream_depth; }
+  } guard;
   auto [it, inserted] = object_stream_cache_.try_emplace(number);
   ObjectStreamData& cached = it->second;
   if (!inserted) return cached;  // made before (or being made: then invalid)
