@@ -402,8 +402,11 @@ int TPDFDocument::PageNumberOf(const TPDFIndRef* reference) {
   TPDFObject* target = ResolveReference(reference->RefNumber(), reference->RefGeneration());
   if (!target) return 0;
   const int count = page_tree_->PageCount();
-  for (int page = 1; page <= count; ++page)
-    if (page_tree_->GetPage(page) == target) return page;
+  for (int page = 1; page <= count; ++page) {
+    TPDFDictionary* found = page_tree_->GetPage(page);
+    if (!found) break;  // /Count promises pages the tree does not hold
+    if (found == target) return page;
+  }
   return 0;
 }
 

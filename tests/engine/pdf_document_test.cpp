@@ -214,5 +214,21 @@ TEST(PdfDocumentLoading, ManyRecordsAtOneOffsetReadTheTextOnce) {
   EXPECT_LT(saved.size(), pdf.size() + 200000u);
 }
 
+// A /Count far above the pages the tree holds: looking up a reference that is no page ends
+// at the first page the tree cannot give.
+TEST(PdfDocumentLoading, PageNumberOfStopsBehindTheLastPage) {
+  TPDFDocument document;
+  document.NewDocument();
+  TPDFDictionary* pages = document.PagesDictionary();
+  auto* kids = As<TPDFArray>(pages->GetValue("Kids", true));
+  ASSERT_NE(kids, nullptr);
+  auto* first = As<TPDFIndRef>(kids->GetItem(0));
+  ASSERT_NE(first, nullptr);
+  pages->SetValue("Count", document.Store().NewNumeric(2147483647.0));
+  EXPECT_EQ(document.PageNumberOf(first), 1);
+  const TPDFDictionary* root = document.RootDictionary();
+  EXPECT_EQ(document.PageNumberOf(document.Store().NewIndRef(root->ObjectNumber(), root->Generation())), 0);
+}
+
 }  // namespace
 }  // namespace kestrane
