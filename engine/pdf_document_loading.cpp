@@ -355,6 +355,21 @@ const TPDFDocument::ObjectStreamData& TPDFDocument::ObjectStream(int number) {
   if (first_offset > static_cast<int64_t>(data.size())) return cached;
   cached.members = ReadOffsetTable(std::string_view(data.data(), static_cast<size_t>(first_offset)), count->GetInteger());
   cached.first = first_offset;
+  std::vector<size_t> order(cached.members.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](size_t a, size_t b) { return cached.members[a].second < cached.members[b].second; });
+  cached.stops.assign(order.size(), 0);
+  const int64_t end = static_cast<int64_t>(data.size()) - first_offset;
+  for (size_t k = 0; k < order.size(); ++k) {
+    const int64_t start = cached.members[order[k]].second;
+    const bool shared = k + 1 < order.size() && cached.members[order[k + 1]].second == start;
+    if (shared) {
+      cached.stops[order[k]] = start;
+      continue;
+    }
+    cached.stops[order[k]] = k + 1 < order.size() ? cached.members[order[k + 1]].second : end;
+  }
   cached.data = std::move(data);
   cached.valid = true;
   return cached;
@@ -379,10 +394,8 @@ std::string TPDFDocument::GetObjectSource(const TPDFIndObj& object) {
   const int64_t data_size = static_cast<int64_t>(container.data.size());
   const int64_t start = container.first + container.members[static_cast<size_t>(index)].second;
   int64_t stop = data_size;
-  if (index + 1 < static_cast<int64_t>(container.members.size())) {
-    const int64_t next = container.first + container.members[static_cast<size_t>(index + 1)].second;
-    if (next >= start && next <= data_size) stop = next;
-  }
+  const int64_t next = container.first + container.stops[static_cast<size_t>(index)];
+  if (next >= start && next <= data_size) stop = next;
   if (start < 0 || start > data_size) return fallback;
   return header + container.data.substr(static_cast<size_t>(start), static_cast<size_t>(stop - start));
 }

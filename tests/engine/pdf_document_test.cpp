@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <array>
 #include <regex>
+#include <vector>
 
 #include "engine/pdf_document.h"
 #include "support/test_support.h"
@@ -228,6 +230,57 @@ TEST(PdfDocumentLoading, PageNumberOfStopsBehindTheLastPage) {
   EXPECT_EQ(document.PageNumberOf(first), 1);
   const TPDFDictionary* root = document.RootDictionary();
   EXPECT_EQ(document.PageNumberOf(document.Store().NewIndRef(root->ObjectNumber(), root->Generation())), 0);
+}
+
+// An object stream whose offset table runs back and forth between two offsets: each member's
+// text ends at the next greater offset, and of the members sharing an offset only one gets it.
+TEST(PdfDocumentLoading, ObjectStreamMembersOutOfOrderShareNoText) {
+  const int members = 2000;
+  const std::string big = "(" + std::string(200000, 'a') + ")";
+  std::string table;
+  for (int i = 0; i < members; ++i) table += std::to_string(10 + i) + " " + (i % 2 == 0 ? "5" : "0") + " ";
+  const std::string data = table + "null " + big;
+  std::string pdf = "%PDF-1.5\n";
+  std::vector<std::array<int64_t, 3>> rows(static_cast<size_t>(10 + members + 1), {0, 0, 0});
+  auto add = [&](int number, const std::string& body) {
+    rows[static_cast<size_t>(number)] = {1, static_cast<int64_t>(pdf.size()), 0};
+    pdf += std::to_string(number) + " 0 obj\n" + body + "\nendobj\n";
+  };
+  add(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  add(2, "<< /Type /Pages /Kids [ 3 0 R ] /Count 1 >>");
+  add(3, "<< /Type /Page /Parent 2 0 R /MediaBox [ 0 0 60 40 ] >>");
+  add(4, "<< /Type /ObjStm /N " + std::to_string(members) + " /First " + std::to_string(table.size()) + " /Length " +
+             std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream");
+  for (int i = 0; i < members; ++i) rows[static_cast<size_t>(10 + i)] = {2, 4, i};
+  const size_t xref = pdf.size();
+  rows.back() = {1, static_cast<int64_t>(xref), 0};
+  std::string entries;
+  for (const auto& [type, a, b] : rows) {
+    entries += static_cast<char>(type);
+    for (int shift = 24; shift >= 0; shift -= 8) entries += static_cast<char>((a >> shift) & 255);
+    entries += static_cast<char>(b >> 8);
+    entries += static_cast<char>(b & 255);
+  }
+  pdf += std::to_string(rows.size() - 1) + " 0 obj\n<< /Type /XRef /Size " + std::to_string(rows.size()) +
+         " /W [1 4 2] /Root 1 0 R /Length " + std::to_string(entries.size()) + " >>\nstream\n" + entries +
+         "\nendstream\nendobj\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+
+  TPDFDocument document;
+  ASSERT_TRUE(document.LoadFromString(pdf));
+  int long_texts = 0, members_seen = 0;
+  for (const auto& object : document.IndirectObjects()) {
+    if (!object->compressed) continue;
+    ++members_seen;
+    const std::string text = document.GetObjectSource(*object);
+    if (text.size() > 1000) ++long_texts;
+    if (object->number == 10 + members - 2) {
+      auto* value = As<TPDFString>(object->Value());
+      ASSERT_NE(value, nullptr);
+      EXPECT_EQ(value->GetValue().size(), 200000u);
+    }
+  }
+  EXPECT_EQ(members_seen, members);
+  EXPECT_EQ(long_texts, 1);
 }
 
 }  // namespace
