@@ -214,6 +214,9 @@ class TPDFDocument {
     std::string data;
     int64_t first = 0;
     std::vector<std::pair<int64_t, int64_t>> members;  // (object number, offset after /First)
+    // Where each member's text ends (offset after /First): at the next greater member offset;
+    // of members sharing one offset only the last keeps the text, the others end where they start.
+    std::vector<int64_t> stops;
   };
   bool ParseSource();
   bool CheckHeader();

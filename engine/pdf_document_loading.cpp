@@ -17,6 +17,10 @@ namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
+// Object streams being opened on this thread, one inside another.
+constexpr int kMaxObjectStreamNesting = 16;
+thread_local int object_stream_depth = 0;
+
 // Integers of an object stream's offset table: (number, offset) pairs, at most `wanted`.
 std::vector<std::pair<int64_t, int64_t>> ReadOffsetTable(std::string_view text, int64_t wanted) {
   std::vector<std::pair<int64_t, int64_t>> pairs;
@@ -58,6 +62,19 @@ bool SectionStartsAt(std::string_view text, int64_t offset) {
     while (at < text.size() && IsPdfWhiteSpace(static_cast<unsigned char>(text[at]))) ++at;
   }
   return text.substr(at, 3) == "obj";
+}
+
+// The text of an object in its source range: nothing after the last "endobj" and its end of
+// line belongs to it.
+std::string_view ObjectTextOfRange(std::string_view text) {
+  const size_t endobj = text.rfind("endobj");
+  if (endobj != std::string_view::npos) {
+    size_t stop = endobj + 6;
+    if (stop < text.size() && text[stop] == '\r') ++stop;
+    if (stop < text.size() && text[stop] == '\n') ++stop;
+    text = text.substr(0, stop);
+  }
+  return text;
 }
 
 }  // namespace
@@ -278,22 +295,49 @@ void TPDFDocument::BuildObjectList() {
   std::sort(ends.begin(), ends.end());
   std::sort(located.begin(), located.end(),
             [this](size_t a, size_t b) { return xref_entries[a].offset < xref_entries[b].offset; });
-  for (const size_t i : located) {
-    const TXRefEntry& entry = xref_entries[i];
+  // Header of the text at the offset shared by the current run of records.
+  int64_t shared_offset = -1;
+  int shared_number = 0, shared_generation = 0;
+  int64_t shared_header_length = 0;
+  for (size_t k = 0; k < located.size(); ++k) {
+    const TXRefEntry& entry = xref_entries[located[k]];
     // Records at the same offset share the range up to the next greater offset.
     auto next = std::upper_bound(ends.begin(), ends.end(), entry.offset);
     const int64_t stop = next == ends.end() ? size : std::min(*next, size);
+    int64_t length = stop - entry.offset;
+    const bool shared = (k > 0 && xref_entries[located[k - 1]].offset == entry.offset) ||
+                        (k + 1 < located.size() && xref_entries[located[k + 1]].offset == entry.offset);
+    if (shared) {
+      // Only the record the text's header names can be read there; the others keep just the
+      // header, so that many records at one offset never copy its text many times.
+      if (shared_offset != entry.offset) {
+        shared_offset = entry.offset;
+        const std::string_view text = ObjectTextOfRange(
+            std::string_view(source_text.data() + entry.offset, static_cast<size_t>(length)));
+        shared_header_length = static_cast<int64_t>(ReadObjectHeaderNumbers(text, shared_number, shared_generation)) + 1;
+        shared_header_length = std::min<int64_t>(shared_header_length, static_cast<int64_t>(text.size()));
+      }
+      if (entry.number != shared_number || entry.generation != shared_generation) length = shared_header_length;
+    }
     auto object = std::make_unique<TPDFIndObj>(this);
     object->number = entry.number;
     object->generation = entry.generation;
     object->source_offset = entry.offset;
-    object->source_length = stop - entry.offset;
+    object->source_length = length;
     IndexObject(object.get());
     objects_.push_back(std::move(object));
   }
 }
 
 const TPDFDocument::ObjectStreamData& TPDFDocument::ObjectStream(int number) {
+  // Opening an object stream can need a member of another one (a /Filter or /Length given by
+  // reference); past this depth the stream is treated as unreadable for now, not cached.
+  static const ObjectStreamData unreadable;
+  if (object_stream_depth >= kMaxObjectStreamNesting) return unreadable;
+  struct DepthGuard {
+    DepthGuard() { ++object_stream_depth; }
+    ~DepthGuard() { --object_stream_depth; }
+  } guard;
   auto [it, inserted] = object_stream_cache_.try_emplace(number);
   ObjectStreamData& cached = it->second;
   if (!inserted) return cached;  // made before (or being made: then invalid)
@@ -311,6 +355,21 @@ const TPDFDocument::ObjectStreamData& TPDFDocument::ObjectStream(int number) {
   if (first_offset > static_cast<int64_t>(data.size())) return cached;
   cached.members = ReadOffsetTable(std::string_view(data.data(), static_cast<size_t>(first_offset)), count->GetInteger());
   cached.first = first_offset;
+  std::vector<size_t> order(cached.members.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](size_t a, size_t b) { return cached.members[a].second < cached.members[b].second; });
+  cached.stops.assign(order.size(), 0);
+  const int64_t end = static_cast<int64_t>(data.size()) - first_offset;
+  for (size_t k = 0; k < order.size(); ++k) {
+    const int64_t start = cached.members[order[k]].second;
+    const bool shared = k + 1 < order.size() && cached.members[order[k + 1]].second == start;
+    if (shared) {
+      cached.stops[order[k]] = start;
+      continue;
+    }
+    cached.stops[order[k]] = k + 1 < order.size() ? cached.members[order[k + 1]].second : end;
+  }
   cached.data = std::move(data);
   cached.valid = true;
   return cached;
@@ -321,16 +380,8 @@ std::string TPDFDocument::GetObjectSource(const TPDFIndObj& object) {
   if (!object.compressed) {
     if (object.source_offset <= 0 || object.source_offset >= size || object.source_length <= 0) return {};
     const int64_t length = std::min(object.source_length, size - object.source_offset);
-    std::string_view text(source_text.data() + object.source_offset, static_cast<size_t>(length));
-    // Nothing after the object's "endobj" and its end of line belongs to it.
-    const size_t endobj = text.rfind("endobj");
-    if (endobj != std::string_view::npos) {
-      size_t stop = endobj + 6;
-      if (stop < text.size() && text[stop] == '\r') ++stop;
-      if (stop < text.size() && text[stop] == '\n') ++stop;
-      text = text.substr(0, stop);
-    }
-    return std::string(text);
+    return std::string(ObjectTextOfRange(
+        std::string_view(source_text.data() + object.source_offset, static_cast<size_t>(length))));
   }
 
   const std::string header = std::to_string(object.number) + " " + std::to_string(object.generation) + " obj\r";
@@ -343,10 +394,8 @@ std::string TPDFDocument::GetObjectSource(const TPDFIndObj& object) {
   const int64_t data_size = static_cast<int64_t>(container.data.size());
   const int64_t start = container.first + container.members[static_cast<size_t>(index)].second;
   int64_t stop = data_size;
-  if (index + 1 < static_cast<int64_t>(container.members.size())) {
-    const int64_t next = container.first + container.members[static_cast<size_t>(index + 1)].second;
-    if (next >= start && next <= data_size) stop = next;
-  }
+  const int64_t next = container.first + container.stops[static_cast<size_t>(index)];
+  if (next >= start && next <= data_size) stop = next;
   if (start < 0 || start > data_size) return fallback;
   return header + container.data.substr(static_cast<size_t>(start), static_cast<size_t>(stop - start));
 }
@@ -366,8 +415,11 @@ int TPDFDocument::PageNumberOf(const TPDFIndRef* reference) {
   TPDFObject* target = ResolveReference(reference->RefNumber(), reference->RefGeneration());
   if (!target) return 0;
   const int count = page_tree_->PageCount();
-  for (int page = 1; page <= count; ++page)
-    if (page_tree_->GetPage(page) == target) return page;
+  for (int page = 1; page <= count; ++page) {
+    TPDFDictionary* found = page_tree_->GetPage(page);
+    if (!found) break;  // /Count promises pages the tree does not hold
+    if (found == target) return page;
+  }
   return 0;
 }
 

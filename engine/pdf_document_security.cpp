@@ -1,5 +1,6 @@
 // The Standard security handler on a document: reading the trailer's /Encrypt, checking
 // passwords, decrypting objects on demand or all at once, and encrypting a whole document.
+#include <algorithm>
 #include <stdexcept>
 #include <unordered_map>
 #include <unordered_set>
@@ -263,7 +264,9 @@ void TPDFDocument::ReadEncryption() {
     auto* filter = filters ? As<TPDFDictionary>(filters->GetValue("StdCF", false)) : nullptr;
     if (!filter) return;
     const std::string method = DirectName(filter, "CFM");
-    const int filter_length = DirectInteger(filter, "Length");
+    // A length in bytes; anything beyond 16 bytes is cut later, so it is held well below
+    // the point where it would overflow as bits.
+    const int filter_length = std::min(DirectInteger(filter, "Length"), 1 << 16);
     if (method == "AESV2") {
       aes = true;
       key_bits = filter_length > 0 ? filter_length * 8 : 128;

@@ -1,6 +1,7 @@
 #include "engine/pdf_ind_obj.h"
 
 #include <exception>
+#include <string_view>
 
 #include "engine/pdf_document.h"
 #include "engine/pdf_parser.h"
@@ -13,11 +14,11 @@ bool IsNumberByte(char c) { return (c >= '0' && c <= '9') || c == '.'; }
 bool IsBlank(char c) { return c == 0 || c == 9 || c == 10 || c == 12 || c == 13 || c == 32; }
 
 // Header readers over `text` from `pos`: each moves `pos` past what it read.
-void SkipToNumber(const std::string& text, size_t& pos) {
+void SkipToNumber(std::string_view text, size_t& pos) {
   while (text.size() - pos > 1 && !IsNumberByte(text[pos])) ++pos;
 }
 
-std::string ReadNumberToken(const std::string& text, size_t& pos) {
+std::string_view ReadNumberToken(std::string_view text, size_t& pos) {
   SkipToNumber(text, pos);
   if (text.size() - pos < 2) return {};
   const size_t start = pos;
@@ -39,7 +40,7 @@ bool ReadObjKeyword(const std::string& text, size_t& pos) {
   return true;
 }
 
-int DecimalValue(const std::string& token) {
+int DecimalValue(std::string_view token) {
   if (token.empty() || token.size() > 10) return 0;
   long long value = 0;
   for (const char c : token) {
@@ -71,6 +72,13 @@ bool StartsWithOwnHeader(const std::string& text, int number, int generation) {
 thread_local int length_resolution_depth = 0;
 
 }  // namespace
+
+size_t ReadObjectHeaderNumbers(std::string_view text, int& number, int& generation) {
+  size_t pos = 0;
+  number = DecimalValue(ReadNumberToken(text, pos));
+  generation = DecimalValue(ReadNumberToken(text, pos));
+  return pos;
+}
 
 TPDFObject* TPDFIndObj::Value() {
   if (!parsed) Parse();
@@ -134,9 +142,8 @@ void TPDFIndObj::Parse() {
     }
   }
 
-  size_t pos = 0;
-  const int n = DecimalValue(ReadNumberToken(text, pos));
-  const int g = DecimalValue(ReadNumberToken(text, pos));
+  int n = 0, g = 0;
+  size_t pos = ReadObjectHeaderNumbers(text, n, g);
   TPDFObject* result = nullptr;
   if (n == number && g == generation && !text.empty() && ReadObjKeyword(text, pos)) {
     const std::string rest = text.substr(pos);

@@ -5,12 +5,18 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace kestrane {
 
 class TPDFDocument;
 class TPDFDictionary;
 class TPDFObject;
+
+// Reads the object number and generation an object's text starts with, as parsing does (any
+// bytes before a number are skipped; a token that is not a plain integer counts as 0).
+// Answers the position behind the generation.
+size_t ReadObjectHeaderNumbers(std::string_view text, int& number, int& generation);
 
 class TPDFIndObj {
  public:

@@ -1,6 +1,7 @@
 // Loading and saving whole PDF files made by independent producers, and broken files.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 #include <regex>
 #include <vector>
@@ -17,8 +18,12 @@ using test::RunCommand;
 using test::ShellQuote;
 using test::WriteFile;
 
+// The tool's exit status; a sanitizer report ends it with 86, apart from the 1 of a file that
+// does not load.
 int Roundtrip(const std::string& in, const std::string& out) {
-  return RunCommand(ShellQuote(test::ToolPath("pdf_roundtrip")) + " " + ShellQuote(in) + " " + ShellQuote(out));
+  return RunCommand("ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}exitcode=86 "
+                    "UBSAN_OPTIONS=${UBSAN_OPTIONS:+$UBSAN_OPTIONS:}exitcode=86 " +
+                    ShellQuote(test::ToolPath("pdf_roundtrip")) + " " + ShellQuote(in) + " " + ShellQuote(out));
 }
 
 int PageCount(const std::string& pdf) {
@@ -232,6 +237,39 @@ TEST_F(PdfRoundtrip, BrokenFilesLoadOrFailCleanly) {
              std::to_string(xref) + "\n%%EOF\n";
       cases.emplace_back(name, pdf);
     }
+  }
+  {  // A chain of object streams, each with its /Filter a member of the next one: opening one
+     // opens the next, thousands deep.
+    const int streams = 3000;
+    std::string pdf = "%PDF-1.5\n";
+    std::vector<std::array<int64_t, 3>> rows(static_cast<size_t>(11 + 2 * streams + 1), {0, 0, 0});
+    auto add = [&](int number, const std::string& body) {
+      rows[static_cast<size_t>(number)] = {1, static_cast<int64_t>(pdf.size()), 0};
+      pdf += std::to_string(number) + " 0 obj\n" + body + "\nendobj\n";
+    };
+    add(1, kCatalog);
+    add(2, kPages);
+    add(3, kPage);
+    add(4, content);
+    for (int i = 0; i < streams; ++i) {
+      const int member = 10 + 2 * i;
+      const std::string head = std::to_string(member) + " 0 ";
+      const std::string filter = i + 1 < streams ? "/Filter " + std::to_string(member + 2) + " 0 R " : "";
+      add(member + 1, Stream("/Type /ObjStm /N 1 /First " + std::to_string(head.size()) + " " + filter, head + "/Foo"));
+      rows[static_cast<size_t>(member)] = {2, member + 1, 0};
+    }
+    const size_t xref = pdf.size();
+    rows.back() = {1, static_cast<int64_t>(xref), 0};
+    std::string entries;
+    for (const auto& [type, a, b] : rows) {
+      entries += static_cast<char>(type);
+      for (int shift = 24; shift >= 0; shift -= 8) entries += static_cast<char>((a >> shift) & 255);
+      entries += static_cast<char>(b);
+    }
+    pdf += std::to_string(rows.size() - 1) + " 0 obj\n" +
+           Stream("/Type /XRef /Size " + std::to_string(rows.size()) + " /W [1 4 1] /Root 1 0 R", entries) +
+           "\nendobj\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    cases.emplace_back("objstm-filter-chain", pdf);
   }
   {  // A zlib bomb as cross-reference stream data: only what the entries need is inflated.
     const std::string bomb = DeflateString(std::string(16 << 20, '\0'));

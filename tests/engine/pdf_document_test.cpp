@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <array>
 #include <regex>
+#include <vector>
 
 #include "engine/pdf_document.h"
 #include "support/test_support.h"
@@ -166,6 +168,119 @@ TEST(PdfDocument, DocumentIdIsMadeWhenMissing) {
   ASSERT_NE(made, nullptr);
   EXPECT_EQ(made->Count(), 2);
   EXPECT_EQ(As<TPDFString>(made->GetItem(0))->GetValue().size(), 16u);
+}
+
+// Many table records naming one offset: only the object the text there starts with is read
+// from it; the others hold just the header, so loading and saving stay linear.
+TEST(PdfDocumentLoading, ManyRecordsAtOneOffsetReadTheTextOnce) {
+  TPDFDocument source;
+  source.NewDocument();
+  const std::string data(100000, 'x');
+  TPDFIndObj* big = source.AddObject(source.Store().NewStream(data));
+  const int big_number = big->number;
+  std::string pdf = source.SaveToString();
+  // Records for numbers up to 3000 all at the big stream's offset, in a table that replaces
+  // the file's own.
+  const size_t offset = pdf.find("\n" + std::to_string(big_number) + " 0 obj") + 1;
+  const size_t old_xref = pdf.rfind("\nxref\n") + 1;
+  const size_t trailer = pdf.find("trailer", old_xref);
+  std::string table = pdf.substr(old_xref, trailer - old_xref);
+  const int count = 3000;
+  std::regex size_line("xref\n0 [0-9]+\n");
+  table = std::regex_replace(table, size_line, "xref\n0 " + std::to_string(count) + "\n");
+  char entry[32];
+  std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", offset);
+  for (int number = big_number + 1; number < count; ++number) table += entry;
+  std::string tail = pdf.substr(trailer);
+  tail = std::regex_replace(tail, std::regex("/Size [0-9]+"), "/Size " + std::to_string(count));
+  tail = std::regex_replace(tail, std::regex("startxref\n[0-9]+"), "startxref\n" + std::to_string(old_xref));
+  pdf = pdf.substr(0, old_xref) + table + tail;
+
+  TPDFDocument document;
+  ASSERT_TRUE(document.LoadFromString(pdf));
+  int others = 0;
+  for (const auto& object : document.IndirectObjects()) {
+    if (object->source_offset != static_cast<int64_t>(offset)) continue;
+    if (object->number == big_number) {
+      auto* stream = As<TPDFStream>(object->Value());
+      ASSERT_NE(stream, nullptr);
+      EXPECT_EQ(stream->GetRawData(), data);
+    } else {
+      ++others;
+      EXPECT_LT(object->source_length, 16);
+      EXPECT_EQ(object->Value()->Kind(), TPDFKind::Null);
+    }
+  }
+  EXPECT_EQ(others, count - 1 - big_number);
+  const std::string saved = document.SaveToString();
+  EXPECT_LT(saved.size(), pdf.size() + 200000u);
+}
+
+// A /Count far above the pages the tree holds: looking up a reference that is no page ends
+// at the first page the tree cannot give.
+TEST(PdfDocumentLoading, PageNumberOfStopsBehindTheLastPage) {
+  TPDFDocument document;
+  document.NewDocument();
+  TPDFDictionary* pages = document.PagesDictionary();
+  auto* kids = As<TPDFArray>(pages->GetValue("Kids", true));
+  ASSERT_NE(kids, nullptr);
+  auto* first = As<TPDFIndRef>(kids->GetItem(0));
+  ASSERT_NE(first, nullptr);
+  pages->SetValue("Count", document.Store().NewNumeric(2147483647.0));
+  EXPECT_EQ(document.PageNumberOf(first), 1);
+  const TPDFDictionary* root = document.RootDictionary();
+  EXPECT_EQ(document.PageNumberOf(document.Store().NewIndRef(root->ObjectNumber(), root->Generation())), 0);
+}
+
+// An object stream whose offset table runs back and forth between two offsets: each member's
+// text ends at the next greater offset, and of the members sharing an offset only one gets it.
+TEST(PdfDocumentLoading, ObjectStreamMembersOutOfOrderShareNoText) {
+  const int members = 2000;
+  const std::string big = "(" + std::string(200000, 'a') + ")";
+  std::string table;
+  for (int i = 0; i < members; ++i) table += std::to_string(10 + i) + " " + (i % 2 == 0 ? "5" : "0") + " ";
+  const std::string data = table + "null " + big;
+  std::string pdf = "%PDF-1.5\n";
+  std::vector<std::array<int64_t, 3>> rows(static_cast<size_t>(10 + members + 1), {0, 0, 0});
+  auto add = [&](int number, const std::string& body) {
+    rows[static_cast<size_t>(number)] = {1, static_cast<int64_t>(pdf.size()), 0};
+    pdf += std::to_string(number) + " 0 obj\n" + body + "\nendobj\n";
+  };
+  add(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  add(2, "<< /Type /Pages /Kids [ 3 0 R ] /Count 1 >>");
+  add(3, "<< /Type /Page /Parent 2 0 R /MediaBox [ 0 0 60 40 ] >>");
+  add(4, "<< /Type /ObjStm /N " + std::to_string(members) + " /First " + std::to_string(table.size()) + " /Length " +
+             std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream");
+  for (int i = 0; i < members; ++i) rows[static_cast<size_t>(10 + i)] = {2, 4, i};
+  const size_t xref = pdf.size();
+  rows.back() = {1, static_cast<int64_t>(xref), 0};
+  std::string entries;
+  for (const auto& [type, a, b] : rows) {
+    entries += static_cast<char>(type);
+    for (int shift = 24; shift >= 0; shift -= 8) entries += static_cast<char>((a >> shift) & 255);
+    entries += static_cast<char>(b >> 8);
+    entries += static_cast<char>(b & 255);
+  }
+  pdf += std::to_string(rows.size() - 1) + " 0 obj\n<< /Type /XRef /Size " + std::to_string(rows.size()) +
+         " /W [1 4 2] /Root 1 0 R /Length " + std::to_string(entries.size()) + " >>\nstream\n" + entries +
+         "\nendstream\nendobj\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+
+  TPDFDocument document;
+  ASSERT_TRUE(document.LoadFromString(pdf));
+  int long_texts = 0, members_seen = 0;
+  for (const auto& object : document.IndirectObjects()) {
+    if (!object->compressed) continue;
+    ++members_seen;
+    const std::string text = document.GetObjectSource(*object);
+    if (text.size() > 1000) ++long_texts;
+    if (object->number == 10 + members - 2) {
+      auto* value = As<TPDFString>(object->Value());
+      ASSERT_NE(value, nullptr);
+      EXPECT_EQ(value->GetValue().size(), 200000u);
+    }
+  }
+  EXPECT_EQ(members_seen, members);
+  EXPECT_EQ(long_texts, 1);
 }
 
 }  // namespace

@@ -291,5 +291,37 @@ TEST(PdfDocumentSecurity, EncryptClearsSixteenBitMark) {
   EXPECT_TRUE(d.CheckUserPassword(""));
 }
 
+// Crypt filter lengths from the file as large as a number can be: the key length is held to
+// 16 bytes and no arithmetic overflows.
+TEST(PdfDocumentSecurity, HugeCryptFilterLengthsAreHeld) {
+  for (const char* method : {"AESV2", "V2"}) {
+    for (double length : {2147483647.0, 1e300, 268435456.0}) {
+      SCOPED_TRACE(std::string(method) + " " + std::to_string(length));
+      TPDFDocument d;
+      d.NewDocument();
+      TPDFStructure& s = d.Store();
+      TPDFDictionary* filter = s.NewDictionary();
+      filter->SetValue("CFM", s.NewName(method));
+      filter->SetValue("Length", s.NewNumeric(length));
+      TPDFDictionary* filters = s.NewDictionary();
+      filters->SetValue("StdCF", filter);
+      TPDFDictionary* e = s.NewDictionary();
+      e->SetValue("Filter", s.NewName("Standard"));
+      e->SetValue("V", s.NewNumeric(4));
+      e->SetValue("R", s.NewNumeric(4));
+      e->SetValue("CF", filters);
+      e->SetValue("StrF", s.NewName("StdCF"));
+      e->SetValue("StmF", s.NewName("StdCF"));
+      e->SetValue("O", s.NewString(std::string(32, 'o')));
+      e->SetValue("U", s.NewString(std::string(32, 'u')));
+      e->SetValue("P", s.NewNumeric(-4));
+      d.Trailer()->SetValue("Encrypt", e);
+      EXPECT_EQ(d.EncryptionState(), 1);
+      EXPECT_FALSE(d.CheckUserPassword(""));
+      EXPECT_FALSE(d.CheckOwnerPassword("owner"));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kestrane
