@@ -50,6 +50,56 @@ std::string HeaderVersion(const std::string& version) {
   return valid ? version : "1.4";
 }
 
+// Free numbers between written objects are listed as free lines, so an ordinary file has one
+// section "0 n"; a longer run of unused numbers starts a new subsection instead, so a file that
+// names one huge object number does not grow a table of millions of free lines.
+constexpr int kLongestFreeRun = 1024;
+
+// Entry 0, then the written entries sorted by number (the last written of a number wins),
+// with the free numbers between them up to kLongestFreeRun filled in.
+std::vector<TXRefEntry> TableEntries(std::vector<TXRefEntry> written) {
+  std::stable_sort(written.begin(), written.end(),
+                   [](const TXRefEntry& a, const TXRefEntry& b) { return a.number < b.number; });
+  std::vector<TXRefEntry> table;
+  table.reserve(written.size() + 1);
+  TXRefEntry head;
+  head.generation = TPDFDocument::kMaxGeneration;
+  table.push_back(head);
+  for (size_t i = 0; i < written.size(); ++i) {
+    if (i + 1 < written.size() && written[i + 1].number == written[i].number) continue;
+    const int gap = written[i].number - table.back().number - 1;
+    if (gap > 0 && gap <= kLongestFreeRun) {
+      for (int n = table.back().number + 1; n < written[i].number; ++n) {
+        TXRefEntry free_entry;
+        free_entry.number = n;
+        table.push_back(free_entry);
+      }
+    }
+    table.push_back(written[i]);
+  }
+  return table;
+}
+
+// The table's text: a subsection line "first count" before each run of consecutive numbers,
+// then one 20-byte line per entry.
+std::string TableText(const std::vector<TXRefEntry>& table) {
+  std::string text;
+  text.reserve(table.size() * 20 + 32);
+  for (size_t start = 0; start < table.size();) {
+    size_t end = start + 1;
+    while (end < table.size() && table[end].number == table[end - 1].number + 1) ++end;
+    text += std::to_string(table[start].number) + " " + std::to_string(end - start) + "\n";
+    for (size_t i = start; i < end; ++i) {
+      text += FormatPdfNumber(10, 0, static_cast<double>(table[i].offset));
+      text += ' ';
+      text += FormatPdfNumber(5, 0, table[i].generation);
+      text += table[i].in_use ? " n \n" : " f \n";
+    }
+    start = end;
+  }
+  return text;
+}
+
 }  // namespace
 
 bool TPDFDocument::SaveToStream(TStream& stream) {
@@ -65,9 +115,9 @@ bool TPDFDocument::SaveToStream(TStream& stream) {
       if (object->number >= 1 && object->number <= kMaxObjectNumber) highest = std::max(highest, object->number);
     }
 
-    std::vector<TXRefEntry> entries(static_cast<size_t>(highest) + 1);
-    entries[0].generation = kMaxGeneration;
-    for (size_t i = 0; i < entries.size(); ++i) entries[i].number = static_cast<int32_t>(i);
+    // One entry per written object, in writing order (a later object with the same number wins).
+    std::vector<TXRefEntry> written;
+    written.reserve(objects_.size());
 
     const bool encrypted = EncryptionState() == 1;
     for (const auto& object : objects_) {
@@ -86,17 +136,17 @@ bool TPDFDocument::SaveToStream(TStream& stream) {
       } else {
         text = object->GetSourceText();
       }
-      TXRefEntry& entry = entries[static_cast<size_t>(object->number)];
+      TXRefEntry entry;
+      entry.number = object->number;
       if (text.empty()) {
-        entry.offset = 0;
-        entry.generation = 0;
-        entry.in_use = false;
+        written.push_back(entry);  // free, offset 0, generation 0
         continue;
       }
       if (text.back() != '\n' && text.back() != '\r') text += '\n';
       entry.offset = out.Position();
       entry.generation = std::clamp(object->generation, 0, kMaxGeneration);
       entry.in_use = true;
+      written.push_back(entry);
       out.Write(text);
       if (stream) {
         out.Write(stream->GetRawData());
@@ -105,20 +155,11 @@ bool TPDFDocument::SaveToStream(TStream& stream) {
     }
 
     const int64_t xref_offset = out.Position();
-    out.Write("xref\n0 " + std::to_string(entries.size()) + "\n");
-    std::string table;
-    table.reserve(entries.size() * 20);
-    for (const TXRefEntry& entry : entries) {
-      table += FormatPdfNumber(10, 0, static_cast<double>(entry.offset));
-      table += ' ';
-      table += FormatPdfNumber(5, 0, entry.generation);
-      table += entry.in_use ? " n \n" : " f \n";
-    }
-    out.Write(table);
-    xref_entries = std::move(entries);
+    xref_entries = TableEntries(std::move(written));
+    out.Write("xref\n" + TableText(xref_entries));
 
     for (const char* key : kStaleTrailerKeys) trailer_->RemoveKey(key);
-    trailer_->SetValue("Size", store_->NewNumeric(static_cast<double>(xref_entries.size())));
+    trailer_->SetValue("Size", store_->NewNumeric(static_cast<double>(highest) + 1));
     out.Write("trailer\n" + trailer_->ToText());
     out.Write("startxref\n" + std::to_string(xref_offset) + "\n%%EOF\n");
     out.Flush();

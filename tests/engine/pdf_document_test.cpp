@@ -285,3 +285,36 @@ TEST(PdfDocumentLoading, ObjectStreamMembersOutOfOrderShareNoText) {
 
 }  // namespace
 }  // namespace kestrane
+
+namespace kestrane {
+namespace {
+
+// One huge object number does not make a table of millions of free lines: a long run of unused
+// numbers starts a new subsection, short gaps stay free lines.
+TEST(PdfDocument, SparseNumbersWriteSubsections) {
+  TempDir dir;
+  TPDFDocument document;
+  document.NewDocument();
+  TPDFIndObj* far = document.AddObject(document.Store().NewNumeric(5));
+  far->number = 8000000;
+  document.RootDictionary()->SetValue("Far", document.Store().NewIndRef(8000000, 0));
+  TPDFIndObj* near = document.AddObject(document.Store().NewNumeric(6));
+  near->number = 9;  // 6, 7 and 8 stay free lines
+  const std::string file = document.SaveToString();
+  EXPECT_LT(file.size(), 4000u);
+  EXPECT_NE(file.find("xref\n0 10\n"), std::string::npos);
+  EXPECT_NE(file.find("\n8000000 1\n"), std::string::npos);
+  EXPECT_NE(file.find("/Size 8000001"), std::string::npos);
+  const std::string path = dir.File("sparse.pdf");
+  ASSERT_TRUE(test::WriteFile(path, file));
+  std::string report;
+  EXPECT_TRUE(test::QpdfCheckClean(path, &report)) << report;
+  TPDFDocument loaded;
+  ASSERT_TRUE(loaded.LoadFromString(file));
+  auto* number = As<TPDFNumeric>(loaded.RootDictionary()->GetValue("Far", true));
+  ASSERT_NE(number, nullptr);
+  EXPECT_EQ(number->GetValue(), 5);
+}
+
+}  // namespace
+}  // namespace kestrane
