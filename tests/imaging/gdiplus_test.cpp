@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "engine/pdf_document.h"
 #include "engine/pdf_image.h"
@@ -169,6 +170,47 @@ TEST_F(GDIPlusTest, NothingDrawnWithoutModuleOrImage) {
   ASSERT_TRUE(test::WriteFile(dir_.File("junk.tif"), junk));
   Draw(bitmap, dir_.File("junk.tif"), true);
   EXPECT_EQ(Rgb(bitmap), white);
+}
+
+// Broken files (cut short, bytes changed) and rectangles reaching outside the bitmap neither
+// crash nor write outside it.
+TEST_F(GDIPlusTest, HostileFilesAndRectangles) {
+  const std::string good = ReadFile(Make("zip.tif", "-size 17x9 -seed 2 plasma:fractal -alpha off -depth 8 -compress zip"));
+  ASSERT_GT(good.size(), 100u);
+  std::vector<std::string> broken;
+  for (size_t cut : {size_t{8}, size_t{16}, good.size() / 2, good.size() - 1}) broken.push_back(good.substr(0, cut));
+  for (size_t at = 0; at < good.size(); at += good.size() / 23 + 1) {
+    std::string changed = good;
+    changed[at] = static_cast<char>(changed[at] ^ 0xA5);
+    broken.push_back(changed);
+  }
+  for (const std::string& bytes : broken) {
+    TBitmap bitmap = White(17, 9);
+    TMemoryStream stream(bytes);
+    TPDFPicasso picasso;
+    picasso.BeginPaint(bitmap, TGDIPlusSettings{});
+    picasso.DrawImageStream(stream, 0, 0, 17, 9);
+    EXPECT_EQ(bitmap.Bits.size(), size_t(bitmap.RowBytes() * 9));
+  }
+
+  const std::string red = Make("red.tif", "-size 3x2 xc:red -depth 8 -compress none");
+  const struct {
+    double left, top, width, height;
+    int painted;  // red pixels expected in the 4 x 3 bitmap
+  } rects[] = {
+      {-2, -1, 20, 10, 12}, {2, 1, 100, 100, 4}, {-50, -50, 10, 10, 0}, {1, 1, 0, 5, 0}, {1, 1, -3, 5, 0},
+  };
+  for (const auto& r : rects) {
+    TBitmap bitmap = White(4, 3);
+    TMemoryStream stream(ReadFile(red));
+    TPDFPicasso picasso;
+    picasso.BeginPaint(bitmap, TGDIPlusSettings{});
+    picasso.DrawImageStream(stream, r.left, r.top, r.width, r.height);
+    const std::string rgb = Rgb(bitmap);
+    int painted = 0;
+    for (size_t i = 0; i < rgb.size(); i += 3) painted += rgb.compare(i, 3, "\xFF\0\0", 3) == 0;
+    EXPECT_EQ(painted, r.painted) << r.left << " " << r.top << " " << r.width << " " << r.height;
+  }
 }
 
 TEST_F(GDIPlusTest, StreamAdapterLendsCopies) {
