@@ -9,6 +9,7 @@
 #include "engine/wide_file_functions.h"
 #include "engine/wide_file_stream.h"
 #include "imaging/bmp_reader.h"
+#include "imaging/gdiplus_raster.h"
 #include "imaging/gif_decoder.h"
 #include "imaging/image_type.h"
 #include "imaging/jpeg_image.h"
@@ -39,13 +40,20 @@ bool ReadPng(TPDFImage& image, TStream& stream, int index) {
 
 bool ReadGif(TPDFImage& image, TStream& stream, int) { return LoadGIF(image, stream); }
 
+// Index -1 draws the whole file through GDI+ into a picture of its first page's size; any other
+// index is the page to read.
+bool ReadTiff(TPDFImage& image, TStream& stream, int index) {
+  if (index == -1) return LoadTIFFThroughGDIPlus(image, stream, ConversionGDIPlusSettings());
+  return ReadTiffImage(image, stream, index);
+}
+
 // One entry per format code. The readers of BMP, TIFF, PNG, the metafiles and GIF take their
-// places here; the GDI+ rendering of a TIFF or metafile for index -1 belongs to those readers.
+// places here; the GDI+ rendering of a metafile for index -1 belongs to its reader.
 constexpr TImageReader kReaders[] = {
     nullptr,   // unknown
     ReadJpeg,  // JPEG
     ReadBmp,   // BMP
-    ReadTiffImage,  // TIFF
+    ReadTiff,  // TIFF
     ReadPng,   // PNG
     nullptr,   // placeable WMF
     nullptr,   // EMF

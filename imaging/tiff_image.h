@@ -24,7 +24,8 @@ bool LoadTIFFPackBits(TPDFImage& image, const TPDFTIFF& tiff, const TTIFFPage& p
 bool StoreTIFFBitmap(TPDFImage& image, const TPDFTIFF& tiff, const TTIFFPage& page);
 
 // The image reader of the TIFF format: index is the 1-based page (below 1 reads page 1, above
-// the page count the last page). Index -1 (the whole file rendered through GDI+) gives no image.
+// the page count the last page). Index -1 gives no image here: the image loader draws the whole
+// file through GDI+ instead (imaging/gdiplus_raster.h).
 bool ReadTiffImage(TPDFImage& image, TStream& stream, int index);
 
 }  // namespace kestrane

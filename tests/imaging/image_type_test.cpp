@@ -85,13 +85,13 @@ TEST(ImageLoader, OnlyFormatsWithAReaderGiveAnImage) {
     const char* name;
     std::string bytes;
     bool loads;  // for the page indexes 0 and 1
-    bool loads_whole = loads;  // for index -1 (a TIFF drawn whole has no reader yet)
+    bool loads_whole = loads;  // for index -1 (a TIFF is then drawn whole)
   } cases[] = {
       {"jpeg", test::MakeImage(dir, "rose:", "a.jpg"), true},
       {"png", test::MakeImage(dir, "rose:", "a.png"), true},
       {"gif", test::MakeImage(dir, "rose:", "a.gif"), true},
       {"bmp", test::MakeImage(dir, "rose:", "a.bmp"), true},
-      {"tiff", test::MakeImage(dir, "rose:", "a.tif"), true, false},
+      {"tiff", test::MakeImage(dir, "rose:", "a.tif"), true},
       {"emf", Emf(), false},
       {"wmf", PlaceableWmf(true), false},
       {"unknown", "hello", false},

@@ -1,0 +1,104 @@
+// TIFF page -1 through the exports (dlopen of the built library): the whole file drawn by the
+// GDI+ module beside the library into a picture of page 1's size, rendered with pdftocairo at
+// 72 dpi against ImageMagick's decode of page 1; and a copy of the library in a folder without
+// the module, which gives a white page of the same size.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "support/test_support.h"
+
+namespace {
+
+using kestrane::test::DecodeImageRgb;
+using kestrane::test::QpdfCheckClean;
+using kestrane::test::RenderPageRgb;
+using kestrane::test::RunCommand;
+using kestrane::test::ShellQuote;
+using kestrane::test::TempDir;
+
+using VorlentaFn = int (*)(const char*, const char*, int, const char*, const char*, const char*, const char*, int,
+                           const char*, int, int, const char*, const char*, const char*, int, int, int, int, int,
+                           int, int, int, const char*, const char*);
+
+// Converts page -1 with border 0 and no paper, so that the page is the picture and one pixel
+// one point.
+int ConvertWhole(void* library, const std::string& source, const std::string& target) {
+  auto vorlenta = reinterpret_cast<VorlentaFn>(dlsym(library, "Vorlenta"));
+  if (!vorlenta) return -1;
+  return vorlenta(source.c_str(), target.c_str(), -1, "", "", "", "", 0, "", 0, 0, "1", "1", "0", 1, 0, 0, 0, 0,
+                  0, 0, 0, "", "");
+}
+
+class TiffWholeRoadTest : public ::testing::Test {
+ protected:
+  std::string Make(const std::string& name, const std::string& arguments) {
+    const std::string path = dir_.File(name);
+    EXPECT_EQ(RunCommand("/usr/bin/convert " + arguments + " " + ShellQuote(path) + " >/dev/null 2>&1"), 0);
+    return path;
+  }
+  // Page 1 is a 31 × 19 picture; page 2 is larger and plain green, so that drawing it shows.
+  std::string Pages(const std::string& name, const std::string& page1) {
+    return Make(name, "-size 31x19 -seed 5 plasma:fractal -alpha off " + page1 +
+                          " -size 40x40 xc:#00FF00 -depth 8");
+  }
+  void ExpectClean(const std::string& pdf) {
+    std::string report;
+    EXPECT_TRUE(QpdfCheckClean(pdf, &report)) << report;
+  }
+
+  TempDir dir_;
+};
+
+TEST_F(TiffWholeRoadTest, DrawsPageOneThroughTheModule) {
+  void* library = dlopen(KESTRANE_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(library, nullptr);
+  const struct {
+    const char* name;
+    std::string page1;
+    std::string compression;
+  } cases[] = {
+      {"rgb.tif", "-depth 8", "-compress none"},
+      // Deflate is not read by the library's own TIFF pages; the module decodes it.
+      {"rgb_zip.tif", "-depth 8", "-compress zip"},
+      {"bw.tif", "-colorspace gray -threshold 50% -depth 1", "-compress group4"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string tiff = Pages(c.name, c.page1 + " " + c.compression);
+    const std::string pdf = dir_.File(std::string(c.name) + ".pdf");
+    ASSERT_EQ(ConvertWhole(library, tiff, pdf), 1);
+    ExpectClean(pdf);
+    int width = 0, height = 0, expected_width = 0, expected_height = 0;
+    const std::string rendered = RenderPageRgb(pdf, 1, width, height);
+    const std::string expected = DecodeImageRgb(tiff, expected_width, expected_height);
+    ASSERT_EQ(expected_width, 31);
+    EXPECT_EQ(width, 31);
+    EXPECT_EQ(height, 19);
+    EXPECT_TRUE(rendered == expected) << "the picture differs from ImageMagick's page 1";
+  }
+  dlclose(library);
+}
+
+// A copy of the library in a folder of its own finds no module beside it: the page is white,
+// of page 1's size, and the conversion succeeds.
+TEST_F(TiffWholeRoadTest, WhitePageWithoutTheModule) {
+  const std::string copy = dir_.File("libkestrane.so");
+  ASSERT_EQ(RunCommand("cp " + ShellQuote(KESTRANE_LIBRARY_PATH) + " " + ShellQuote(copy)), 0);
+  void* library = dlopen(copy.c_str(), RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(library, nullptr);
+  const std::string tiff = Pages("rgb.tif", "-depth 8 -compress none");
+  const std::string pdf = dir_.File("white.pdf");
+  EXPECT_EQ(ConvertWhole(library, tiff, pdf), 1);
+  dlclose(library);
+  ExpectClean(pdf);
+  int width = 0, height = 0;
+  const std::string rendered = RenderPageRgb(pdf, 1, width, height);
+  EXPECT_EQ(width, 31);
+  EXPECT_EQ(height, 19);
+  EXPECT_EQ(rendered, std::string(31 * 19 * 3, '\xFF'));
+}
+
+}  // namespace

@@ -1,0 +1,274 @@
+// The GDI+ binding (module built beside the library, a module lacking one function, no module),
+// the renderer drawing TIFFs made with ImageMagick into 24-bit bitmaps, and the whole-file TIFF
+// picture with and without the module.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/pdf_document.h"
+#include "engine/pdf_image.h"
+#include "imaging/gdiplus_binding.h"
+#include "imaging/gdiplus_raster.h"
+#include "imaging/pdf_picasso.h"
+#include "support/test_support.h"
+
+namespace kestrane {
+namespace {
+
+using test::DecodeImageRgb;
+using test::ReadFile;
+using test::RunCommand;
+using test::ShellQuote;
+using test::TempDir;
+
+std::string ModuleFolder() {
+  const std::string library = KESTRANE_LIBRARY_PATH;
+  return library.substr(0, library.rfind('/') + 1);
+}
+
+class GDIPlusTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    UnloadGDIPlus();
+    SetGDIPlusFolderForTesting(ModuleFolder());
+  }
+  void TearDown() override {
+    UnloadGDIPlus();
+    SetGDIPlusFolderForTesting("");
+  }
+  std::string Make(const std::string& name, const std::string& arguments) {
+    const std::string path = dir_.File(name);
+    EXPECT_EQ(RunCommand("/usr/bin/convert " + arguments + " " + ShellQuote(path) + " >/dev/null 2>&1"), 0);
+    return path;
+  }
+  static TBitmap White(int width, int height) {
+    TBitmap bitmap;
+    bitmap.Width = width;
+    bitmap.Height = height;
+    bitmap.Format = TPixelFormat::Bits24;
+    bitmap.Allocate();
+    bitmap.Bits.assign(bitmap.Bits.size(), '\xFF');
+    return bitmap;
+  }
+  // The bitmap's pixels as RGB rows without padding.
+  static std::string Rgb(const TBitmap& bitmap) {
+    std::string rgb;
+    for (int y = 0; y < bitmap.Height; ++y) {
+      const uint8_t* line = bitmap.ScanLine(y);
+      for (int x = 0; x < bitmap.Width; ++x) rgb += {char(line[3 * x + 2]), char(line[3 * x + 1]), char(line[3 * x])};
+    }
+    return rgb;
+  }
+  static void Draw(TBitmap& bitmap, const std::string& file, bool high_quality, int mode = TPDFPicasso::kGDIPlus) {
+    TMemoryStream stream(ReadFile(file));
+    TGDIPlusSettings settings;
+    settings.HighQuality = high_quality;
+    TPDFPicasso picasso;
+    picasso.BeginPaint(bitmap, settings);
+    EXPECT_EQ(picasso.Mode(), mode);
+    picasso.DrawImageStream(stream, 0, 0, bitmap.Width, bitmap.Height);
+  }
+
+  TempDir dir_;
+};
+
+TEST_F(GDIPlusTest, BindingStatuses) {
+  EXPECT_EQ(GDIPlusStatus(), kGDIPlusNotLoaded);
+  EXPECT_EQ(LoadGDIPlus(u""), kGDIPlusReady);
+  for (int entry = 0; entry < kGDIPlusEntryCount; ++entry)
+    EXPECT_NE(GDIPlusFunction(entry), nullptr) << GDIPlusEntryName(entry);
+  EXPECT_STREQ(GDIPlusEntryName(kGdipGetImageEncoders), "GdipGetImageEncoders");
+
+  // The same module without GdipGetImageEncoders: loaded, but not used.
+  SetGDIPlusFolderForTesting(ModuleFolder() + "gdiplus-partial");
+  EXPECT_EQ(LoadGDIPlus(u""), kGDIPlusIncomplete);
+  EXPECT_EQ(GDIPlusFunction(kGdiplusStartup), nullptr);
+
+  // A folder without the module.
+  SetGDIPlusFolderForTesting(dir_.Path());
+  EXPECT_EQ(LoadGDIPlus(u""), kGDIPlusNotFound);
+  EXPECT_EQ(EnsureGDIPlus(u""), kGDIPlusNotFound);  // retried, still missing
+  UnloadGDIPlus();
+  EXPECT_EQ(GDIPlusStatus(), kGDIPlusNotLoaded);
+
+  // A settings name that is not in the folder: the retry loads the default name.
+  SetGDIPlusFolderForTesting(ModuleFolder());
+  EXPECT_EQ(LoadGDIPlus(u"missing.so"), kGDIPlusNotFound);
+  EXPECT_EQ(EnsureGDIPlus(u"missing.so"), kGDIPlusReady);
+}
+
+// A library path is only ever a file name inside the library's own folder.
+TEST_F(GDIPlusTest, LibraryPathStaysInTheFolder) {
+  const struct {
+    std::u16string path;
+    std::string name;
+  } cases[] = {
+      {u"", kDefaultGDIPlusLibrary},
+      {u"libother.so", "libother.so"},
+      {u"/usr/lib/libevil.so", kDefaultGDIPlusLibrary},
+      {u"../libevil.so", kDefaultGDIPlusLibrary},
+      {u"..", kDefaultGDIPlusLibrary},
+      {u"sub\\libevil.so", kDefaultGDIPlusLibrary},
+      {u"c:libevil.so", kDefaultGDIPlusLibrary},
+      {std::u16string(1, char16_t(0xD800)), kDefaultGDIPlusLibrary},  // not valid UTF-16
+  };
+  for (const auto& c : cases) EXPECT_EQ(GDIPlusFileName(c.path), c.name);
+}
+
+// A same-size draw gives ImageMagick's decode exactly, in either quality; scaling up by two
+// repeats pixels with nearest neighbour and blends them with the high-quality setting.
+TEST_F(GDIPlusTest, DrawsTiffIntoBitmap) {
+  const std::string plasma = "-size 13x7 -seed 3 plasma:fractal -alpha off -depth 8";
+  const struct {
+    const char* name;
+    std::string arguments;
+  } cases[] = {
+      {"rgb.tif", plasma + " -compress zip"},
+      {"bw.tif", plasma + " -colorspace gray -threshold 50% -depth 1 -compress group4"},
+      {"palette.tif", plasma + " -type palette -compress lzw"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = Make(c.name, c.arguments);
+    int width = 0, height = 0;
+    const std::string expected = DecodeImageRgb(file, width, height);
+    ASSERT_EQ(width, 13);
+    for (bool high : {false, true}) {
+      TBitmap bitmap = White(13, 7);
+      Draw(bitmap, file, high);
+      EXPECT_EQ(Rgb(bitmap), expected);
+    }
+  }
+
+  const std::string pair = Make("pair.tif", "-size 1x1 xc:#FF0000 xc:#0000FF +append -depth 8 -compress none");
+  TBitmap nearest = White(4, 1);
+  Draw(nearest, pair, false);
+  EXPECT_EQ(Rgb(nearest), std::string("\xFF\0\0\xFF\0\0\0\0\xFF\0\0\xFF", 12));
+  TBitmap smooth = White(4, 1);
+  Draw(smooth, pair, true);
+  const std::string rgb = Rgb(smooth);
+  EXPECT_EQ(rgb.substr(0, 3), std::string("\xFF\0\0", 3));
+  EXPECT_EQ(rgb.substr(9, 3), std::string("\0\0\xFF", 3));
+  EXPECT_GT(uint8_t(rgb[3]), uint8_t(rgb[5]));  // second pixel: mostly red, some blue
+  EXPECT_GT(uint8_t(rgb[5]), 0);
+}
+
+// Without the module, or for a stream that is not an image, the bitmap stays white.
+TEST_F(GDIPlusTest, NothingDrawnWithoutModuleOrImage) {
+  const std::string file = Make("red.tif", "-size 3x2 xc:red -depth 8 -compress none");
+  const std::string white(3 * 2 * 3, '\xFF');
+  TBitmap bitmap = White(3, 2);
+  SetGDIPlusFolderForTesting(dir_.Path());
+  Draw(bitmap, file, true, TPDFPicasso::kPlain);
+  EXPECT_EQ(Rgb(bitmap), white);
+
+  UnloadGDIPlus();
+  SetGDIPlusFolderForTesting(ModuleFolder());
+  std::string junk = ReadFile(file);
+  junk.resize(20);
+  ASSERT_TRUE(test::WriteFile(dir_.File("junk.tif"), junk));
+  Draw(bitmap, dir_.File("junk.tif"), true);
+  EXPECT_EQ(Rgb(bitmap), white);
+}
+
+// Broken files (cut short, bytes changed) and rectangles reaching outside the bitmap neither
+// crash nor write outside it.
+TEST_F(GDIPlusTest, HostileFilesAndRectangles) {
+  const std::string good = ReadFile(Make("zip.tif", "-size 17x9 -seed 2 plasma:fractal -alpha off -depth 8 -compress zip"));
+  ASSERT_GT(good.size(), 100u);
+  std::vector<std::string> broken;
+  for (size_t cut : {size_t{8}, size_t{16}, good.size() / 2, good.size() - 1}) broken.push_back(good.substr(0, cut));
+  for (size_t at = 0; at < good.size(); at += good.size() / 23 + 1) {
+    std::string changed = good;
+    changed[at] = static_cast<char>(changed[at] ^ 0xA5);
+    broken.push_back(changed);
+  }
+  for (const std::string& bytes : broken) {
+    TBitmap bitmap = White(17, 9);
+    TMemoryStream stream(bytes);
+    TPDFPicasso picasso;
+    picasso.BeginPaint(bitmap, TGDIPlusSettings{});
+    picasso.DrawImageStream(stream, 0, 0, 17, 9);
+    EXPECT_EQ(bitmap.Bits.size(), size_t(bitmap.RowBytes() * 9));
+  }
+
+  const std::string red = Make("red.tif", "-size 3x2 xc:red -depth 8 -compress none");
+  const struct {
+    double left, top, width, height;
+    int painted;  // red pixels expected in the 4 x 3 bitmap
+  } rects[] = {
+      {-2, -1, 20, 10, 12}, {2, 1, 100, 100, 4}, {-50, -50, 10, 10, 0}, {1, 1, 0, 5, 0}, {1, 1, -3, 5, 0},
+  };
+  for (const auto& r : rects) {
+    TBitmap bitmap = White(4, 3);
+    TMemoryStream stream(ReadFile(red));
+    TPDFPicasso picasso;
+    picasso.BeginPaint(bitmap, TGDIPlusSettings{});
+    picasso.DrawImageStream(stream, r.left, r.top, r.width, r.height);
+    const std::string rgb = Rgb(bitmap);
+    int painted = 0;
+    for (size_t i = 0; i < rgb.size(); i += 3) painted += rgb.compare(i, 3, "\xFF\0\0", 3) == 0;
+    EXPECT_EQ(painted, r.painted) << r.left << " " << r.top << " " << r.width << " " << r.height;
+  }
+}
+
+TEST_F(GDIPlusTest, StreamAdapterLendsCopies) {
+  TMemoryStream stream(std::string("0123456789"));
+  TImageBytesStreamAdapter adapter(stream);
+  uint32_t count = 0;
+  EXPECT_EQ(adapter.CountBytes(&count), GpOk);
+  EXPECT_EQ(count, 10u);
+  const void* first = nullptr;
+  const void* second = nullptr;
+  ASSERT_EQ(adapter.LockBytes(4, 3, &first), GpOk);
+  EXPECT_EQ(std::string(static_cast<const char*>(first), 4), "3456");
+  ASSERT_EQ(adapter.LockBytes(10, 0, &second), GpOk);
+  EXPECT_EQ(adapter.KeptBuffers(), 2u);
+  // A range beyond the stream is refused instead of lending unread bytes.
+  const void* beyond = &count;
+  EXPECT_NE(adapter.LockBytes(4, 7, &beyond), GpOk);
+  EXPECT_EQ(beyond, nullptr);
+  EXPECT_EQ(adapter.UnlockBytes(first), GpOk);
+  EXPECT_EQ(adapter.UnlockBytes(first), GpOk);  // no longer kept: still success
+  EXPECT_EQ(adapter.KeptBuffers(), 1u);
+}
+
+TEST_F(GDIPlusTest, ColoursAsArgb) {
+  TPDFPicasso picasso;
+  EXPECT_EQ(picasso.Mode(), TPDFPicasso::kNotPainting);
+  picasso.StrokeColor = 0x00332211;  // red 11, green 22, blue 33
+  picasso.FillColor = 0x00CCBBAA;
+  picasso.StrokeAlpha = 0.5;
+  EXPECT_EQ(picasso.StrokeARGB(), 0x80112233u);
+  EXPECT_EQ(picasso.FillARGB(), 0xFFAABBCCu);
+}
+
+// The whole-file picture: page 1's size, drawn by the module or white without it, always
+// Flate-compressed RGB; a file without a page of a positive size gives no image.
+TEST_F(GDIPlusTest, WholeTiffPicture) {
+  const std::string file = Make("two.tif", "-size 5x4 xc:#204080 -size 9x9 xc:#FF0000 -depth 8 -compress none");
+  for (bool module : {true, false}) {
+    SCOPED_TRACE(module);
+    UnloadGDIPlus();
+    SetGDIPlusFolderForTesting(module ? ModuleFolder() : dir_.Path());
+    TPDFDocument document;
+    TPDFImage image(&document.Store(), "Im1");
+    image.CompressImages = 0;
+    TMemoryStream stream(ReadFile(file));
+    ASSERT_TRUE(LoadTIFFThroughGDIPlus(image, stream, ConversionGDIPlusSettings()));
+    EXPECT_EQ(image.Width, 5);
+    EXPECT_EQ(image.Height, 4);
+    EXPECT_EQ(image.CompressImages, 0);
+    EXPECT_EQ(image.ImageType, TPDFImage::kBitmapSamples);
+    EXPECT_EQ(image.ResolutionUnits, 0);
+    EXPECT_NE(image.Reference, nullptr);
+  }
+  TPDFDocument document;
+  TPDFImage image(&document.Store(), "Im2");
+  TMemoryStream empty(std::string("II*\0\0\0\0\0", 8));
+  EXPECT_FALSE(LoadTIFFThroughGDIPlus(image, empty, ConversionGDIPlusSettings()));
+}
+
+}  // namespace
+}  // namespace kestrane
