@@ -7,6 +7,7 @@
 #include <string>
 
 #include "support/bmp_builder.h"
+#include "support/library_exports.h"
 #include "support/test_support.h"
 
 namespace {
@@ -22,14 +23,9 @@ using kestrane::test::ShellQuote;
 using kestrane::test::TempDir;
 using kestrane::test::WriteFile;
 
-using VorlentaFn = int (*)(const char*, const char*, int, const char*, const char*, const char*, const char*, int,
-                           const char*, int, int, const char*, const char*, const char*, int, int, int, int, int,
-                           int, int, int, const char*, const char*);
+using kestrane::test::VorlentaFn;
 
-VorlentaFn LoadVorlenta() {
-  static void* handle = dlopen(KESTRANE_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
-  return handle ? reinterpret_cast<VorlentaFn>(dlsym(handle, "Vorlenta")) : nullptr;
-}
+using kestrane::test::LoadVorlenta;
 
 // A conversion with a yellow background, centred, no border, no encryption.
 int Convert(const std::string& source, const std::string& target, int compress) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/library_exports.h"
 #include "support/test_support.h"
 
 namespace {
@@ -25,14 +26,9 @@ using kestrane::test::ShellQuote;
 using kestrane::test::TempDir;
 using kestrane::test::WriteFile;
 
-using VorlentaFn = int (*)(const char*, const char*, int, const char*, const char*, const char*, const char*, int,
-                           const char*, int, int, const char*, const char*, const char*, int, int, int, int, int,
-                           int, int, int, const char*, const char*);
+using kestrane::test::VorlentaFn;
 
-VorlentaFn LoadVorlenta() {
-  static void* handle = dlopen(KESTRANE_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
-  return handle ? reinterpret_cast<VorlentaFn>(dlsym(handle, "Vorlenta")) : nullptr;
-}
+using kestrane::test::LoadVorlenta;
 
 // The 24 arguments with a host program's defaults: yellow background, centred, no border.
 struct Args {

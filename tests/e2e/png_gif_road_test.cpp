@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "support/library_exports.h"
 #include "support/test_support.h"
 
 namespace {
@@ -21,14 +22,9 @@ using kestrane::test::ShellQuote;
 using kestrane::test::TempDir;
 using kestrane::test::WriteFile;
 
-using VorlentaFn = int (*)(const char*, const char*, int, const char*, const char*, const char*, const char*, int,
-                           const char*, int, int, const char*, const char*, const char*, int, int, int, int, int,
-                           int, int, int, const char*, const char*);
+using kestrane::test::VorlentaFn;
 
-VorlentaFn LoadVorlenta() {
-  static void* handle = dlopen(KESTRANE_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
-  return handle ? reinterpret_cast<VorlentaFn>(dlsym(handle, "Vorlenta")) : nullptr;
-}
+using kestrane::test::LoadVorlenta;
 
 // Converts with no border, no paper and a yellow background: the page is the image's size.
 int Convert(const std::string& source, const std::string& target, int compress = 0) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/library_exports.h"
 #include "support/test_support.h"
 
 namespace {
@@ -23,15 +24,10 @@ using kestrane::test::ShellQuote;
 using kestrane::test::TempDir;
 using kestrane::test::WriteFile;
 
-using VorlentaFn = int (*)(const char*, const char*, int, const char*, const char*, const char*, const char*, int,
-                           const char*, int, int, const char*, const char*, const char*, int, int, int, int, int,
-                           int, int, int, const char*, const char*);
-using CountFn = int (*)(const char*);
+using kestrane::test::VorlentaFn;
+using kestrane::test::CountFn;
 
-void* Library() {
-  static void* handle = dlopen(KESTRANE_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
-  return handle;
-}
+void* Library() { return kestrane::test::KestraneLibrary(); }
 
 // Converts with border 0 and no paper, so that the page is the image and one pixel one point.
 int Convert(const std::string& source, const std::string& target, int page, int compress = 0) {

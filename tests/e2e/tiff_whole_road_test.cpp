@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 
+#include "support/library_exports.h"
 #include "support/test_support.h"
 
 namespace {
@@ -19,9 +20,7 @@ using kestrane::test::RunCommand;
 using kestrane::test::ShellQuote;
 using kestrane::test::TempDir;
 
-using VorlentaFn = int (*)(const char*, const char*, int, const char*, const char*, const char*, const char*, int,
-                           const char*, int, int, const char*, const char*, const char*, int, int, int, int, int,
-                           int, int, int, const char*, const char*);
+using kestrane::test::VorlentaFn;
 
 // Converts page -1 with border 0 and no paper, so that the page is the picture and one pixel
 // one point.
