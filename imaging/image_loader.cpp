@@ -12,6 +12,7 @@
 #include "imaging/gif_decoder.h"
 #include "imaging/image_type.h"
 #include "imaging/jpeg_image.h"
+#include "imaging/pdf_metafile.h"
 #include "imaging/png_reader.h"
 #include "imaging/tiff_image.h"
 #include "platform/clock_random.h"
@@ -47,8 +48,8 @@ constexpr TImageReader kReaders[] = {
     ReadBmp,   // BMP
     ReadTiffImage,  // TIFF
     ReadPng,   // PNG
-    nullptr,   // placeable WMF
-    nullptr,   // EMF
+    ReadMetafile,  // placeable WMF
+    ReadMetafile,  // EMF
     ReadGif,   // GIF
 };
 
