@@ -51,7 +51,8 @@ double PointAngle(double cx, double cy, double x, double y) {
   double dx = x - cx;
   if (dx == 0) dx = 0.01;
   const double a = std::atan((cy - y) / dx) * 57.29577951308232;
-  return x > cx ? a + 90 : a + 270;
+  // The offset follows the sign of dx as used, so a point straight below comes out at 180.
+  return dx > 0 ? a + 90 : a + 270;
 }
 
 }  // namespace
