@@ -150,10 +150,10 @@ void TPDFMetafile::Dispatch(const TEmfRecord& r) {
     case 74: LogUnsupportedRecord(" EMR_PAINTRGN"); return;
     case 80: LogUnsupportedRecord(" EMR_SETBITTODEVICE"); return;
     case 120: LogUnsupportedRecord(" EMR_SETTEXTJUSTIFICATION"); return;
-    // Clipping, bitmaps and text are not rendered by this player.
-    case 30: LogUnsupportedRecord(" EMR_INTERSECTCLIPRECT"); return;
-    case 67: LogUnsupportedRecord(" EMR_SELECTCLIPPATH"); return;
-    case 75: LogUnsupportedRecord(" EMR_EXTSELECTCLIPRGN"); return;
+    case 30:
+    case 67:
+    case 75: DoClipRecord(r); return;
+    // Bitmaps and text are not rendered by this player.
     case 76: LogUnsupportedRecord(" EMR_BITBLT"); return;
     case 77: LogUnsupportedRecord(" EMR_STRETCHBLT"); return;
     case 78: LogUnsupportedRecord(" EMR_MASKBLT"); return;

@@ -159,6 +159,14 @@ class TPDFMetafile {
   void PaintFigure();
   void SetCurrentPosition(int32_t x, int32_t y);
 
+  // ---- clipping (metafile_clipping.cpp) ----
+  // Clipping levels beyond this depth are not opened (their clip is dropped).
+  static constexpr int32_t kMaxClipDepth = 1024;
+  bool DoClipRecord(const TEmfRecord& r);
+  // Closes the clipping levels opened since the innermost saved state (all of them without
+  // one), keeping the painter's colours, line style and font.
+  void CloseClipLevels();
+
   // ---- objects (metafile_objects.cpp) ----
   bool DoObjectRecord(const TEmfRecord& r);
   void SelectStoredObject(uint32_t handle);
