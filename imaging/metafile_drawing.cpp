@@ -13,9 +13,6 @@ namespace kestrane {
 
 namespace {
 
-// Most lines or boxes one gradient record may write (a hostile record could ask for billions).
-constexpr int64_t kMaxGradientSteps = 1 << 16;
-
 struct TPoint {
   double x, y;
 };
@@ -318,7 +315,7 @@ bool TPDFMetafile::DoDrawingRecord(const TEmfRecord& r) {
       }
       r.RequireItems(objects_at, objects, 8);
       const std::string saved_line = FPainter.LineColorText(), saved_fill = FPainter.FillColorText();
-      int64_t budget = kMaxGradientSteps;
+      int64_t& budget = FGradientBudget;
       for (uint32_t g = 0; g < objects; ++g) {
         const uint32_t ui = r.U32(objects_at + uint64_t(g) * 8), li = r.U32(objects_at + uint64_t(g) * 8 + 4);
         if (ui >= vertices || li >= vertices) continue;
@@ -333,6 +330,8 @@ bool TPDFMetafile::DoDrawingRecord(const TEmfRecord& r) {
         vertex(ui, u);
         vertex(li, l);
         if (u[2] == l[2] && u[3] == l[3] && u[4] == l[4]) {
+          if (budget <= 0) break;
+          --budget;
           FPainter.SetFillColor(u[2] / 256, u[3] / 256, u[4] / 256);
           FPainter.DrawBox(true, false, MapX(u[0], u[1]), MapY(u[0], u[1]), MapWidth(l[0] - u[0]),
                            MapHeight(l[1] - u[1]));

@@ -147,6 +147,8 @@ class TPDFMetafile {
   XFORM FTextTransform;
   std::vector<std::string> FUnsupportedRecords;
   int32_t FRecordNumber = 0;
+  // Gradient lines and boxes the whole playback may still write (hostile sizes stay bounded).
+  int64_t FGradientBudget = int64_t{1} << 20;
 
   // ---- record handlers (pdf_metafile.cpp) ----
   void DoHeader(const TEmfRecord& r);
