@@ -13,6 +13,7 @@
 #include "imaging/gif_decoder.h"
 #include "imaging/image_type.h"
 #include "imaging/jpeg_image.h"
+#include "imaging/pdf_metafile.h"
 #include "imaging/png_reader.h"
 #include "imaging/tiff_image.h"
 #include "platform/clock_random.h"
@@ -55,8 +56,8 @@ constexpr TImageReader kReaders[] = {
     ReadBmp,   // BMP
     ReadTiff,  // TIFF
     ReadPng,   // PNG
-    nullptr,   // placeable WMF
-    nullptr,   // EMF
+    ReadMetafile,  // placeable WMF
+    ReadMetafile,  // EMF
     ReadGif,   // GIF
 };
 

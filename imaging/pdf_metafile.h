@@ -1,0 +1,193 @@
+// The metafile player: replays the records of an enhanced metafile, read from its bytes, as the
+// content of a form XObject whose picture fills the square 0..1000 (y upwards). The player keeps
+// the metafile's mapping state (map mode, window, viewport, world transform, saved states), its
+// drawing switches and colours and its created pens and brushes, and writes every operator
+// through a content painter of its own.
+//
+// State, dispatch and mapping are in pdf_metafile.cpp, drawing records in metafile_drawing.cpp,
+// pens and brushes in metafile_objects.cpp, the form XObject in metafile_form.cpp.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "engine/pdf_painter.h"
+
+namespace kestrane {
+
+class TPDFFont;
+class TPDFImage;
+class TPDFStream;
+class TPDFStructure;
+class TPDFTransparency;
+class TStream;
+
+using COLORREF = uint32_t;
+
+// An affine transform of six 32-bit floats: (x, y) -> (x*eM11 + y*eM21 + eDx, x*eM12 + y*eM22 + eDy).
+struct XFORM {
+  float eM11 = 1, eM12 = 0, eM21 = 0, eM22 = 1, eDx = 0, eDy = 0;
+};
+
+// a then b: the transform that applies a first and b second.
+XFORM CombineTransform(const XFORM& a, const XFORM& b);
+
+// A transparency state the player makes for the form (bitmap records); not made yet.
+class TEMFGraphicState;
+
+// A COLORREF whose palette index (high byte 1) is resolved through the 20-colour default
+// system palette; any other value comes back unchanged.
+COLORREF PaletteIndexToColor(COLORREF colour);
+
+// The painter of the player: a content painter that also answers its current colour lines.
+class TMetafilePainter : public TPDFPainter {
+ public:
+  const std::string& FillColorText() const { return fill_color_; }
+  const std::string& LineColorText() const { return line_color_; }
+};
+
+// A view of one record's bytes; every read is checked and throws std::out_of_range when it
+// would leave the record.
+class TEmfRecord {
+ public:
+  explicit TEmfRecord(std::string_view bytes) : bytes_(bytes) {}
+  uint32_t Type() const { return U32(0); }
+  uint64_t Size() const { return bytes_.size(); }
+  uint32_t U32(uint64_t offset) const;
+  int32_t I32(uint64_t offset) const { return static_cast<int32_t>(U32(offset)); }
+  int16_t I16(uint64_t offset) const;
+  uint8_t U8(uint64_t offset) const;
+  float F32(uint64_t offset) const;
+  XFORM Transform(uint64_t offset) const;
+  // Throws unless `count` items of `item_size` bytes fit from `offset` on.
+  void RequireItems(uint64_t offset, uint64_t count, uint64_t item_size) const;
+
+ private:
+  std::string_view bytes_;
+};
+
+class TPDFMetafile {
+ public:
+  // Saved states beyond this depth are not kept (their SAVEDC and RESTOREDC do nothing).
+  static constexpr size_t kMaxSavedStates = 1024;
+
+  TPDFMetafile(TPDFStructure* store, std::vector<TPDFFont*>* fonts, std::vector<TPDFImage*>* images,
+               std::vector<TPDFTransparency*>* graphic_states);
+
+  // Plays the records of the enhanced metafile `emf` (its whole file bytes) and stores the
+  // content Flate-compressed in the stream. A record whose size is below 8, not a multiple of 4
+  // or reaches past the data ends the playback; what was played so far is kept.
+  void Play(const std::string& emf, TPDFStream* stream);
+  // Plays the records only (the content is then in Painter()).
+  void PlayRecords(std::string_view emf);
+  // One record; false ends the playback (no player).
+  bool PlayRecord(std::string_view record);
+
+  double MapX(double x, double y) const { return x * FTransform.eM11 + y * FTransform.eM21 + FTransform.eDx; }
+  double MapY(double x, double y) const { return x * FTransform.eM12 + y * FTransform.eM22 + FTransform.eDy; }
+  double MapWidth(double w) const { return w * FTransform.eM11; }
+  double MapHeight(double h) const { return -h * FTransform.eM22; }
+  double MapTextX(double x, double y) const {
+    return x * FTextTransform.eM11 + y * FTextTransform.eM21 + FTextTransform.eDx;
+  }
+  double MapTextY(double x, double y) const {
+    return x * FTextTransform.eM12 + y * FTextTransform.eM22 + FTextTransform.eDy;
+  }
+  void UpdateTransform();
+  void ApplyMapMode(int32_t mode);
+  std::string SaveStateToString() const;
+  void RestoreStateFromString(const std::string& text);
+  void LogUnsupportedRecord(const char* text);
+
+  TMetafilePainter& Painter() { return FPainter; }
+  const std::vector<std::string>& UnsupportedRecords() const { return FUnsupportedRecords; }
+
+  // ---- state (public for the record handlers and tests) ----
+  bool FEnhancedSource = true;
+  TPDFStructure* FObjectStore;
+  std::vector<TPDFFont*>* FFontList;
+  std::vector<TPDFImage*>* FImageList;
+  std::vector<TPDFTransparency*>* FGraphicStates;
+  // Created objects: (handle, description), first entry wins.
+  std::vector<std::pair<uint32_t, std::string>> FFontTable, FBrushTable, FPenTable;
+  // Per SAVEDC: the state text and the clipping depth.
+  std::vector<std::pair<std::string, int32_t>> FSavedStates;
+  size_t FDroppedSaves = 0;  // SAVEDC records beyond kMaxSavedStates not yet restored
+  TMetafilePainter FPainter;
+  int32_t FPolyFillMode = 1;
+  COLORREF FBrushColor = 0xFFFFFF;
+  int32_t FTextRenderMode = 0;
+  bool FBrushOn = true;
+  bool FPenOn = false;
+  COLORREF FPenColor = 0;
+  bool FInPath = false;
+  double FCurrentX = 0, FCurrentY = 0;
+  int32_t FLogicalX = 0, FLogicalY = 0;
+  int32_t FArcDirection = 1;
+  int32_t FBackMode = 1;
+  COLORREF FBackColor = 0xFFFFFF;
+  uint32_t FTextAlign = 0;
+  int32_t FClipDepth = 0;
+  int32_t FICMMode = 2;
+  TPDFFont* FCurrentFont = nullptr;
+  bool FFontUnderline = false;
+  bool FFontSymbol = false;
+  int32_t FFontEscapement = 0;
+  int32_t FDeviceWidth = 0, FDeviceHeight = 0, FDeviceWidthMM = 0, FDeviceHeightMM = 0;
+  int32_t FMapMode = 1;
+  XFORM FHeaderTransform;
+  XFORM FWorldTransform;
+  XFORM FDeviceTransform{500, 0, 0, -500, 0, 1000};
+  int32_t FWindowOrgX = 0, FWindowOrgY = 0, FWindowExtX = 1, FWindowExtY = 1;
+  int32_t FViewportOrgX = 0, FViewportOrgY = 0, FViewportExtX = 1, FViewportExtY = 1;
+  XFORM FTransform;
+  XFORM FTextTransform;
+  std::vector<std::string> FUnsupportedRecords;
+  int32_t FRecordNumber = 0;
+  // Gradient lines and boxes the whole playback may still write (hostile sizes stay bounded).
+  int64_t FGradientBudget = int64_t{1} << 20;
+
+  // ---- record handlers (pdf_metafile.cpp) ----
+  void DoHeader(const TEmfRecord& r);
+  void DoStateRecord(const TEmfRecord& r);
+  void DoSaveDC();
+  void DoRestoreDC(const TEmfRecord& r);
+
+  // ---- drawing (metafile_drawing.cpp); each answers whether it handled the type ----
+  bool DoDrawingRecord(const TEmfRecord& r);
+  void PaintFigure();
+  void SetCurrentPosition(int32_t x, int32_t y);
+
+  // ---- clipping (metafile_clipping.cpp) ----
+  // Clipping levels beyond this depth are not opened (their clip is dropped).
+  static constexpr int32_t kMaxClipDepth = 1024;
+  bool DoClipRecord(const TEmfRecord& r);
+  // Closes the clipping levels opened since the innermost saved state (all of them without
+  // one), keeping the painter's colours, line style and font.
+  void CloseClipLevels();
+
+  // ---- objects (metafile_objects.cpp) ----
+  bool DoObjectRecord(const TEmfRecord& r);
+  void SelectStoredObject(uint32_t handle);
+  void SelectStockObject(uint32_t index);
+
+ private:
+  void Dispatch(const TEmfRecord& r);
+};
+
+// The enhanced-metafile bytes of an EMF file or of a placeable WMF (converted) and the picture's
+// size in pixels (its frame at 96 pixels per inch); false when the data is neither or broken.
+bool ReadMetafileData(const std::string& file, std::string& emf, int& width, int& height, bool& enhanced);
+
+// The form XObject of a metafile file (EMF or placeable WMF): the picture's size, the content
+// played by a player of its own, stored Flate-compressed. False when the file is not a usable
+// metafile.
+bool LoadMetafile(TPDFImage& image, const std::string& file);
+
+// The reader slot of the metafile formats.
+bool ReadMetafile(TPDFImage& image, TStream& stream, int index);
+
+}  // namespace kestrane

@@ -1,0 +1,244 @@
+// Drawing records, pens and brushes of the metafile player, on hand-built EMF files.
+#include <gtest/gtest.h>
+
+#include "imaging/metafile_test_helpers.h"
+
+namespace {
+
+using kestrane::test::EmfRec;
+using kestrane::test::Ops;
+using kestrane::test::PathOps;
+using kestrane::test::PlayerFixture;
+using kestrane::test::Put16;
+using kestrane::test::Put32;
+
+const std::string kNullBrush = EmfRec(37, {0x80000005});
+const std::string kNullPen = EmfRec(37, {0x80000008});
+const std::string kBlackPen = EmfRec(37, {0x80000007});
+const std::string kBeginPath = EmfRec(59, {});
+
+// A point record (POLYLINE and its relatives) with bounds, count and points.
+std::string PointRecord(uint32_t type, const std::vector<std::pair<int, int>>& points, bool small = false) {
+  std::string r;
+  Put32(r, type);
+  Put32(r, static_cast<uint32_t>(28 + points.size() * (small ? 4 : 8)));
+  for (int i = 0; i < 4; ++i) Put32(r, 0);
+  Put32(r, static_cast<uint32_t>(points.size()));
+  for (const auto& [x, y] : points) {
+    if (small) {
+      Put16(r, static_cast<uint16_t>(x));
+      Put16(r, static_cast<uint16_t>(y));
+    } else {
+      Put32(r, static_cast<uint32_t>(x));
+      Put32(r, static_cast<uint32_t>(y));
+    }
+  }
+  return r;
+}
+
+TEST(MetafileDrawing, FiguresFollowBrushPenAndPathMode) {
+  const std::string rect = EmfRec(43, {10, 10, 50, 30});
+  const std::string line3 = PointRecord(4, {{0, 0}, {10, 0}, {10, 10}});
+  const std::string line3_16 = PointRecord(87, {{0, 0}, {10, 0}, {10, 10}}, true);
+  const std::string polygon = PointRecord(3, {{0, 0}, {10, 0}, {10, 10}});
+  const std::string bezier4 = PointRecord(2, {{0, 0}, {1, 1}, {2, 2}, {3, 3}});
+  const std::string bezier6 = PointRecord(2, {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}});
+  const std::string bezier16 = PointRecord(85, {{0, 0}, {1, 1}, {2, 2}, {3, 3}}, true);
+  const struct {
+    const char* what;
+    std::vector<std::string> records;
+    const char* ops;
+  } cases[] = {
+      {"rectangle, brush only", {rect}, "re f"},
+      {"rectangle, null brush and pen", {kNullBrush, rect}, ""},
+      {"rectangle, pen only", {kNullBrush, kBlackPen, rect}, "re S"},
+      {"rectangle, both", {kBlackPen, rect}, "re B"},
+      {"polyline", {line3}, "m l l h f"},
+      {"polyline16 with pen", {kBlackPen, line3_16}, "m l l h B"},
+      {"polyline in a path", {kBeginPath, line3, EmfRec(64, {})}, "m l l l S"},
+      {"polygon even-odd", {polygon}, "m l l h f*"},
+      {"polygon winding", {EmfRec(19, {2}), polygon}, "m l l h f"},
+      {"polybezier of 4", {bezier4}, "m c h f*"},
+      {"polybezier of 6", {bezier6}, "m c h f*"},
+      {"polybezier16", {bezier16}, "m c h f*"},
+      {"polybezierto", {EmfRec(27, {5, 5}), PointRecord(5, {{1, 1}, {2, 2}, {3, 3}})}, "m c h f*"},
+      {"lineto with null pen", {EmfRec(54, {10, 10})}, ""},
+      {"lineto with pen", {kBlackPen, EmfRec(54, {10, 10})}, "m l S"},
+      {"ellipse", {EmfRec(42, {0, 0, 100, 50})}, "m c c c c f"},
+      {"fill path", {kBeginPath, line3, EmfRec(60, {}), EmfRec(62, {})}, "m l l l f*"},
+      {"stroke and fill path", {kBeginPath, line3, EmfRec(63, {})}, "m l l l B"},
+      {"abort path", {kBeginPath, line3, EmfRec(68, {}), EmfRec(64, {})}, "m l l l n S"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    PlayerFixture f;
+    EXPECT_EQ(PathOps(f.Play(c.records)), c.ops);
+  }
+}
+
+TEST(MetafileDrawing, CurrentPositionAndEllipseCentre) {
+  PlayerFixture f;
+  f.Play({EmfRec(54, {30, 40}), PointRecord(6, {{1, 2}, {7, 8}})});
+  EXPECT_EQ(f.player.FLogicalX, 7);
+  EXPECT_EQ(f.player.FLogicalY, 8);
+  EXPECT_EQ(PathOps(f.player.Painter().Buffer()), "m l h S");
+  // The ellipse of box (0, 0)-(100, 50) is drawn around pixel (50, 25), form point (500, 750).
+  PlayerFixture e;
+  const std::string content = e.Play({EmfRec(42, {0, 0, 100, 50})});
+  EXPECT_NE(content.find("0 750 m\n"), std::string::npos) << content;
+  EXPECT_NE(content.find("1000 750 c\n"), std::string::npos) << content;
+}
+
+TEST(MetafileDrawing, PolyPolygonsAndPolyDraw) {
+  // Two squares, one inside the other.
+  auto poly = [](uint32_t type, bool small) {
+    const std::vector<std::pair<int, int>> pts = {{0, 0}, {40, 0}, {40, 40}, {0, 40}, {10, 10}, {30, 10}, {30, 30}, {10, 30}};
+    std::string r;
+    Put32(r, type);
+    Put32(r, static_cast<uint32_t>(40 + pts.size() * (small ? 4 : 8)));
+    for (int i = 0; i < 4; ++i) Put32(r, 0);
+    Put32(r, 2);
+    Put32(r, 8);
+    Put32(r, 4);
+    Put32(r, 4);
+    for (const auto& [x, y] : pts) {
+      if (small) {
+        Put16(r, static_cast<uint16_t>(x));
+        Put16(r, static_cast<uint16_t>(y));
+      } else {
+        Put32(r, static_cast<uint32_t>(x));
+        Put32(r, static_cast<uint32_t>(y));
+      }
+    }
+    return r;
+  };
+  PlayerFixture f;
+  EXPECT_EQ(PathOps(f.Play({poly(8, false)})), "m l l l h m l l l h f*");
+  PlayerFixture g;
+  EXPECT_EQ(PathOps(g.Play({poly(91, true)})), "m l l l h f* m l l l h f*");
+  // POLYDRAW: types 6 2 6 2 outside a path paint both figures; 6 2 3 closes after the line.
+  auto draw = [](const std::string& types) {
+    std::vector<std::pair<int, int>> points = {{0, 0}, {10, 0}, {10, 10}, {0, 10}};
+    points.resize(types.size());
+    std::string r = PointRecord(56, points);
+    r += types;
+    while (r.size() % 4) r.push_back('\0');
+    const uint32_t size = static_cast<uint32_t>(r.size());
+    for (int i = 0; i < 4; ++i) r[4 + i] = static_cast<char>((size >> (8 * i)) & 0xFF);
+    return r;
+  };
+  PlayerFixture d;
+  EXPECT_EQ(PathOps(d.Play({kBlackPen, draw(std::string("\x06\x02\x06\x02", 4))})), "m l m l B*");
+  PlayerFixture d3;
+  EXPECT_EQ(PathOps(d3.Play({draw(std::string("\x06\x02\x03", 3))})), "m l l h f*");
+}
+
+TEST(MetafileDrawing, ArcsAskThePainterInTheArcDirection) {
+  // Box 0..100, start point right of the centre (angle 90), end point below it (angle 180).
+  const std::string arc = EmfRec(45, {0, 0, 100, 100, 100, 50, 50, 100});
+  PlayerFixture ccw, cw;
+  const std::string a = ccw.Play({kBlackPen, arc});
+  const std::string b = cw.Play({kBlackPen, EmfRec(57, {2}), arc});
+  // Counter-clockwise draws from 180 to 90 (starting below the centre), clockwise from 90.
+  EXPECT_NE(a.find("500.0099 0 m\n"), std::string::npos) << a;
+  EXPECT_NE(a.find("1000 500 c\nB"), std::string::npos) << a;
+  EXPECT_NE(b.find("1000 500 m"), std::string::npos) << b;
+}
+
+TEST(MetafileDrawing, RegionsPixelsAndGradientsKeepTheFillColour) {
+  // FILLRGN of one rectangle with the stock black brush; the fill colour stays white.
+  std::string rgn;
+  Put32(rgn, 71);
+  Put32(rgn, 32 + 32 + 16);
+  for (int i = 0; i < 4; ++i) Put32(rgn, 0);
+  Put32(rgn, 48);
+  Put32(rgn, 0x80000004);
+  for (uint32_t v : {32u, 1u, 1u, 16u, 0u, 0u, 0u, 0u}) Put32(rgn, v);
+  for (uint32_t v : {10u, 10u, 20u, 20u}) Put32(rgn, v);
+  PlayerFixture f;
+  const std::string content = f.Play({rgn, EmfRec(43, {0, 0, 5, 5})});
+  EXPECT_EQ(PathOps(content), "m m l l l h h f re f");
+  EXPECT_NE(content.find("0 0 0 rg"), std::string::npos);
+  EXPECT_NE(content.rfind("1 1 1 rg"), std::string::npos);
+  EXPECT_GT(content.rfind("1 1 1 rg"), content.find("0 0 0 rg"));
+
+  // A horizontal gradient of 10 units: 10 lines; with equal colours one box.
+  auto gradient = [](uint16_t red2) {
+    std::string g;
+    Put32(g, 118);
+    Put32(g, 36 + 32 + 8);
+    for (int i = 0; i < 4; ++i) Put32(g, 0);
+    Put32(g, 2);
+    Put32(g, 1);
+    Put32(g, 0);
+    for (uint32_t v : {0u, 0u}) Put32(g, v);
+    for (uint16_t c : {uint16_t(0xFF00), uint16_t(0), uint16_t(0), uint16_t(0)}) Put16(g, c);
+    for (uint32_t v : {10u, 10u}) Put32(g, v);
+    for (uint16_t c : {red2, uint16_t(0), uint16_t(0), uint16_t(0)}) Put16(g, c);
+    Put32(g, 0);
+    Put32(g, 1);
+    return g;
+  };
+  PlayerFixture g;
+  const std::string lines = PathOps(g.Play({gradient(0)}));
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), 'S'), 10) << lines;
+  PlayerFixture h;
+  EXPECT_EQ(PathOps(h.Play({gradient(0xFF00)})), "re f");
+}
+
+TEST(MetafileDrawing, PensAndBrushes) {
+  PlayerFixture f;
+  // A red brush sets the fill colour at once and is stored as its colour text and the colour.
+  f.Play({EmfRec(39, {1, 0, 0x0000FF, 0})});
+  ASSERT_EQ(f.player.FBrushTable.size(), 1u);
+  EXPECT_EQ(f.player.FBrushTable[0].second, "1 0 0 rg|255");
+  EXPECT_EQ(f.player.Painter().FillColorText(), "1 0 0 rg");
+  // A null brush is "None"; selecting it switches filling off.
+  f.player.PlayRecord(EmfRec(39, {2, 1, 0x00FF00, 0}));
+  f.player.PlayRecord(EmfRec(37, {2}));
+  EXPECT_EQ(f.player.FBrushTable[1].second, "None");
+  EXPECT_FALSE(f.player.FBrushOn);
+  EXPECT_EQ(f.player.FBrushColor, 0xFFFFFFu);
+  // A null pen (style 5) is stored as "None" but set the line colour; EXTCREATEPEN with a type flag too.
+  f.player.PlayRecord(EmfRec(38, {3, 5, 4, 0, 0x00FF00}));
+  f.player.PlayRecord(EmfRec(95, {4, 0, 0, 0, 0, 0x10005, 1, 0, 0xFF0000, 0}));
+  EXPECT_EQ(f.player.FPenTable[0].second, "None");
+  EXPECT_EQ(f.player.FPenTable[1].second, "None");
+  // A solid pen; selecting it turns stroking on with its colour and width.
+  f.player.PlayRecord(EmfRec(38, {5, 0, 2, 0, 0x0000FF}));
+  f.player.PlayRecord(EmfRec(37, {0x80000007}));
+  EXPECT_EQ(f.player.Painter().LineColorText(), "0 0 0 RG");
+  EXPECT_DOUBLE_EQ(f.player.Painter().GetLineWidth(), 0.001);
+  f.player.PlayRecord(EmfRec(37, {5}));
+  EXPECT_TRUE(f.player.FPenOn);
+  EXPECT_EQ(f.player.Painter().LineColorText(), "1 0 0 RG");
+  EXPECT_NEAR(f.player.Painter().GetLineWidth(), 20, 0.01);
+  // Deleting the selected pen leaves it in force; unknown handles change nothing.
+  f.player.PlayRecord(EmfRec(40, {5}));
+  f.player.PlayRecord(EmfRec(37, {99}));
+  f.player.PlayRecord(EmfRec(40, {99}));
+  EXPECT_TRUE(f.player.FPenOn);
+  EXPECT_EQ(f.player.FPenTable.size(), 2u);
+}
+
+TEST(MetafileDrawing, CountsBeyondTheRecordDrawNothing) {
+  std::string huge = PointRecord(3, {{0, 0}, {10, 0}, {10, 10}});
+  huge[24] = '\xFF';
+  huge[25] = '\xFF';
+  huge[26] = '\xFF';
+  huge[27] = '\xFF';
+  std::string poly16 = PointRecord(91, {});
+  std::string gradient;
+  Put32(gradient, 118);
+  Put32(gradient, 36 + 32 + 8);
+  for (int i = 0; i < 4; ++i) Put32(gradient, 0);
+  for (uint32_t v : {2u, 1u, 0u}) Put32(gradient, v);
+  for (uint32_t v : {0x80000000u, 0u, 0xFF00u, 0u, 0x7FFFFFFFu, 0u, 0u, 0u}) Put32(gradient, v);
+  Put32(gradient, 0);
+  Put32(gradient, 1);
+  PlayerFixture f;
+  f.Play({huge, poly16, gradient, EmfRec(71, {0, 0, 0, 0, 0x7FFFFFFF, 1}), EmfRec(43, {0, 0, 10, 10})});
+  EXPECT_EQ(PathOps(f.player.Painter().Buffer()), "re f");
+}
+
+}  // namespace

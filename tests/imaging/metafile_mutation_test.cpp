@@ -1,0 +1,69 @@
+// Mutated metafiles through the reader and the player: every byte change, cut and size field
+// of a valid EMF and WMF plays without a crash, a hang or a read outside the data.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "engine/pdf_image.h"
+#include "imaging/metafile_test_helpers.h"
+
+namespace {
+
+using kestrane::test::BuildEmf;
+using kestrane::test::BuildWmf;
+using kestrane::test::EmfRec;
+using kestrane::test::FloatBits;
+using kestrane::test::WmfRec;
+
+std::string SampleEmf() {
+  std::string poly = EmfRec(3, {0, 0, 0, 0, 3, 0, 0, 10, 0, 10, 10});
+  std::string poly16 = EmfRec(91, {0, 0, 0, 0, 1, 3, 3, 0x0, 0xA000A, 0x000A});
+  std::string gradient = EmfRec(118, {0, 0, 0, 0, 2, 1, 0, 0, 0, 0xFF00, 0, 10, 10, 0, 0, 0, 1});
+  std::string region = EmfRec(75, {48, 1, 32, 1, 1, 16, 0, 0, 0, 0, 1, 1, 5, 5});
+  return BuildEmf(64, 64,
+                  {EmfRec(17, {8}), EmfRec(9, {100, 100}), EmfRec(11, {64, 64}), EmfRec(33, {}),
+                   EmfRec(35, {FloatBits(1), 0, 0, FloatBits(1), FloatBits(3), 0}), EmfRec(39, {1, 0, 0xFF, 0}),
+                   EmfRec(37, {1}), EmfRec(38, {2, 0, 2, 0, 0xFF00}), EmfRec(37, {2}), EmfRec(43, {1, 1, 50, 50}),
+                   EmfRec(42, {5, 5, 60, 40}), poly, poly16, gradient, region, EmfRec(59, {}),
+                   EmfRec(54, {9, 9}), EmfRec(60, {}), EmfRec(67, {5}), EmfRec(45, {0, 0, 10, 10, 10, 5, 5, 10}),
+                   EmfRec(34, {-1}), EmfRec(40, {1})});
+}
+
+std::string SampleWmf() {
+  return BuildWmf(0, 0, 1000, 800, 1440,
+                  {WmfRec(0x02FC, {0, 0xFF, 0, 0}), WmfRec(0x012D, {0}), WmfRec(0x020C, {100, 100}),
+                   WmfRec(0x041B, {50, 50, 0, 0}), WmfRec(0x0324, {3, 0, 0, 9, 0, 9, 9}),
+                   WmfRec(0x0538, {2, 3, 3, 0, 0, 5, 0, 5, 5, 1, 1, 2, 1, 2, 2}), WmfRec(0x01F0, {0})});
+}
+
+void PlayAsFile(const std::string& data) {
+  std::string emf;
+  int width = 0, height = 0;
+  bool enhanced = true;
+  if (!kestrane::ReadMetafileData(data, emf, width, height, enhanced)) return;
+  kestrane::test::PlayerFixture f;
+  f.player.PlayRecords(emf);
+}
+
+TEST(MetafileMutation, MutatedFilesPlaySafely) {
+  std::mt19937 random(20261214);
+  for (const std::string& sample : {SampleEmf(), SampleWmf()}) {
+    PlayAsFile(sample);
+    for (size_t cut = 0; cut < sample.size(); cut += 7) PlayAsFile(sample.substr(0, cut));
+    for (int round = 0; round < 400; ++round) {
+      std::string data = sample;
+      const int changes = 1 + static_cast<int>(random() % 4);
+      for (int i = 0; i < changes; ++i) {
+        const size_t at = random() % data.size();
+        switch (random() % 3) {
+          case 0: data[at] = static_cast<char>(random()); break;
+          case 1: data[at] = '\xFF'; break;
+          default: data[at] = '\x00'; break;
+        }
+      }
+      PlayAsFile(data);
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,104 @@
+// Small enhanced and placeable Windows metafiles built by hand for the tests: a header, then
+// records made of 32-bit (or, for WMF, 16-bit) fields.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+namespace kestrane::test {
+
+inline void Put32(std::string& out, uint32_t v) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+inline void Put16(std::string& out, uint16_t v) {
+  out.push_back(static_cast<char>(v & 0xFF));
+  out.push_back(static_cast<char>(v >> 8));
+}
+
+// One EMF record: type, size, then the fields (signed values are passed as their bits).
+inline std::string EmfRec(uint32_t type, std::initializer_list<int64_t> fields) {
+  std::string r;
+  Put32(r, type);
+  Put32(r, static_cast<uint32_t>(8 + 4 * fields.size()));
+  for (int64_t f : fields) Put32(r, static_cast<uint32_t>(f));
+  return r;
+}
+
+// A float field as its bits.
+inline int64_t FloatBits(float f) {
+  uint32_t bits;
+  static_assert(sizeof bits == sizeof f);
+  __builtin_memcpy(&bits, &f, 4);
+  return bits;
+}
+
+struct EmfDevice {
+  int32_t pixels_x = 960, pixels_y = 960, mm_x = 254, mm_y = 254;
+};
+
+// The header of a picture of width x height pixels on a device of 96 pixels per inch (by
+// default), then the records and EOF.
+inline std::string BuildEmf(int width, int height, const std::vector<std::string>& records,
+                            EmfDevice device = {}, bool eof = true) {
+  std::string h;
+  Put32(h, 1);
+  Put32(h, 108);
+  for (int32_t v : {0, 0, width - 1, height - 1}) Put32(h, static_cast<uint32_t>(v));
+  // Frame in 0.01 mm: pixels * 25.4 / 96 * 100 for the default device.
+  const double per_pixel = 100.0 * device.mm_x / device.pixels_x;
+  const double per_pixel_y = 100.0 * device.mm_y / device.pixels_y;
+  Put32(h, 0);
+  Put32(h, 0);
+  Put32(h, static_cast<uint32_t>(width * per_pixel + 0.5));
+  Put32(h, static_cast<uint32_t>(height * per_pixel_y + 0.5));
+  Put32(h, 0x464D4520u);
+  Put32(h, 0x10000);
+  Put32(h, 0);
+  Put32(h, static_cast<uint32_t>(records.size() + 2));
+  for (int i = 0; i < 4; ++i) Put32(h, 0);
+  for (int32_t v : {device.pixels_x, device.pixels_y, device.mm_x, device.mm_y}) Put32(h, static_cast<uint32_t>(v));
+  for (int i = 0; i < 5; ++i) Put32(h, 0);
+  std::string out = h;
+  for (const std::string& r : records) out += r;
+  if (eof) out += EmfRec(14, {0, 16, 20});
+  const uint32_t total = static_cast<uint32_t>(out.size());
+  for (int i = 0; i < 4; ++i) out[48 + i] = static_cast<char>((total >> (8 * i)) & 0xFF);
+  return out;
+}
+
+// One WMF record: size in words, function, then the 16-bit parameters.
+inline std::string WmfRec(uint16_t function, std::initializer_list<int> params) {
+  std::string r;
+  Put32(r, static_cast<uint32_t>(3 + params.size()));
+  Put16(r, function);
+  for (int p : params) Put16(r, static_cast<uint16_t>(p));
+  return r;
+}
+
+// A placeable WMF of bounding box (left, top, right, bottom) at `inch` units per inch.
+inline std::string BuildWmf(int left, int top, int right, int bottom, int inch, const std::vector<std::string>& records) {
+  std::string p;
+  Put32(p, 0x9AC6CDD7u);
+  Put16(p, 0);
+  for (int v : {left, top, right, bottom, inch}) Put16(p, static_cast<uint16_t>(v));
+  Put32(p, 0);
+  uint16_t sum = 0;
+  for (size_t i = 0; i < 20; i += 2) sum ^= static_cast<uint16_t>(static_cast<uint8_t>(p[i]) | (static_cast<uint8_t>(p[i + 1]) << 8));
+  Put16(p, sum);
+  std::string body;
+  for (const std::string& r : records) body += r;
+  body += WmfRec(0, {});
+  std::string h;
+  Put16(h, 1);
+  Put16(h, 9);
+  Put16(h, 0x300);
+  Put32(h, static_cast<uint32_t>((18 + body.size()) / 2));
+  Put16(h, 4);
+  Put32(h, 20);
+  Put16(h, 0);
+  return p + h + body;
+}
+
+}  // namespace kestrane::test
