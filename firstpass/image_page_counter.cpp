@@ -6,7 +6,6 @@
 #include "imaging/dib_decoder.h"
 #include "imaging/image_type.h"
 #include "imaging/jpeg_image.h"
-#include "imaging/pdf_metafile.h"
 #include "imaging/tiff_reader.h"
 #include "platform/file_system.h"
 
@@ -41,18 +40,9 @@ int CountImagePages(const std::string& path) {
     firstpass::TSquadFileStream stream(platform::OpenExistingFile(path, platform::FileAccess::Read), true);
     const int format = DetectImageFormat(stream);
     if (format == kImageGif) return 1;  // the frames of an animated GIF are not counted
-    const bool metafile = format == kImageEmf || format == kImagePlaceableWmf;
-    if (format != kImageJpeg && format != kImageBmp && format != kImageTiff && format != kImagePng && !metafile) {
-      return 0;
-    }
+    if (format != kImageJpeg && format != kImageBmp && format != kImageTiff && format != kImagePng) return 0;
     std::string data;
     if (!ReadImageStream(stream, data)) return 0;
-    if (metafile) {
-      std::string emf;
-      int width = 0, height = 0;
-      bool enhanced = true;
-      return ReadMetafileData(data, emf, width, height, enhanced) ? 1 : 0;
-    }
     switch (format) {
       case kImageJpeg: {
         TJPEGHeaderInfo info;

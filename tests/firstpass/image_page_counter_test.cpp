@@ -36,7 +36,8 @@ TEST(ImagePageCounterTest, CountsByContent) {
   const std::pair<const char*, int> cases[] = {
       {"three.tif", 3}, {"one.tif", 1},       {"a.png", 1},         {"png_named.tif", 1}, {"a.jpg", 1},
       {"a.bmp", 1},     {"anim.gif", 1},      {"no_sof.jpg", 0},    {"bmp_short.bmp", 0}, {"not42.tif", 0},
-      {"empty.tif", 0}, {"zero.png", 0},      {"missing.tif", 0},   {"", 0}};
+      {"empty.tif", 0}, {"zero.png", 0},      {"missing.tif", 0},   {"", 0},
+      {"emf.emf", 0}};  // a metafile holds no countable page
   for (const auto& [name, count] : cases) EXPECT_EQ(CountImagePages(dir.File(name)), count) << name;
   EXPECT_EQ(CountImagePages(dir.Path()), 0) << "a folder";
 }
