@@ -5,25 +5,13 @@
 #include <random>
 #include <string>
 
+#include "support/hex.h"
+
 namespace kestrane {
 namespace {
 
-std::string FromHex(const std::string& hex) {
-  std::string out;
-  for (size_t i = 0; i + 1 < hex.size(); i += 2)
-    out.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
-  return out;
-}
-
-std::string ToHex(const std::string& bytes) {
-  static const char* digits = "0123456789abcdef";
-  std::string out;
-  for (unsigned char c : bytes) {
-    out.push_back(digits[c >> 4]);
-    out.push_back(digits[c & 15]);
-  }
-  return out;
-}
+using test::FromHex;
+using test::ToHex;
 
 TEST(RC4Crypt, ClassicVectors) {
   struct Case {

@@ -4,18 +4,12 @@
 
 #include <string>
 
+#include "support/hex.h"
+
 namespace kestrane::platform {
 namespace {
 
-std::string Hex(const std::string& raw) {
-  static const char kDigits[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned char c : raw) {
-    out.push_back(kDigits[c >> 4]);
-    out.push_back(kDigits[c & 15]);
-  }
-  return out;
-}
+std::string Hex(const std::string& raw) { return test::ToHex(raw); }
 
 TEST(Md5, Rfc1321TestSuite) {
   const std::pair<std::string, std::string> vectors[] = {
