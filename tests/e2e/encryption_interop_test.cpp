@@ -12,6 +12,7 @@
 
 #include "engine/pdf_containers.h"
 #include "engine/pdf_document.h"
+#include "support/test_support.h"
 #include "platform/utf.h"
 
 namespace kestrane {
@@ -25,35 +26,13 @@ struct Output {
 // Runs a shell command, answering its exit status and standard output (and error).
 Output RunCommand(const std::string& command) {
   Output out;
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (!pipe) return out;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.text.append(buffer, n);
-  const int status = pclose(pipe);
-  out.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  out.status = test::RunCommand(command, &out.text);
   return out;
 }
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  return buffer.str();
-}
+using test::ReadFile;
 
-class TempFolder {
- public:
-  TempFolder() {
-    char pattern[] = "/tmp/kestrane_encryptXXXXXX";
-    path_ = mkdtemp(pattern) ? pattern : "/tmp";
-  }
-  ~TempFolder() { RunCommand("rm -rf '" + path_ + "'"); }
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
+using TempFolder = test::TempDir;
 
 std::string BinaryBytes() {
   std::string bytes;

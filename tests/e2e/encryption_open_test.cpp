@@ -11,6 +11,7 @@
 
 #include "engine/pdf_containers.h"
 #include "engine/pdf_document.h"
+#include "support/test_support.h"
 #include "platform/utf.h"
 
 namespace kestrane {
@@ -23,30 +24,13 @@ struct Output {
 
 Output RunCommand(const std::string& command) {
   Output out;
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (!pipe) return out;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.text.append(buffer, n);
-  const int status = pclose(pipe);
-  out.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  out.status = test::RunCommand(command, &out.text);
   return out;
 }
 
 std::string Quote(const std::string& text) { return "'" + text + "'"; }
 
-class TempFolder {
- public:
-  TempFolder() {
-    char pattern[] = "/tmp/kestrane_openXXXXXX";
-    path_ = mkdtemp(pattern) ? pattern : "/tmp";
-  }
-  ~TempFolder() { RunCommand("rm -rf " + Quote(path_)); }
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
+using TempFolder = test::TempDir;
 
 std::u16string Wide(const std::string& path) {
   std::u16string wide;
