@@ -1,4 +1,5 @@
 #include "engine/blank_document.h"
+#include "engine/page_entries.h"
 #include "engine/pdf_document.h"
 
 
@@ -138,18 +139,7 @@ TPDFArray* TPDFDocument::DocumentID() { return EnsureDocumentID(*store_, trailer
 
 void TPDFDocument::SetInfo(const std::string& key, const std::string& text) {
   if (EncryptionState() != 0) return;
-  TPDFDictionary* info = InfoDictionary();
-  if (text.empty()) {
-    info->RemoveKey(key);
-    return;
-  }
-  TPDFObject* value = info->GetValue(key, true);
-  if (auto* string = As<TPDFString>(value)) {
-    string->SetValue(text);
-    return;
-  }
-  if (auto* stream = As<TPDFStream>(value)) stream->StoreData(std::string(), false);
-  info->SetValue(key, store_->NewString(text, TPDFString::kLiteral));
+  StoreInfoEntry(*store_, InfoDictionary(), key, text);
 }
 
 void TPDFDocument::SetInfoWide(const std::string& key, const std::u16string& text) {

@@ -1,5 +1,7 @@
 #include "engine/pdf_page_tree.h"
 
+#include "engine/page_entries.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -172,25 +174,11 @@ void TPDFPageTree::SelectPage(int number) {
   else
     annots_->Reset();
 
-  TPDFObject* contents = page->GetValue("Contents", false);
-  TPDFArray* array = nullptr;
-  if (!contents) {
+  TPDFArray* array = PageContentsArray(*store_, page, [this]() -> TPDFObject* {
     TPDFIndRef* reference = nullptr;
     TPDFStream* stream = NewMarkedStream(reference);
-    array = store_->NewEmptyArray();
-    array->Add(reference ? static_cast<TPDFObject*>(reference) : stream);
-    page->SetValue("Contents", array);
-  } else if (contents->Kind() == TPDFKind::IndRef) {
-    array = As<TPDFArray>(Resolve(contents));
-    if (!array) {
-      array = store_->NewEmptyArray();
-      array->Add(contents);
-      page->RemoveKey("Contents");
-      page->SetValue("Contents", array);
-    }
-  } else {
-    array = As<TPDFArray>(contents);
-  }
+    return reference ? static_cast<TPDFObject*>(reference) : stream;
+  });
   if (!array) return;
 
   // The last stream is continued only when it is the engine's own, small enough, and its data

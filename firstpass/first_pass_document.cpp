@@ -1,4 +1,5 @@
 #include "engine/blank_document.h"
+#include "engine/page_entries.h"
 #include "firstpass/first_pass_document.h"
 
 
@@ -155,20 +156,8 @@ std::string TPDFDocument::GetInfo(const std::string& key) {
 }
 
 void TPDFDocument::SetInfo(const std::string& key, const std::string& text) {
-  const std::string converted = AnsiToPdfTextString(text);
   if (EncryptionState() != 0) return;
-  TPDFDictionary* info = InfoDictionary();
-  if (converted.empty()) {
-    info->RemoveKey(key);
-    return;
-  }
-  TPDFObject* value = info->GetValue(key, true);
-  if (auto* string = As<TPDFString>(value)) {
-    string->SetValue(converted);
-    return;
-  }
-  if (auto* stream = As<TPDFStream>(value)) stream->StoreData(std::string(), false);
-  info->SetValue(key, store_->NewString(converted, TPDFString::kLiteral));
+  StoreInfoEntry(*store_, InfoDictionary(), key, AnsiToPdfTextString(text));
 }
 
 TPDFFont* TPDFDocument::AddStandardFont(int index, const std::string& resource_name) {

@@ -1,5 +1,7 @@
 #include "firstpass/first_pass_page_tree.h"
 
+#include "engine/page_entries.h"
+
 #include <algorithm>
 #include <unordered_set>
 
@@ -154,25 +156,11 @@ void TPDFPageTree::SelectPage(int number) {
   page_ = page;
   content_streams_.clear();
 
-  TPDFObject* contents = page->GetValue("Contents", false);
-  TPDFArray* array = nullptr;
-  if (!contents) {
+  TPDFArray* array = PageContentsArray(*store_, page, [this]() -> TPDFObject* {
     TPDFIndRef* reference = nullptr;
     NewStream(true, reference);
-    array = store_->NewEmptyArray();
-    array->Add(reference);
-    page->SetValue("Contents", array);
-  } else if (contents->Kind() == TPDFKind::IndRef) {
-    array = As<TPDFArray>(Resolve(contents));
-    if (!array) {
-      array = store_->NewEmptyArray();
-      array->Add(contents);
-      page->RemoveKey("Contents");
-      page->SetValue("Contents", array);
-    }
-  } else {
-    array = As<TPDFArray>(contents);
-  }
+    return reference;
+  });
 
   if (array) {
     auto* last = array->Count() > 0 ? As<TPDFStream>(Resolve(array->GetItem(array->Count() - 1))) : nullptr;

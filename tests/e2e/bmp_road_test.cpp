@@ -12,20 +12,7 @@
 
 namespace {
 
-using kestrane::test::BmpSpec;
-using kestrane::test::BuildBmp;
-using kestrane::test::DecodeImageRgb;
-using kestrane::test::QpdfCheckClean;
-using kestrane::test::ReadFile;
-using kestrane::test::RenderPageRgb;
-using kestrane::test::RunCommand;
-using kestrane::test::ShellQuote;
-using kestrane::test::TempDir;
-using kestrane::test::WriteFile;
-
-using kestrane::test::VorlentaFn;
-
-using kestrane::test::LoadVorlenta;
+using namespace kestrane::test;
 
 // A conversion with a yellow background, centred, no border, no encryption.
 int Convert(const std::string& source, const std::string& target, int compress) {

@@ -16,19 +16,7 @@
 
 namespace {
 
-using kestrane::test::DecodeImageRgb;
-using kestrane::test::FileExists;
-using kestrane::test::QpdfCheckClean;
-using kestrane::test::ReadFile;
-using kestrane::test::RenderPageRgb;
-using kestrane::test::RunCommand;
-using kestrane::test::ShellQuote;
-using kestrane::test::TempDir;
-using kestrane::test::WriteFile;
-
-using kestrane::test::VorlentaFn;
-
-using kestrane::test::LoadVorlenta;
+using namespace kestrane::test;
 
 // The 24 arguments with a host program's defaults: yellow background, centred, no border.
 struct Args {

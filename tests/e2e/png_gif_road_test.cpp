@@ -13,18 +13,7 @@
 
 namespace {
 
-using kestrane::test::DecodeImageRgb;
-using kestrane::test::QpdfCheckClean;
-using kestrane::test::ReadFile;
-using kestrane::test::RenderPageRgb;
-using kestrane::test::RunCommand;
-using kestrane::test::ShellQuote;
-using kestrane::test::TempDir;
-using kestrane::test::WriteFile;
-
-using kestrane::test::VorlentaFn;
-
-using kestrane::test::LoadVorlenta;
+using namespace kestrane::test;
 
 // Converts with no border, no paper and a yellow background: the page is the image's size.
 int Convert(const std::string& source, const std::string& target, int compress = 0) {

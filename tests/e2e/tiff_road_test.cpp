@@ -16,16 +16,7 @@
 
 namespace {
 
-using kestrane::test::QpdfCheckClean;
-using kestrane::test::ReadFile;
-using kestrane::test::RenderPageRgb;
-using kestrane::test::RunCommand;
-using kestrane::test::ShellQuote;
-using kestrane::test::TempDir;
-using kestrane::test::WriteFile;
-
-using kestrane::test::VorlentaFn;
-using kestrane::test::CountFn;
+using namespace kestrane::test;
 
 void* Library() { return kestrane::test::KestraneLibrary(); }
 

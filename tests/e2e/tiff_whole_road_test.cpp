@@ -13,14 +13,7 @@
 
 namespace {
 
-using kestrane::test::DecodeImageRgb;
-using kestrane::test::QpdfCheckClean;
-using kestrane::test::RenderPageRgb;
-using kestrane::test::RunCommand;
-using kestrane::test::ShellQuote;
-using kestrane::test::TempDir;
-
-using kestrane::test::VorlentaFn;
+using namespace kestrane::test;
 
 // Converts page -1 with border 0 and no paper, so that the page is the picture and one pixel
 // one point.
