@@ -16,78 +16,80 @@ void TPDFMetafile::CloseClipLevels() {
   FPainter.StateFromString(state);
 }
 
-bool TPDFMetafile::DoClipRecord(const TEmfRecord& r) {
-  auto rectangle = [this](double l, double t, double rt, double b, bool text_mapping, bool first) {
-    auto x = [&](double px, double py) { return text_mapping ? MapTextX(px, py) : MapX(px, py); };
-    auto y = [&](double px, double py) { return text_mapping ? MapTextY(px, py) : MapY(px, py); };
-    if (first) {
-      FPainter.StartPath(x(l, t), y(l, t));
-    } else {
-      FPainter.MoveTo(x(l, t), y(l, t));
-    }
-    FPainter.LineTo(x(rt, t), y(rt, t));
-    FPainter.LineTo(x(rt, b), y(rt, b));
-    FPainter.LineTo(x(l, b), y(l, b));
-    FPainter.ClosePath();
-  };
-  auto open_level = [this]() {
-    if (FClipDepth >= kMaxClipDepth) return false;
-    ++FClipDepth;
-    FPainter.SaveState();
-    return true;
-  };
-  switch (r.Type()) {
-    case 30: {  // INTERSECTCLIPRECT
-      const int32_t l = r.I32(8), t = r.I32(12), rt = r.I32(16), b = r.I32(20);
-      CloseClipLevels();
-      if (l == 0 && t == 0 && rt == 0 && b == 0) return true;
-      if (!open_level()) return true;
-      rectangle(l, t, rt, b, false, true);
-      FPainter.ClipPath();
-      return true;
-    }
-    case 67: {  // SELECTCLIPPATH
-      const uint32_t mode = r.U32(8);
-      if (mode != 1 && mode != 2 && mode != 5) return true;
-      if (mode == 5) CloseClipLevels();
-      if (!open_level()) return true;
-      if (mode == 1) {
-        FPainter.ClipPathEvenOdd();
-      } else {
-        FPainter.ClipPath();
-      }
-      return true;
-    }
-    case 75: {  // EXTSELECTCLIPRGN
-      const uint32_t size = r.U32(8), mode = r.U32(12);
-      if (mode == 5) CloseClipLevels();
-      if (mode != 1 && mode != 2 && mode != 5) return true;
-      if (size == 0) return true;
-      const int32_t count = r.I32(24);
-      if (count <= 0) return true;
-      // The rectangles must lie inside the record and inside the region data.
-      r.RequireItems(48, static_cast<uint32_t>(count), 16);
-      if (uint64_t(count) * 16 + 32 > size) return true;
-      if (!open_level()) return true;
-      bool first = true;
-      for (int32_t i = 0; i < count; ++i) {
-        const uint64_t at = 48 + uint64_t(i) * 16;
-        const double x1 = double(r.I32(at)) + FWindowOrgX, y1 = double(r.I32(at + 4)) + FWindowOrgY;
-        const double x2 = double(r.I32(at + 8)) + FWindowOrgX, y2 = double(r.I32(at + 12)) + FWindowOrgY;
-        if (x1 == 0 && y1 == 0 && x2 == 0 && y2 == 0) continue;
-        rectangle(x1, y1, x2, y2, true, first);
-        first = false;
-      }
-      if (!first) {
-        if (mode == 2) {
-          FPainter.ClipPathEvenOdd();
-        } else {
-          FPainter.ClipPath();
-        }
-      }
-      return true;
-    }
-    default: return false;
+namespace {
+
+// Adds the rectangle (l, t)-(rt, b) to the painter's path as a closed figure, mapped with the
+// drawing or the text mapping; the first figure starts the path.
+void AddRectangle(TPDFMetafile& m, double l, double t, double rt, double b, bool text_mapping, bool first) {
+  auto x = [&](double px, double py) { return text_mapping ? m.MapTextX(px, py) : m.MapX(px, py); };
+  auto y = [&](double px, double py) { return text_mapping ? m.MapTextY(px, py) : m.MapY(px, py); };
+  TMetafilePainter& painter = m.Painter();
+  if (first) {
+    painter.StartPath(x(l, t), y(l, t));
+  } else {
+    painter.MoveTo(x(l, t), y(l, t));
+  }
+  painter.LineTo(x(rt, t), y(rt, t));
+  painter.LineTo(x(rt, b), y(rt, b));
+  painter.LineTo(x(l, b), y(l, b));
+  painter.ClosePath();
+}
+
+}  // namespace
+
+bool TPDFMetafile::OpenClipLevel() {
+  if (FClipDepth >= kMaxClipDepth) return false;
+  ++FClipDepth;
+  FPainter.SaveState();
+  return true;
+}
+
+void TPDFMetafile::DoIntersectClipRect(const TEmfRecord& r) {
+  const int32_t l = r.I32(8), t = r.I32(12), rt = r.I32(16), b = r.I32(20);
+  CloseClipLevels();
+  if (l == 0 && t == 0 && rt == 0 && b == 0) return;
+  if (!OpenClipLevel()) return;
+  AddRectangle(*this, l, t, rt, b, false, true);
+  FPainter.ClipPath();
+}
+
+void TPDFMetafile::DoSelectClipPath(const TEmfRecord& r) {
+  const uint32_t mode = r.U32(8);
+  if (mode != 1 && mode != 2 && mode != 5) return;
+  if (mode == 5) CloseClipLevels();
+  if (!OpenClipLevel()) return;
+  if (mode == 1) {
+    FPainter.ClipPathEvenOdd();
+  } else {
+    FPainter.ClipPath();
+  }
+}
+
+void TPDFMetafile::DoExtSelectClipRgn(const TEmfRecord& r) {
+  const uint32_t size = r.U32(8), mode = r.U32(12);
+  if (mode == 5) CloseClipLevels();
+  if (mode != 1 && mode != 2 && mode != 5) return;
+  if (size == 0) return;
+  const int32_t count = r.I32(24);
+  if (count <= 0) return;
+  // The rectangles must lie inside the record and inside the region data.
+  r.RequireItems(48, static_cast<uint32_t>(count), 16);
+  if (uint64_t(count) * 16 + 32 > size) return;
+  if (!OpenClipLevel()) return;
+  bool first = true;
+  for (int32_t i = 0; i < count; ++i) {
+    const uint64_t at = 48 + uint64_t(i) * 16;
+    const double x1 = double(r.I32(at)) + FWindowOrgX, y1 = double(r.I32(at + 4)) + FWindowOrgY;
+    const double x2 = double(r.I32(at + 8)) + FWindowOrgX, y2 = double(r.I32(at + 12)) + FWindowOrgY;
+    if (x1 == 0 && y1 == 0 && x2 == 0 && y2 == 0) continue;
+    AddRectangle(*this, x1, y1, x2, y2, true, first);
+    first = false;
+  }
+  if (first) return;
+  if (mode == 2) {
+    FPainter.ClipPathEvenOdd();
+  } else {
+    FPainter.ClipPath();
   }
 }
 

@@ -5,16 +5,14 @@
 
 #include "engine/pdf_helpers.h"
 #include "engine/pdf_number_text.h"
+#include "imaging/metafile_record_helpers.h"
 #include "imaging/pdf_metafile.h"
 
 namespace kestrane {
 
+using metafile::Channel;
+
 namespace {
-
-double Channel(COLORREF c, int shift) { return ((c >> shift) & 0xFF) / 255.0; }
-
-// Handles a table may hold at most (a hostile file could create objects without end).
-constexpr size_t kMaxTableEntries = 1 << 16;
 
 std::vector<std::string> SplitBars(const std::string& text) {
   std::vector<std::string> fields;
@@ -27,99 +25,87 @@ std::vector<std::string> SplitBars(const std::string& text) {
   }
 }
 
-using Table = std::vector<std::pair<uint32_t, std::string>>;
+}  // namespace
 
-const std::string* Find(const Table& table, uint32_t handle) {
-  for (const auto& [h, text] : table) {
-    if (h == handle) return &text;
+void TPDFMetafile::DoSelectObject(const TEmfRecord& r) {
+  const uint32_t handle = r.U32(8);
+  if (handle & 0x80000000u) {
+    SelectStockObject(handle & 0x7FFFFFFFu);
+  } else {
+    SelectStoredObject(handle);
   }
-  return nullptr;
 }
 
-bool Remove(Table& table, uint32_t handle) {
-  for (auto it = table.begin(); it != table.end(); ++it) {
-    if (it->first == handle) {
-      table.erase(it);
-      return true;
-    }
-  }
-  return false;
+void TPDFMetafile::DoDeleteObject(const TEmfRecord& r) {
+  const uint32_t handle = r.U32(8);
+  if (!FBrushTable.Remove(handle) && !FPenTable.Remove(handle)) FFontTable.Remove(handle);
 }
 
-void Add(Table& table, uint32_t handle, std::string text) {
-  if (table.size() < kMaxTableEntries) table.emplace_back(handle, std::move(text));
+void TPDFMetafile::DoCreateBrushIndirect(const TEmfRecord& r) {
+  const uint32_t handle = r.U32(8), style = r.U32(12);
+  COLORREF colour = PaletteIndexToColor(r.U32(16));
+  if (style == 2) colour = FBackColor;  // hatched: drawn in the background colour
+  FPainter.SetFillColor(Channel(colour, 0), Channel(colour, 8), Channel(colour, 16));
+  FBrushTable.Add(handle, style == 1 ? "None" : FPainter.FillColorText() + "|" + PdfIntToStr(colour & 0xFFFFFF));
+}
+
+// Pattern brushes are kept as white brushes (their bitmap is not read).
+void TPDFMetafile::DoCreateDIBPatternBrushPt(const TEmfRecord& r) {
+  const uint32_t handle = r.U32(8);
+  FPainter.SetFillColor(1, 1, 1);
+  FBrushTable.Add(handle, FPainter.FillColorText() + "|16777215");
+}
+
+void TPDFMetafile::DoCreateMonoBrush(const TEmfRecord& r) {
+  const uint32_t handle = r.U32(8);
+  const std::string saved = FPainter.FillColorText();
+  FPainter.SetFillColor(1, 1, 1);
+  FBrushTable.Add(handle, FPainter.FillColorText() + "|16777215");
+  FPainter.SetFillColorText(saved);
+}
+
+namespace {
+
+// The pen entry of a created pen: "None" for a null pen, else line colour, width and colour.
+std::string PenEntry(const TMetafilePainter& painter, bool null_pen, COLORREF colour) {
+  if (null_pen) return "None";
+  return painter.LineColorText() + "|" + PdfFloatToStr(painter.GetLineWidth()) + "|" + PdfIntToStr(colour & 0xFFFFFF);
 }
 
 }  // namespace
 
-bool TPDFMetafile::DoObjectRecord(const TEmfRecord& r) {
-  switch (r.Type()) {
-    case 37: {  // SELECTOBJECT
-      const uint32_t handle = r.U32(8);
-      if (handle & 0x80000000u) {
-        SelectStockObject(handle & 0x7FFFFFFFu);
-      } else {
-        SelectStoredObject(handle);
-      }
-      return true;
-    }
-    case 40: {  // DELETEOBJECT
-      const uint32_t handle = r.U32(8);
-      if (!Remove(FBrushTable, handle) && !Remove(FPenTable, handle)) Remove(FFontTable, handle);
-      return true;
-    }
-    case 39: {  // CREATEBRUSHINDIRECT
-      const uint32_t handle = r.U32(8), style = r.U32(12);
-      COLORREF colour = PaletteIndexToColor(r.U32(16));
-      if (style == 2) colour = FBackColor;
-      FPainter.SetFillColor(Channel(colour, 0), Channel(colour, 8), Channel(colour, 16));
-      Add(FBrushTable, handle, style == 1 ? "None" : FPainter.FillColorText() + "|" + PdfIntToStr(colour & 0xFFFFFF));
-      return true;
-    }
-    case 94:  // CREATEDIBPATTERNBRUSHPT
-    case 93: {  // CREATEMONOBRUSH
-      const uint32_t handle = r.U32(8);
-      const std::string saved = FPainter.FillColorText();
-      FPainter.SetFillColor(1, 1, 1);
-      Add(FBrushTable, handle, FPainter.FillColorText() + "|16777215");
-      if (r.Type() == 93) FPainter.SetFillColorText(saved);
-      return true;
-    }
-    case 38:    // CREATEPEN
-    case 95: {  // EXTCREATEPEN
-      const bool ext = r.Type() == 95;
-      const uint32_t handle = r.U32(8);
-      const uint32_t style = ext ? r.U32(28) : r.U32(12);
-      const double width = ext ? double(r.U32(32)) : double(r.I32(16));
-      const COLORREF colour = PaletteIndexToColor(ext ? r.U32(40) : r.U32(24));
-      FPainter.SetLineColor(Channel(colour, 0), Channel(colour, 8), Channel(colour, 16));
-      FPainter.SetLineWidth(MapWidth(width));
-      const bool null_pen = ext ? (style & 0xF) == 5 : style == 5;
-      Add(FPenTable, handle,
-          null_pen ? "None"
-                   : FPainter.LineColorText() + "|" + PdfFloatToStr(FPainter.GetLineWidth()) + "|" +
-                         PdfIntToStr(colour & 0xFFFFFF));
-      return true;
-    }
-    case 82: {  // EXTCREATEFONTINDIRECTW
-      const uint32_t handle = r.U32(8);
-      const int32_t height = r.I32(12), escapement = r.I32(20), weight = r.I32(28);
-      const uint8_t italic = r.U8(32), underline = r.U8(33), charset = r.U8(35);
-      std::string face = "Arial";
-      std::string name = face;
-      if (weight >= 600) name += " [Bold]";
-      if (italic != 0) name += " [Italic]";
-      Add(FFontTable, handle,
-          name + "|" + (underline ? "T" : "F") + "|" + PdfIntToStr(height) + "|" + (charset == 2 ? "1" : "0") + "|" +
-              PdfIntToStr(escapement));
-      return true;
-    }
-    default: return false;
-  }
+void TPDFMetafile::DoCreatePen(const TEmfRecord& r) {
+  const uint32_t handle = r.U32(8), style = r.U32(12);
+  const double width = r.I32(16);
+  const COLORREF colour = PaletteIndexToColor(r.U32(24));
+  FPainter.SetLineColor(Channel(colour, 0), Channel(colour, 8), Channel(colour, 16));
+  FPainter.SetLineWidth(MapWidth(width));
+  FPenTable.Add(handle, PenEntry(FPainter, style == 5, colour));
+}
+
+void TPDFMetafile::DoExtCreatePen(const TEmfRecord& r) {
+  const uint32_t handle = r.U32(8), style = r.U32(28);
+  const double width = r.U32(32);
+  const COLORREF colour = PaletteIndexToColor(r.U32(40));
+  FPainter.SetLineColor(Channel(colour, 0), Channel(colour, 8), Channel(colour, 16));
+  FPainter.SetLineWidth(MapWidth(width));
+  FPenTable.Add(handle, PenEntry(FPainter, (style & 0xF) == 5, colour));
+}
+
+void TPDFMetafile::DoExtCreateFontIndirectW(const TEmfRecord& r) {
+  const uint32_t handle = r.U32(8);
+  const int32_t height = r.I32(12), escapement = r.I32(20), weight = r.I32(28);
+  const uint8_t italic = r.U8(32), underline = r.U8(33), charset = r.U8(35);
+  std::string face = "Arial";
+  std::string name = face;
+  if (weight >= 600) name += " [Bold]";
+  if (italic != 0) name += " [Italic]";
+  FFontTable.Add(handle, name + "|" + (underline ? "T" : "F") + "|" + PdfIntToStr(height) + "|" +
+                             (charset == 2 ? "1" : "0") + "|" + PdfIntToStr(escapement));
 }
 
 void TPDFMetafile::SelectStoredObject(uint32_t handle) {
-  if (const std::string* brush = Find(FBrushTable, handle)) {
+  if (const std::string* brush = FBrushTable.Find(handle)) {
     if (*brush == "None") {
       FBrushOn = false;
       FBrushColor = 0xFFFFFF;
@@ -131,7 +117,7 @@ void TPDFMetafile::SelectStoredObject(uint32_t handle) {
     }
     return;
   }
-  if (const std::string* pen = Find(FPenTable, handle)) {
+  if (const std::string* pen = FPenTable.Find(handle)) {
     if (*pen == "None") {
       FPenOn = false;
     } else {
@@ -143,7 +129,7 @@ void TPDFMetafile::SelectStoredObject(uint32_t handle) {
     }
     return;
   }
-  if (const std::string* font = Find(FFontTable, handle)) {
+  if (const std::string* font = FFontTable.Find(handle)) {
     const std::vector<std::string> fields = SplitBars(*font);
     if (fields.size() < 5) return;
     FFontUnderline = fields[1] == "T";

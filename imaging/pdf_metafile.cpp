@@ -7,6 +7,7 @@
 #include "engine/pdf_containers.h"
 #include "engine/pdf_helpers.h"
 #include "engine/pdf_number_text.h"
+#include "imaging/metafile_record_helpers.h"
 
 namespace kestrane {
 
@@ -70,23 +71,6 @@ COLORREF PaletteIndexToColor(COLORREF colour) {
   return colour;
 }
 
-namespace {
-
-bool Finite(const XFORM& t) {
-  return std::isfinite(t.eM11) && std::isfinite(t.eM12) && std::isfinite(t.eM21) && std::isfinite(t.eM22) &&
-         std::isfinite(t.eDx) && std::isfinite(t.eDy);
-}
-
-// Rounds halves to the even neighbour; values beyond the 32-bit range are clamped.
-int32_t RoundEven(double value) {
-  double r = std::nearbyint(value);
-  if (!(r > -2147483648.0)) r = -2147483648.0;
-  if (r > 2147483647.0) r = 2147483647.0;
-  return static_cast<int32_t>(r);
-}
-
-}  // namespace
-
 // ---- player ----
 
 TPDFMetafile::TPDFMetafile(TPDFStructure* store, std::vector<TPDFFont*>* fonts, std::vector<TPDFImage*>* images,
@@ -133,55 +117,6 @@ void TPDFMetafile::LogUnsupportedRecord(const char* text) {
   FUnsupportedRecords.push_back(PdfIntToStr(FRecordNumber) + text);
 }
 
-void TPDFMetafile::Dispatch(const TEmfRecord& r) {
-  const uint32_t type = r.Type();
-  switch (type) {
-    case 1:
-      FRecordNumber = 1;
-      DoHeader(r);
-      return;
-    case 14: return;
-    case 33: DoSaveDC(); return;
-    case 34: DoRestoreDC(r); return;
-    case 26: LogUnsupportedRecord(" EMR_OFFSETCLIPRGN"); return;
-    case 29: LogUnsupportedRecord(" EMR_EXCLUDECLIPRECT"); return;
-    case 53: LogUnsupportedRecord(" EMR_EXTFLOODFILL"); return;
-    case 72: LogUnsupportedRecord(" EMR_FRAMERGN"); return;
-    case 74: LogUnsupportedRecord(" EMR_PAINTRGN"); return;
-    case 80: LogUnsupportedRecord(" EMR_SETBITTODEVICE"); return;
-    case 120: LogUnsupportedRecord(" EMR_SETTEXTJUSTIFICATION"); return;
-    case 30:
-    case 67:
-    case 75: DoClipRecord(r); return;
-    // Bitmaps and text are not rendered by this player.
-    case 76: LogUnsupportedRecord(" EMR_BITBLT"); return;
-    case 77: LogUnsupportedRecord(" EMR_STRETCHBLT"); return;
-    case 78: LogUnsupportedRecord(" EMR_MASKBLT"); return;
-    case 79: LogUnsupportedRecord(" EMR_PLGBLT"); return;
-    case 81: LogUnsupportedRecord(" EMR_STRETCHDIBITS"); return;
-    case 114: LogUnsupportedRecord(" EMR_ALPHABLEND"); return;
-    case 116: LogUnsupportedRecord(" EMR_TRANSPARENTBLT"); return;
-    case 83: LogUnsupportedRecord(" EMR_EXTTEXTOUTA"); return;
-    case 84: LogUnsupportedRecord(" EMR_EXTTEXTOUTW"); return;
-    case 96: LogUnsupportedRecord(" EMR_POLYTEXTOUTA"); return;
-    case 97: LogUnsupportedRecord(" EMR_POLYTEXTOUTW"); return;
-    case 108: LogUnsupportedRecord(" EMR_SMALLTEXTOUT"); return;
-    case 0:
-    case 69:
-    case 107:
-    case 117:
-      FUnsupportedRecords.push_back(PdfIntToStr(FRecordNumber) + " unknown iType " + PdfIntToStr(type));
-      return;
-    default: break;
-  }
-  if (type > 122) {
-    FUnsupportedRecords.push_back(PdfIntToStr(FRecordNumber) + " unknown iType " + PdfIntToStr(type));
-    return;
-  }
-  if (DoDrawingRecord(r) || DoObjectRecord(r)) return;
-  DoStateRecord(r);  // the mapping and simple state records; everything else is ignored
-}
-
 void TPDFMetafile::DoHeader(const TEmfRecord& r) {
   const int32_t bounds_left = r.I32(8), bounds_top = r.I32(12);
   const int32_t frame_left = r.I32(24), frame_top = r.I32(28), frame_right = r.I32(32), frame_bottom = r.I32(36);
@@ -203,7 +138,7 @@ void TPDFMetafile::DoHeader(const TEmfRecord& r) {
   const double dy = frame_top != 0 ? sy * -double(frame_top) * (double(bounds_top) / frame_top) : 0;
   t.eDx = std::isfinite(static_cast<float>(dx)) ? static_cast<float>(dx) : 0;
   t.eDy = std::isfinite(static_cast<float>(dy)) ? static_cast<float>(dy) : 0;
-  if (!Finite(t)) return;
+  if (!metafile::Finite(t)) return;
   FHeaderTransform = t;
   UpdateTransform();
 }
@@ -242,140 +177,6 @@ void TPDFMetafile::ApplyMapMode(int32_t mode) {
   FWindowExtY = static_cast<int32_t>(wy);
   FViewportExtX = static_cast<int32_t>(vx);
   FViewportExtY = static_cast<int32_t>(vy);
-}
-
-namespace {
-
-void AppendTransform(std::string& out, const XFORM& t) {
-  for (float v : {t.eM11, t.eM12, t.eM21, t.eM22, t.eDx, t.eDy}) out += PdfFloatToStr(v) + "|";
-}
-
-}  // namespace
-
-std::string TPDFMetafile::SaveStateToString() const {
-  std::string out = PdfIntToStr(FMapMode) + "|";
-  AppendTransform(out, FHeaderTransform);
-  AppendTransform(out, FWorldTransform);
-  AppendTransform(out, FDeviceTransform);
-  for (int32_t v : {FWindowOrgX, FWindowOrgY, FWindowExtX, FWindowExtY, FViewportOrgX, FViewportOrgY, FViewportExtX,
-                    FViewportExtY}) {
-    out += PdfIntToStr(v) + "|";
-  }
-  return out;
-}
-
-void TPDFMetafile::RestoreStateFromString(const std::string& text) {
-  std::vector<std::string> fields;
-  size_t start = 0;
-  for (size_t bar; (bar = text.find('|', start)) != std::string::npos; start = bar + 1) {
-    fields.push_back(text.substr(start, bar - start));
-  }
-  if (fields.size() < 27) return;
-  auto f = [&](size_t i) { return static_cast<float>(PdfStrToFloat(fields[i])); };
-  auto read = [&](size_t i) { return XFORM{f(i), f(i + 1), f(i + 2), f(i + 3), f(i + 4), f(i + 5)}; };
-  FMapMode = PdfStrToInt(fields[0]);
-  FHeaderTransform = read(1);
-  FWorldTransform = read(7);
-  FDeviceTransform = read(13);
-  int32_t* targets[] = {&FWindowOrgX,   &FWindowOrgY,   &FWindowExtX,   &FWindowExtY,
-                        &FViewportOrgX, &FViewportOrgY, &FViewportExtX, &FViewportExtY};
-  for (size_t i = 0; i < 8; ++i) *targets[i] = PdfStrToInt(fields[19 + i]);
-  UpdateTransform();
-}
-
-void TPDFMetafile::DoSaveDC() {
-  if (FSavedStates.size() >= kMaxSavedStates) {
-    ++FDroppedSaves;
-    return;
-  }
-  FPainter.SaveState();
-  FSavedStates.emplace_back(SaveStateToString(), FClipDepth);
-}
-
-void TPDFMetafile::DoRestoreDC(const TEmfRecord& r) {
-  const int64_t n = r.I32(8);
-  const int64_t levels = n < 0 ? -n : n;
-  for (int64_t i = 0; i < levels; ++i) {
-    if (FDroppedSaves > 0) {
-      --FDroppedSaves;
-      continue;
-    }
-    if (FSavedStates.empty()) break;  // each further level would do nothing either
-    const auto [text, depth] = FSavedStates.back();
-    FSavedStates.pop_back();
-    while (FClipDepth > depth) {
-      --FClipDepth;
-      FPainter.RestoreState();
-    }
-    FPainter.RestoreState();
-    RestoreStateFromString(text);
-  }
-}
-
-void TPDFMetafile::DoStateRecord(const TEmfRecord& r) {
-  switch (r.Type()) {
-    case 9: FWindowExtX = r.I32(8); FWindowExtY = r.I32(12); break;
-    case 10: FWindowOrgX = r.I32(8); FWindowOrgY = r.I32(12); break;
-    case 11: FViewportExtX = r.I32(8); FViewportExtY = r.I32(12); break;
-    case 12: FViewportOrgX = r.I32(8); FViewportOrgY = r.I32(12); break;
-    case 17: ApplyMapMode(r.I32(8)); break;
-    case 31:
-    case 32: {
-      const int64_t xn = r.I32(8), xd = r.I32(12), yn = r.I32(16), yd = r.I32(20);
-      if (xd == 0 || yd == 0) return;
-      if (FMapMode == 7 || FMapMode == 8) {
-        int32_t& ex = r.Type() == 31 ? FViewportExtX : FWindowExtX;
-        int32_t& ey = r.Type() == 31 ? FViewportExtY : FWindowExtY;
-        const int32_t nx = RoundEven(double(ex) * xn / xd), ny = RoundEven(double(ey) * yn / yd);
-        ex = nx == 0 ? 1 : nx;
-        ey = ny == 0 ? 1 : ny;
-      }
-      break;
-    }
-    case 35: {
-      const XFORM t = r.Transform(8);
-      if (!Finite(t)) return;
-      FWorldTransform = t;
-      break;
-    }
-    case 36: {
-      const XFORM t = r.Transform(8);
-      const uint32_t mode = r.U32(32);
-      if (mode == 1) {
-        FWorldTransform = XFORM{};
-      } else if (mode == 2 || mode == 3) {
-        if (!Finite(t)) return;
-        const XFORM w = mode == 2 ? CombineTransform(t, FWorldTransform) : CombineTransform(FWorldTransform, t);
-        if (!Finite(w)) return;
-        FWorldTransform = w;
-      } else {
-        return;
-      }
-      break;
-    }
-    case 27: {
-      const int32_t x = r.I32(8), y = r.I32(12);
-      if (FInPath) {
-        FPainter.MoveTo(MapX(x, y), MapY(x, y));
-      } else {
-        SetCurrentPosition(x, y);
-      }
-      return;
-    }
-    case 18: FBackMode = r.I32(8); return;
-    case 19: FPolyFillMode = r.I32(8); return;
-    case 22: FTextAlign = r.U32(8); return;
-    case 57: FArcDirection = r.I32(8); return;
-    case 98: FICMMode = r.I32(8); return;
-    case 25: FBackColor = PaletteIndexToColor(r.U32(8)); return;
-    case 24: {
-      const COLORREF c = PaletteIndexToColor(r.U32(8));
-      FPainter.SetTextColor((c & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0, ((c >> 16) & 0xFF) / 255.0);
-      return;
-    }
-    default: return;  // ignored records
-  }
-  UpdateTransform();
 }
 
 }  // namespace kestrane

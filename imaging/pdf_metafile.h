@@ -4,8 +4,12 @@
 // drawing switches and colours and its created pens and brushes, and writes every operator
 // through a content painter of its own.
 //
-// State, dispatch and mapping are in pdf_metafile.cpp, drawing records in metafile_drawing.cpp,
-// pens and brushes in metafile_objects.cpp, the form XObject in metafile_form.cpp.
+// The record view, playback and mapping are in pdf_metafile.cpp, the dispatcher (one entry per
+// record type, by name) in metafile_dispatch.cpp, and each family of records in a file of its own:
+// metafile_state.cpp (mapping and saved states), metafile_lines.cpp (lines, polylines, polygons,
+// curves), metafile_shapes.cpp (boxes, ellipses, arcs, pixels), metafile_paths.cpp,
+// metafile_regions.cpp, metafile_gradients.cpp, metafile_clipping.cpp, metafile_objects.cpp (pens,
+// brushes, fonts); the form XObject is in metafile_form.cpp.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +19,8 @@
 #include <vector>
 
 #include "engine/pdf_painter.h"
+#include "imaging/emf_record_types.h"
+#include "imaging/metafile_object_table.h"
 
 namespace kestrane {
 
@@ -55,6 +61,7 @@ class TEmfRecord {
  public:
   explicit TEmfRecord(std::string_view bytes) : bytes_(bytes) {}
   uint32_t Type() const { return U32(0); }
+  EmfRecordType Kind() const { return static_cast<EmfRecordType>(Type()); }
   uint64_t Size() const { return bytes_.size(); }
   uint32_t U32(uint64_t offset) const;
   int32_t I32(uint64_t offset) const { return static_cast<int32_t>(U32(offset)); }
@@ -111,8 +118,8 @@ class TPDFMetafile {
   std::vector<TPDFFont*>* FFontList;
   std::vector<TPDFImage*>* FImageList;
   std::vector<TPDFTransparency*>* FGraphicStates;
-  // Created objects: (handle, description), first entry wins.
-  std::vector<std::pair<uint32_t, std::string>> FFontTable, FBrushTable, FPenTable;
+  // Created objects: one line of text per handle.
+  TMetafileObjectTable FFontTable, FBrushTable, FPenTable;
   // Per SAVEDC: the state text and the clipping depth.
   std::vector<std::pair<std::string, int32_t>> FSavedStates;
   size_t FDroppedSaves = 0;  // SAVEDC records beyond kMaxSavedStates not yet restored
@@ -150,32 +157,92 @@ class TPDFMetafile {
   // Gradient lines and boxes the whole playback may still write (hostile sizes stay bounded).
   int64_t FGradientBudget = int64_t{1} << 20;
 
-  // ---- record handlers (pdf_metafile.cpp) ----
+  // ---- header (pdf_metafile.cpp) ----
   void DoHeader(const TEmfRecord& r);
-  void DoStateRecord(const TEmfRecord& r);
+
+  // ---- mapping and saved states (metafile_state.cpp) ----
+  void DoSetWindowExtEx(const TEmfRecord& r);
+  void DoSetWindowOrgEx(const TEmfRecord& r);
+  void DoSetViewportExtEx(const TEmfRecord& r);
+  void DoSetViewportOrgEx(const TEmfRecord& r);
+  void DoSetMapMode(const TEmfRecord& r);
+  void DoScaleViewportExtEx(const TEmfRecord& r);
+  void DoScaleWindowExtEx(const TEmfRecord& r);
+  void DoSetWorldTransform(const TEmfRecord& r);
+  void DoModifyWorldTransform(const TEmfRecord& r);
+  void DoMoveToEx(const TEmfRecord& r);
+  void DoSetTextColor(const TEmfRecord& r);
   void DoSaveDC();
   void DoRestoreDC(const TEmfRecord& r);
 
-  // ---- drawing (metafile_drawing.cpp); each answers whether it handled the type ----
-  bool DoDrawingRecord(const TEmfRecord& r);
-  void PaintFigure();
+  // ---- lines, polylines, polygons and curves (metafile_lines.cpp) ----
+  void DoLineTo(const TEmfRecord& r);
+  void DoPolyline(const TEmfRecord& r);    // POLYLINE, POLYLINE16
+  void DoPolylineTo(const TEmfRecord& r);  // POLYLINETO, POLYLINETO16
+  void DoPolygon(const TEmfRecord& r);     // POLYGON, POLYGON16
+  void DoPolyBezier(const TEmfRecord& r);  // POLYBEZIER, POLYBEZIER16, POLYBEZIERTO, POLYBEZIERTO16
+  void DoPolyPolyline(const TEmfRecord& r);  // POLYPOLYLINE, POLYPOLYLINE16
+  void DoPolyPolygon(const TEmfRecord& r);   // POLYPOLYGON, POLYPOLYGON16
+  void DoPolyDraw(const TEmfRecord& r);      // POLYDRAW, POLYDRAW16
   void SetCurrentPosition(int32_t x, int32_t y);
+
+  // ---- boxes, ellipses, arcs and pixels (metafile_shapes.cpp) ----
+  void DoRectangle(const TEmfRecord& r);
+  void DoRoundRect(const TEmfRecord& r);
+  void DoEllipse(const TEmfRecord& r);
+  void DoAngleArc(const TEmfRecord& r);
+  void DoArc(const TEmfRecord& r);  // ARC, ARCTO, CHORD, PIE
+  void DoSetPixelV(const TEmfRecord& r);
+
+  // ---- paths (metafile_paths.cpp) ----
+  void DoBeginPath();
+  void DoEndPath();
+  void DoCloseFigure();
+  void DoFillPath();
+  void DoStrokeAndFillPath();
+  void DoStrokePath();
+  void DoAbortPath();
+  // Fills (and strokes) the pending figure under the polygon fill mode.
+  void PaintFigure();
+
+  // ---- regions (metafile_regions.cpp) ----
+  void DoFillRgn(const TEmfRecord& r);
+
+  // ---- gradients (metafile_gradients.cpp) ----
+  void DoGradientFill(const TEmfRecord& r);
 
   // ---- clipping (metafile_clipping.cpp) ----
   // Clipping levels beyond this depth are not opened (their clip is dropped).
   static constexpr int32_t kMaxClipDepth = 1024;
-  bool DoClipRecord(const TEmfRecord& r);
+  void DoIntersectClipRect(const TEmfRecord& r);
+  void DoSelectClipPath(const TEmfRecord& r);
+  void DoExtSelectClipRgn(const TEmfRecord& r);
   // Closes the clipping levels opened since the innermost saved state (all of them without
   // one), keeping the painter's colours, line style and font.
   void CloseClipLevels();
+  // Opens one clipping level ("q"); false at the depth limit.
+  bool OpenClipLevel();
 
-  // ---- objects (metafile_objects.cpp) ----
-  bool DoObjectRecord(const TEmfRecord& r);
+  // ---- pens, brushes and fonts (metafile_objects.cpp) ----
+  void DoSelectObject(const TEmfRecord& r);
+  void DoDeleteObject(const TEmfRecord& r);
+  void DoCreateBrushIndirect(const TEmfRecord& r);
+  void DoCreateMonoBrush(const TEmfRecord& r);
+  void DoCreateDIBPatternBrushPt(const TEmfRecord& r);
+  void DoCreatePen(const TEmfRecord& r);
+  void DoExtCreatePen(const TEmfRecord& r);
+  void DoExtCreateFontIndirectW(const TEmfRecord& r);
   void SelectStoredObject(uint32_t handle);
   void SelectStockObject(uint32_t index);
 
+  // ---- text records (the dispatcher logs them as unsupported) ----
+
+  // ---- bitmap records (the dispatcher logs them as unsupported) ----
+
  private:
+  // Calls the handler of the record's type (metafile_dispatch.cpp).
   void Dispatch(const TEmfRecord& r);
+  void LogUnknownRecord(uint32_t type);
 };
 
 // The enhanced-metafile bytes of an EMF file or of a placeable WMF (converted) and the picture's

@@ -190,20 +190,20 @@ TEST(MetafileDrawing, PensAndBrushes) {
   PlayerFixture f;
   // A red brush sets the fill colour at once and is stored as its colour text and the colour.
   f.Play({EmfRec(39, {1, 0, 0x0000FF, 0})});
-  ASSERT_EQ(f.player.FBrushTable.size(), 1u);
-  EXPECT_EQ(f.player.FBrushTable[0].second, "1 0 0 rg|255");
+  ASSERT_EQ(f.player.FBrushTable.Size(), 1u);
+  EXPECT_EQ(*f.player.FBrushTable.Find(1), "1 0 0 rg|255");
   EXPECT_EQ(f.player.Painter().FillColorText(), "1 0 0 rg");
   // A null brush is "None"; selecting it switches filling off.
   f.player.PlayRecord(EmfRec(39, {2, 1, 0x00FF00, 0}));
   f.player.PlayRecord(EmfRec(37, {2}));
-  EXPECT_EQ(f.player.FBrushTable[1].second, "None");
+  EXPECT_EQ(*f.player.FBrushTable.Find(2), "None");
   EXPECT_FALSE(f.player.FBrushOn);
   EXPECT_EQ(f.player.FBrushColor, 0xFFFFFFu);
   // A null pen (style 5) is stored as "None" but set the line colour; EXTCREATEPEN with a type flag too.
   f.player.PlayRecord(EmfRec(38, {3, 5, 4, 0, 0x00FF00}));
   f.player.PlayRecord(EmfRec(95, {4, 0, 0, 0, 0, 0x10005, 1, 0, 0xFF0000, 0}));
-  EXPECT_EQ(f.player.FPenTable[0].second, "None");
-  EXPECT_EQ(f.player.FPenTable[1].second, "None");
+  EXPECT_EQ(*f.player.FPenTable.Find(3), "None");
+  EXPECT_EQ(*f.player.FPenTable.Find(4), "None");
   // A solid pen; selecting it turns stroking on with its colour and width.
   f.player.PlayRecord(EmfRec(38, {5, 0, 2, 0, 0x0000FF}));
   f.player.PlayRecord(EmfRec(37, {0x80000007}));
@@ -218,7 +218,7 @@ TEST(MetafileDrawing, PensAndBrushes) {
   f.player.PlayRecord(EmfRec(37, {99}));
   f.player.PlayRecord(EmfRec(40, {99}));
   EXPECT_TRUE(f.player.FPenOn);
-  EXPECT_EQ(f.player.FPenTable.size(), 2u);
+  EXPECT_EQ(f.player.FPenTable.Size(), 2u);
 }
 
 TEST(MetafileDrawing, CountsBeyondTheRecordDrawNothing) {

@@ -1,0 +1,35 @@
+// The path records of the metafile player: BEGINPATH to ABORTPATH. Between BEGINPATH and the
+// record that paints or ends it, the drawing records add their figures to the pending path.
+#include "imaging/pdf_metafile.h"
+
+namespace kestrane {
+
+void TPDFMetafile::PaintFigure() {
+  if (FPolyFillMode == 1) {
+    FPainter.PaintPathEvenOdd(FBrushOn, FPenOn);
+  } else {
+    FPainter.PaintPath(FBrushOn, FPenOn);
+  }
+}
+
+void TPDFMetafile::DoBeginPath() {
+  FInPath = true;
+  FPainter.StartPath(0, 0);
+}
+
+void TPDFMetafile::DoEndPath() { FInPath = false; }
+
+void TPDFMetafile::DoCloseFigure() { FPainter.ClosePath(); }
+
+void TPDFMetafile::DoFillPath() {
+  PaintFigure();
+  FInPath = false;
+}
+
+void TPDFMetafile::DoStrokeAndFillPath() { FPainter.PaintPath(true, true); }
+
+void TPDFMetafile::DoStrokePath() { FPainter.PaintPath(false, true); }
+
+void TPDFMetafile::DoAbortPath() { FPainter.EndPathNoPaint(); }
+
+}  // namespace kestrane
