@@ -156,7 +156,9 @@ bool TPDFXRefReader::ReadXRefTable(int64_t position, int64_t& prev) {
   auto* trailer = As<TPDFDictionary>(store.ParseObject(rest));
   if (!trailer) return false;
   if (OnTrailer) OnTrailer(trailer->ToText());
-  if (auto* stream_offset = As<TPDFNumeric>(trailer->GetValue("XRefStm", false))) {
+  // Like /Prev, an /XRefStm below 1 names no section.
+  auto* stream_offset = As<TPDFNumeric>(trailer->GetValue("XRefStm", false));
+  if (stream_offset && stream_offset->GetInteger() > 0) {
     hybrid = true;
     if (nesting_ < kMaxStreamNesting) {
       ++nesting_;
