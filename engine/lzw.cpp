@@ -72,12 +72,13 @@ bool TPDFLZWDecompressor::AppendOutput(const std::string& s) {
 std::string TPDFLZWDecompressor::Decompress(const std::string& data, int64_t maxOutput) {
   cap_ = EffectiveDecodeCap(maxOutput);
   InitTable(data);
-  // The first code (after any clear codes) only yields its string.
+  // The first code (after any clear codes) only yields its string; an end-of-data code there
+  // ends the data, which is then empty.
   int code = ReadCode();
   while (code == clearCode_) code = ReadCode();
   // The slot that holds the string the previous code decoded to.
   int previous = code;
-  bool room = code == endCode_ || AppendOutput(table_[code]);
+  bool room = code != endCode_ && AppendOutput(table_[code]);
   while (room) {
     code = ReadCode();
     if (code == endCode_) break;

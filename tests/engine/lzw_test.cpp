@@ -130,6 +130,23 @@ TEST(Lzw, ShortStreams) {
   for (const Case& c : cases) EXPECT_EQ(Decode(c.data, c.options), c.expected);
 }
 
+TEST(Lzw, EndOfDataAsTheFirstCodeEndsTheData) {
+  // In every bit order, code width and early-change setting: an end-of-data code first (or
+  // first after clear codes) gives nothing, whatever follows it.
+  for (int firstWidth : {3, 9})
+    for (bool msb : {true, false})
+      for (bool early : {true, false}) {
+        const Options o{msb, early, firstWidth};
+        const int clear = 1 << (firstWidth - 1), end = clear + 1;
+        SCOPED_TRACE(::testing::Message() << firstWidth << msb << early);
+        EXPECT_EQ(Decode(PackCodes({end, 1, 2, end}, o), o), "");
+        EXPECT_EQ(Decode(PackCodes({clear, clear, end, 1, 2, end}, o), o), "");
+        EXPECT_EQ(Decode(PackCodes({clear, 1, 2, end, 1, 2, end}, o), o), Bytes({1, 2}));
+      }
+  // The codes 257, 65, 66, 257 as the LZWDecode filter and TIFF strips pack them.
+  EXPECT_EQ(Decode(Bytes({0x80, 0x90, 0x48, 0x50, 0x10}), {true, true, 9}), "");
+}
+
 TEST(Lzw, RoundTripsThroughWidthChangesAndClears) {
   // Small alphabets make long matches; the encoder sends clear codes whenever the table fills.
   for (int alphabet : {2, 7, 256}) {
