@@ -1,5 +1,7 @@
 // Text state, text runs, highlight and decoration lines, and text measuring.
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "engine/pdf_painter.h"
 #include "engine/pdf_painter_font.h"
@@ -141,12 +143,15 @@ void TPDFPainter::DrawText(double x, double y, double angle, std::string_view te
     width = TextWidth(text) - horizontal_scaling_ / 100 * char_spacing_;
   }
 
-  // A rotated run is written in its own frame: the two cm lines come before the text object,
+  // A rotated run is written in its own frame, saved and restored around it (q ... Q), so the
+  // state after it is exactly the state before: the two cm lines come before the text object,
   // and alignment, highlight and decoration are measured along the rotated baseline.
   const bool rotated = std::isfinite(angle) && angle != 0;
-  double t = 0;
+  bool pending_before[kPendingCount];
+  std::copy(std::begin(pending_), std::end(pending_), std::begin(pending_before));
   if (rotated) {
-    t = angle / 10 * kPi / 180;
+    const double t = angle / 10 * kPi / 180;
+    WriteLine("q");
     WriteLine("1 0 0 1 " + FormatNumber(x) + FormatNumber(y) + "cm");
     WriteLine(FormatNumber(std::cos(t)) + FormatNumber(std::sin(t)) + FormatNumber(-std::sin(t)) +
               FormatNumber(std::cos(t)) + " 0 0 cm");
@@ -195,10 +200,9 @@ void TPDFPainter::DrawText(double x, double y, double angle, std::string_view te
   if (decoration_ >= kUnderline && decoration_ <= kOverLine) WriteDecoration(ox, oy, width);
 
   if (rotated) {
-    const double u = -t;
-    WriteLine(FormatNumber(std::cos(u)) + FormatNumber(std::sin(u)) + FormatNumber(-std::sin(u)) +
-              FormatNumber(std::cos(u)) + " " + FormatNumber(0) + FormatNumber(0) + "cm");
-    WriteLine("1 0 0 1 " + FormatNumber(-x) + FormatNumber(-y) + "cm");
+    // Q undoes every state line written inside the run: what was pending before is again.
+    WriteLine("Q");
+    std::copy(std::begin(pending_before), std::end(pending_before), std::begin(pending_));
   }
   NotifyChanged();
 }

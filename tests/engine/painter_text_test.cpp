@@ -1,13 +1,17 @@
 // Text state, text runs, highlight and decoration lines, and text measuring of the painter.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "engine/pdf_document.h"
 #include "engine/pdf_font.h"
+#include "engine/pdf_page_tree.h"
 #include "engine/pdf_painter.h"
 #include "engine/pdf_structure.h"
+#include "support/test_support.h"
 
 namespace kestrane {
 namespace {
@@ -72,22 +76,74 @@ TEST_F(PainterTextTest, RunsWrittenLines) {
   }
 }
 
-TEST_F(PainterTextTest, RotatedRunTransformsOutsideTheTextObject) {
+TEST_F(PainterTextTest, RotatedRunIsSavedAndRestored) {
   TPDFPainter painter = Fresh();
   painter.SetDecoration(TPDFPainter::kUnderline);
   painter.DrawText(100, 700, 900, "AB");
   EXPECT_EQ(painter.Buffer(),
-            "1 0 0 1 100 700 cm\n0 1 -1 0  0 0 cm\n" + std::string(kFreshTextState) +
+            "q\n1 0 0 1 100 700 cm\n0 1 -1 0  0 0 cm\n" + std::string(kFreshTextState) +
                 "BT\n1 0 0 1 0 0 Tm\n(AB)Tj\nET\n"
                 // The underline lies under the run in its own frame.
-                "0 0 0 RG\n1  w 0 J 0 j\n[] 0 d\n0 -1.25 m 13.34 -1.25 l S\n"
-                "0 -1 1 0  0 0 cm\n1 0 0 1 -100 -700 cm\n");
-  // A following run may not continue into a text object the transforms stand between.
+                "0 0 0 RG\n1  w 0 J 0 j\n[] 0 d\n0 -1.25 m 13.34 -1.25 l S\nQ\n");
+  // Q took back every state line of the run: the next run writes them again, and may not
+  // continue into the text object behind the Q.
   const std::string before = painter.Buffer();
   painter.DrawText(0, 0, 0, "C");
   EXPECT_EQ(painter.Buffer().substr(before.size()),
-            "BT\n1 0 0 1 0 0 Tm\n(C)Tj\nET\n"
+            std::string(kFreshTextState) + "BT\n1 0 0 1 0 0 Tm\n(C)Tj\nET\n"
             "0 0 0 RG\n1  w 0 J 0 j\n[] 0 d\n0 -1.25 m 7.22 -1.25 l S\n");
+  // State lines written before a rotated run stay written after it.
+  const std::string unrotated = painter.Buffer();
+  painter.SetDecoration(TPDFPainter::kDecorationNone);
+  painter.DrawText(0, 0, 300, "D");
+  painter.DrawText(0, 0, 0, "E");
+  EXPECT_EQ(painter.Buffer().substr(unrotated.size()),
+            "q\n1 0 0 1 0 0 cm\n0.866 0.5 -0.5 0.866  0 0 cm\nBT\n1 0 0 1 0 0 Tm\n(D)Tj\nET\nQ\n"
+            "BT\n1 0 0 1 0 0 Tm\n(E)Tj\nET\n");
+}
+
+// Many rotated runs leave the page's transformation as it was: a box drawn after 500 runs at
+// 30 degrees covers exactly its own pixels, in its own colour.
+TEST(PainterTextRendering, BoxAfterManyRotatedRunsLandsInPlace) {
+  TPDFDocument document;
+  document.NewDocument();
+  TPDFPageTree& tree = *document.PageTree();
+  TPDFFont* font = document.AddStandardFont(4);
+  ASSERT_NE(font, nullptr);
+  tree.AddFontResource(*font);
+  TPDFPainter& painter = tree.Painter();
+  painter.SetFont(font, 12);
+  painter.SetTextColor(0, 0, 1);
+  painter.SetFillColor(1, 0, 0);
+  for (int i = 0; i < 500; ++i) painter.DrawText(100, 200, 300, "rotated");
+  painter.DrawBox(true, false, 300, 700, 40, 40);  // top-left corner; pixels 300..339 x 92..131
+
+  test::TempDir dir;
+  const std::string path = dir.File("rotated.pdf");
+  ASSERT_TRUE(document.SaveToFile(std::u16string(path.begin(), path.end())));
+  std::string report;
+  EXPECT_TRUE(test::QpdfCheckClean(path, &report)) << report;
+  int width = 0, height = 0;
+  const std::string rgb = test::RenderPageRgb(path, 1, width, height);
+  ASSERT_EQ(width, 612);
+  ASSERT_EQ(height, 792);
+  auto pixel = [&](int x, int y) {
+    const size_t at = (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 3;
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "%02x%02x%02x", static_cast<unsigned char>(rgb[at]),
+                  static_cast<unsigned char>(rgb[at + 1]), static_cast<unsigned char>(rgb[at + 2]));
+    return std::string(hex);
+  };
+  int wrong = 0;
+  for (int y = 90; y < 134; ++y)
+    for (int x = 298; x < 342; ++x) {
+      const bool inside = x >= 300 && x < 340 && y >= 92 && y < 132;
+      const std::string expected = inside ? "ff0000" : "ffffff";
+      if (pixel(x, y) != expected && ++wrong <= 5) ADD_FAILURE() << x << "," << y << ": " << pixel(x, y);
+    }
+  EXPECT_EQ(wrong, 0);
+  // The runs themselves were drawn, in their own colour.
+  EXPECT_NE(rgb.find(std::string("\x00\x00\xff", 3)), std::string::npos);
 }
 
 TEST_F(PainterTextTest, HighlightAndDecorations) {
