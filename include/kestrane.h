@@ -27,7 +27,7 @@ extern "C" {
 
 /* Result codes of Vorlenta. */
 #define KESTRANE_OK 1                  /* the PDF file was written */
-#define KESTRANE_SOURCE_MISSING 9001   /* SourceFile names no existing regular file */
+#define KESTRANE_SOURCE_MISSING 9001   /* SourceFile names no existing regular file (or is not valid UTF-8) */
 #define KESTRANE_BAD_COLOUR 9002       /* Red, Green or Blue is not a number in the machine's notation */
 #define KESTRANE_BAD_TARGET 9003       /* TargetFile lacks ".PDF", or names the source file itself */
 #define KESTRANE_BAD_EXTENSION 9004    /* the source extension is not one of the eight accepted */
@@ -37,6 +37,12 @@ extern "C" {
 #define KESTRANE_WRITE_FAILED 9008     /* the target could not be written */
 #define KESTRANE_ENCRYPT_FAILED 9009   /* encryption failed; no unencrypted result is left */
 #define KESTRANE_INTERNAL_ERROR 9010   /* any other internal failure */
+#define KESTRANE_NO_ROOM 9011          /* the page arguments leave no room for the picture; nothing
+                                          was written and the target keeps its old content:
+                                          a negative Border; without PaperFormat a negative Width
+                                          or Height, or a Width other than 0 with Height 0; with
+                                          PaperFormat a Border of half the paper's width or
+                                          height or more */
 
 /*
  * Converts SourceFile into the PDF file TargetFile.
@@ -51,10 +57,11 @@ extern "C" {
  *                  document information. A blank title becomes the source file name less its
  *                  last four characters; blank keywords become "<base name> <extension>";
  *                  an empty author becomes "Kestrane".
- *  Border          border in points on every side of the image.
+ *  Border          border in points on every side of the image (0 or more).
  *  PaperFormat     paper name (A0..A10, B0..B10, LETTER, LEGAL, LEDGER, ...), optionally
  *                  with LANDSCAPE; when given, Width and Height are ignored.
- *  Width, Height   size in points of the image area; 0 takes the image's pixel size.
+ *  Width, Height   size in points of the image area; Width 0 takes the image's pixel size
+ *                  (Height is then not used); otherwise both must be above 0.
  *  Red, Green, Blue
  *                  background colour components from 0 to 1, written with the machine's
  *                  decimal separator; empty means 1.
@@ -81,7 +88,8 @@ KESTRANE_API int KESTRANE_CALL Vorlenta(const char* SourceFile, const char* Targ
 /*
  * Counts the pages of a TIFF file.
  * Returns the page count (0 when the file cannot be read as an image), 9001 when no such
- * regular file exists, or 9004 when the name does not end in .TIF or .TIFF (any case).
+ * regular file exists or the name is not valid UTF-8, or 9004 when the name does not end in
+ * .TIF or .TIFF (any case).
  */
 KESTRANE_API int KESTRANE_CALL GetTIFFcount(const char* FileName);
 

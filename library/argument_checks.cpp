@@ -1,9 +1,12 @@
 #include "library/argument_checks.h"
 
 #include <array>
+#include <cmath>
+#include <cstdint>
 
 #include "engine/pdf_errors.h"
 #include "engine/pdf_number_text.h"
+#include "library/engine_facade.h"
 #include "library/page_count.h"
 #include "platform/decimal_separator.h"
 #include "platform/file_system.h"
@@ -54,6 +57,20 @@ bool NamesSourceItself(const std::string& target, const std::string& source) {
   return platform::SameFile(target, source);
 }
 
+// Whether the page arguments leave room for the picture. Without a paper name the picture is
+// stretched to width x height (0 x anything: the image's own size) with the border around it;
+// with one, it is scaled into the paper less the border on every side, where a name the table
+// does not hold keeps the page's Letter size.
+bool PictureHasRoom(const ConversionState& s) {
+  if (s.border < 0) return false;  // the page would be smaller than the picture on it
+  if (s.paper_format.empty()) return s.width >= 0 && s.height >= 0 && (s.width == 0 || s.height > 0);
+  double width = 612, height = 792;
+  PaperSizeInPoints(s.paper_format_untrimmed, width, height);
+  const int64_t room_x = static_cast<int64_t>(std::nearbyint(width)) - 2 * static_cast<int64_t>(s.border);
+  const int64_t room_y = static_cast<int64_t>(std::nearbyint(height)) - 2 * static_cast<int64_t>(s.border);
+  return room_x > 0 && room_y > 0;
+}
+
 }  // namespace
 
 std::string FileNameOfPath(std::string_view path) {
@@ -69,6 +86,11 @@ std::string ExtensionOfPath(std::string_view path) {
 
 bool IsBlank(std::string_view text) { return Trim(text).empty(); }
 
+bool NamesExistingFile(const std::string& path) {
+  std::u16string wide;
+  return !path.empty() && platform::Utf8ToUtf16(path, wide) && platform::IsRegularFile(path);
+}
+
 std::string AsciiUpper(std::string_view text) {
   std::string out(text);
   for (char& c : out)
@@ -77,9 +99,9 @@ std::string AsciiUpper(std::string_view text) {
 }
 
 int CheckConversionArguments(const VorlentaArguments& a, ConversionState& s) {
-  // 1. The source must be an existing regular file.
+  // 1. The source must be an existing regular file with a valid UTF-8 name.
   const std::string source = Text(a.source_file);
-  if (source.empty() || !platform::IsRegularFile(source)) return 9001;
+  if (!NamesExistingFile(source)) return 9001;
 
   // 2. A given target must contain ".PDF" and must not be the source file itself.
   const std::string target = Text(a.target_file);
@@ -136,6 +158,7 @@ int CheckConversionArguments(const VorlentaArguments& a, ConversionState& s) {
   s.default_target = source + ".pdf";
   s.target_path = IsBlank(target) ? s.default_target : target;
   if (IsBlank(target) && NamesSourceItself(s.target_path, source)) return 9003;
+  if (!PictureHasRoom(s)) return 9011;
 
   // 12.-15. Information texts and passwords.
   const std::string title = Text(a.title);

@@ -9,7 +9,7 @@
 namespace kestrane {
 
 // Checks and normalises the arguments into `state`. Answers 0 when the conversion may go on,
-// else the result code that ends the call (9001, 9002, 9003, 9004, 9005, 9006).
+// else the result code that ends the call (9001, 9002, 9003, 9004, 9005, 9006, 9011).
 int CheckConversionArguments(const VorlentaArguments& arguments, ConversionState& state);
 
 // Path pieces: the text after the last "/", "\" or ":"; the extension from the file name's
@@ -17,6 +17,8 @@ int CheckConversionArguments(const VorlentaArguments& arguments, ConversionState
 std::string FileNameOfPath(std::string_view path);
 std::string ExtensionOfPath(std::string_view path);
 bool IsBlank(std::string_view text);
+// A non-empty, valid UTF-8 name of an existing regular file.
+bool NamesExistingFile(const std::string& path);
 std::string AsciiUpper(std::string_view text);
 
 }  // namespace kestrane

@@ -206,7 +206,9 @@ int RunConversionRoad(const ConversionState& s) {
   layout.width = s.width;
   layout.height = s.height;
   bool every_image_read = true;
-  if (s.tiff_page == 99999) {
+  // Every-page mode on a file that counts no page reads page 1, which fails as it does when
+  // page 1 is asked for.
+  if (s.tiff_page == 99999 && s.tiff_page_count >= 1) {
     for (int page = 1; page <= s.tiff_page_count; ++page) {
       if (page > 1) {
         facade.NewPage();
@@ -217,7 +219,8 @@ int RunConversionRoad(const ConversionState& s) {
       PlacePage(facade, s, image, layout);
     }
   } else {
-    TPDFImage* image = facade.AddImageFromFile(s.source_path, s.is_tiff ? s.tiff_page : 0);
+    const int page = s.tiff_page == 99999 ? 1 : s.tiff_page;
+    TPDFImage* image = facade.AddImageFromFile(s.source_path, s.is_tiff ? page : 0);
     every_image_read = image != nullptr;
     PlacePage(facade, s, image, layout);
   }

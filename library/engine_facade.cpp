@@ -189,8 +189,7 @@ int TRiruvAZI0717::SetPageDimensions(double width, double height) {
   return 0;
 }
 
-int TRiruvAZI0717::SetPageSize(const std::string& paper_name) {
-  TPDFPageTree* tree = document_->PageTree();
+bool PaperSizeInPoints(const std::string& paper_name, double& width, double& height) {
   std::string text = paper_name;
   for (char& c : text)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
@@ -203,15 +202,22 @@ int TRiruvAZI0717::SetPageSize(const std::string& paper_name) {
   }
   for (const PaperSize& row : PaperSizeTable()) {
     if (text != row.name) continue;
-    double width = row.width_mm / kMillimetresPerInch * kPointsPerInch;
-    double height = row.height_mm / kMillimetresPerInch * kPointsPerInch;
+    width = row.width_mm / kMillimetresPerInch * kPointsPerInch;
+    height = row.height_mm / kMillimetresPerInch * kPointsPerInch;
     if (turned) std::swap(width, height);
-    if (!tree || !tree->SelectedPage()) return 0;
-    tree->SetPageWidth(width);
-    tree->SetPageHeight(height);
-    return 1;
+    return true;
   }
-  return 0;
+  return false;
+}
+
+int TRiruvAZI0717::SetPageSize(const std::string& paper_name) {
+  TPDFPageTree* tree = document_->PageTree();
+  double width = 0, height = 0;
+  if (!PaperSizeInPoints(paper_name, width, height)) return 0;
+  if (!tree || !tree->SelectedPage()) return 0;
+  tree->SetPageWidth(width);
+  tree->SetPageHeight(height);
+  return 1;
 }
 
 // ---- units and origin ----

@@ -27,6 +27,10 @@ struct PaperSize {
 // The 49 paper sizes; a name matches only exactly, in upper case.
 const std::vector<PaperSize>& PaperSizeTable();
 
+// The size in points that SetPageSize gives for a paper name (any case, optionally with
+// LANDSCAPE); false for a name that is not in the table.
+bool PaperSizeInPoints(const std::string& paper_name, double& width, double& height);
+
 class TRiruvAZI0717 {
  public:
   // Password tried on every document the facade loads (meaning: no password).

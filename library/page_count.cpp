@@ -10,7 +10,7 @@ namespace kestrane {
 
 int CountTiffPages(const char* file_name) {
   const std::string name = file_name ? file_name : "";
-  if (name.empty() || !platform::IsRegularFile(name)) return 9001;
+  if (!NamesExistingFile(name)) return 9001;
   const std::string extension = AsciiUpper(ExtensionOfPath(name));
   if (extension != ".TIF" && extension != ".TIFF") return 9004;
   return CountImagePages(name);

@@ -32,11 +32,17 @@ TEST(ImagePageCounterTest, CountsByContent) {
   std::string zero_width = test::ReadFile(dir.File("a.png"));
   zero_width.replace(16, 4, std::string(4, '\0'));
   ASSERT_TRUE(WriteFile(dir.File("zero.png"), zero_width));
+  // Image data that does not inflate: the header is sound, the picture cannot be read.
+  std::string corrupt = test::ReadFile(dir.File("a.png"));
+  const size_t idat = corrupt.find("IDAT");
+  ASSERT_NE(idat, std::string::npos);
+  corrupt.replace(idat + 4, 6, "\xFF\xFF\xFF\xFF\xFF\xFF");
+  ASSERT_TRUE(WriteFile(dir.File("corrupt.png"), corrupt));
 
   const std::pair<const char*, int> cases[] = {
       {"three.tif", 3}, {"one.tif", 1},       {"a.png", 1},         {"png_named.tif", 1}, {"a.jpg", 1},
       {"a.bmp", 1},     {"anim.gif", 1},      {"no_sof.jpg", 0},    {"bmp_short.bmp", 0}, {"not42.tif", 0},
-      {"empty.tif", 0}, {"zero.png", 0},      {"missing.tif", 0},   {"", 0},
+      {"empty.tif", 0}, {"zero.png", 0},      {"corrupt.png", 0},      {"missing.tif", 0},   {"", 0},
       {"emf.emf", 0}};  // a metafile holds no countable page
   for (const auto& [name, count] : cases) EXPECT_EQ(CountImagePages(dir.File(name)), count) << name;
   EXPECT_EQ(CountImagePages(dir.Path()), 0) << "a folder";

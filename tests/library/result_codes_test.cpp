@@ -1,0 +1,151 @@
+// Results that say what happened, checked through the exports as a host program loads them:
+// page arguments that leave no room for the picture, TIFF files without pages, and source
+// names that are not valid UTF-8.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/library_exports.h"
+#include "support/test_support.h"
+
+namespace {
+
+using kestrane::test::FileExists;
+using kestrane::test::QpdfCheckClean;
+using kestrane::test::ReadFile;
+using kestrane::test::RunCommand;
+using kestrane::test::ShellQuote;
+using kestrane::test::TempDir;
+using kestrane::test::WriteFile;
+
+constexpr int kNoRoom = 9011;
+const std::string kOldContent = "%PDF-1.4\n% the caller's earlier file\n";
+
+class ResultCodesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    vorlenta_ = kestrane::test::LoadVorlenta();
+    count_ = kestrane::test::LoadGetTIFFcount();
+    ASSERT_NE(vorlenta_, nullptr);
+    ASSERT_NE(count_, nullptr);
+    png_ = dir_.File("picture.png");
+    ASSERT_EQ(RunCommand("/usr/bin/convert -size 100x50 xc:#3060C0 " + ShellQuote(png_)), 0);
+  }
+  int Convert(const std::string& source, const std::string& target, int page, int border, const char* paper,
+              int width, int height) {
+    return vorlenta_(source.c_str(), target.c_str(), page, "", "", "", "", border, paper, width, height, "", "", "",
+                     1, 0, 0, 0, 0, 0, 0, 0, "", "");
+  }
+
+  kestrane::test::VorlentaFn vorlenta_ = nullptr;
+  kestrane::test::CountFn count_ = nullptr;
+  TempDir dir_;
+  std::string png_;
+};
+
+// Each case answers 9011 and leaves the target byte for byte as it was; the neighbouring
+// arguments that do leave room still convert.
+TEST_F(ResultCodesTest, PageArgumentsWithoutRoomForThePicture) {
+  const struct {
+    const char* what;
+    int border;
+    const char* paper;
+    int width, height;
+    int expected;
+  } cases[] = {
+      {"negative width", 0, "", -100, 50, kNoRoom},
+      {"negative height", 0, "", 100, -50, kNoRoom},
+      {"negative height beside width 0", 0, "", 0, -50, kNoRoom},
+      {"width with height 0, border 0", 0, "", 300, 0, kNoRoom},
+      {"width with height 0, border 10", 10, "", 300, 0, kNoRoom},
+      {"negative border, image size", -5, "", 0, 0, kNoRoom},
+      {"negative border beyond the picture", -60, "", 100, 50, kNoRoom},
+      {"negative border on paper", -1, "A4", 0, 0, kNoRoom},
+      {"A4 border of half its width", 298, "A4", 0, 0, kNoRoom},
+      {"A4 landscape border of half its height", 298, "a4 landscape", 0, 0, kNoRoom},
+      {"unknown paper keeps Letter: half its width", 306, "A11", 0, 0, kNoRoom},
+      {"width and height ignored on paper", 20, "A4", -100, 0, 1},
+      {"A4 border leaving one point", 297, "A4", 0, 0, 1},
+      {"width 0 takes the image size", 10, "", 0, 0, 1},
+      {"large border shrinks to half the image", 60, "", 0, 0, 1},
+      {"width and height given", 0, "", 30, 20, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string target = dir_.File("out.pdf");
+    ASSERT_TRUE(WriteFile(target, kOldContent));
+    EXPECT_EQ(Convert(png_, target, 0, c.border, c.paper, c.width, c.height), c.expected);
+    if (c.expected == kNoRoom) {
+      EXPECT_EQ(ReadFile(target), kOldContent);
+    } else {
+      std::string report;
+      EXPECT_TRUE(QpdfCheckClean(target, &report)) << report;
+    }
+  }
+  // Nothing but the target was ever in the folder besides the source.
+  std::string listing;
+  ASSERT_EQ(RunCommand("ls -A " + ShellQuote(dir_.Path()), &listing), 0);
+  EXPECT_EQ(listing, "out.pdf\npicture.png\n");
+}
+
+// A .tif that counts no page answers 9007 in every-page mode as it does for page 1, and the
+// PDF with the page's background is still written.
+TEST_F(ResultCodesTest, EveryPageModeOnATiffWithoutPages) {
+  const std::string tiff = ReadFile([&] {
+    const std::string path = dir_.File("one.tif");
+    EXPECT_EQ(RunCommand("/usr/bin/convert " + ShellQuote(png_) + " -compress none " + ShellQuote(path)), 0);
+    return path;
+  }());
+  ASSERT_GT(tiff.size(), 16u);
+  const struct {
+    const char* name;
+    std::string bytes;
+  } files[] = {{"empty.tif", ""}, {"cut.tif", tiff.substr(0, 6)}, {"no-directory.tif", tiff.substr(0, 8)}};
+  for (const auto& f : files) {
+    SCOPED_TRACE(f.name);
+    const std::string source = dir_.File(f.name);
+    ASSERT_TRUE(WriteFile(source, f.bytes));
+    EXPECT_EQ(count_(source.c_str()), 0);
+    for (int page : {1, 99999}) {
+      const std::string target = dir_.File(std::string(f.name) + std::to_string(page) + ".pdf");
+      EXPECT_EQ(Convert(source, target, page, 0, "", 0, 0), 9007) << page;
+      std::string report;
+      EXPECT_TRUE(QpdfCheckClean(target, &report)) << report;
+    }
+  }
+}
+
+// A name that is not valid UTF-8 names no file, even where the bytes name one on disk.
+TEST_F(ResultCodesTest, SourceNamesThatAreNotUtf8) {
+  const std::string png = ReadFile(png_);
+  for (const char* name : {"bad\xFF.png", "bad\xC3(.tif", "bad\xED\xA0\x80.tif"}) {
+    SCOPED_TRACE(name);
+    const std::string source = dir_.File(name);
+    ASSERT_TRUE(WriteFile(source, png));
+    ASSERT_TRUE(FileExists(source));
+    EXPECT_EQ(Convert(source, dir_.File("out.pdf"), 0, 0, "", 0, 0), 9001);
+    EXPECT_EQ(count_(source.c_str()), 9001);
+  }
+  EXPECT_FALSE(FileExists(dir_.File("out.pdf")));
+  // The same bytes under a valid name convert and count.
+  const std::string good = dir_.File("g\xC3\xA9.tif");
+  ASSERT_TRUE(WriteFile(good, png));
+  EXPECT_EQ(count_(good.c_str()), 1);
+  EXPECT_EQ(Convert(good, dir_.File("out.pdf"), 0, 0, "", 0, 0), 1);
+}
+
+// The page count follows what the conversion can read: a PNG whose image data do not inflate
+// counts 0 (and its conversion answers 9007).
+TEST_F(ResultCodesTest, CorruptPngCountsNoPage) {
+  std::string png = ReadFile(png_);
+  const size_t idat = png.find("IDAT");
+  ASSERT_NE(idat, std::string::npos);
+  png.replace(idat + 4, 6, std::string(6, '\xFF'));
+  const std::string source = dir_.File("corrupt.tif");  // counted by content, whatever the name
+  ASSERT_TRUE(WriteFile(source, png));
+  EXPECT_EQ(count_(source.c_str()), 0);
+  ASSERT_TRUE(WriteFile(dir_.File("corrupt.png"), png));
+  EXPECT_EQ(Convert(dir_.File("corrupt.png"), dir_.File("corrupt.pdf"), 0, 0, "", 0, 0), 9007);
+}
+
+}  // namespace
