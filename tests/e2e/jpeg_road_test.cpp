@@ -150,11 +150,7 @@ TEST_F(JpegRoadTest, PlacementWithoutPaper) {
       {"below a full border", 100, 50, 10, 0, 0, 2, 120, 70, {10, 10, 110, 60, true}},
       {"border beyond the image halves its short side", 100, 50, 60, 0, 0, 1, 150, 100, {25, 25, 125, 75, true}},
       {"caller's area stretches the image", 100, 50, 10, 200, 80, 1, 220, 100, {10, 10, 210, 90, true}},
-      {"width without height: a flat page", 100, 50, 5, 300, 0, 1, 310, 10, {}},
-      {"negative border crops the image", 100, 50, -10, 0, 0, 1, 80, 30, {0, 0, 80, 30, true}},
-      {"a page that would not be positive keeps its size", 100, 50, -60, 0, 0, 1, 612, 792,
-       {0, 0, 0, 0, true}},
-  };
+  };  // arguments that leave no room for the picture are refused (tests/library/result_codes_test.cpp)
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Args args = Base(BlueJpeg(c.image_w, c.image_h));
@@ -168,7 +164,6 @@ TEST_F(JpegRoadTest, PlacementWithoutPaper) {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_NEAR(boxes[0][0], c.page_w, 0.01);
     EXPECT_NEAR(boxes[0][1], c.page_h, 0.01);
-    if (c.border == -60 || c.height == 0 && c.width != 0) continue;  // only the size matters here
     const Box found = Render(target_).BlueBox();
     EXPECT_EQ(found.found, c.image.found);
     if (!c.image.found) continue;
