@@ -1,12 +1,12 @@
 #include "imaging/tiff_image.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 
 #include "engine/decode_limits.h"
 #include "engine/md5_digest.h"
 #include "engine/pdf_image.h"
-#include "engine/pdf_number.h"
 #include "engine/pdf_number_text.h"
 #include "engine/pdf_structure.h"
 #include "imaging/tiff_reader.h"
@@ -39,6 +39,14 @@ bool HasData(const TTIFFPage& page) {
   for (size_t i = 0; i < used; ++i)
     if (page.Strips[i].Size != 0) return true;
   return false;
+}
+
+// A number for a content stream with every digit it needs to read back as the same double,
+// in plain decimal notation (no exponent).
+std::string ExactNumberText(double value) {
+  char buffer[400];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+  return result.ec == std::errc() ? std::string(buffer, result.ptr) : "0";
 }
 
 uint8_t ReverseBits(uint8_t b) {
@@ -204,10 +212,11 @@ bool LoadTIFFFax(TPDFImage& image, const TPDFTIFF& tiff, int page_number) {
     dictionary->SetValue("Resources", resources);
   }
 
-  std::string content;
+  // The form's content counts in rows: one scale maps the page's rows onto the unit square,
+  // and every band is placed with whole numbers, so the bands tile the page exactly.
+  std::string content = form ? "1 0 0 " + ExactNumberText(1.0 / page.Height) + " 0 0 cm\n" : std::string();
   int64_t remaining = page.Height;
   const int64_t rows_per_strip = RowsPerStrip(page);
-  double y = 1.0;
   for (size_t i = 0; i < used; ++i) {
     const int64_t rows = std::min(remaining, rows_per_strip);
     std::string bytes(tiff.StripBytes(page.Strips[i]));
@@ -227,14 +236,13 @@ bool LoadTIFFFax(TPDFImage& image, const TPDFTIFF& tiff, int page_number) {
     parms->SetValue("Rows", store.NewNumeric(static_cast<double>(rows)));
     if (page.BlackIsZero) parms->SetValue("BlackIs1", store.NewBoolean(true));
     dictionary->SetValue("DecodeParms", parms);
-    remaining -= rows_per_strip;
+    remaining -= rows;
     if (form) {
       image.RegisterStream(strip);
       const std::string name = StripResourceName(image, i);
       xobjects->SetValue(name, image.Reference);
-      const double height = static_cast<double>(rows) / page.Height;
-      y -= height;
-      content += "q 1 0 0 " + PdfNumberText(height) + " 0 " + PdfNumberText(y) + " cm /" + name + " Do Q\n";
+      // The band's rows, with the rows still below it under it.
+      content += "q 1 0 0 " + std::to_string(rows) + " 0 " + std::to_string(remaining) + " cm /" + name + " Do Q\n";
     } else {
       main->SetData(std::move(bytes));
     }

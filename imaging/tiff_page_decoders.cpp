@@ -27,6 +27,23 @@ int OutputComponents(const TTIFFPage& page) {
   return 0;
 }
 
+// The byte that completes a strip shorter than its rows, so that the missing rows show white:
+// 0 where samples count ink (WhiteIsZero, CMYK), the lightest colour map entry of a palette
+// page (each pixel of a 1-bit palette page a bit of it), 255 elsewhere.
+char PaddingByte(const TTIFFPage& page) {
+  if (page.Photometric == 0 || page.Photometric == 5) return '\0';
+  if (page.Photometric != 3 || page.ColorMap.empty()) return '\xFF';
+  const size_t entries = page.ColorMap.size() / 3;
+  size_t lightest = 0;
+  uint32_t best = 0;
+  for (size_t i = 0; i < entries; ++i) {
+    const uint32_t sum = uint32_t{page.ColorMap[i]} + page.ColorMap[entries + i] + page.ColorMap[2 * entries + i];
+    if (sum > best) best = sum, lightest = i;
+  }
+  if (page.BitsPerSample == 1) return lightest ? '\xFF' : '\0';
+  return static_cast<char>(lightest);
+}
+
 }  // namespace
 
 bool TPDFTIFF::DecodeUncompressedPage(int page_number) { return DecodePage(page_number, false); }
@@ -60,6 +77,7 @@ bool TPDFTIFF::DecodePage(int page_number, bool lzw) {
   decoder.EarlyChange = true;
   decoder.FirstWidth = 9;
 
+  const char padding = PaddingByte(page);
   std::string row(file_row, '\0');
   const int64_t strips_needed = (height + rows_per_strip - 1) / rows_per_strip;
   for (int64_t j = 0; j < strips_needed; ++j) {
@@ -72,14 +90,14 @@ bool TPDFTIFF::DecodePage(int page_number, bool lzw) {
       bytes = decoded;
     }
     for (int64_t r = 0; r < rows; ++r) {
-      // The row's bytes from the strip; missing bytes are 255.
+      // The row's bytes from the strip; missing bytes show white.
       const uint64_t at = uint64_t(r) * file_row;
       const uint64_t available = at < bytes.size() ? std::min<uint64_t>(file_row, bytes.size() - at) : 0;
       std::copy_n(bytes.data() + (available ? at : 0), available, row.begin());
-      std::fill(row.begin() + std::ptrdiff_t(available), row.end(), '\xFF');
       if (difference)
-        for (uint64_t k = uint64_t(samples); k < file_row; ++k)
+        for (uint64_t k = uint64_t(samples); k < available; ++k)
           row[k] = static_cast<char>(static_cast<uint8_t>(row[k]) + static_cast<uint8_t>(row[k - samples]));
+      std::fill(row.begin() + std::ptrdiff_t(available), row.end(), padding);
       char* out = Bitmap.Samples.data() + uint64_t(first_row + r) * out_row;
       if (components == samples) {
         std::copy_n(row.data(), file_row, out);

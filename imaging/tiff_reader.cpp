@@ -128,6 +128,7 @@ bool TPDFTIFF::ReadDirectory(uint64_t directory, TTIFFPage& page) const {
 
   const uint32_t entries = Word(directory);
   if (entries == 0) return false;
+  page.Compression = kTiffUncompressed;  // the format's default when the tag is absent
   for (uint32_t i = 0; i < entries; ++i) {
     const uint64_t entry = directory + 2 + uint64_t{12} * i;
     if (!Has(entry, 12)) break;  // the rest of the directory lies outside the data

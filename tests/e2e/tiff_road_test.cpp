@@ -5,6 +5,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -242,6 +243,47 @@ struct TiffBytes {
   }
 };
 
+// A last strip that holds fewer rows than it should: the missing rows show white whatever the
+// photometric interpretation, and the rows that are there show as the source.
+TEST_F(TiffRoadTest, ShortStripsShowWhite) {
+  const std::string grey = kBase + " -colorspace gray -depth 8";
+  const std::string bilevel = kBase + " -colorspace gray -threshold 50% -depth 1";
+  const struct {
+    const char* name;
+    std::string commands;
+    uint32_t row_bytes;
+  } cases[] = {
+      {"grey_white_is_zero.tif", grey + " -define quantum:polarity=min-is-white -compress none t.tif", 37},
+      {"grey_black_is_zero.tif", grey + " -compress none t.tif", 37},
+      {"bilevel_white_is_zero.tif", bilevel + " -define quantum:polarity=min-is-white -compress none t.tif", 5},
+      {"bilevel_black_is_zero.tif", bilevel + " -compress none t.tif", 5},
+      {"rgb.tif", kBase + " -depth 8 -compress none t.tif", 37 * 3},
+  };
+  const int kKeptRows = 3;  // of the last strip's 7 (strips of 8 rows over 23)
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string whole = Make(c.name, c.commands + " && tiffcp -c none -r 8 t.tif " + c.name);
+    TiffBytes cut{ReadFile(whole)};
+    const size_t dir = cut.Directories().at(0);
+    const size_t counts = cut.Entry(dir, 279);
+    ASSERT_EQ(cut.Get(counts + 4, 4), 3u);
+    const int size = cut.Get(counts + 2, 2) == 3 ? 2 : 4;  // SHORT or LONG byte counts
+    const size_t last = cut.Get(counts + 8, 4) + 2 * size_t(size);
+    ASSERT_EQ(cut.Get(last, size), 7 * c.row_bytes);
+    cut.Put(last, size, kKeptRows * c.row_bytes);
+    const std::string tiff = dir_.File(std::string("short_") + c.name);
+    ASSERT_TRUE(WriteFile(tiff, cut.data));
+    const std::string pdf = tiff + ".pdf";
+    ASSERT_EQ(Convert(tiff, pdf, 1), 1);
+    std::string report;
+    EXPECT_TRUE(QpdfCheckClean(pdf, &report)) << report;
+    Pixels expected = Decode(whole, 0);
+    ASSERT_EQ(expected.rgb.size(), 37u * 23u * 3u);
+    std::fill(expected.rgb.begin() + (16 + kKeptRows) * 37 * 3, expected.rgb.end(), '\xFF');
+    EXPECT_EQ(MaxDifference(Render(pdf, 1), expected), 0);
+  }
+}
+
 // Broken files made from a real one give a count of 0 or no image, never a crash or a hang.
 TEST_F(TiffRoadTest, BrokenFilesAreRefused) {
   Base();
@@ -283,6 +325,8 @@ TEST_F(TiffRoadTest, BrokenFilesAreRefused) {
          t.Put(t.Entry(d[0], 257) + 2, 2, 4);
          t.Put(t.Entry(d[0], 257) + 8, 4, 1u << 14);
        }, 3, 9007},
+      {"no compression tag (uncompressed by default)",
+       [](TiffBytes& t, auto& d, size_t) { t.Put(t.Entry(d[0], 259), 2, 65000); }, 3, 1},
       {"rows per strip 0", [](TiffBytes& t, auto& d, size_t) { t.Put(t.Entry(d[0], 278) + 8, 4, 0); }, 3, 1},
   };
   for (const Case& c : cases) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
@@ -171,6 +172,9 @@ TEST(TiffReaderTest, CompressionKinds) {
     b.Directory({{259, 3, 1, value, true}});
     EXPECT_EQ(Parse(b.Data()).Compression, kind) << value;
   }
+  TiffBuilder b;
+  b.Directory({{256, 4, 1, 1}});
+  EXPECT_EQ(Parse(b.Data()).Compression, kTiffUncompressed) << "no tag: the format's default";
 }
 
 TEST(TiffReaderTest, ChainsEndOnEveryInput) {
@@ -268,7 +272,7 @@ TEST_F(TiffPageImageTest, UncompressedLayouts) {
       {"grey, white is zero", 0, 8, 1, "\x10\x20", "\x10\x20", "/DeviceGray", "[ 1 0 ]"},
       {"bilevel, black is zero", 1, 1, 1, "\x80", "\x80", "/DeviceGray", "[ 0 1 ]"},
       {"bilevel, white is zero", 0, 1, 1, "\x80", "\x80", "/DeviceGray", "[ 1 0 ]"},
-      {"half a row: the rest is 255", 2, 8, 3, "\x01\x02\x03", "\x01\x02\x03\xFF\xFF\xFF", "/DeviceRGB", ""},
+      {"half a row: the rest is white", 2, 8, 3, "\x01\x02\x03", "\x01\x02\x03\xFF\xFF\xFF", "/DeviceRGB", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -322,6 +326,53 @@ TEST_F(TiffPageImageTest, LzwWithHorizontalDifferencing) {
   EXPECT_EQ(Data(), "\x0A\x14\x1E\x0B\x16\x21");
 }
 
+// A strip that holds only the first of two rows: the missing row is completed with samples
+// that show white under the image's colour space and decode array.
+TEST_F(TiffPageImageTest, ShortStripsShowWhite) {
+  struct Case {
+    const char* what;
+    uint32_t width, photometric, bits, samples;
+    std::string strip, samples_out;
+  } cases[] = {
+      {"RGB", 1, 2, 8, 3, "\x01\x02\x03", "\x01\x02\x03\xFF\xFF\xFF"},
+      {"grey, black is zero", 2, 1, 8, 1, "\x10\x20", "\x10\x20\xFF\xFF"},
+      {"grey, white is zero", 2, 0, 8, 1, "\x10\x20", std::string("\x10\x20\0\0", 4)},
+      {"bilevel, black is zero", 8, 1, 1, 1, "\x5A", "\x5A\xFF"},
+      {"bilevel, white is zero", 8, 0, 1, 1, "\x5A", std::string("\x5A\0", 2)},
+      {"CMYK", 1, 5, 8, 4, "\x01\x02\x03\x04", std::string("\x01\x02\x03\x04\0\0\0\0", 8)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    registered_.clear();
+    ASSERT_TRUE(Load(OnePage(c.width, 2, 1, c.photometric, c.bits, c.samples, c.strip)));
+    EXPECT_EQ(Data(), c.samples_out);
+  }
+  // With horizontal differencing the missing row is white too, not a sum of padding.
+  registered_.clear();
+  ASSERT_TRUE(Load(OnePage(3, 2, 5, 1, 8, 1, LzwLiterals("\x0A\x05\xFA"), 0, 2)));
+  EXPECT_EQ(Data(), "\x0A\x0F\x09\xFF\xFF\xFF");
+  // A palette page is completed with its lightest colour (index 2 of four here).
+  TiffBuilder b;
+  const uint32_t map_at = 8 + 2 + 12 * 11 + 4;
+  b.Directory({{256, 4, 1, 2},
+               {257, 4, 1, 2},
+               {258, 3, 1, 8, true},
+               {259, 3, 1, 1, true},
+               {262, 3, 1, 3, true},
+               {273, 4, 1, map_at + 3 * 256 * 2},
+               {277, 3, 1, 1, true},
+               {278, 4, 1, 2},
+               {279, 4, 1, 2},
+               {317, 3, 1, 1, true},
+               {320, 3, 3 * 256, map_at}});
+  for (int colour = 0; colour < 3; ++colour)
+    for (int i = 0; i < 256; ++i) b.Word(i == 2 ? 0xFFFF : i == 1 && colour == 0 ? 0xFFFF : 0);
+  b.Append("\x01\x03");
+  registered_.clear();
+  ASSERT_TRUE(Load(b.Data()));
+  EXPECT_EQ(Data(), "\x01\x03\x02\x02");
+}
+
 TEST_F(TiffPageImageTest, FaxPages) {
   // One strip: the image itself, with the strip bytes (bit-reversed for FillOrder 2).
   ASSERT_TRUE(Load(OnePage(1728, 2200, 4, 0, 1, 1, "\x01\x80\x0F", 0, 1, 2)));
@@ -353,10 +404,19 @@ TEST_F(TiffPageImageTest, FaxPages) {
   ASSERT_EQ(registered_.size(), 4u);
   EXPECT_EQ(Text("Subtype"), "/Form");
   EXPECT_EQ(Text("BBox"), "[ 0 0 1 1 ]");
+  // The form counts in rows: one scale of 1/2200, then every band placed with whole numbers,
+  // so the bands of 1000, 1000 and 200 rows tile the unit square without gaps or overlaps.
   const std::string content = static_cast<TPDFStream*>(registered_.back())->GetDecodedData();
-  const std::vector<std::string> matrices = {"q 1 0 0 0.4545 0 0.5454 cm", "q 1 0 0 0.4545 0 0.0909 cm",
-                                             "q 1 0 0 0.0909 0 0 cm"};
-  for (const std::string& m : matrices) EXPECT_NE(content.find(m), std::string::npos) << content;
+  ASSERT_EQ(content.rfind("1 0 0 0.00045454545454545", 0), 0u) << content;
+  double scale = 0;
+  ASSERT_EQ(std::sscanf(content.c_str(), "1 0 0 %lf 0 0 cm", &scale), 1);
+  EXPECT_EQ(scale, 1.0 / 2200) << "the scale reads back exactly";
+  const std::vector<std::string> matrices = {"q 1 0 0 1000 0 1200 cm", "q 1 0 0 1000 0 200 cm", "q 1 0 0 200 0 0 cm"};
+  size_t at = 0;
+  for (const std::string& m : matrices) {
+    at = content.find(m, at);
+    EXPECT_NE(at, std::string::npos) << m << " in order in\n" << content;
+  }
   const auto* last = static_cast<TPDFStream*>(registered_[2]);
   EXPECT_EQ(last->GetRawData(), "ef");
   EXPECT_EQ(last->Dictionary()->GetValue("DecodeParms", false)->ToText(),
