@@ -10,6 +10,7 @@
 #include <jpeglib.h>
 #include <jerror.h>
 
+#include "imaging/jpeg_error_manager.h"
 #include "platform/screen_depth.h"
 
 namespace kestrane {
@@ -21,26 +22,6 @@ const bool kScreenHasFewColours = [] {
   const TScreenDepth depth = ScreenDepth();
   return depth.BitsPerPixel * depth.Planes <= 8;
 }();
-
-// The error manager handed to the library: an error jumps back into RunLibrary, messages are
-// dropped.
-struct TJPEGErrorManager {
-  jpeg_error_mgr pub;  // first, so that the library's pointer is also ours
-  std::jmp_buf jump;
-};
-
-[[noreturn]] void JPEGErrorExit(j_common_ptr cinfo) {
-  std::longjmp(reinterpret_cast<TJPEGErrorManager*>(cinfo->err)->jump, 1);
-}
-void JPEGEmitMessage(j_common_ptr, int) {}
-void JPEGOutputMessage(j_common_ptr) {}
-void JPEGFormatMessage(j_common_ptr, char* buffer) {
-  if (buffer != nullptr) buffer[0] = '\0';
-}
-void JPEGResetErrorMgr(j_common_ptr cinfo) {
-  cinfo->err->msg_code = 0;
-  cinfo->err->num_warnings = 0;
-}
 
 // The destination: the library's buffer is flushed into a byte string whenever it fills.
 struct TJPEGDestination {
@@ -92,16 +73,10 @@ bool RunLibrary(const TJPEGJob& job) {
   jpeg_compress_struct cinfo;
   std::memset(&cinfo, 0, sizeof cinfo);
   TJPEGErrorManager err;
-  std::memset(&err, 0, sizeof err);
   TJPEGDestination dest;
   std::memset(&dest, 0, sizeof dest);
 
-  cinfo.err = jpeg_std_error(&err.pub);
-  err.pub.error_exit = JPEGErrorExit;
-  err.pub.emit_message = JPEGEmitMessage;
-  err.pub.output_message = JPEGOutputMessage;
-  err.pub.format_message = JPEGFormatMessage;
-  err.pub.reset_error_mgr = JPEGResetErrorMgr;
+  cinfo.err = UseJPEGErrorManager(err);
 
   if (setjmp(err.jump) != 0) {
     jpeg_destroy_compress(&cinfo);

@@ -3,6 +3,7 @@
 #include "engine/pdf_image.h"
 #include "engine/pdf_structure.h"
 #include "imaging/exif_resolution.h"
+#include "imaging/jpeg_header_check.h"
 #include "imaging/image_type.h"
 
 namespace kestrane {
@@ -46,6 +47,9 @@ uint32_t BigWord(const std::string& data, size_t at) {
   return static_cast<uint32_t>(static_cast<uint8_t>(data[at])) << 8 | static_cast<uint8_t>(data[at + 1]);
 }
 
+// Frames larger than this in either direction are refused by libjpeg, and so by PDF readers.
+constexpr int32_t kMaxReadableSide = 65500;
+
 bool IsStandalone(uint32_t marker) { return marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7); }
 
 void ReadApplication(const std::string& data, uint32_t marker, size_t start, size_t size, TJPEGHeaderInfo& info) {
@@ -64,9 +68,10 @@ void ReadApplication(const std::string& data, uint32_t marker, size_t start, siz
   }
 }
 
-// After the frame header: the segments up to the first scan lie inside the data, and an
-// end-of-image marker follows the scan header (entropy-coded data never holds FF D9).
-bool HasScanAndEnd(const std::string& data, TJpegCursor& cursor) {
+// After the frame header: the segments up to the first scan, and the scan header itself, lie
+// inside the data. What follows the scan header may end early or lack its end-of-image marker:
+// readers show such a picture as far as its data goes.
+bool HasScan(TJpegCursor& cursor) {
   uint32_t marker = 0;
   for (;;) {
     if (!cursor.Byte(marker) || marker != 0xFF) return false;
@@ -78,7 +83,7 @@ bool HasScanAndEnd(const std::string& data, TJpegCursor& cursor) {
     uint32_t length = 0;
     size_t start = 0, size = 0;
     if (!cursor.Word(length) || !cursor.Segment(length, start, size)) return false;
-    if (marker == 0xDA) return data.find("\xFF\xD9", cursor.Position()) != std::string::npos;
+    if (marker == 0xDA) return true;
   }
 }
 
@@ -112,7 +117,8 @@ bool ScanHeader(const std::string& data, TJPEGHeaderInfo& info) {
       if (marker == 0xC3 || info.Precision != 8) return false;
       if (width == 0 || height == 0) return false;
       if (info.Components != 1 && info.Components != 3 && info.Components != 4) return false;
-      if (!HasScanAndEnd(data, cursor)) return false;
+      if (width > kMaxReadableSide || height > kMaxReadableSide) return false;
+      if (!HasScan(cursor) || !JPEGHeaderReadable(data)) return false;
       info.Width = width;
       info.Height = height;
       return true;

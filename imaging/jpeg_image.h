@@ -24,10 +24,11 @@ struct TJPEGHeaderInfo {
 };
 
 // Scans the file in `data`. Answers true when it is a JPEG that PDF readers can decode: a
-// baseline, extended sequential or progressive frame of 8-bit samples with a non-zero size and
-// 1, 3 or 4 components, every segment inside the data, followed by a scan and an end-of-image
-// marker. Otherwise answers false with Width and Height 0 (the rest of info tells how far the
-// scan got).
+// baseline, extended sequential or progressive frame of 8-bit samples, 1 to 65,500 samples in
+// each direction and 1, 3 or 4 components, every segment up to and including the first scan
+// header inside the data, and tables that libjpeg's header reader accepts. The scan's data may
+// end early or lack the end-of-image marker. Otherwise answers false with Width and Height 0
+// (the rest of info tells how far the scan got).
 bool ParseJPEGHeader(const std::string& data, TJPEGHeaderInfo& info);
 
 // ParseJPEGHeader on the whole stream.

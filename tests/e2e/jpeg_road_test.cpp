@@ -242,6 +242,52 @@ TEST_F(JpegRoadTest, PlacementOnPaper) {
   EXPECT_NEAR(found.bottom, 595, 1);
 }
 
+// A file that lacks its end marker still shows its picture; a file whose Huffman table
+// libjpeg refuses, or whose frame is wider than libjpeg takes, answers 9007.
+TEST_F(JpegRoadTest, TruncatedAndUndecodableFiles) {
+  const std::string whole = ReadFile(BlueJpeg(64, 32));
+  const size_t huffman = whole.find("\xFF\xC4");
+  const size_t frame = whole.find("\xFF\xC0");
+  ASSERT_NE(huffman, std::string::npos);
+  ASSERT_NE(frame, std::string::npos);
+  std::string bad_table = whole;
+  bad_table[huffman + 5] = bad_table[huffman + 6] = '\xFF';  // more than 256 codes
+  std::string too_wide = whole;
+  too_wide[frame + 7] = too_wide[frame + 8] = '\xFF';  // 65,535 samples per line
+  const struct {
+    const char* what;
+    std::string bytes;
+    int result;
+  } cases[] = {
+      {"no end marker", whole.substr(0, whole.size() - 2), 1},
+      {"bad Huffman table", bad_table, 9007},
+      {"frame too wide", too_wide, 9007},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string source = dir_.File("case.JPG");
+    ASSERT_TRUE(WriteFile(source, c.bytes));
+    ASSERT_EQ(Base(source).Run(), c.result);
+    if (c.result != 1) {
+      ExpectClean();
+      continue;
+    }
+    // qpdf --check decodes the picture too and reports its early end: the structure is
+    // checked by a copy that leaves the streams as they are.
+    std::string report;
+    EXPECT_EQ(RunCommand("qpdf --decode-level=none " + ShellQuote(target_) + " " + ShellQuote(dir_.File("copy.pdf")),
+                         &report),
+              0);
+    EXPECT_EQ(report, "");
+    // Poppler shows the rows decoded before the data ends: at least the first row of blocks.
+    const Box found = Render(target_).BlueBox();
+    EXPECT_EQ(found.left, 0);
+    EXPECT_EQ(found.top, 0);
+    EXPECT_EQ(found.right, 64);
+    EXPECT_GE(found.bottom, 16);
+  }
+}
+
 // An unreadable image answers 9007; the page holds only its background.
 TEST_F(JpegRoadTest, UnreadableImageLeavesOnlyTheBackground) {
   const std::string broken = dir_.File("broken.JPG");

@@ -197,26 +197,68 @@ class JpegBrokenTest : public ::testing::Test {
   size_t frame_ = 0;
 };
 
-TEST_F(JpegBrokenTest, EveryTruncationGivesNoImage) {
+// A file cut before the end of its first scan header gives no image. Cut later, inside the
+// scan's data or just before its end marker, it passes through as it is, and readers show the
+// picture as far as its data goes.
+TEST_F(JpegBrokenTest, TruncatedFilesPassThroughOnceTheirScanHasBegun) {
+  const size_t scan = test::FindMarker(good_, 0xDA);
+  ASSERT_NE(scan, std::string::npos);
+  const size_t scan_data = scan + 2 + (static_cast<uint8_t>(good_[scan + 2]) << 8 | static_cast<uint8_t>(good_[scan + 3]));
+  ASSERT_LT(scan_data + 100, good_.size());
   TJPEGHeaderInfo info;
-  ASSERT_TRUE(ParseJPEGHeader(good_, info));
   for (size_t length = 0; length < good_.size(); ++length) {
-    ASSERT_FALSE(ParseJPEGHeader(good_.substr(0, length), info)) << "cut at " << length;
-    EXPECT_EQ(info.Width, 0);
-    EXPECT_EQ(info.Height, 0);
+    const bool usable = length >= scan_data;
+    ASSERT_EQ(ParseJPEGHeader(good_.substr(0, length), info), usable) << "cut at " << length;
+    EXPECT_EQ(info.Width, usable ? 70 : 0);
+    EXPECT_EQ(info.Height, usable ? 46 : 0);
   }
   // A few of them through the whole loading road.
-  for (size_t length : {size_t{3}, frame_ + 6, frame_ + 20, good_.size() / 2, good_.size() - 1}) {
+  for (size_t length : {size_t{3}, frame_ + 6, frame_ + 20, scan_data - 1}) {
     TPDFDocument document;
     document.NewDocument();
     EXPECT_EQ(AddJpeg(document, good_.substr(0, length)), nullptr) << "cut at " << length;
     EXPECT_TRUE(document.images.empty());
   }
+  for (size_t length : {scan_data, good_.size() - 2}) {
+    TPDFDocument document;
+    document.NewDocument();
+    const auto image = AddJpeg(document, good_.substr(0, length));
+    ASSERT_NE(image, nullptr) << "cut at " << length;
+    EXPECT_TRUE(ImageStream(document, *image)->GetRawData() == good_.substr(0, length));
+  }
+
+  // Cut after two thirds of its data, the picture's top rows render like the whole file's.
+  const std::string cut = good_.substr(0, scan_data + (good_.size() - scan_data) * 2 / 3);
+  TPDFDocument document;
+  document.NewDocument();
+  const auto image = AddJpeg(document, cut);
+  ASSERT_NE(image, nullptr);
+  DrawOnPage(document, *image);
+  const std::string pdf = dir_.File("cut.pdf");
+  ASSERT_TRUE(SavePdf(document, pdf));
+  // qpdf --check decodes the JPEG data too and reports its early end; the file's structure is
+  // checked by a copy that leaves the streams as they are.
+  std::string report;
+  EXPECT_EQ(test::RunCommand("qpdf --decode-level=none " + test::ShellQuote(pdf) + " " +
+                                 test::ShellQuote(dir_.File("copy.pdf")),
+                             &report),
+            0);
+  EXPECT_EQ(report, "");
+  int width = 0, height = 0, expected_width = 0, expected_height = 0;
+  const std::string rendered = test::RenderPageRgb(pdf, 1, width, height);
+  const std::string expected = test::DecodeImageRgb(dir_.File("good.jpg"), expected_width, expected_height);
+  ASSERT_EQ(width, 70);
+  ASSERT_EQ(height, 46);
+  ASSERT_EQ(expected.size(), rendered.size());
+  const size_t top_rows = 16 * 70 * 3;
+  EXPECT_LT(MeanDifference(rendered.substr(0, top_rows), expected.substr(0, top_rows)), 3);
 }
 
 TEST_F(JpegBrokenTest, UnreadableFramesAndBrokenSegmentsGiveNoImage) {
   const size_t quantisation = test::FindMarker(good_, 0xDB);
   ASSERT_NE(quantisation, std::string::npos);
+  const size_t huffman = test::FindMarker(good_, 0xC4);
+  ASSERT_NE(huffman, std::string::npos);
   auto with = [&](size_t at, std::initializer_list<uint8_t> bytes) {
     std::string changed = good_;
     for (uint8_t b : bytes) changed[at++] = static_cast<char>(b);
@@ -240,6 +282,12 @@ TEST_F(JpegBrokenTest, UnreadableFramesAndBrokenSegmentsGiveNoImage) {
       {"frame length too short", with(frame_ + 2, {0, 7})},
       {"no marker after start", with(2, {0x00})},
       {"end marker before the frame", with(quantisation, {0xFF, 0xD9})},
+      // Tables and frames that libjpeg's header reader refuses, and so every PDF reader.
+      {"Huffman table of more than 256 codes", with(huffman + 5, {0xFF, 0xFF})},
+      {"Huffman table index 4", with(huffman + 4, {0x04})},
+      {"quantisation table index 4", with(quantisation + 4, {0x04})},
+      {"65,501 samples per line", with(frame_ + 7, {0xFF, 0xDD})},
+      {"65,535 lines", with(frame_ + 5, {0xFF, 0xFF})},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -250,6 +298,11 @@ TEST_F(JpegBrokenTest, UnreadableFramesAndBrokenSegmentsGiveNoImage) {
     document.NewDocument();
     EXPECT_EQ(AddJpeg(document, c.bytes), nullptr);
   }
+  // 65,500 in both directions is the largest frame readers take.
+  TJPEGHeaderInfo info;
+  EXPECT_TRUE(ParseJPEGHeader(with(frame_ + 5, {0xFF, 0xDC, 0xFF, 0xDC}), info));
+  EXPECT_EQ(info.Width, 65500);
+  EXPECT_EQ(info.Height, 65500);
 }
 
 TEST_F(JpegBrokenTest, LosslessAndDeepFramesAreRecognisedBeforeBeingRefused) {
