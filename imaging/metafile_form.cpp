@@ -14,9 +14,6 @@ namespace kestrane {
 
 namespace {
 
-// Largest picture side accepted, in pixels.
-constexpr double kMaxSide = 1 << 16;
-
 uint32_t Long(const std::string& b, size_t at) {
   return static_cast<uint8_t>(b[at]) | (static_cast<uint8_t>(b[at + 1]) << 8) |
          (static_cast<uint8_t>(b[at + 2]) << 16) | (static_cast<uint32_t>(static_cast<uint8_t>(b[at + 3])) << 24);
@@ -34,8 +31,8 @@ bool ReadMetafileData(const std::string& file, std::string& emf, int& width, int
   if (header_size < 88 || header_size % 4 != 0 || header_size > file.size()) return false;
   const double frame_w = double(static_cast<int32_t>(Long(file, 32))) - static_cast<int32_t>(Long(file, 24));
   const double frame_h = double(static_cast<int32_t>(Long(file, 36))) - static_cast<int32_t>(Long(file, 28));
-  const double w = std::round(frame_w * 96.0 / 2540.0), h = std::round(frame_h * 96.0 / 2540.0);
-  if (!(w >= 1 && h >= 1 && w <= kMaxSide && h <= kMaxSide)) return false;
+  double w = std::round(frame_w * 96.0 / 2540.0), h = std::round(frame_h * 96.0 / 2540.0);
+  if (!FitPictureSize(w, h)) return false;
   enhanced = true;
   emf = file;
   width = static_cast<int>(w);

@@ -1,6 +1,9 @@
 // GRADIENTFILL in the metafile player: rectangle gradients (horizontal and vertical) are drawn as
-// one line per logical unit, from the colour of the upper-left vertex to that of the
-// lower-right one. Triangle gradients are logged as unsupported.
+// bands from the colour of the upper-left vertex to that of the lower-right one, one band per
+// colour step and logical unit; a large gradient is drawn with coarser bands when the budget of
+// its record or of the playback runs short, so every gradient of a record is drawn. Triangle
+// gradients are logged as unsupported.
+#include <algorithm>
 #include <cmath>
 
 #include "imaging/pdf_metafile.h"
@@ -11,16 +14,12 @@ namespace {
 
 constexpr uint64_t kVerticesAt = 36;
 constexpr uint64_t kVertexSize = 16;
+// Bands one record may draw at most; the playback as a whole is bounded by FGradientBudget.
+constexpr int64_t kMaxBandsPerRecord = 1 << 16;
 
-// A vertex of the record: x, y, then red, green and blue as 0..255 (the high byte of each 16-bit
-// channel).
-struct TGradientVertex {
-  double x, y, colour[3];
-};
-
-TGradientVertex ReadVertex(const TEmfRecord& r, uint32_t index) {
+TPDFMetafile::TGradientVertex ReadVertex(const TEmfRecord& r, uint32_t index) {
   const uint64_t at = kVerticesAt + uint64_t(index) * kVertexSize;
-  TGradientVertex v{double(r.I32(at)), double(r.I32(at + 4)), {}};
+  TPDFMetafile::TGradientVertex v{double(r.I32(at)), double(r.I32(at + 4)), {}};
   for (int c = 0; c < 3; ++c) v.colour[c] = double(int(r.U32(at + 8 + 2 * c) & 0xFFFF) >> 8);
   return v;
 }
@@ -37,47 +36,53 @@ void TPDFMetafile::DoGradientFill(const TEmfRecord& r) {
   }
   r.RequireItems(objects_at, objects, 8);
   const std::string saved_line = FPainter.LineColorText(), saved_fill = FPainter.FillColorText();
-  int64_t& budget = FGradientBudget;
+  // The bands this record may draw: its share of what the playback has left, at most
+  // kMaxBandsPerRecord; each rectangle gets an even share of what is left of that, and at
+  // least one band.
+  int64_t record_budget = std::min(FGradientBudget, kMaxBandsPerRecord);
   for (uint32_t g = 0; g < objects; ++g) {
     const uint32_t ui = r.U32(objects_at + uint64_t(g) * 8), li = r.U32(objects_at + uint64_t(g) * 8 + 4);
     if (ui >= vertices || li >= vertices) continue;
-    const TGradientVertex upper = ReadVertex(r, ui), lower = ReadVertex(r, li);
-    const double* u = upper.colour;
-    const double* l = lower.colour;
-    if (u[0] == l[0] && u[1] == l[1] && u[2] == l[2]) {
-      if (budget <= 0) break;
-      --budget;
-      FPainter.SetFillColor(u[0] / 256, u[1] / 256, u[2] / 256);
-      FPainter.DrawBox(true, false, MapX(upper.x, upper.y), MapY(upper.x, upper.y), MapWidth(lower.x - upper.x),
-                       MapHeight(lower.y - upper.y));
-      continue;
-    }
-    const bool horizontal = mode == 0;
-    const double from = horizontal ? upper.x : upper.y, to = horizontal ? lower.x : lower.y;
-    const double n = std::fabs(to - from);
-    if (n == 0) continue;
-    if (n > double(budget)) break;
-    budget -= int64_t(n);
-    double step[3], colour[3];
-    for (int c = 0; c < 3; ++c) {
-      step[c] = (l[c] - u[c]) / n;
-      colour[c] = u[c];
-    }
-    FPainter.SetLineWidth(horizontal ? MapWidth(2) : MapHeight(2));
-    const double dir = to > from ? 1 : -1;
-    for (int64_t i = 0; i < int64_t(n); ++i) {
-      const double p = from + dir * double(i);
-      FPainter.SetLineColor(colour[0] / 256, colour[1] / 256, colour[2] / 256);
-      if (horizontal) {
-        FPainter.DrawLine(MapX(p, upper.y), MapY(p, upper.y), MapX(p, lower.y), MapY(p, lower.y));
-      } else {
-        FPainter.DrawLine(MapX(upper.x, p), MapY(upper.x, p), MapX(lower.x, p), MapY(lower.x, p));
-      }
-      for (int c = 0; c < 3; ++c) colour[c] += step[c];
-    }
+    const int64_t share = std::max<int64_t>(1, record_budget / int64_t(objects - g));
+    const int64_t bands = FillGradientRectangle(ReadVertex(r, ui), ReadVertex(r, li), mode == 0, share);
+    record_budget = std::max<int64_t>(0, record_budget - bands);
+    FGradientBudget = std::max<int64_t>(0, FGradientBudget - bands);
   }
   FPainter.SetLineColorText(saved_line);
   FPainter.SetFillColorText(saved_fill);
+}
+
+namespace {
+
+double Interpolate(double from, double to, double t) { return from + (to - from) * t; }
+
+}  // namespace
+
+int64_t TPDFMetafile::FillGradientRectangle(const TGradientVertex& upper, const TGradientVertex& lower,
+                                            bool horizontal, int64_t max_bands) {
+  const double from = horizontal ? upper.x : upper.y, to = horizontal ? lower.x : lower.y;
+  const double length = std::fabs(to - from);
+  if ((horizontal ? upper.y == lower.y : upper.x == lower.x) || (upper.x == lower.x && upper.y == lower.y)) {
+    return 0;  // nothing to see across the gradient
+  }
+  double steps = 1;  // the colours differ: one band per colour step and unit, as far as allowed
+  for (int c = 0; c < 3; ++c) steps = std::max(steps, std::fabs(lower.colour[c] - upper.colour[c]) + 1);
+  const bool same_colour = steps == 1;
+  if (!same_colour && length == 0) return 0;
+  const int64_t bands = same_colour ? 1 : int64_t(std::min({steps, std::floor(length), double(max_bands)}));
+  const int64_t n = std::max<int64_t>(1, bands);
+  for (int64_t i = 0; i < n; ++i) {
+    const double t = n == 1 ? 0 : double(i) / double(n - 1);
+    FPainter.SetFillColor(Interpolate(upper.colour[0], lower.colour[0], t) / 256,
+                          Interpolate(upper.colour[1], lower.colour[1], t) / 256,
+                          Interpolate(upper.colour[2], lower.colour[2], t) / 256);
+    // The band from a to b along the gradient's axis, across the whole rectangle.
+    const double a = same_colour ? from : Interpolate(from, to, double(i) / double(n));
+    const double b = same_colour ? to : Interpolate(from, to, double(i + 1) / double(n));
+    const TFormBox box = horizontal ? MapBox(a, upper.y, b, lower.y) : MapBox(upper.x, a, lower.x, b);
+    FPainter.DrawBox(true, false, box.x, box.y, box.w, box.h);
+  }
+  return n;
 }
 
 }  // namespace kestrane

@@ -18,9 +18,14 @@ std::vector<TPoint> RecordPoints(const TEmfRecord& r) { return ReadPoints(r, 28,
 
 }  // namespace
 
+void TPDFMetafile::EnsurePathStarted() {
+  if (!FPainter.PathOpen()) FPainter.StartPath(FCurrentX, FCurrentY);
+}
+
 void TPDFMetafile::DoLineTo(const TEmfRecord& r) {
   const int32_t x = r.I32(8), y = r.I32(12);
   if (FInPath) {
+    EnsurePathStarted();
     FPainter.LineTo(MapX(x, y), MapY(x, y));
   } else {
     if (FPenOn) FPainter.DrawLine(FCurrentX, FCurrentY, MapX(x, y), MapY(x, y));
@@ -30,69 +35,88 @@ void TPDFMetafile::DoLineTo(const TEmfRecord& r) {
 
 namespace {
 
-enum class PolyKind { kLine, kLineTo, kGon };
-
-// POLYLINE, POLYLINETO and POLYGON share one figure: inside a path the points are added as
-// lines; outside, a closed figure is drawn and painted as the record type says.
-void DrawPolyFigure(TPDFMetafile& m, const std::vector<TPoint>& points, PolyKind kind) {
+// Adds lines through the points to the pending path: from the path's current point
+// (`from_current`; the caller has started the path) or as a new figure from the first point.
+void AddLines(TPDFMetafile& m, const std::vector<TPoint>& points, bool from_current) {
   TMetafilePainter& painter = m.Painter();
-  if (m.FInPath) {
-    for (const TPoint& p : points) painter.LineTo(m.MapX(p.x, p.y), m.MapY(p.x, p.y));
-    return;
+  size_t first = 0;
+  if (!from_current) {
+    const double x = m.MapX(points[0].x, points[0].y), y = m.MapY(points[0].x, points[0].y);
+    if (m.FInPath) {
+      painter.MoveTo(x, y);
+    } else {
+      painter.StartPath(x, y);
+    }
+    first = 1;
   }
-  painter.StartPath(m.MapX(points[0].x, points[0].y), m.MapY(points[0].x, points[0].y));
-  for (size_t i = 1; i < points.size(); ++i) painter.LineTo(m.MapX(points[i].x, points[i].y), m.MapY(points[i].x, points[i].y));
-  painter.ClosePath();
-  switch (kind) {
-    case PolyKind::kLineTo: painter.PaintPath(false, true); break;
-    case PolyKind::kLine: painter.PaintPath(m.FBrushOn, m.FPenOn); break;
-    case PolyKind::kGon: m.PaintFigure(); break;
+  for (size_t i = first; i < points.size(); ++i) {
+    painter.LineTo(m.MapX(points[i].x, points[i].y), m.MapY(points[i].x, points[i].y));
   }
 }
 
 }  // namespace
 
+// An open line: stroked with the pen, never closed and never filled; inside a path a new figure.
 void TPDFMetafile::DoPolyline(const TEmfRecord& r) {
   const std::vector<TPoint> points = RecordPoints(r);
-  if (!points.empty()) DrawPolyFigure(*this, points, PolyKind::kLine);
+  if (points.empty() || (!FInPath && !FPenOn)) return;
+  AddLines(*this, points, false);
+  if (!FInPath) FPainter.PaintPath(false, true);
 }
 
+// An open line from the current point through the points; the current position moves to the
+// last point.
 void TPDFMetafile::DoPolylineTo(const TEmfRecord& r) {
   const std::vector<TPoint> points = RecordPoints(r);
   if (points.empty()) return;
-  DrawPolyFigure(*this, points, PolyKind::kLineTo);
+  if (FInPath) {
+    EnsurePathStarted();
+    AddLines(*this, points, true);
+  } else if (FPenOn) {
+    FPainter.StartPath(FCurrentX, FCurrentY);
+    AddLines(*this, points, true);
+    FPainter.PaintPath(false, true);
+  }
   SetCurrentPosition(static_cast<int32_t>(points.back().x), static_cast<int32_t>(points.back().y));
 }
 
+// A closed figure, painted with brush and pen under the polygon fill mode.
 void TPDFMetafile::DoPolygon(const TEmfRecord& r) {
   const std::vector<TPoint> points = RecordPoints(r);
-  if (!points.empty()) DrawPolyFigure(*this, points, PolyKind::kGon);
+  if (points.empty()) return;
+  AddLines(*this, points, false);
+  FPainter.ClosePath();
+  if (!FInPath) PaintFigure();
 }
 
+// Bezier curves, open like the polylines: POLYBEZIER starts a figure at its first point,
+// POLYBEZIERTO continues from the current point and moves the current position to its last
+// point. Points beyond the last complete group of three are ignored.
 void TPDFMetafile::DoPolyBezier(const TEmfRecord& r) {
   const bool to = r.Kind() == EmfRecordType::PolyBezierTo || r.Kind() == EmfRecordType::PolyBezierTo16;
   const std::vector<TPoint> points = RecordPoints(r);
   if (points.empty()) return;
-  auto map = [this](const TPoint& p) { return TPoint{MapX(p.x, p.y), MapY(p.x, p.y)}; };
-  size_t start = 0;
-  if (!to) {
-    const TPoint first = map(points[0]);
-    if (FInPath) {
-      FPainter.MoveTo(first.x, first.y);
+  if (FInPath || FPenOn) {
+    auto map = [this](const TPoint& p) { return TPoint{MapX(p.x, p.y), MapY(p.x, p.y)}; };
+    size_t start = 0;
+    if (!to) {
+      const TPoint first = map(points[0]);
+      if (FInPath) {
+        FPainter.MoveTo(first.x, first.y);
+      } else {
+        FPainter.StartPath(first.x, first.y);
+      }
+      start = 1;
+    } else if (FInPath) {
+      EnsurePathStarted();
     } else {
-      FPainter.StartPath(first.x, first.y);
+      FPainter.StartPath(FCurrentX, FCurrentY);
     }
-    start = 1;
-  } else if (!FInPath) {
-    FPainter.StartPath(FCurrentX, FCurrentY);
-  }
-  for (size_t i = start; i + 3 <= points.size(); i += 3) {
-    const TPoint a = map(points[i]), b = map(points[i + 1]), c = map(points[i + 2]);
-    FPainter.CurveTo(a.x, a.y, b.x, b.y, c.x, c.y);
-  }
-  if (!FInPath) {
-    FPainter.ClosePath();
-    PaintFigure();
+    for (size_t i = start; i + 3 <= points.size(); i += 3) {
+      const TPoint a = map(points[i]), b = map(points[i + 1]), c = map(points[i + 2]);
+      FPainter.CurveTo(a.x, a.y, b.x, b.y, c.x, c.y);
+    }
+    if (!FInPath) FPainter.PaintPath(false, true);
   }
   if (to) SetCurrentPosition(static_cast<int32_t>(points.back().x), static_cast<int32_t>(points.back().y));
 }
@@ -123,18 +147,16 @@ TFigures ReadFigures(const TEmfRecord& r) {
 
 }  // namespace
 
+// Open lines, stroked with the pen; inside a path each polyline is a new figure of the path.
 void TPDFMetafile::DoPolyPolyline(const TEmfRecord& r) {
   const TFigures figures = ReadFigures(r);
+  if (!FInPath && !FPenOn) return;
   size_t at = 0;
   for (const uint32_t n : figures.sizes) {
     if (n == 0) continue;
-    FPainter.StartPath(MapX(figures.points[at].x, figures.points[at].y), MapY(figures.points[at].x, figures.points[at].y));
-    for (uint32_t i = 1; i < n; ++i) {
-      const TPoint& p = figures.points[at + i];
-      FPainter.LineTo(MapX(p.x, p.y), MapY(p.x, p.y));
-    }
+    AddLines(*this, std::vector<TPoint>(figures.points.begin() + at, figures.points.begin() + at + n), false);
     at += n;
-    FPainter.PaintPath(false, FPenOn);
+    if (!FInPath) FPainter.PaintPath(false, true);
   }
 }
 
@@ -166,14 +188,18 @@ void TPDFMetafile::DoPolyPolygon(const TEmfRecord& r) {
   if (!one_path && !figures.sizes.empty()) FInPath = false;
 }
 
+// Lines and curves by point type: 6 moves, 2 draws a line, 4 adds a Bezier point (three make a
+// curve); 1, 3 and 5 close the figure. Stroked with the pen like the polylines; a record that
+// does not start with a move starts at the current point.
 void TPDFMetafile::DoPolyDraw(const TEmfRecord& r) {
   const bool small = Uses16BitPoints(r);
   const uint32_t count = r.U32(24);
   const std::vector<TPoint> points = ReadPoints(r, 28, count, small);
   const uint64_t types_at = 28 + uint64_t(count) * (small ? 4 : 8);
   r.RequireItems(types_at, count, 1);
+  if (count == 0 || (!FInPath && !FPenOn)) return;
+  if (!FInPath) FPainter.StartPath(FCurrentX, FCurrentY);
   std::vector<TPoint> group;
-  bool first_move = true;
   for (uint32_t i = 0; i < count; ++i) {
     const uint8_t kind = r.U8(types_at + i);
     const TPoint m{MapX(points[i].x, points[i].y), MapY(points[i].x, points[i].y)};
@@ -181,6 +207,7 @@ void TPDFMetafile::DoPolyDraw(const TEmfRecord& r) {
       case 1: FPainter.ClosePath(); break;
       case 2:
       case 3:
+        EnsurePathStarted();
         FPainter.LineTo(m.x, m.y);
         if (kind == 3) FPainter.ClosePath();
         break;
@@ -188,23 +215,23 @@ void TPDFMetafile::DoPolyDraw(const TEmfRecord& r) {
       case 5:
         group.push_back(m);
         if (group.size() == 3) {
+          EnsurePathStarted();
           FPainter.CurveTo(group[0].x, group[0].y, group[1].x, group[1].y, group[2].x, group[2].y);
           group.clear();
         }
         if (kind == 5) FPainter.ClosePath();
         break;
       case 6:
-        if (!FInPath && first_move) {
+        if (!FInPath && i == 0) {
           FPainter.StartPath(m.x, m.y);
         } else {
           FPainter.MoveTo(m.x, m.y);
         }
-        first_move = false;
         break;
       default: break;
     }
   }
-  if (!FInPath) PaintFigure();
+  if (!FInPath) FPainter.PaintPath(false, true);
 }
 
 }  // namespace kestrane

@@ -12,9 +12,10 @@ void TPDFMetafile::PaintFigure() {
   }
 }
 
+// Drops any pending path; the first figure of the new path starts it.
 void TPDFMetafile::DoBeginPath() {
   FInPath = true;
-  FPainter.StartPath(0, 0);
+  FPainter.DiscardPath();
 }
 
 void TPDFMetafile::DoEndPath() { FInPath = false; }
@@ -30,6 +31,10 @@ void TPDFMetafile::DoStrokeAndFillPath() { FPainter.PaintPath(true, true); }
 
 void TPDFMetafile::DoStrokePath() { FPainter.PaintPath(false, true); }
 
-void TPDFMetafile::DoAbortPath() { FPainter.EndPathNoPaint(); }
+// Discards the pending path and ends path mode.
+void TPDFMetafile::DoAbortPath() {
+  FPainter.DiscardPath();
+  FInPath = false;
+}
 
 }  // namespace kestrane

@@ -1,6 +1,8 @@
 // The shape records of the metafile player: RECTANGLE, ROUNDRECT, ELLIPSE, ANGLEARC, the arc
 // family (ARC, ARCTO, CHORD, PIE) and SETPIXELV.
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "imaging/metafile_record_helpers.h"
 #include "imaging/pdf_metafile.h"
@@ -12,7 +14,8 @@ using metafile::RoundEven;
 
 namespace {
 
-// The angle of (x, y) seen from (cx, cy), in degrees clockwise from straight up.
+// The painter's angle of (x, y) seen from (cx, cy), in form space: degrees clockwise from
+// straight up (90 to the right of the centre, 180 below it, 270 to its left).
 double PointAngle(double cx, double cy, double x, double y) {
   double dx = x - cx;
   if (dx == 0) dx = 0.01;
@@ -21,49 +24,91 @@ double PointAngle(double cx, double cy, double x, double y) {
   return dx > 0 ? a + 90 : a + 270;
 }
 
+// A box of a record (left, top, right, bottom at offset 8) with its corners put in order, as
+// the records are drawn whichever order the file gives them in.
+struct TBox {
+  int64_t left, top, right, bottom;
+  double CentreX() const { return double(left + (right - left) / 2); }
+  double CentreY() const { return double(top + (bottom - top) / 2); }
+};
+
+TBox ReadBox(const TEmfRecord& r) {
+  int64_t l = r.I32(8), t = r.I32(12), rt = r.I32(16), b = r.I32(20);
+  if (rt < l) std::swap(l, rt);
+  if (b < t) std::swap(t, b);
+  return TBox{l, t, rt, b};
+}
+
 }  // namespace
 
+// The form-space corner box of a logical box: left, top (the larger y), width and height, all
+// positive whichever way the mapping turns the axes.
+TPDFMetafile::TFormBox TPDFMetafile::MapBox(double l, double t, double r, double b) const {
+  const double x1 = MapX(l, t), y1 = MapY(l, t), x2 = MapX(r, b), y2 = MapY(r, b);
+  return TFormBox{std::min(x1, x2), std::max(y1, y2), std::fabs(x2 - x1), std::fabs(y2 - y1)};
+}
+
 void TPDFMetafile::DoRectangle(const TEmfRecord& r) {
-  const int32_t l = r.I32(8), t = r.I32(12), rt = r.I32(16), b = r.I32(20);
+  const TBox box = ReadBox(r);
   if (!FBrushOn && !FPenOn) return;
-  FPainter.DrawBox(FBrushOn, FPenOn, MapX(l, t), MapY(l, t), MapWidth(double(rt) - l), MapHeight(double(b) - t));
+  const TFormBox f = MapBox(box.left, box.top, box.right, box.bottom);
+  FPainter.DrawBox(FBrushOn, FPenOn, f.x, f.y, f.w, f.h);
 }
 
 void TPDFMetafile::DoRoundRect(const TEmfRecord& r) {
-  const int32_t l = r.I32(8), t = r.I32(12), rt = r.I32(16), b = r.I32(20);
+  const TBox box = ReadBox(r);
   const int32_t cw = r.I32(24), ch = r.I32(28);
   if (!FBrushOn && !FPenOn) return;
-  FPainter.DrawRoundRect(FBrushOn, FPenOn, MapX(l, t), MapY(l, t), MapWidth(double(rt) - l), MapHeight(double(b) - t),
-                         MapWidth(RoundEven(cw / 2.0)), MapHeight(RoundEven(ch / 2.0)));
+  const TFormBox f = MapBox(box.left, box.top, box.right, box.bottom);
+  FPainter.DrawRoundRect(FBrushOn, FPenOn, f.x, f.y, f.w, f.h, std::fabs(MapWidth(RoundEven(cw / 2.0))),
+                         std::fabs(MapHeight(RoundEven(ch / 2.0))));
 }
 
 void TPDFMetafile::DoEllipse(const TEmfRecord& r) {
-  const int64_t l = r.I32(8), t = r.I32(12), rt = r.I32(16), b = r.I32(20);
-  const double cx = double(l + (rt - l) / 2), cy = double(t + (b - t) / 2);
-  FPainter.DrawEllipse(FBrushOn, FPenOn, MapX(cx, cy), MapY(cx, cy), MapWidth(double(rt - l)), MapHeight(double(b - t)));
+  const TBox box = ReadBox(r);
+  const double cx = box.CentreX(), cy = box.CentreY();
+  FPainter.DrawEllipse(FBrushOn, FPenOn, MapX(cx, cy), MapY(cx, cy), std::fabs(MapWidth(double(box.right - box.left))),
+                       std::fabs(MapHeight(double(box.bottom - box.top))));
 }
 
+// A circular arc around a centre from a start angle through a sweep angle (degrees, counter-
+// clockwise from the x axis as the picture shows it), stroked with the pen.
 void TPDFMetafile::DoAngleArc(const TEmfRecord& r) {
   const int32_t x = r.I32(8), y = r.I32(12);
   const double radius = r.U32(16);
   const double start = r.F32(20), sweep = r.F32(24);
-  const double a0 = FArcDirection == 1 ? start + sweep : start;
-  const double a1 = FArcDirection == 1 ? start : start + sweep;
-  FPainter.DrawArc(MapX(x, y), MapY(x, y), MapWidth(radius), a0, a1, false, false, FBrushOn, FPenOn);
+  if (!FPenOn || !std::isfinite(start) || !std::isfinite(sweep)) return;
+  // The painter counts clockwise from straight up; a mapping that keeps the logical y axis
+  // pointing up on the page (rather than down) mirrors the angles.
+  const bool y_down = FTransform.eM11 * FTransform.eM22 - FTransform.eM12 * FTransform.eM21 < 0;
+  auto painter_angle = [y_down](double a) { return y_down ? 90 - a : 90 + a; };
+  FPainter.DrawArc(MapX(x, y), MapY(x, y), std::fabs(MapWidth(radius)), painter_angle(start), painter_angle(start + sweep),
+                   false, false, false, true);
 }
 
+// ARC, ARCTO, CHORD and PIE: the part of the box's ellipse from the radial through the start
+// point to the radial through the end point, counter-clockwise as the picture shows it unless
+// SETARCDIRECTION asks for clockwise; equal radials give the whole ellipse. ARC and ARCTO are
+// open lines stroked with the pen; CHORD closes the arc with a line and PIE through the centre,
+// both filled with the brush.
 void TPDFMetafile::DoArc(const TEmfRecord& r) {
   const EmfRecordType kind = r.Kind();
-  const int64_t l = r.I32(8), t = r.I32(12), rt = r.I32(16), b = r.I32(20);
+  const TBox box = ReadBox(r);
   const int32_t sx = r.I32(24), sy = r.I32(28), ex = r.I32(32), ey = r.I32(36);
-  const double cx = double(l + (rt - l) / 2), cy = double(t + (b - t) / 2);
+  const bool open = kind == EmfRecordType::Arc || kind == EmfRecordType::ArcTo;
+  if (kind == EmfRecordType::ArcTo) SetCurrentPosition(ex, ey);
+  if (open ? !FPenOn : !FPenOn && !FBrushOn) return;
+  const double cx = box.CentreX(), cy = box.CentreY();
   const double mcx = MapX(cx, cy), mcy = MapY(cx, cy);
   const double u = PointAngle(mcx, mcy, MapX(sx, sy), MapY(sx, sy));
   const double v = PointAngle(mcx, mcy, MapX(ex, ey), MapY(ex, ey));
-  const double a0 = FArcDirection == 1 ? v : u, a1 = FArcDirection == 1 ? u : v;
-  FPainter.DrawEllipticArc(mcx, mcy, MapWidth(double(rt - l)), MapHeight(double(b - t)), a0, a1,
-                           kind == EmfRecordType::Pie, kind == EmfRecordType::Chord, FBrushOn, FPenOn);
-  if (kind == EmfRecordType::ArcTo) SetCurrentPosition(ex, ey);
+  // The painter draws clockwise from its first angle to its second: counter-clockwise from u
+  // to v is clockwise from v to u.
+  double a0 = FArcDirection == 2 ? u : v, a1 = FArcDirection == 2 ? v : u;
+  if (a1 <= a0) a1 += 360;
+  FPainter.DrawEllipticArc(mcx, mcy, std::fabs(MapWidth(double(box.right - box.left))),
+                           std::fabs(MapHeight(double(box.bottom - box.top))), a0, a1, kind == EmfRecordType::Pie,
+                           kind == EmfRecordType::Chord, !open && FBrushOn, FPenOn);
 }
 
 void TPDFMetafile::DoSetPixelV(const TEmfRecord& r) {

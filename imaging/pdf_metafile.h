@@ -53,6 +53,13 @@ class TMetafilePainter : public TPDFPainter {
  public:
   const std::string& FillColorText() const { return fill_color_; }
   const std::string& LineColorText() const { return line_color_; }
+  // True when the pending path has a current point (a move has started it).
+  bool PathOpen() const { return path_open_; }
+  // Drops the pending path without writing anything.
+  void DiscardPath() {
+    pending_path_.clear();
+    path_open_ = false;
+  }
 };
 
 // A view of one record's bytes; every read is checked and throws std::out_of_range when it
@@ -154,7 +161,8 @@ class TPDFMetafile {
   XFORM FTextTransform;
   std::vector<std::string> FUnsupportedRecords;
   int32_t FRecordNumber = 0;
-  // Gradient lines and boxes the whole playback may still write (hostile sizes stay bounded).
+  // Gradient bands the whole playback may still draw beyond one per rectangle (hostile sizes stay
+  // bounded; once it is spent every further gradient rectangle is drawn as one band).
   int64_t FGradientBudget = int64_t{1} << 20;
 
   // ---- header (pdf_metafile.cpp) ----
@@ -185,8 +193,16 @@ class TPDFMetafile {
   void DoPolyPolygon(const TEmfRecord& r);   // POLYPOLYGON, POLYPOLYGON16
   void DoPolyDraw(const TEmfRecord& r);      // POLYDRAW, POLYDRAW16
   void SetCurrentPosition(int32_t x, int32_t y);
+  // Starts the pending path at the current position unless it has a current point, so that a
+  // line or curve always has one to start from.
+  void EnsurePathStarted();
 
   // ---- boxes, ellipses, arcs and pixels (metafile_shapes.cpp) ----
+  // A box in form space: (x, y) its top-left corner, spanning down to y - h; w and h positive.
+  struct TFormBox {
+    double x, y, w, h;
+  };
+  TFormBox MapBox(double left, double top, double right, double bottom) const;
   void DoRectangle(const TEmfRecord& r);
   void DoRoundRect(const TEmfRecord& r);
   void DoEllipse(const TEmfRecord& r);
@@ -210,6 +226,13 @@ class TPDFMetafile {
 
   // ---- gradients (metafile_gradients.cpp) ----
   void DoGradientFill(const TEmfRecord& r);
+  // A vertex of a gradient: logical x, y, then red, green and blue as 0..255.
+  struct TGradientVertex {
+    double x, y, colour[3];
+  };
+  // Fills a rectangle gradient in at most max_bands bands (at least one); answers the bands drawn.
+  int64_t FillGradientRectangle(const TGradientVertex& upper, const TGradientVertex& lower, bool horizontal,
+                                int64_t max_bands);
 
   // ---- clipping (metafile_clipping.cpp) ----
   // Clipping levels beyond this depth are not opened (their clip is dropped).

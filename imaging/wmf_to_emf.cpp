@@ -2,6 +2,7 @@
 // mapping of the bounding box; the records go through the record converter (wmf_converter.h).
 #include "imaging/wmf_to_emf.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -15,8 +16,6 @@ namespace {
 
 constexpr uint32_t kPlaceableKey = 0x9AC6CDD7u;
 constexpr size_t kPlaceableSize = 22;
-// Largest picture side accepted, in pixels.
-constexpr int64_t kMaxSide = 1 << 16;
 
 uint16_t Word(const std::string& b, uint64_t at) {
   return static_cast<uint16_t>(static_cast<uint8_t>(b[at]) | (static_cast<uint8_t>(b[at + 1]) << 8));
@@ -37,6 +36,16 @@ void Record(std::string& out, EmfRecordType type, std::initializer_list<uint32_t
 uint32_t S(int32_t v) { return static_cast<uint32_t>(v); }
 
 }  // namespace
+
+bool FitPictureSize(double& w, double& h) {
+  if (!(w >= 1 && h >= 1) || !std::isfinite(w) || !std::isfinite(h)) return false;
+  const double side = std::max(w, h);
+  if (side <= kMaxPictureSide) return true;
+  const double scale = kMaxPictureSide / side;
+  w = std::max(1.0, std::min(kMaxPictureSide, std::round(w * scale)));
+  h = std::max(1.0, std::min(kMaxPictureSide, std::round(h * scale)));
+  return true;
+}
 
 std::string EmfHeaderRecord(int width, int height) {
   std::string h;
@@ -69,9 +78,10 @@ bool ConvertPlaceableWmf(const std::string& wmf, std::string& emf, int& width, i
   const int64_t right = static_cast<int16_t>(Word(wmf, 10)), bottom = static_cast<int16_t>(Word(wmf, 12));
   const int64_t inch = Word(wmf, 14);
   if (inch == 0 || right == left || bottom == top) return false;
-  const int64_t w = std::llround(std::fabs(double(right - left)) * 96.0 / double(inch));
-  const int64_t h = std::llround(std::fabs(double(bottom - top)) * 96.0 / double(inch));
-  if (w < 1 || h < 1 || w > kMaxSide || h > kMaxSide) return false;
+  double fw = std::round(std::fabs(double(right - left)) * 96.0 / double(inch));
+  double fh = std::round(std::fabs(double(bottom - top)) * 96.0 / double(inch));
+  if (!FitPictureSize(fw, fh)) return false;
+  const int64_t w = static_cast<int64_t>(fw), h = static_cast<int64_t>(fh);
   const uint64_t header_words = Word(wmf, kPlaceableSize + 2);
   if (header_words < 9) return false;
   uint64_t offset = kPlaceableSize + header_words * 2;

@@ -16,6 +16,15 @@ inline constexpr int kReferenceMillimetres = 254;
 // inch; false (nothing converted) when the data is not a usable placeable WMF.
 bool ConvertPlaceableWmf(const std::string& wmf, std::string& emf, int& width, int& height);
 
+// The largest page side PDF readers accept, in points; a metafile picture (one pixel per point)
+// larger than this is scaled down to it.
+inline constexpr double kMaxPictureSide = 14400;
+
+// Fits a picture of w x h pixels (both at least 1) uniformly into kMaxPictureSide on each side,
+// rounding to whole pixels (at least 1); smaller pictures keep their size. False when a side is
+// below 1 or not finite.
+bool FitPictureSize(double& w, double& h);
+
 // An enhanced-metafile header record for a frame of width x height pixels at 96 pixels per
 // inch on the reference device (the record's type 1, 108 bytes, with the " EMF" signature).
 std::string EmfHeaderRecord(int width, int height);

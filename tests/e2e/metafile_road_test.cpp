@@ -17,6 +17,8 @@ using kestrane::test::EmfRec;
 using kestrane::test::QpdfCheckClean;
 using kestrane::test::ReadFile;
 using kestrane::test::RenderPageRgb;
+using kestrane::test::RunCommand;
+using kestrane::test::ShellQuote;
 using kestrane::test::TempDir;
 using kestrane::test::WmfRec;
 using kestrane::test::WriteFile;
@@ -94,6 +96,32 @@ TEST_F(MetafileRoadTest, PlaceableWmfRectangleRendersAtItsPixels) {
   ASSERT_TRUE(WriteFile(source, wmf));
   ASSERT_EQ(Convert(source, target), 1);
   ExpectRedRectangle(target);
+}
+
+TEST_F(MetafileRoadTest, PicturesBeyondTheReadersPageLimitAreScaledIntoIt) {
+  // A frame of 30000 x 15000 pixels and a WMF box of 20000 x 40000 pixels: pages of at most
+  // 14400 points a side, in the picture's proportions, which readers open without complaint.
+  const std::string rect = EmfRec(43, {0, 0, 100, 100});
+  const struct {
+    const char* name;
+    std::string data;
+    const char* size;
+  } cases[] = {
+      {"wide.EMF", BuildEmf(30000, 15000, {rect}), "14400 x 7200 pts"},
+      {"tall.WMF", BuildWmf(0, 0, 10000, 20000, 48, {WmfRec(0x041B, {100, 100, 0, 0})}), "7200 x 14400 pts"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string source = dir_.File(c.name), target = dir_.File("large.pdf");
+    ASSERT_TRUE(WriteFile(source, c.data));
+    ASSERT_EQ(Convert(source, target), 1);
+    std::string report, info, warnings;
+    EXPECT_TRUE(QpdfCheckClean(target, &report)) << report;
+    ASSERT_EQ(RunCommand("pdfinfo " + ShellQuote(target), &info), 0) << info;
+    EXPECT_NE(info.find(c.size), std::string::npos) << info;
+    EXPECT_EQ(RunCommand("pdftocairo -r 1 -png " + ShellQuote(target) + " " + ShellQuote(dir_.File("small")), &warnings), 0);
+    EXPECT_EQ(warnings, "");
+  }
 }
 
 TEST_F(MetafileRoadTest, BrokenMetafilesNeverCrash) {

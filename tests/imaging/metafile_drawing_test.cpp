@@ -53,21 +53,31 @@ TEST(MetafileDrawing, FiguresFollowBrushPenAndPathMode) {
       {"rectangle, null brush and pen", {kNullBrush, rect}, ""},
       {"rectangle, pen only", {kNullBrush, kBlackPen, rect}, "re S"},
       {"rectangle, both", {kBlackPen, rect}, "re B"},
-      {"polyline", {line3}, "m l l h f"},
-      {"polyline16 with pen", {kBlackPen, line3_16}, "m l l h B"},
-      {"polyline in a path", {kBeginPath, line3, EmfRec(64, {})}, "m l l l S"},
+      // Open lines are stroked with the pen only: never closed, never filled.
+      {"polyline without a pen", {line3}, ""},
+      {"polyline16 with pen", {kBlackPen, line3_16}, "m l l S"},
+      {"polyline in a path", {kBeginPath, line3, EmfRec(64, {})}, "m l l S"},
+      {"polylineto from the current position", {kBlackPen, EmfRec(27, {5, 5}), PointRecord(6, {{1, 1}, {2, 2}})},
+       "m l l S"},
       {"polygon even-odd", {polygon}, "m l l h f*"},
       {"polygon winding", {EmfRec(19, {2}), polygon}, "m l l h f"},
-      {"polybezier of 4", {bezier4}, "m c h f*"},
-      {"polybezier of 6", {bezier6}, "m c h f*"},
-      {"polybezier16", {bezier16}, "m c h f*"},
-      {"polybezierto", {EmfRec(27, {5, 5}), PointRecord(5, {{1, 1}, {2, 2}, {3, 3}})}, "m c h f*"},
+      {"polybezier without a pen", {bezier4}, ""},
+      {"polybezier of 4", {kBlackPen, bezier4}, "m c S"},
+      {"polybezier of 6", {kBlackPen, bezier6}, "m c S"},
+      {"polybezier16", {kBlackPen, bezier16}, "m c S"},
+      {"polybezierto", {kBlackPen, EmfRec(27, {5, 5}), PointRecord(5, {{1, 1}, {2, 2}, {3, 3}})}, "m c S"},
       {"lineto with null pen", {EmfRec(54, {10, 10})}, ""},
       {"lineto with pen", {kBlackPen, EmfRec(54, {10, 10})}, "m l S"},
       {"ellipse", {EmfRec(42, {0, 0, 100, 50})}, "m c c c c f"},
-      {"fill path", {kBeginPath, line3, EmfRec(60, {}), EmfRec(62, {})}, "m l l l f*"},
-      {"stroke and fill path", {kBeginPath, line3, EmfRec(63, {})}, "m l l l B"},
-      {"abort path", {kBeginPath, line3, EmfRec(68, {}), EmfRec(64, {})}, "m l l l n S"},
+      {"fill path", {kBeginPath, line3, EmfRec(60, {}), EmfRec(62, {})}, "m l l f*"},
+      {"stroke and fill path", {kBeginPath, line3, EmfRec(63, {})}, "m l l B"},
+      // Every line needs a current point; ABORTPATH discards the path; no paint without a path.
+      {"abort path", {kBeginPath, line3, EmfRec(68, {}), EmfRec(64, {})}, ""},
+      {"lineto first in a path", {kBeginPath, EmfRec(54, {10, 10}), EmfRec(60, {}), EmfRec(64, {})}, "m l S"},
+      {"lines after a stroke in a path", {kBeginPath, line3, EmfRec(64, {}), EmfRec(54, {1, 1}), EmfRec(64, {})},
+       "m l l S m l S"},
+      {"polybezierto first in a path", {kBeginPath, PointRecord(5, {{1, 1}, {2, 2}, {3, 3}}), EmfRec(64, {})}, "m c S"},
+      {"stroke without a path", {EmfRec(64, {}), EmfRec(63, {}), EmfRec(62, {})}, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -78,10 +88,11 @@ TEST(MetafileDrawing, FiguresFollowBrushPenAndPathMode) {
 
 TEST(MetafileDrawing, CurrentPositionAndEllipseCentre) {
   PlayerFixture f;
-  f.Play({EmfRec(54, {30, 40}), PointRecord(6, {{1, 2}, {7, 8}})});
+  const std::string lines = f.Play({kBlackPen, EmfRec(54, {30, 40}), PointRecord(6, {{1, 2}, {7, 8}})});
   EXPECT_EQ(f.player.FLogicalX, 7);
   EXPECT_EQ(f.player.FLogicalY, 8);
-  EXPECT_EQ(PathOps(f.player.Painter().Buffer()), "m l h S");
+  EXPECT_EQ(PathOps(lines), "m l S m l l S");
+  EXPECT_NE(lines.find("300 600 m\n10 980 l\n70 920 l\nS"), std::string::npos) << lines;
   // The ellipse of box (0, 0)-(100, 50) is drawn around pixel (50, 25), form point (500, 750).
   PlayerFixture e;
   const std::string content = e.Play({EmfRec(42, {0, 0, 100, 50})});
@@ -128,21 +139,35 @@ TEST(MetafileDrawing, PolyPolygonsAndPolyDraw) {
     return r;
   };
   PlayerFixture d;
-  EXPECT_EQ(PathOps(d.Play({kBlackPen, draw(std::string("\x06\x02\x06\x02", 4))})), "m l m l B*");
+  EXPECT_EQ(PathOps(d.Play({kBlackPen, draw(std::string("\x06\x02\x06\x02", 4))})), "m l m l S");
   PlayerFixture d3;
-  EXPECT_EQ(PathOps(d3.Play({draw(std::string("\x06\x02\x03", 3))})), "m l l h f*");
+  EXPECT_EQ(PathOps(d3.Play({kBlackPen, draw(std::string("\x06\x02\x03", 3))})), "m l l h S");
+  // A POLYDRAW that starts with a line starts at the current position.
+  PlayerFixture d2;
+  const std::string from_current = d2.Play({kBlackPen, EmfRec(27, {50, 50}), draw(std::string("\x02\x02", 2))});
+  EXPECT_EQ(PathOps(from_current), "m l l S");
+  EXPECT_NE(from_current.find("500 500 m\n0 1000 l"), std::string::npos) << from_current;
 }
 
-TEST(MetafileDrawing, ArcsAskThePainterInTheArcDirection) {
-  // Box 0..100, start point right of the centre (angle 90), end point below it (angle 180).
+TEST(MetafileDrawing, ArcsRunCounterClockwiseUnlessAskedOtherwise) {
+  // Box 0..100, start point right of the centre, end point below it. Counter-clockwise (the
+  // default) runs from the right up over the top and the left down to the bottom: three
+  // quarters, drawn by the painter from the bottom clockwise round to the right. Clockwise runs
+  // the lower right quarter.
   const std::string arc = EmfRec(45, {0, 0, 100, 100, 100, 50, 50, 100});
   PlayerFixture ccw, cw;
   const std::string a = ccw.Play({kBlackPen, arc});
   const std::string b = cw.Play({kBlackPen, EmfRec(57, {2}), arc});
-  // Counter-clockwise draws from 180 to 90 (starting below the centre), clockwise from 90.
+  EXPECT_EQ(PathOps(a).substr(0, 7), "m c c c") << a;  // three quarters (and a sliver: the end is at 179.999)
   EXPECT_NE(a.find("500.0099 0 m\n"), std::string::npos) << a;
-  EXPECT_NE(a.find("1000 500 c\nB"), std::string::npos) << a;
-  EXPECT_NE(b.find("1000 500 m"), std::string::npos) << b;
+  EXPECT_NE(a.find("1000 500 c\nS"), std::string::npos) << a;
+  EXPECT_EQ(PathOps(b), "m c S");
+  EXPECT_NE(b.find("1000 500 m\n"), std::string::npos) << b;
+  // Equal start and end points give the whole ellipse; the arc is stroked only, and a box
+  // given right to left draws the same arc.
+  PlayerFixture whole, reversed;
+  EXPECT_EQ(PathOps(whole.Play({kBlackPen, EmfRec(45, {0, 0, 100, 100, 100, 50, 100, 50})})), "m c c c c S");
+  EXPECT_EQ(reversed.Play({kBlackPen, EmfRec(45, {100, 100, 0, 0, 100, 50, 50, 100})}), a);
 }
 
 TEST(MetafileDrawing, RegionsPixelsAndGradientsKeepTheFillColour) {
@@ -180,10 +205,44 @@ TEST(MetafileDrawing, RegionsPixelsAndGradientsKeepTheFillColour) {
     return g;
   };
   PlayerFixture g;
-  const std::string lines = PathOps(g.Play({gradient(0)}));
-  EXPECT_EQ(std::count(lines.begin(), lines.end(), 'S'), 10) << lines;
+  const std::string bands = PathOps(g.Play({gradient(0)}));
+  EXPECT_EQ(std::count(bands.begin(), bands.end(), 'f'), 10) << bands;
   PlayerFixture h;
   EXPECT_EQ(PathOps(h.Play({gradient(0xFF00)})), "re f");
+}
+
+// One GRADIENTFILL record of `count` horizontal rectangles, each `width` units wide, black to red.
+std::string GradientRectangles(int count, int width) {
+  std::string g;
+  Put32(g, 118);
+  Put32(g, static_cast<uint32_t>(36 + count * 2 * 16 + count * 8));
+  for (int i = 0; i < 4; ++i) Put32(g, 0);
+  for (uint32_t v : {uint32_t(2 * count), uint32_t(count), 0u}) Put32(g, v);
+  for (int i = 0; i < count; ++i) {
+    for (uint32_t v : {0u, uint32_t(i)}) Put32(g, v);
+    for (int c = 0; c < 4; ++c) Put16(g, 0);
+    for (uint32_t v : {uint32_t(width), uint32_t(i + 1)}) Put32(g, v);
+    for (uint16_t c : {uint16_t(0xFF00), uint16_t(0), uint16_t(0), uint16_t(0)}) Put16(g, c);
+  }
+  for (int i = 0; i < count; ++i) {
+    Put32(g, uint32_t(2 * i));
+    Put32(g, uint32_t(2 * i + 1));
+  }
+  return g;
+}
+
+TEST(MetafileDrawing, LargeGradientsAreCoarsenedNeverDropped) {
+  // 60 rectangles of 20,000 units: each gets one band per colour step (256), all of them drawn.
+  PlayerFixture f;
+  const std::string all = PathOps(f.Play({GradientRectangles(60, 20000)}));
+  EXPECT_EQ(std::count(all.begin(), all.end(), 'f'), 60 * 256);
+  // With the playback's budget nearly spent every rectangle still gets a band.
+  PlayerFixture g;
+  g.player.FGradientBudget = 10;
+  const std::string coarse = PathOps(g.Play({GradientRectangles(60, 20000), GradientRectangles(60, 20000)}));
+  const auto boxes = std::count(coarse.begin(), coarse.end(), 'f');
+  EXPECT_GE(boxes, 120);
+  EXPECT_LE(boxes, 130);
 }
 
 TEST(MetafileDrawing, PensAndBrushes) {
@@ -232,7 +291,7 @@ TEST(MetafileDrawing, CountsBeyondTheRecordDrawNothing) {
   Put32(gradient, 118);
   Put32(gradient, 36 + 32 + 8);
   for (int i = 0; i < 4; ++i) Put32(gradient, 0);
-  for (uint32_t v : {2u, 1u, 0u}) Put32(gradient, v);
+  for (uint32_t v : {2u, 0xFFFFFFFFu, 0u}) Put32(gradient, v);
   for (uint32_t v : {0x80000000u, 0u, 0xFF00u, 0u, 0x7FFFFFFFu, 0u, 0u, 0u}) Put32(gradient, v);
   Put32(gradient, 0);
   Put32(gradient, 1);

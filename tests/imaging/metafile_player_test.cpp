@@ -143,7 +143,7 @@ TEST(MetafilePlayer, MoveToInsideAPathLeavesTheCurrentPosition) {
   EXPECT_NEAR(f.player.FCurrentY, 800, 0.5);
   f.player.PlayRecord(EmfRec(54, {60, 50}));
   f.player.PlayRecord(EmfRec(64, {}));
-  EXPECT_EQ(Ops(f.player.Painter().Buffer()), "RG rg w J j [] d m m l S");
+  EXPECT_EQ(Ops(f.player.Painter().Buffer()), "RG rg w J j [] d m l S");
 }
 
 TEST(MetafilePlayer, PaletteIndexesResolve) {
