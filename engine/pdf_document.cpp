@@ -61,12 +61,21 @@ TPDFIndObj* TPDFDocument::AddObject(TPDFObject* object) {
   entry->generation = 0;
   entry->value = object;
   entry->parsed = true;
+  // In a document that is encrypted under a key it knows, a new object holds its strings and
+  // streams in plain, like an object decrypted after loading: the writer encrypts it.
+  entry->held_decrypted = EncryptedUnderKnownKey();
   if (object) object->SetIndirect(number, 0);
   TPDFIndObj* result = entry.get();
   objects_.push_back(std::move(entry));
   IndexObject(result);
   trailer_->SetValue("Size", store_->NewNumeric(number + 1));
   return result;
+}
+
+bool TPDFDocument::EncryptedUnderKnownKey() const {
+  // The state as last analysed: analysing it here would fix it before /Encrypt is set.
+  const TPDFEncryptionRecord& e = encryption;
+  return e.analysed && e.present && e.version != 0 && !e.file_key.empty();
 }
 
 TPDFIndRef* TPDFDocument::AddObjectRef(TPDFObject* object) {
@@ -117,6 +126,7 @@ void TPDFDocument::RebuildPageTree() {
   page_tree_.reset();
   page_tree_ = std::make_unique<TPDFPageTree>(PagesDictionary());
   page_tree_->OnPageNumber = [this](const TPDFIndRef* reference) { return FindPageNumber(reference); };
+  page_tree_->OnDecryptPage = [this](int number, int generation) { DecryptObjectTree(number, generation); };
   // A saved painter state names its font by 1-based position in the document's font list.
   page_tree_->Painter().SetFontTable(
       [this](const TPDFFont* font) {
@@ -125,6 +135,13 @@ void TPDFDocument::RebuildPageTree() {
         return 0;
       },
       [this](int index) { return GetFont(index - 1); });
+  // The tree selected page 1 before it could decrypt it: with the document's key known, the
+  // page (and what it refers to) is decrypted and selected again, so that the painter starts
+  // from its plain content.
+  if (EncryptedUnderKnownKey()) {
+    page_tree_->DecryptPage();
+    page_tree_->SelectPage(1);
+  }
 }
 
 int TPDFDocument::NewDocument() {

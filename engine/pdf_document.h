@@ -198,6 +198,8 @@ class TPDFDocument {
 
  protected:
   void RegisterObject(TPDFObject* object, int& number, int& generation);
+  // Encrypted (as last analysed) under a handler it understands, with the document's key known.
+  bool EncryptedUnderKnownKey() const;
   void IndexObject(TPDFIndObj* object);
 
   std::unique_ptr<TPDFStructure> store_;

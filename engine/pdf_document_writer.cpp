@@ -100,6 +100,22 @@ std::string TableText(const std::vector<TXRefEntry>& table) {
   return text;
 }
 
+// Decrypts an object the writer encrypted for writing once it is written (or the write failed).
+struct PlainAgain {
+  TPDFIndObj* object = nullptr;
+  PlainAgain() = default;
+  PlainAgain(const PlainAgain&) = delete;
+  PlainAgain& operator=(const PlainAgain&) = delete;
+  ~PlainAgain() {
+    if (!object) return;
+    try {
+      object->DecryptOnce();
+    } catch (...) {
+      // The object stays encrypted and unmarked, which the next save writes as it is.
+    }
+  }
+};
+
 }  // namespace
 
 bool TPDFDocument::SaveToStream(TStream& stream) {
@@ -126,9 +142,15 @@ bool TPDFDocument::SaveToStream(TStream& stream) {
       std::string text;
       // A stream's data goes to the file as it is held, not through a copy of the object text.
       const TPDFStream* stream = nullptr;
+      // An object held in plain is written encrypted and then held in plain again, so that
+      // drawing and saving can go on.
+      PlainAgain plain_again;
       if (object->parsed || object->compressed) {
         if (!object->parsed) object->Parse();
-        if (encrypted && object->held_decrypted) object->Reencrypt();
+        if (encrypted && object->held_decrypted) {
+          object->Reencrypt();
+          plain_again.object = object.get();
+        }
         stream = As<TPDFStream>(object->Value());
         text = stream ? std::to_string(object->number) + " " + std::to_string(object->generation) + " obj\n" +
                             stream->HeaderText()
