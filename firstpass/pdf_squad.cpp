@@ -156,20 +156,34 @@ int TPdfSquad::CompressContent() {
   return 1;
 }
 
+void TPdfSquad::FillSaveEntries() {
+  TPDFDocument& document = *selected_document_;
+  const std::string producer = Utf8ToAnsiText(default_producer_);
+  if (document.GetInfo("Producer").empty()) document.SetInfo("Producer", producer);
+  if (document.GetInfo("Creator").empty()) document.SetInfo("Creator", producer);
+  if (document.GetInfo("Author").empty()) document.SetInfo("Author", "Kestrane");
+  const std::string now = kestrane::PdfDateString();
+  if (document.GetInfo("CreationDate").empty()) document.SetInfo("CreationDate", now);
+  document.SetInfo("ModDate", now);
+}
+
 int TPdfSquad::SaveToFile(const std::u16string& file_name) {
   last_error_ = 0;
   try {
-    TPDFDocument& document = *selected_document_;
-    const std::string producer = Utf8ToAnsiText(default_producer_);
-    if (document.GetInfo("Producer").empty()) document.SetInfo("Producer", producer);
-    if (document.GetInfo("Creator").empty()) document.SetInfo("Creator", producer);
-    if (document.GetInfo("Author").empty()) document.SetInfo("Author", "Kestrane");
-    const std::string now = kestrane::PdfDateString();
-    if (document.GetInfo("CreationDate").empty()) document.SetInfo("CreationDate", now);
-    document.SetInfo("ModDate", now);
-    return document.SaveToFile(file_name) ? 1 : 0;
+    FillSaveEntries();
+    return selected_document_->SaveToFile(file_name) ? 1 : 0;
   } catch (const std::exception&) {
     return 0;
+  }
+}
+
+std::string TPdfSquad::SaveToString() {
+  last_error_ = 0;
+  try {
+    FillSaveEntries();
+    return selected_document_->SaveToString();
+  } catch (const std::exception&) {
+    return {};
   }
 }
 

@@ -49,6 +49,8 @@ class TPdfSquad {
   // Fills in missing Producer, Creator, Author and CreationDate, sets ModDate and saves;
   // 1 on success, 0 when the file cannot be written (the old file then stays as it was).
   int SaveToFile(const std::u16string& file_name);
+  // The same document as SaveToFile writes, as bytes; empty on failure.
+  std::string SaveToString();
   // Pages of an image file (CountImagePages of image_page_counter.h, which answers 0 until
   // the image readers count); 0 for a missing file and on any failure.
   int GetImagePageCount(const std::u16string& file_name);
@@ -69,6 +71,8 @@ class TPdfSquad {
   void SetProgressEvent(ProgressEvent event) { progress_event_ = std::move(event); }
 
  private:
+  // Missing Producer, Creator, Author and CreationDate, and ModDate, before a save.
+  void FillSaveEntries();
   // The entry as the document's 8-bit text.
   std::string InformationText(int key);
   std::string NewFontName();

@@ -1,19 +1,20 @@
-// The two passes of a conversion. The first pass writes a one-page PDF with the version and
-// the information entries into a temporary file beside the target; the second pass loads it,
-// adds the image pages with their size, background, transparency and placement, applies
-// compression, permissions and encryption and writes the target once, through a temporary
-// file renamed over it. Whatever fails, the target holds either its old content or the whole
-// new document.
+// The two passes of a conversion. The first pass makes a one-page PDF with the version and
+// the information entries in memory; the second pass loads it, adds the image pages with their
+// size, background, transparency and placement, applies compression, permissions and
+// encryption and writes the target once, through a temporary file renamed over it. Whatever
+// fails, and wherever the process is killed, the target's folder holds either its old content
+// or the whole new document, and no other file.
 #include "library/conversion_road.h"
 
 #include <cmath>
 #include <cstdint>
 #include <string>
 
+#include "engine/stream.h"
 #include "firstpass/info_text_encoding.h"
 #include "firstpass/pdf_squad.h"
 #include "library/engine_facade.h"
-#include "platform/clock_random.h"
+#include "platform/atomic_file_writer.h"
 #include "platform/file_system.h"
 #include "platform/utf.h"
 
@@ -41,38 +42,15 @@ std::string PasswordBytes(const std::string& text) {
   return bytes;
 }
 
-// A name for the first pass's file in the target's folder that no file holds yet.
-std::string FirstPassPath(const std::string& target) {
-  const size_t cut = target.find_last_of('/');
-  const std::string folder = cut == std::string::npos ? std::string() : target.substr(0, cut + 1);
-  static constexpr char kHex[] = "0123456789abcdef";
-  for (int attempt = 0; attempt < 16; ++attempt) {
-    std::string name = folder + ".kestrane-first-pass-";
-    uint32_t value = platform::RandomNext();
-    for (int i = 0; i < 8; ++i, value >>= 4) name += kHex[value & 15];
-    name += ".pdf";
-    if (!platform::IsRegularFile(name)) return name;
-  }
-  return {};
+// Whether a file can be put in place of the target: its folder takes a temporary file and the
+// target, when it exists, is not read-only. The probe leaves nothing behind.
+bool CanReplaceTarget(const std::string& target) {
+  platform::AtomicFileWriter probe;
+  return probe.Open(target);
 }
 
-// Removes the first pass's file when the conversion ends.
-class TemporaryFile {
- public:
-  explicit TemporaryFile(std::string path) : path_(std::move(path)) {}
-  ~TemporaryFile() {
-    if (!path_.empty()) platform::RemoveFile(path_);
-  }
-  TemporaryFile(const TemporaryFile&) = delete;
-  TemporaryFile& operator=(const TemporaryFile&) = delete;
-
- private:
-  std::string path_;
-};
-
-bool RunFirstPass(const ConversionState& s, const std::string& path) {
-  std::u16string name;
-  if (path.empty() || !platform::Utf8ToUtf16(path, name)) return false;
+// The first pass's document, kept in memory; empty when it could not be made.
+std::string RunFirstPass(const ConversionState& s) {
   TPdfSquad squad;
   if (s.compress == 1) {
     squad.CompressFonts(1);
@@ -93,7 +71,7 @@ bool RunFirstPass(const ConversionState& s, const std::string& path) {
   squad.SetInformation(5, kProductName);
   squad.SetInformation(6, kProducerText);
   if (s.compress == 1) squad.CompressContent();
-  return squad.SaveToFile(name) == 1;
+  return squad.SaveToString();
 }
 
 // Rounds to the nearest integer, halves to even.
@@ -185,15 +163,19 @@ void PlacePage(TRiruvAZI0717& facade, const ConversionState& s, TPDFImage* image
 }  // namespace
 
 int RunConversionRoad(const ConversionState& s) {
-  // First pass, into a temporary file beside the target: a failure here leaves the target
-  // as it was.
-  const std::string first_pass_path = FirstPassPath(s.target_path);
-  TemporaryFile first_pass_file(first_pass_path);
-  if (!RunFirstPass(s, first_pass_path)) return kWriteFailed;
+  // A target that cannot be written (no room for a file in its folder, or read-only) stops
+  // the conversion before any work; nothing is left in the folder.
+  if (!CanReplaceTarget(s.target_path)) return kWriteFailed;
+  // First pass, in memory.
+  const std::string first_pass = RunFirstPass(s);
+  if (first_pass.empty()) return kWriteFailed;
 
   // Second pass.
   TRiruvAZI0717 facade;
-  facade.LoadFromFile(first_pass_path);  // on failure the facade's blank document goes on
+  {
+    TMemoryStream stream(first_pass);
+    facade.LoadFromStream(stream);  // on failure the facade's blank document goes on
+  }
   if (s.compress == 1) {
     facade.CompressFonts(1);
     facade.CompressImages(1);

@@ -7,7 +7,10 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <string>
 #include <vector>
+
+#include "platform/clock_random.h"
 
 namespace kestrane::platform {
 
@@ -29,26 +32,73 @@ mode_t DefaultFileMode() {
   return 0644;
 }
 
+// The folder part of a path with its final "/" ("" for a bare name).
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// "." + base name + "." + six random letters or digits.
+std::string TemporaryName(const std::string& folder, const std::string& base) {
+  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  std::string name = folder + "." + base + ".";
+  for (int i = 0; i < 6; ++i) name += kLetters[RandomNext() % (sizeof kLetters - 1)];
+  return name;
+}
+
 }  // namespace
 
 AtomicFileWriter::~AtomicFileWriter() { Abort(); }
 
+bool AtomicFileWriter::IsReadOnlyTarget(const std::string& target) {
+  struct stat st;
+  return ::stat(target.c_str(), &st) == 0 && (st.st_mode & 0222) == 0;
+}
+
 bool AtomicFileWriter::Open(const std::string& target) {
   Abort();
   if (target.empty() || target.find('\0') != std::string::npos) return false;
-  const size_t slash = target.rfind('/');
-  const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-  const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-  if (base.empty()) return false;
+  const std::string folder = FolderOf(target);
+  const std::string base = target.substr(folder.size());
+  if (base.empty() || IsReadOnlyTarget(target)) return false;
+  target_ = target;
+  if (allow_unnamed_ && OpenUnnamed(folder)) return true;
+  return OpenNamed(folder, base);
+}
+
+bool AtomicFileWriter::OpenUnnamed(const std::string& folder) {
+  // Linking the file into place later goes through /proc/self/fd.
+  if (::access("/proc/self/fd", X_OK) != 0) return false;
+  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  handle_ = fd;
+  return true;
+}
+
+bool AtomicFileWriter::OpenNamed(const std::string& folder, const std::string& base) {
   std::string pattern = folder + "." + base + ".XXXXXX";
   std::vector<char> buffer(pattern.begin(), pattern.end());
   buffer.push_back('\0');
   const int fd = ::mkostemp(buffer.data(), O_CLOEXEC);
   if (fd < 0) return false;
   handle_ = fd;
-  target_ = target;
   temp_path_.assign(buffer.data());
   return true;
+}
+
+bool AtomicFileWriter::LinkUnnamed() {
+  const std::string descriptor = "/proc/self/fd/" + std::to_string(handle_);
+  const std::string folder = FolderOf(target_);
+  const std::string base = target_.substr(folder.size());
+  for (int attempt = 0; attempt < 64; ++attempt) {
+    const std::string name = TemporaryName(folder, base);
+    if (::linkat(AT_FDCWD, descriptor.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      temp_path_ = name;
+      return true;
+    }
+    if (errno != EEXIST) return false;
+  }
+  return false;
 }
 
 bool AtomicFileWriter::Commit() {
@@ -57,14 +107,22 @@ bool AtomicFileWriter::Commit() {
   if (ok) {
     struct stat st;
     mode_t mode = DefaultFileMode();
-    if (::stat(target_.c_str(), &st) == 0) mode = st.st_mode & 0777;
-    ok = ::fchmod(handle_, mode) == 0;
+    if (::stat(target_.c_str(), &st) == 0) {
+      mode = st.st_mode & 0777;
+      ok = (mode & 0222) != 0;  // made read-only since the opening
+    }
+    ok = ok && ::fchmod(handle_, mode) == 0;
   }
+  // An unnamed file gets its name only now, right before the rename, and is closed after it:
+  // the name can stay behind only if the process dies between these two calls.
+  const bool unnamed = temp_path_.empty();
+  ok = ok && (!unnamed || LinkUnnamed());
+  if (unnamed) ok = ok && ::rename(temp_path_.c_str(), target_.c_str()) == 0;
   const bool closed = ::close(handle_) == 0;
   handle_ = kInvalidHandle;
-  ok = ok && closed && ::rename(temp_path_.c_str(), target_.c_str()) == 0;
+  if (!unnamed) ok = ok && closed && ::rename(temp_path_.c_str(), target_.c_str()) == 0;
   if (!ok) {
-    ::unlink(temp_path_.c_str());
+    if (!temp_path_.empty()) ::unlink(temp_path_.c_str());
     temp_path_.clear();
     return false;
   }

@@ -1,5 +1,10 @@
 // Writes a file by way of a temporary file in the target's folder that is renamed over the
 // target once complete, so the target holds either its old content or the whole new one.
+//
+// Where the file system allows it the temporary file has no name while it is written
+// (O_TMPFILE): a process killed before the commit leaves nothing in the folder. The commit
+// links it under a temporary name and renames that over the target at once. Elsewhere the
+// temporary file is a named ".<target>.XXXXXX" from the start.
 #pragma once
 
 #include <string>
@@ -10,16 +15,23 @@ namespace kestrane::platform {
 
 class AtomicFileWriter {
  public:
-  AtomicFileWriter() = default;
+  // allow_unnamed false always uses a named temporary file (the fallback; for tests).
+  explicit AtomicFileWriter(bool allow_unnamed = true) : allow_unnamed_(allow_unnamed) {}
   ~AtomicFileWriter();
   AtomicFileWriter(const AtomicFileWriter&) = delete;
   AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
 
+  // An existing target none of whose permission bits allows writing is never replaced, also
+  // for a caller that could write it anyway (root), as a read-only file on other systems.
+  static bool IsReadOnlyTarget(const std::string& target);
+
   // Creates the temporary file next to target; false when that is not possible (for example
-  // when the target's folder does not exist). Nothing is left behind on failure.
+  // when the target's folder does not exist or the target is read-only). Nothing is left
+  // behind on failure.
   bool Open(const std::string& target);
   // The temporary file's handle, valid between Open and Commit/Abort.
   FileHandle Handle() const { return handle_; }
+  // The temporary file's name; empty while it has none (unnamed temporary file).
   const std::string& TemporaryPath() const { return temp_path_; }
   // Flushes the temporary file, gives it the existing target's permission bits and renames it
   // over the target. On failure the temporary file is removed and the target is untouched.
@@ -28,6 +40,12 @@ class AtomicFileWriter {
   void Abort();
 
  private:
+  bool OpenUnnamed(const std::string& folder);
+  bool OpenNamed(const std::string& folder, const std::string& base);
+  // Gives the unnamed temporary file a free name beside the target; false when none.
+  bool LinkUnnamed();
+
+  bool allow_unnamed_ = true;
   FileHandle handle_ = kInvalidHandle;
   std::string target_;
   std::string temp_path_;

@@ -164,6 +164,29 @@ TEST_F(ExportsTest, FailedSaveAnswers9008AndLeavesNoFile) {
   EXPECT_EQ(call.Run(library_), 9008);
 }
 
+// A target without any write bit is left as it is, content and mode, whoever calls (the tests
+// run as root in CI); one write bit for anyone is enough to replace it, keeping its mode.
+TEST_F(ExportsTest, ReadOnlyTargetAnswers9008AndIsLeft) {
+  const std::string target = dir_.File("locked.pdf");
+  ASSERT_TRUE(kestrane::test::WriteFile(target, "old content"));
+  ASSERT_EQ(chmod(target.c_str(), 0444), 0);
+  Call call{jpeg_, target};
+  EXPECT_EQ(call.Run(library_), 9008);
+  EXPECT_EQ(kestrane::test::ReadFile(target), "old content");
+  struct stat st;
+  ASSERT_EQ(stat(target.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0444u);
+  std::string listing;
+  ASSERT_EQ(RunCommand("ls -A " + ShellQuote(dir_.Path()), &listing), 0);
+  EXPECT_EQ(listing, "locked.pdf\nphoto.JPG\n");
+
+  ASSERT_EQ(chmod(target.c_str(), 0464), 0);
+  EXPECT_EQ(call.Run(library_), 1);
+  EXPECT_TRUE(kestrane::test::QpdfCheckClean(target));
+  ASSERT_EQ(stat(target.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0464u);
+}
+
 TEST_F(ExportsTest, PageCountChecks) {
   const std::string folder = dir_.File("x.tif");
   ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);

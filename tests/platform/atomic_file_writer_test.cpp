@@ -23,15 +23,30 @@ std::string Content(const std::string& path) {
   return s;
 }
 
-TEST(AtomicFileWriter, CommitReplacesTargetAndKeepsItsPermissions) {
+// Every case runs with the unnamed temporary file (true) and with the named fallback (false).
+class AtomicFileWriterBoth : public ::testing::TestWithParam<bool> {
+ protected:
+  // Entries of the folder while a writer is open: the target(s) and, for the fallback, the
+  // named temporary file.
+  size_t WhileOpen(size_t targets) const { return targets + (GetParam() ? 0 : 1); }
+};
+
+INSTANTIATE_TEST_SUITE_P(TemporaryFile, AtomicFileWriterBoth, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "Unnamed" : "Named"; });
+
+TEST_P(AtomicFileWriterBoth, CommitReplacesTargetAndKeepsItsPermissions) {
   testing::TempFolder dir;
   const std::string target = dir.File("out.pdf");
   std::ofstream(target) << "old";
   ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
 
-  AtomicFileWriter writer;
+  AtomicFileWriter writer(GetParam());
   ASSERT_TRUE(writer.Open(target));
-  EXPECT_EQ(writer.TemporaryPath().rfind(dir.File(".out.pdf."), 0), 0u);
+  if (GetParam())
+    EXPECT_EQ(writer.TemporaryPath(), "") << "the file system of the test folder takes unnamed files";
+  else
+    EXPECT_EQ(writer.TemporaryPath().rfind(dir.File(".out.pdf."), 0), 0u);
+  EXPECT_EQ(EntryCount(dir.Path()), WhileOpen(1));
   EXPECT_EQ(Content(target), "old");  // untouched until the commit
   ASSERT_EQ(WriteHandle(writer.Handle(), "new content", 11), 11);
   ASSERT_TRUE(writer.Commit());
@@ -43,10 +58,10 @@ TEST(AtomicFileWriter, CommitReplacesTargetAndKeepsItsPermissions) {
   EXPECT_EQ(EntryCount(dir.Path()), 1u);
 }
 
-TEST(AtomicFileWriter, NewTargetIsReadableByOthers) {
+TEST_P(AtomicFileWriterBoth, NewTargetIsReadableByOthers) {
   testing::TempFolder dir;
   const std::string target = dir.File("fresh.pdf");
-  AtomicFileWriter writer;
+  AtomicFileWriter writer(GetParam());
   ASSERT_TRUE(writer.Open(target));
   ASSERT_TRUE(writer.Commit());
   struct stat st;
@@ -56,21 +71,21 @@ TEST(AtomicFileWriter, NewTargetIsReadableByOthers) {
   EXPECT_EQ(st.st_mode & 0777, 0666u & ~mask);
 }
 
-TEST(AtomicFileWriter, AbortAndDestructorLeaveOldTargetAndNoTemporaryFile) {
+TEST_P(AtomicFileWriterBoth, AbortAndDestructorLeaveOldTargetAndNoTemporaryFile) {
   testing::TempFolder dir;
   const std::string target = dir.File("keep.pdf");
   std::ofstream(target) << "old";
   {
-    AtomicFileWriter writer;
+    AtomicFileWriter writer(GetParam());
     ASSERT_TRUE(writer.Open(target));
     WriteHandle(writer.Handle(), "partial", 7);
-    EXPECT_EQ(EntryCount(dir.Path()), 2u);
+    EXPECT_EQ(EntryCount(dir.Path()), WhileOpen(1));
     writer.Abort();
     EXPECT_EQ(writer.Handle(), kInvalidHandle);
     EXPECT_FALSE(writer.Commit());
   }
   {
-    AtomicFileWriter writer;
+    AtomicFileWriter writer(GetParam());
     ASSERT_TRUE(writer.Open(target));
     WriteHandle(writer.Handle(), "partial", 7);
   }  // destroyed without a commit
@@ -78,9 +93,9 @@ TEST(AtomicFileWriter, AbortAndDestructorLeaveOldTargetAndNoTemporaryFile) {
   EXPECT_EQ(EntryCount(dir.Path()), 1u);
 }
 
-TEST(AtomicFileWriter, MissingFolderFailsAtOpen) {
+TEST_P(AtomicFileWriterBoth, MissingFolderFailsAtOpen) {
   testing::TempFolder dir;
-  AtomicFileWriter writer;
+  AtomicFileWriter writer(GetParam());
   EXPECT_FALSE(writer.Open(dir.File("no/such/folder/out.pdf")));
   EXPECT_EQ(writer.Handle(), kInvalidHandle);
   EXPECT_FALSE(writer.Commit());
@@ -89,16 +104,44 @@ TEST(AtomicFileWriter, MissingFolderFailsAtOpen) {
   EXPECT_EQ(EntryCount(dir.Path()), 0u);
 }
 
-TEST(AtomicFileWriter, FailedRenameRemovesTemporaryFile) {
+TEST_P(AtomicFileWriterBoth, FailedRenameRemovesTemporaryFile) {
   testing::TempFolder dir;
   const std::string target = dir.File("folder");
   std::filesystem::create_directory(target);
   std::ofstream(target + "/inside") << "x";
-  AtomicFileWriter writer;
+  AtomicFileWriter writer(GetParam());
   ASSERT_TRUE(writer.Open(target));
   EXPECT_FALSE(writer.Commit());
   EXPECT_EQ(EntryCount(dir.Path()), 1u);
   EXPECT_TRUE(std::filesystem::is_directory(target));
+}
+
+// A target without any write bit is never replaced, whoever the caller is (root included):
+// refused at the opening, and at the commit when it became read-only in between.
+TEST_P(AtomicFileWriterBoth, ReadOnlyTargetIsLeftAlone) {
+  testing::TempFolder dir;
+  const std::string target = dir.File("locked.pdf");
+  std::ofstream(target) << "old";
+  ASSERT_EQ(::chmod(target.c_str(), 0444), 0);
+  EXPECT_TRUE(AtomicFileWriter::IsReadOnlyTarget(target));
+  AtomicFileWriter writer(GetParam());
+  EXPECT_FALSE(writer.Open(target));
+  EXPECT_EQ(EntryCount(dir.Path()), 1u);
+
+  ASSERT_EQ(::chmod(target.c_str(), 0644), 0);
+  EXPECT_FALSE(AtomicFileWriter::IsReadOnlyTarget(target));
+  ASSERT_TRUE(writer.Open(target));
+  ASSERT_EQ(WriteHandle(writer.Handle(), "new", 3), 3);
+  ASSERT_EQ(::chmod(target.c_str(), 0444), 0);
+  EXPECT_FALSE(writer.Commit());
+  EXPECT_EQ(Content(target), "old");
+  EXPECT_EQ(EntryCount(dir.Path()), 1u);
+
+  // One write bit, for anyone, is enough.
+  ASSERT_EQ(::chmod(target.c_str(), 0404 | 0020), 0);
+  ASSERT_TRUE(writer.Open(target));
+  ASSERT_TRUE(writer.Commit());
+  EXPECT_EQ(Content(target), "");
 }
 
 }  // namespace
