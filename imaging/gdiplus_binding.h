@@ -54,6 +54,11 @@ int GDIPlusStatus();
 int EnsureGDIPlus(const std::u16string& path);
 // The bound address of an entry; nullptr unless the status is 3.
 void* GDIPlusFunction(int entry);
+// The same, as the function type Fn.
+template <typename Fn>
+Fn GDIPlusEntry(int entry) {
+  return reinterpret_cast<Fn>(GDIPlusFunction(entry));
+}
 
 // The file name `path` stands for inside the library's folder: the default for an empty
 // path, a path that is not valid UTF-16 or one that reaches outside the folder.

@@ -12,7 +12,7 @@ namespace {
 
 template <typename Fn>
 Fn Entry(int entry) {
-  return reinterpret_cast<Fn>(GDIPlusFunction(entry));
+  return GDIPlusEntry<Fn>(entry);
 }
 
 }  // namespace
@@ -69,6 +69,12 @@ TPDFPicasso::~TPDFPicasso() { EndGDIPlus(); }
 
 void TPDFPicasso::EndGDIPlus() {
   if (mode_ != kGDIPlus) return;
+  DropPath();
+  if (auto remove = Entry<GdipDeleteRegionFn>(kGdipDeleteRegion)) {
+    for (GpRegion* region : saved_regions_) remove(region);
+  }
+  saved_regions_.clear();
+  clip_pending_ = false;
   if (graphics_) {
     if (auto remove = Entry<GdipDeleteGraphicsFn>(kGdipDeleteGraphics)) remove(graphics_);
   }

@@ -1,6 +1,8 @@
 // The GDI+ renderer: paints on a 24-bit bitmap through the GDI+ module when it can be bound
 // and started, and otherwise leaves the bitmap as it is (the plain mode, in which drawing an
-// image stream does nothing).
+// image stream or a path does nothing). Besides whole images it draws paths: lines and curves
+// stroked with a pen (width, caps, join, dashes) and filled with the even-odd or non-zero rule,
+// optionally clipping later drawing to the painted path.
 #pragma once
 
 #include <cstdint>
@@ -77,20 +79,73 @@ class TPDFPicasso {
 
   uint8_t Mode() const { return mode_; }
 
+  // ---- paths (coordinates in pixels, y downwards) ----
+  // Starts a new, empty path (any path still open is dropped).
+  void NewPath();
+  // Starts a new figure at the point.
+  void MoveTo(double x, double y);
+  void LineTo(double x, double y);
+  // A cubic Bezier from the current point.
+  void CurveTo(double x1, double y1, double x2, double y2, double x3, double y3);
+  // A quadratic Bezier from the current point, drawn as the equal cubic.
+  void QuadCurveTo(double x1, double y1, double x2, double y2);
+  // Closes the figure; the current point returns to the figure's start.
+  void ClosePath();
+  // Each painting operation paints the path, clips later drawing to it when ClipWithNextPath
+  // asked for that, and ends the path.
+  void StrokePath();
+  void FillPath();
+  void FillAndStrokePath();
+  // Later drawing is clipped to the next painted path as well (intersected with the clip).
+  void ClipWithNextPath() { clip_pending_ = true; }
+  // Saves the clip; RestoreClip brings back the last saved one (nothing when none is saved).
+  void SaveClip();
+  void RestoreClip();
+  // Decodes the image in the stream and draws it into the parallelogram whose upper-left,
+  // upper-right and lower-left corners are the three points.
+  void DrawGraphic(TStream& graphic, double x1, double y1, double x2, double y2, double x3, double y3);
+
+  double CurrentX() const { return current_x_; }
+  double CurrentY() const { return current_y_; }
+
+  // Line caps: 0 butt, 1 round, 2 projecting square. Line joins: 0 miter, 1 round, 2 bevel.
+  static constexpr int32_t kButtCap = 0, kRoundCap = 1, kSquareCap = 2;
+  static constexpr int32_t kMiterJoin = 0, kRoundJoin = 1, kBevelJoin = 2;
+  // Fill rules.
+  static constexpr uint8_t kEvenOdd = 0, kNonZero = 1;
+
   uint32_t FillColor = 0;
   uint32_t StrokeColor = 0;
   double StrokeAlpha = 1.0;
   double FillAlpha = 1.0;
+  double LineWidth = 0;  // below 1: one pixel wide
+  int32_t LineCap = kButtCap;
+  int32_t LineJoin = kMiterJoin;
+  // Dash and gap lengths in pixels, alternately, from DashPhase on; empty for a solid line.
+  std::vector<double> DashArray;
+  double DashPhase = 0;
+  uint8_t FillRule = kEvenOdd;
 
  private:
   static uint32_t ToARGB(uint32_t colour, double alpha);
   void EndGDIPlus();
+  void DropPath();
+  GpPen* MakePen() const;
+  void PaintStroke();
+  void PaintFill();
+  // After painting: clips with the path when asked, then drops it.
+  void FinishPath();
 
   TGDIPlusSettings settings_;
   uint8_t mode_ = kNotPainting;
   KestraneDeviceContext dc_{};
   GpGraphics* graphics_ = nullptr;
   ULONG_PTR token_ = 0;
+  GpPath* path_ = nullptr;
+  double current_x_ = 0, current_y_ = 0;
+  double figure_x_ = 0, figure_y_ = 0;
+  bool clip_pending_ = false;
+  std::vector<GpRegion*> saved_regions_;
 };
 
 }  // namespace kestrane

@@ -23,6 +23,12 @@ enum {
 
 typedef float REAL;
 typedef uintptr_t ULONG_PTR;
+typedef uint32_t ARGB; /* alpha in the top byte, then red, green, blue */
+
+typedef struct GpPointF {
+  REAL X;
+  REAL Y;
+} GpPointF;
 
 /* The target of a graphics object: a 24-bit bitmap whose pixels are the bytes blue, green,
  * red, stored row after row from the top, each row `Stride` bytes long. */
@@ -56,6 +62,11 @@ typedef struct GdiplusStartupInput {
 
 typedef struct GpGraphics GpGraphics;
 typedef struct GpImage GpImage;
+typedef struct GpPath GpPath;
+typedef struct GpPen GpPen;
+typedef struct GpBrush GpBrush;
+typedef GpBrush GpSolidFill;
+typedef struct GpRegion GpRegion;
 
 /* Setting values. */
 enum {
@@ -63,8 +74,31 @@ enum {
   SmoothingModeAntiAlias = 4,
   InterpolationModeBicubic = 4,
   InterpolationModeNearestNeighbor = 5,
+  PixelOffsetModeHighQuality = 2,
   PixelOffsetModeHalf = 4,
-  UnitPixel = 2
+  UnitWorld = 0,
+  UnitPixel = 2,
+  FillModeAlternate = 0,
+  FillModeWinding = 1,
+  CombineModeReplace = 0,
+  CombineModeIntersect = 1,
+  CombineModeUnion = 2,
+  CombineModeXor = 3,
+  CombineModeExclude = 4,
+  CombineModeComplement = 5,
+  LineCapFlat = 0,
+  LineCapSquare = 1,
+  LineCapRound = 2,
+  LineCapTriangle = 3,
+  LineJoinMiter = 0,
+  LineJoinBevel = 1,
+  LineJoinRound = 2,
+  LineJoinMiterClipped = 3,
+  PathPointTypeStart = 0,
+  PathPointTypeLine = 1,
+  PathPointTypeBezier = 3,
+  PathPointTypeMask = 7,
+  PathPointTypeCloseSubpath = 0x80
 };
 
 /* The functions the renderer calls. */
@@ -77,7 +111,29 @@ typedef GpStatus (*GdipLoadImageFromStreamFn)(IStream* stream, GpImage** image);
 typedef GpStatus (*GdipDisposeImageFn)(GpImage* image);
 typedef GpStatus (*GdipDrawImageRectFn)(GpGraphics* graphics, GpImage* image, REAL x, REAL y, REAL width,
                                         REAL height);
-typedef GpStatus (*GdipDeleteRegionFn)(void* region);
+typedef GpStatus (*GdipDeleteRegionFn)(GpRegion* region);
+typedef GpStatus (*GdipCreatePathFn)(int32_t fill_mode, GpPath** path);
+typedef GpStatus (*GdipDeletePathFn)(GpPath* path);
+typedef GpStatus (*GdipStartPathFigureFn)(GpPath* path);
+typedef GpStatus (*GdipClosePathFigureFn)(GpPath* path);
+typedef GpStatus (*GdipAddPathLineFn)(GpPath* path, REAL x1, REAL y1, REAL x2, REAL y2);
+typedef GpStatus (*GdipAddPathBezierFn)(GpPath* path, REAL x1, REAL y1, REAL x2, REAL y2, REAL x3, REAL y3, REAL x4,
+                                        REAL y4);
+typedef GpStatus (*GdipCreatePen1Fn)(ARGB colour, REAL width, int32_t unit, GpPen** pen);
+typedef GpStatus (*GdipDeletePenFn)(GpPen* pen);
+typedef GpStatus (*GdipSetPenDashArrayFn)(GpPen* pen, const REAL* dashes, int32_t count);
+typedef GpStatus (*GdipSetPenDashOffsetFn)(GpPen* pen, REAL offset);
+typedef GpStatus (*GdipSetPenModeFn)(GpPen* pen, int32_t value); /* line join, start cap, end cap */
+typedef GpStatus (*GdipCreateSolidFillFn)(ARGB colour, GpSolidFill** brush);
+typedef GpStatus (*GdipDeleteBrushFn)(GpBrush* brush);
+typedef GpStatus (*GdipDrawPathFn)(GpGraphics* graphics, GpPen* pen, GpPath* path);
+typedef GpStatus (*GdipFillPathFn)(GpGraphics* graphics, GpBrush* brush, GpPath* path);
+typedef GpStatus (*GdipSetClipPathFn)(GpGraphics* graphics, GpPath* path, int32_t combine_mode);
+typedef GpStatus (*GdipCreateRegionFn)(GpRegion** region);
+typedef GpStatus (*GdipGetClipFn)(GpGraphics* graphics, GpRegion* region);
+typedef GpStatus (*GdipSetClipRegionFn)(GpGraphics* graphics, GpRegion* region, int32_t combine_mode);
+typedef GpStatus (*GdipDrawImagePointsFn)(GpGraphics* graphics, GpImage* image, const GpPointF* points,
+                                          int32_t count);
 
 #ifdef __cplusplus
 }

@@ -1,6 +1,7 @@
 /* The library's GDI+ module: loads the first page of a TIFF image from an image-bytes source
- * with libtiff and draws it, scaled, into a 24-bit device context. Every other flat function
- * the library binds exists and answers GpNotImplemented.
+ * with libtiff and draws it, scaled or into a parallelogram, into a 24-bit device context.
+ * Paths, pens, brushes and clipping are in gdiplus_paths.c. Every other flat function the
+ * library binds exists and answers GpNotImplemented.
  *
  * Input is hostile: the source is read through bounded procedures, libtiff's single
  * allocations are capped, and an image above 2^28 pixels is refused. */
@@ -11,19 +12,9 @@
 #include <string.h>
 #include <tiffio.h>
 
-#include "gdiplus_flat.h"
-
-#define KESTRANE_EXPORT __attribute__((visibility("default")))
+#include "gdiplus_internal.h"
 
 enum { kMaxPixels = 1 << 28 };
-
-struct GpGraphics {
-  HDC dc;
-  int32_t smoothing;
-  int32_t interpolation;
-  int32_t pixel_offset;
-  int32_t page_unit;
-};
 
 /* Premultiplied RGBA pixels from the top row down, as libtiff's RGBA reader gives them. */
 struct GpImage {
@@ -63,6 +54,7 @@ KESTRANE_EXPORT GpStatus GdipCreateFromHDC(HDC hdc, GpGraphics** graphics) {
 
 KESTRANE_EXPORT GpStatus GdipDeleteGraphics(GpGraphics* graphics) {
   if (!graphics) return GpInvalidParameter;
+  free(graphics->clip.mask);
   free(graphics);
   return GpOk;
 }
@@ -227,6 +219,39 @@ static inline double Channel(const GpImage* image, int64_t x, int64_t y, int shi
 
 static inline int64_t Clamp(int64_t v, int64_t low, int64_t high) { return v < low ? low : v > high ? high : v; }
 
+/* The premultiplied colour (red, green, blue, alpha) of the image at (u, v) in its pixels:
+ * the nearest pixel, or bilinear between the four around it. */
+static void Sample(const GpImage* image, double u, double v, int nearest, double rgba[4]) {
+  const int64_t max_x = image->width - 1, max_y = image->height - 1;
+  if (nearest) {
+    const int64_t px = Clamp((int64_t)floor(u), 0, max_x), py = Clamp((int64_t)floor(v), 0, max_y);
+    for (int c = 0; c < 4; ++c) rgba[c] = Channel(image, px, py, 8 * c);
+    return;
+  }
+  const double fx = u - 0.5, fy = v - 0.5;
+  const double x0f = floor(fx), y0f = floor(fy);
+  const double tx = fx - x0f, ty = fy - y0f;
+  const int64_t x0 = Clamp((int64_t)x0f, 0, max_x), x1 = Clamp((int64_t)x0f + 1, 0, max_x);
+  const int64_t y0 = Clamp((int64_t)y0f, 0, max_y), y1 = Clamp((int64_t)y0f + 1, 0, max_y);
+  for (int c = 0; c < 4; ++c) {
+    const double top_value = Channel(image, x0, y0, 8 * c) * (1 - tx) + Channel(image, x1, y0, 8 * c) * tx;
+    const double bottom_value = Channel(image, x0, y1, 8 * c) * (1 - tx) + Channel(image, x1, y1, 8 * c) * tx;
+    rgba[c] = top_value * (1 - ty) + bottom_value * ty;
+  }
+}
+
+/* Source over destination through the clip; the source is premultiplied. */
+static void Put(const GpGraphics* graphics, int64_t col, int64_t row, const double rgba[4]) {
+  const HDC dc = graphics->dc;
+  uint8_t* pixel = dc->Bits + row * dc->Stride + col * 3;
+  const double clip = ClipAt(&graphics->clip, col, row);
+  const double keep = (255.0 - rgba[3] * clip) / 255.0;
+  for (int c = 0; c < 3; ++c) {
+    const double value = rgba[c] * clip + pixel[2 - c] * keep;
+    pixel[2 - c] = (uint8_t)(value >= 255 ? 255 : value <= 0 ? 0 : floor(value + 0.5));
+  }
+}
+
 KESTRANE_EXPORT GpStatus GdipDrawImageRect(GpGraphics* graphics, GpImage* image, REAL x, REAL y, REAL width,
                                            REAL height) {
   if (!graphics || !image || !graphics->dc) return GpInvalidParameter;
@@ -238,39 +263,51 @@ KESTRANE_EXPORT GpStatus GdipDrawImageRect(GpGraphics* graphics, GpImage* image,
   const int64_t first_row = (int64_t)fmax(0.0, floor(top)), last_row = (int64_t)fmin(dc->Height, ceil(bottom));
   const int64_t first_col = (int64_t)fmax(0.0, floor(left)), last_col = (int64_t)fmin(dc->Width, ceil(right));
   const double sx = image->width / (double)width, sy = image->height / (double)height;
-  const int64_t max_x = image->width - 1, max_y = image->height - 1;
   for (int64_t row = first_row; row < last_row; ++row) {
     const double cy = row + 0.5;
     if (cy < top || cy >= bottom) continue;
-    uint8_t* line = dc->Bits + row * dc->Stride;
     const double v = (cy - top) * sy;
     for (int64_t col = first_col; col < last_col; ++col) {
       const double cx = col + 0.5;
       if (cx < left || cx >= right) continue;
-      const double u = (cx - left) * sx;
       double rgba[4];
-      if (nearest) {
-        const int64_t px = Clamp((int64_t)floor(u), 0, max_x), py = Clamp((int64_t)floor(v), 0, max_y);
-        for (int c = 0; c < 4; ++c) rgba[c] = Channel(image, px, py, 8 * c);
-      } else {
-        const double fx = u - 0.5, fy = v - 0.5;
-        const double x0f = floor(fx), y0f = floor(fy);
-        const double tx = fx - x0f, ty = fy - y0f;
-        const int64_t x0 = Clamp((int64_t)x0f, 0, max_x), x1 = Clamp((int64_t)x0f + 1, 0, max_x);
-        const int64_t y0 = Clamp((int64_t)y0f, 0, max_y), y1 = Clamp((int64_t)y0f + 1, 0, max_y);
-        for (int c = 0; c < 4; ++c) {
-          const double top_value = Channel(image, x0, y0, 8 * c) * (1 - tx) + Channel(image, x1, y0, 8 * c) * tx;
-          const double bottom_value = Channel(image, x0, y1, 8 * c) * (1 - tx) + Channel(image, x1, y1, 8 * c) * tx;
-          rgba[c] = top_value * (1 - ty) + bottom_value * ty;
-        }
-      }
-      /* Source over destination; the source is premultiplied. */
-      uint8_t* pixel = line + col * 3;
-      const double keep = (255.0 - rgba[3]) / 255.0;
-      for (int c = 0; c < 3; ++c) {
-        const double value = rgba[c] + pixel[2 - c] * keep;
-        pixel[2 - c] = (uint8_t)(value >= 255 ? 255 : value <= 0 ? 0 : floor(value + 0.5));
-      }
+      Sample(image, (cx - left) * sx, v, nearest, rgba);
+      Put(graphics, col, row, rgba);
+    }
+  }
+  return GpOk;
+}
+
+/* The image into the parallelogram whose upper-left, upper-right and lower-left corners are
+ * the three points: every pixel whose centre lies inside takes the image at its place. */
+KESTRANE_EXPORT GpStatus GdipDrawImagePoints(GpGraphics* graphics, GpImage* image, const GpPointF* points,
+                                             int32_t count) {
+  if (!graphics || !image || !graphics->dc || !points || count != 3) return GpInvalidParameter;
+  for (int i = 0; i < 3; ++i)
+    if (!isfinite(points[i].X) || !isfinite(points[i].Y)) return GpInvalidParameter;
+  const HDC dc = graphics->dc;
+  const double ox = points[0].X, oy = points[0].Y;
+  const double ax = points[1].X - ox, ay = points[1].Y - oy;  /* along the image's rows */
+  const double bx = points[2].X - ox, by = points[2].Y - oy;  /* down its columns */
+  const double det = ax * by - ay * bx;
+  if (fabs(det) < 1e-12) return GpOk;
+  const double xs[4] = {ox, ox + ax, ox + bx, ox + ax + bx}, ys[4] = {oy, oy + ay, oy + by, oy + ay + by};
+  double min_x = xs[0], max_x = xs[0], min_y = ys[0], max_y = ys[0];
+  for (int i = 1; i < 4; ++i) {
+    min_x = fmin(min_x, xs[i]), max_x = fmax(max_x, xs[i]);
+    min_y = fmin(min_y, ys[i]), max_y = fmax(max_y, ys[i]);
+  }
+  const int64_t first_row = (int64_t)fmax(0.0, floor(min_y)), last_row = (int64_t)fmin(dc->Height, ceil(max_y));
+  const int64_t first_col = (int64_t)fmax(0.0, floor(min_x)), last_col = (int64_t)fmin(dc->Width, ceil(max_x));
+  const int nearest = graphics->interpolation == InterpolationModeNearestNeighbor;
+  for (int64_t row = first_row; row < last_row; ++row) {
+    for (int64_t col = first_col; col < last_col; ++col) {
+      const double px = col + 0.5 - ox, py = row + 0.5 - oy;
+      const double s = (px * by - py * bx) / det, t = (ax * py - ay * px) / det;  /* 0..1 inside */
+      if (s < 0 || s >= 1 || t < 0 || t >= 1) continue;
+      double rgba[4];
+      Sample(image, s * image->width, t * image->height, nearest, rgba);
+      Put(graphics, col, row, rgba);
     }
   }
   return GpOk;
@@ -281,31 +318,7 @@ KESTRANE_EXPORT GpStatus GdipDrawImageRect(GpGraphics* graphics, GpImage* image,
 #define NOT_IMPLEMENTED(name) \
   KESTRANE_EXPORT GpStatus name() { return GpNotImplemented; }
 
-NOT_IMPLEMENTED(GdipCreatePath)
-NOT_IMPLEMENTED(GdipDeletePath)
-NOT_IMPLEMENTED(GdipAddPathLine)
-NOT_IMPLEMENTED(GdipFillPath)
-NOT_IMPLEMENTED(GdipCreateSolidFill)
-NOT_IMPLEMENTED(GdipDeleteBrush)
-NOT_IMPLEMENTED(GdipAddPathBezier)
-NOT_IMPLEMENTED(GdipClosePathFigure)
-NOT_IMPLEMENTED(GdipCreatePen1)
-NOT_IMPLEMENTED(GdipDeletePen)
-NOT_IMPLEMENTED(GdipDrawPath)
 NOT_IMPLEMENTED(GdipSaveImageToStream)
-NOT_IMPLEMENTED(GdipSetPathFillMode)
-NOT_IMPLEMENTED(GdipGetPointCount)
-NOT_IMPLEMENTED(GdipDrawImagePoints)
-NOT_IMPLEMENTED(GdipSetClipPath)
-NOT_IMPLEMENTED(GdipCreateRegion)
-NOT_IMPLEMENTED(GdipGetClip)
-NOT_IMPLEMENTED(GdipSetClipRegion)
-NOT_IMPLEMENTED(GdipStartPathFigure)
-NOT_IMPLEMENTED(GdipSetPenDashArray)
-NOT_IMPLEMENTED(GdipSetPenDashOffset)
-NOT_IMPLEMENTED(GdipSetPenLineJoin)
-NOT_IMPLEMENTED(GdipSetPenStartCap)
-NOT_IMPLEMENTED(GdipSetPenEndCap)
 NOT_IMPLEMENTED(GdipDrawImagePointsRect)
 NOT_IMPLEMENTED(GdipSetImageAttributesColorKeys)
 NOT_IMPLEMENTED(GdipCreateImageAttributes)
@@ -314,6 +327,3 @@ NOT_IMPLEMENTED(GdipGetImageEncodersSize)
 #ifndef KESTRANE_GDIPLUS_WITHOUT_ENCODERS
 NOT_IMPLEMENTED(GdipGetImageEncoders)
 #endif
-
-/* The renderer never creates regions, so there are none to delete. */
-KESTRANE_EXPORT GpStatus GdipDeleteRegion(void* region) { return region ? GpNotImplemented : GpInvalidParameter; }

@@ -1,0 +1,178 @@
+// The renderer's path operations: a path is built in the GDI+ module and painted there with a
+// pen or a solid brush. In the plain mode only the current point moves.
+#include <algorithm>
+#include <cmath>
+
+#include "imaging/gdiplus_binding.h"
+#include "imaging/pdf_picasso.h"
+
+namespace kestrane {
+
+namespace {
+
+int32_t PenCap(int32_t cap) {
+  switch (cap) {
+    case TPDFPicasso::kRoundCap: return LineCapRound;
+    case TPDFPicasso::kSquareCap: return LineCapSquare;
+    default: return LineCapFlat;
+  }
+}
+
+int32_t PenJoin(int32_t join) {
+  switch (join) {
+    case TPDFPicasso::kRoundJoin: return LineJoinRound;
+    case TPDFPicasso::kBevelJoin: return LineJoinBevel;
+    default: return LineJoinMiter;
+  }
+}
+
+REAL Real(double value) { return static_cast<REAL>(value); }
+
+// Calls a bound function; GpGenericError when the module is no longer bound.
+template <typename Fn, typename... Args>
+GpStatus Call(int entry, Args... args) {
+  const Fn function = GDIPlusEntry<Fn>(entry);
+  return function ? function(args...) : GpGenericError;
+}
+
+}  // namespace
+
+void TPDFPicasso::DropPath() {
+  if (path_) {
+    Call<GdipDeletePathFn>(kGdipDeletePath, path_);
+  }
+  path_ = nullptr;
+}
+
+void TPDFPicasso::NewPath() {
+  if (mode_ != kGDIPlus || !graphics_) return;
+  DropPath();
+  const int32_t mode = FillRule == kEvenOdd ? FillModeAlternate : FillModeWinding;
+  if (Call<GdipCreatePathFn>(kGdipCreatePath, mode, &path_) != GpOk) path_ = nullptr;
+}
+
+void TPDFPicasso::MoveTo(double x, double y) {
+  if (mode_ == kNotPainting) return;
+  if (path_) Call<GdipStartPathFigureFn>(kGdipStartPathFigure, path_);
+  current_x_ = figure_x_ = x;
+  current_y_ = figure_y_ = y;
+}
+
+void TPDFPicasso::LineTo(double x, double y) {
+  if (mode_ == kNotPainting) return;
+  if (path_) Call<GdipAddPathLineFn>(kGdipAddPathLine, path_, Real(current_x_), Real(current_y_), Real(x), Real(y));
+  current_x_ = x;
+  current_y_ = y;
+}
+
+void TPDFPicasso::CurveTo(double x1, double y1, double x2, double y2, double x3, double y3) {
+  if (mode_ == kNotPainting) return;
+  if (path_)
+    Call<GdipAddPathBezierFn>(kGdipAddPathBezier, path_, Real(current_x_), Real(current_y_), Real(x1), Real(y1),
+                                                          Real(x2), Real(y2), Real(x3), Real(y3));
+  current_x_ = x3;
+  current_y_ = y3;
+}
+
+void TPDFPicasso::QuadCurveTo(double x1, double y1, double x2, double y2) {
+  const double c1x = current_x_ + 2.0 / 3.0 * (x1 - current_x_), c1y = current_y_ + 2.0 / 3.0 * (y1 - current_y_);
+  const double c2x = x1 + 1.0 / 3.0 * (x2 - x1), c2y = y1 + 1.0 / 3.0 * (y2 - y1);
+  CurveTo(c1x, c1y, c2x, c2y, x2, y2);
+}
+
+void TPDFPicasso::ClosePath() {
+  if (mode_ == kNotPainting) return;
+  if (path_) Call<GdipClosePathFigureFn>(kGdipClosePathFigure, path_);
+  current_x_ = figure_x_;
+  current_y_ = figure_y_;
+}
+
+GpPen* TPDFPicasso::MakePen() const {
+  const double width = std::isfinite(LineWidth) && LineWidth > 0 ? std::min(LineWidth, 1e6) : 0.0;
+  GpPen* pen = nullptr;
+  if (Call<GdipCreatePen1Fn>(kGdipCreatePen1, StrokeARGB(), Real(width), UnitPixel, &pen) != GpOk) return nullptr;
+  Call<GdipSetPenModeFn>(kGdipSetPenLineJoin, pen, PenJoin(LineJoin));
+  Call<GdipSetPenModeFn>(kGdipSetPenStartCap, pen, PenCap(LineCap));
+  Call<GdipSetPenModeFn>(kGdipSetPenEndCap, pen, PenCap(LineCap));
+  // The module counts dashes in pen widths; a pen below one pixel draws one pixel wide.
+  const double unit = std::max(width, 1.0);
+  std::vector<REAL> dashes;
+  for (double dash : DashArray) dashes.push_back(Real(dash / unit));
+  if (!dashes.empty() && std::isfinite(DashPhase) &&
+      Call<GdipSetPenDashArrayFn>(kGdipSetPenDashArray, pen, dashes.data(), static_cast<int32_t>(dashes.size())) ==
+          GpOk)
+    Call<GdipSetPenDashOffsetFn>(kGdipSetPenDashOffset, pen, Real(DashPhase / unit));
+  return pen;
+}
+
+void TPDFPicasso::FinishPath() {
+  if (path_ && clip_pending_) Call<GdipSetClipPathFn>(kGdipSetClipPath, graphics_, path_, CombineModeIntersect);
+  clip_pending_ = false;
+  DropPath();
+}
+
+void TPDFPicasso::PaintStroke() {
+  if (!path_) return;
+  if (GpPen* pen = MakePen()) {
+    Call<GdipDrawPathFn>(kGdipDrawPath, graphics_, pen, path_);
+    Call<GdipDeletePenFn>(kGdipDeletePen, pen);
+  }
+}
+
+void TPDFPicasso::PaintFill() {
+  GpSolidFill* brush = nullptr;
+  if (!path_ || Call<GdipCreateSolidFillFn>(kGdipCreateSolidFill, FillARGB(), &brush) != GpOk) return;
+  Call<GdipFillPathFn>(kGdipFillPath, graphics_, brush, path_);
+  Call<GdipDeleteBrushFn>(kGdipDeleteBrush, brush);
+}
+
+void TPDFPicasso::StrokePath() {
+  PaintStroke();
+  FinishPath();
+}
+
+void TPDFPicasso::FillPath() {
+  PaintFill();
+  FinishPath();
+}
+
+void TPDFPicasso::FillAndStrokePath() {
+  PaintFill();
+  PaintStroke();
+  FinishPath();
+}
+
+void TPDFPicasso::SaveClip() {
+  if (mode_ != kGDIPlus || !graphics_) return;
+  GpRegion* region = nullptr;
+  if (Call<GdipCreateRegionFn>(kGdipCreateRegion, &region) != GpOk) return;
+  if (Call<GdipGetClipFn>(kGdipGetClip, graphics_, region) != GpOk) {
+    Call<GdipDeleteRegionFn>(kGdipDeleteRegion, region);
+    return;
+  }
+  saved_regions_.push_back(region);
+}
+
+void TPDFPicasso::RestoreClip() {
+  if (mode_ != kGDIPlus || !graphics_ || saved_regions_.empty()) return;
+  GpRegion* region = saved_regions_.back();
+  saved_regions_.pop_back();
+  Call<GdipSetClipRegionFn>(kGdipSetClipRegion, graphics_, region, CombineModeReplace);
+  Call<GdipDeleteRegionFn>(kGdipDeleteRegion, region);
+}
+
+void TPDFPicasso::DrawGraphic(TStream& graphic, double x1, double y1, double x2, double y2, double x3, double y3) {
+  if (mode_ != kGDIPlus || !graphics_) return;
+  auto load = GDIPlusEntry<GdipLoadImageFromStreamFn>(kGdipLoadImageFromStream);
+  auto draw = GDIPlusEntry<GdipDrawImagePointsFn>(kGdipDrawImagePoints);
+  auto dispose = GDIPlusEntry<GdipDisposeImageFn>(kGdipDisposeImage);
+  if (!load || !draw || !dispose) return;
+  TImageBytesStreamAdapter adapter(graphic);
+  GpImage* image = nullptr;
+  if (load(adapter.Interface(), &image) != GpOk || !image) return;
+  const GpPointF corners[3] = {{Real(x1), Real(y1)}, {Real(x2), Real(y2)}, {Real(x3), Real(y3)}};
+  draw(graphics_, image, corners, 3);
+  dispose(image);
+}
+
+}  // namespace kestrane
