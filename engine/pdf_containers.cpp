@@ -69,25 +69,34 @@ TPDFObject* TPDFArray::GetItem(int index) const {
 void TPDFArray::Add(TPDFObject* object) {
   if (object == this) return;
   items_.push_back(object);
+  CountHolder(object, Weight());
 }
 
 void TPDFArray::Insert(int index, TPDFObject* object) {
   if (object == this || index < 0 || index > Count()) return;
   items_.insert(items_.begin() + index, object);
+  CountHolder(object, Weight());
 }
 
 void TPDFArray::ReplaceItem(int index, TPDFObject* object) {
   if (object == this || index < 0 || index >= Count()) return;
   TPDFObject* old = items_[static_cast<size_t>(index)];
   items_[static_cast<size_t>(index)] = object;
+  CountHolder(old, -Weight());
+  CountHolder(object, Weight());
   if (old && old != object && Owner()) {
     // Offered while no longer held here, so the store may take it back.
     Owner()->RemoveObject(old);
   }
 }
 
+void TPDFArray::CountHeldItems(int delta) {
+  for (TPDFObject* item : items_) CountHolder(item, delta);
+}
+
 void TPDFArray::Reserve(int n) {
-  if (n > SpareSlots()) items_.reserve(items_.size() + static_cast<size_t>(n));
+  // Growing by doubling keeps item after item in constant time.
+  if (n > SpareSlots()) items_.reserve(std::max(items_.size() + static_cast<size_t>(n), items_.capacity() * 2));
 }
 
 // ---- dictionary ----
@@ -165,13 +174,45 @@ std::string TPDFDictionary::TypeValue() const {
   return name ? name->GetValue() : std::string();
 }
 
+int TPDFDictionary::Weight(const TPDFObject* item) const {
+  int weight = (InStore() ? 1 : 0) + streams_in_store_;
+  if (item && item->Kind() == TPDFKind::Stream && item->InStore() && item->Owner() == Owner() &&
+      static_cast<const TPDFStream*>(item)->Dictionary() == this)
+    --weight;
+  return weight;
+}
+
+void TPDFDictionary::CountPair(const Pair& pair, int sign) {
+  CountHolder(pair.first, sign * Weight(pair.first));
+  CountHolder(pair.second, sign * Weight(pair.second));
+}
+
+void TPDFDictionary::CountHeldItems(int delta) {
+  for (const Pair& pair : pairs_) {
+    CountHolder(pair.first, delta);
+    CountHolder(pair.second, delta);
+  }
+}
+
+void TPDFDictionary::CountStreamHolder(const TPDFObject* stream, int delta) {
+  streams_in_store_ += delta;
+  for (const auto& [key, value] : pairs_) {
+    if (key != stream) CountHolder(key, delta);
+    if (value != stream) CountHolder(value, delta);
+  }
+}
+
 void TPDFDictionary::SetPair(TPDFName* key, TPDFObject* value) {
   if (!key || value == this) return;
   const int index = IndexOfKey(key->GetValue());
   if (index >= 0) {
-    pairs_[static_cast<size_t>(index)].second = value;
+    TPDFObject*& slot = pairs_[static_cast<size_t>(index)].second;
+    CountHolder(slot, -Weight(slot));
+    slot = value;
+    CountHolder(value, Weight(value));
   } else {
     pairs_.emplace_back(key, value);
+    CountPair(pairs_.back(), 1);
   }
 }
 
@@ -182,7 +223,9 @@ void TPDFDictionary::SetValue(const std::string& key, TPDFObject* value) {
 
 void TPDFDictionary::RemoveKey(const std::string& key) {
   const int index = IndexOfKey(key);
-  if (index >= 0) pairs_.erase(pairs_.begin() + index);
+  if (index < 0) return;
+  CountPair(pairs_[static_cast<size_t>(index)], -1);
+  pairs_.erase(pairs_.begin() + index);
 }
 
 void TPDFDictionary::DeleteKey(const std::string& key) {
@@ -193,6 +236,7 @@ void TPDFDictionary::DeleteKey(const std::string& key) {
     value->Release();
   if (name && Owner() && !std::strstr(TPDFStructure::kSharedNameList, ("[" + key + "]").c_str()))
     Owner()->RemoveObject(name);
+  CountPair(pairs_[static_cast<size_t>(index)], -1);
   pairs_.erase(pairs_.begin() + index);
 }
 
@@ -203,15 +247,20 @@ void TPDFDictionary::Clear() {
       if (value) Owner()->RemoveObject(value);
     }
   }
+  for (const Pair& pair : pairs_) CountPair(pair, -1);
   pairs_.clear();
 }
 
 void TPDFDictionary::Assign(const TPDFDictionary* source) {
   if (!source || source == this) return;
   if (source->Owner() == Owner()) {
+    for (const Pair& pair : pairs_) CountPair(pair, -1);
     pairs_.clear();
-    for (const auto& pair : source->pairs_)
-      if (pair.second != this) pairs_.push_back(pair);
+    for (const auto& pair : source->pairs_) {
+      if (pair.second == this) continue;
+      pairs_.push_back(pair);
+      CountPair(pair, 1);
+    }
     return;
   }
   if (!Owner()) return;
@@ -257,9 +306,15 @@ bool TPDFStream::RefersTo(const TPDFObject* object) const {
   return dictionary_ && dictionary_->RefersTo(object);
 }
 
+void TPDFStream::CountHeldItems(int delta) {
+  if (dictionary_ && dictionary_->Owner() == Owner()) dictionary_->CountStreamHolder(this, delta);
+}
+
 void TPDFStream::SetDictionary(TPDFDictionary* dictionary) {
   TPDFDictionary* old = dictionary_;
+  if (InStore()) CountHeldItems(-1);
   dictionary_ = dictionary;
+  if (InStore()) CountHeldItems(1);
   if (old && old != dictionary && Owner()) Owner()->RemoveObject(old);
 }
 

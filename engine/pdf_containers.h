@@ -31,6 +31,9 @@ class TPDFArray : public TPDFObject {
   int SpareSlots() const { return static_cast<int>(items_.capacity() - items_.size()); }
 
  private:
+  void CountHeldItems(int delta) override;
+  int Weight() const { return InStore() ? 1 : 0; }
+
   std::vector<TPDFObject*> items_;
 };
 
@@ -68,7 +71,18 @@ class TPDFDictionary : public TPDFObject {
   const std::vector<Pair>& Pairs() const { return pairs_; }
 
  private:
+  friend class TPDFStream;
+  void CountHeldItems(int delta) override;
+  // A stream of the store whose dictionary this is entered or left the store's array: it
+  // holds (through this dictionary) every item but itself.
+  void CountStreamHolder(const TPDFObject* stream, int delta);
+  // How many holders in the store's array hold an item through one of its pairs: this
+  // dictionary and the streams whose dictionary it is, a stream never counting as holding itself.
+  int Weight(const TPDFObject* item) const;
+  void CountPair(const Pair& pair, int sign);
+
   std::vector<Pair> pairs_;
+  int streams_in_store_ = 0;  // streams in the store's array whose dictionary this is
 };
 
 class TPDFStream : public TPDFObject {
@@ -94,6 +108,8 @@ class TPDFStream : public TPDFObject {
   std::string GetDecodedData() const;
 
  private:
+  void CountHeldItems(int delta) override;
+
   TPDFDictionary* dictionary_;
   std::string data_;
 };

@@ -38,8 +38,9 @@ TPDFImage* TPDFDocument::GetImage(int index) const {
 
 bool TPDFDocument::OwnsImage(const TPDFImage* image) const {
   if (!image) return false;
-  for (const auto& owned : images)
-    if (owned.get() == image) return true;
+  // From the newest: the image just added is the one selected page after page.
+  for (auto it = images.rbegin(); it != images.rend(); ++it)
+    if (it->get() == image) return true;
   return false;
 }
 

@@ -31,6 +31,8 @@ class TPDFObject {
   virtual void OffsetObjectNumbers(int delta) {}
   // Whether this object holds the given object directly.
   virtual bool RefersTo(const TPDFObject* object) const { return false; }
+  // Whether the object is in its store's array (not yet given back).
+  bool InStore() const { return slot_ >= 0; }
 
   void SetIndirect(int number, int generation);
   TPDFStructure* Owner() const { return owner_; }
@@ -41,8 +43,22 @@ class TPDFObject {
   // Deepest nesting of direct objects written or parsed.
   static constexpr int kMaxDepth = 500;
 
+ protected:
+  // The store keeps, for every object, how many of its containers in the array hold it, so
+  // that giving an object back never scans the store. A container calls this with +1/-1 times
+  // its weight as a holder whenever an item comes or goes.
+  void CountHolder(TPDFObject* item, int delta) const {
+    if (item && item != this && owner_ && item->owner_ == owner_) item->holders_ += delta;
+  }
+  // Adds delta to the holder counts of every object this one holds (it entered or left the
+  // store's array).
+  virtual void CountHeldItems(int delta) {}
+
  private:
+  friend class TPDFStructure;
   TPDFStructure* owner_;
+  int slot_ = -1;     // index in the store's array; -1 when not in it
+  int holders_ = 0;   // containers in the store's array holding it (once per slot)
   bool indirect_ = false;
   int number_ = 0;
   int generation_ = 0;

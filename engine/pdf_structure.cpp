@@ -15,6 +15,7 @@ TPDFStructure::~TPDFStructure() {
 
 void TPDFStructure::FreeAll() {
   for (TPDFObject* object : objects_) {
+    if (!object) continue;
     try {
       delete object;
     } catch (...) {
@@ -23,6 +24,7 @@ void TPDFStructure::FreeAll() {
   for (TPDFObject* object : released_) delete object;
   objects_.clear();
   released_.clear();
+  used_ = 0;
 }
 
 template <class T, class... Args>
@@ -70,32 +72,50 @@ TPDFStream* TPDFStructure::NewStream(std::string data) {
 }
 
 void TPDFStructure::AddObject(TPDFObject* object) {
-  if (!object) return;
+  if (!object || object->InStore()) return;
   if (spare_ < 100) Reserve(1000);
+  object->slot_ = static_cast<int>(objects_.size());
   objects_.push_back(object);
+  ++used_;
   --spare_;
+  // Whatever it already holds now has one more holder in the store.
+  object->CountHeldItems(1);
 }
 
 void TPDFStructure::Reserve(int n) {
   if (n <= spare_) return;
-  objects_.reserve(objects_.size() + static_cast<size_t>(n));
+  // The array itself grows by doubling, so that adding objects costs the same at any size.
+  const size_t needed = objects_.size() + static_cast<size_t>(n);
+  if (objects_.capacity() < needed) objects_.reserve(std::max(needed, objects_.capacity() * 2));
   spare_ = n;
 }
 
 void TPDFStructure::RemoveObject(TPDFObject* object) {
-  if (!object) return;
-  auto it = std::find(objects_.rbegin(), objects_.rend(), object);
-  if (it == objects_.rend()) return;
+  if (!object || object->owner_ != this || !object->InStore()) return;
   if (object->Kind() == TPDFKind::Name && static_cast<TPDFName*>(object)->IsShared()) return;
-  for (TPDFObject* other : objects_)
-    if (other != object && other->RefersTo(object)) return;
-  objects_.erase(std::next(it).base());
+  if (object->holders_ > 0) return;
+  object->CountHeldItems(-1);
+  objects_[static_cast<size_t>(object->slot_)] = nullptr;
+  object->slot_ = -1;
+  --used_;
   released_.push_back(object);
+  if (objects_.size() > 64 && static_cast<size_t>(used_) < objects_.size() / 2) Compact();
+}
+
+// Closes the gaps left by objects given back, keeping the order of the others.
+void TPDFStructure::Compact() {
+  size_t kept = 0;
+  for (TPDFObject* object : objects_) {
+    if (!object) continue;
+    object->slot_ = static_cast<int>(kept);
+    objects_[kept++] = object;
+  }
+  objects_.resize(kept);
 }
 
 TPDFName* TPDFStructure::FindName(const std::string& text) const {
   for (TPDFObject* object : objects_) {
-    if (object->Kind() == TPDFKind::Name) {
+    if (object && object->Kind() == TPDFKind::Name) {
       auto* name = static_cast<TPDFName*>(object);
       if (name->GetValue() == text) return name;
     }

@@ -46,7 +46,8 @@ class TPDFStructure {
   void AddObject(TPDFObject* object);
   // Makes sure at least n spare slots exist.
   void Reserve(int n);
-  // Frees an object when allowed: not a shared name and held by no object of the store.
+  // Frees an object when allowed: not a shared name and held by no object of the store's
+  // array (the containers keep a count of their holders, so this costs the same at any size).
   // The object leaves the store's array at once; its memory is returned when the store is
   // reset or destroyed, so a holder outside the store never sees it freed under it.
   void RemoveObject(TPDFObject* object);
@@ -62,16 +63,18 @@ class TPDFStructure {
   int Decimals() const { return decimals_; }
 
   // Slots used and slots allocated in the object array (spare slots follow the used ones).
-  int UsedSlots() const { return static_cast<int>(objects_.size()); }
-  int ArrayLength() const { return static_cast<int>(objects_.size()) + spare_; }
+  int UsedSlots() const { return used_; }
+  int ArrayLength() const { return used_ + spare_; }
   int SpareSlots() const { return spare_; }
 
  private:
   template <class T, class... Args>
   T* Make(Args&&... args);
   void FreeAll();
+  void Compact();
 
-  std::vector<TPDFObject*> objects_;
+  std::vector<TPDFObject*> objects_;  // in order of arrival; nullptr where one was given back
+  int used_ = 0;                      // objects in the array
   std::vector<TPDFObject*> released_;  // left the array, freed at Reset
   std::unordered_map<std::string, TPDFName*> listed_names_;  // shared key names of the list
   int spare_ = 0;

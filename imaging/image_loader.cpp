@@ -1,6 +1,7 @@
 #include "imaging/image_loader.h"
 
 #include <cstdint>
+#include <functional>
 #include <iterator>
 
 #include "engine/md5_digest.h"
@@ -84,12 +85,18 @@ std::string NewImageResourceName(TPDFDocument& document) {
   return "RiruvAZIIm" + MD5DigestToHex(MD5String(text)).substr(0, 8);
 }
 
-std::shared_ptr<TPDFImage> AddImage(TPDFDocument& document, TStream& stream, int index, int compress) {
+std::shared_ptr<TPDFImage> AddImageWith(TPDFDocument& document, int compress,
+                                        const std::function<bool(TPDFImage&)>& load) {
   auto image = std::make_shared<TPDFImage>(&document.Store(), NewImageResourceName(document));
   image->CompressImages = compress;
-  if (!LoadImageFromStream(*image, stream, index)) return nullptr;
+  if (!load(*image) || image->Reference == nullptr) return nullptr;
   document.images.push_back(image);
   return image;
+}
+
+std::shared_ptr<TPDFImage> AddImage(TPDFDocument& document, TStream& stream, int index, int compress) {
+  return AddImageWith(document, compress,
+                      [&](TPDFImage& image) { return LoadImageFromStream(image, stream, index); });
 }
 
 std::shared_ptr<TPDFImage> AddImageFromFile(TPDFDocument& document, const std::u16string& name, int index) {

@@ -2,6 +2,7 @@
 // builds the image XObject in the document's object store.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -33,6 +34,9 @@ std::string NewImageResourceName(TPDFDocument& document);
 // loads it and, when that succeeds, appends it to the document's image list and answers it;
 // nullptr otherwise (objects made by a failed load stay in the store, unreferenced).
 std::shared_ptr<TPDFImage> AddImage(TPDFDocument& document, TStream& stream, int index, int compress);
+// The same with the loading done by `load` (true when it built the image).
+std::shared_ptr<TPDFImage> AddImageWith(TPDFDocument& document, int compress,
+                                        const std::function<bool(TPDFImage&)>& load);
 
 // AddImage on the named file with the document's image-compression switch; nullptr when no
 // such file exists, it cannot be opened or read, or anything goes wrong while loading.

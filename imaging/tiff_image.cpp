@@ -275,6 +275,11 @@ bool ReadTiffImage(TPDFImage& image, TStream& stream, int index) {
   if (index == -1) return false;  // the whole file through GDI+ is not drawn here
   TPDFTIFF tiff;
   if (!tiff.LoadFromStream(stream)) return false;
+  return ReadTiffImagePage(image, tiff, index);
+}
+
+bool ReadTiffImagePage(TPDFImage& image, TPDFTIFF& tiff, int index) {
+  if (index == -1) return false;
   const int count = tiff.PageCount;
   const int page_number = std::clamp(index, 1, std::max(count, 1));
   TTIFFPage page;

@@ -27,5 +27,7 @@ bool StoreTIFFBitmap(TPDFImage& image, const TPDFTIFF& tiff, const TTIFFPage& pa
 // the page count the last page). Index -1 gives no image here: the image loader draws the whole
 // file through GDI+ instead (imaging/gdiplus_raster.h).
 bool ReadTiffImage(TPDFImage& image, TStream& stream, int index);
+// ReadTiffImage on a reader that already parsed the file.
+bool ReadTiffImagePage(TPDFImage& image, TPDFTIFF& tiff, int index);
 
 }  // namespace kestrane

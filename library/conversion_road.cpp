@@ -191,15 +191,18 @@ int RunConversionRoad(const ConversionState& s) {
   // Every-page mode on a file that counts no page reads page 1, which fails as it does when
   // page 1 is asked for.
   if (s.tiff_page == 99999 && s.tiff_page_count >= 1) {
+    // The file is read and parsed once for all its pages when it holds a TIFF file.
+    const bool read_once = facade.OpenTiffPages(s.source_path) == 1;
     for (int page = 1; page <= s.tiff_page_count; ++page) {
       if (page > 1) {
         facade.NewPage();
         facade.SelectPage(page);
       }
-      TPDFImage* image = facade.AddImageFromFile(s.source_path, page);
+      TPDFImage* image = read_once ? facade.AddTiffPage(page) : facade.AddImageFromFile(s.source_path, page);
       every_image_read = every_image_read && image != nullptr;
       PlacePage(facade, s, image, layout);
     }
+    facade.CloseTiffPages();
   } else {
     const int page = s.tiff_page == 99999 ? 1 : s.tiff_page;
     TPDFImage* image = facade.AddImageFromFile(s.source_path, s.is_tiff ? page : 0);

@@ -11,6 +11,7 @@
 #include "engine/pdf_security_handler.h"
 #include "engine/wide_file_functions.h"
 #include "imaging/image_loader.h"
+#include "imaging/tiff_page_source.h"
 #include "platform/utf.h"
 
 namespace kestrane {
@@ -324,6 +325,30 @@ TPDFImage* TRiruvAZI0717::AddImageFromFile(const std::string& file_name, int ind
     return nullptr;
   }
 }
+
+int TRiruvAZI0717::OpenTiffPages(const std::string& file_name) {
+  tiff_pages_.reset();
+  const std::u16string name = DecodeFileName(file_name);
+  if (name.empty()) return 0;
+  auto pages = std::make_unique<TTiffPageSource>();
+  if (!pages->Open(name)) return 0;
+  tiff_pages_ = std::move(pages);
+  return 1;
+}
+
+TPDFImage* TRiruvAZI0717::AddTiffPage(int page_number) {
+  if (!tiff_pages_) return nullptr;
+  try {
+    std::shared_ptr<TPDFImage> image = tiff_pages_->AddPage(*document_, page_number);
+    if (!image) return nullptr;
+    image_ = image.get();
+    return image_;
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+void TRiruvAZI0717::CloseTiffPages() { tiff_pages_.reset(); }
 
 // ---- compression, open action, security ----
 

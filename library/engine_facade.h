@@ -16,6 +16,7 @@ namespace kestrane {
 class TPDFDocument;
 class TPDFFont;
 class TPDFImage;
+class TTiffPageSource;
 
 // One row of the paper table, in millimetres.
 struct PaperSize {
@@ -99,6 +100,13 @@ class TRiruvAZI0717 {
   TPDFImage* SelectedImage() const { return image_; }
   // The new image (selected), or nullptr; a failed load keeps the selected image.
   TPDFImage* AddImageFromFile(const std::string& file_name, int index);
+  // Reads a TIFF file and its directories once for AddTiffPage; 0 when the file does not hold
+  // a TIFF file by its content (or cannot be read).
+  int OpenTiffPages(const std::string& file_name);
+  // AddImageFromFile of a page of the file opened by OpenTiffPages, without reading it again.
+  TPDFImage* AddTiffPage(int page_number);
+  // Lets go of the file read by OpenTiffPages.
+  void CloseTiffPages();
 
   // ---- compression, open action, security ----
   int CompressImages(int flag);
@@ -130,6 +138,7 @@ class TRiruvAZI0717 {
   TPDFDocument* document_ = nullptr;
   TPDFImage* image_ = nullptr;
   TPDFFont* font_ = nullptr;
+  std::unique_ptr<TTiffPageSource> tiff_pages_;
 };
 
 }  // namespace kestrane

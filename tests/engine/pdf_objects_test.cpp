@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "engine/pdf_number.h"
 #include "engine/pdf_structure.h"
@@ -162,6 +163,90 @@ TEST(PdfStore, RemoveObjectKeepsHeldObjectsAlive) {
   EXPECT_EQ(store.SpareSlots(), spare);
   // Something outside the store may still hold it: it stays readable until the store resets.
   EXPECT_EQ(loose->ToText(), "8");
+}
+
+// Whether the store gave the object back: the used slots went down by one.
+bool GivenBack(TPDFStructure& store, TPDFObject* object) {
+  const int used = store.UsedSlots();
+  store.RemoveObject(object);
+  return store.UsedSlots() == used - 1 && !object->InStore();
+}
+
+// An object is held while a container of the store's array holds it, through every way a
+// container takes or drops an item, and a stream holds what its dictionary holds.
+TEST(PdfStore, HoldersFollowEveryContainerChange) {
+  TPDFStructure store;
+  TPDFArray* array = store.NewEmptyArray();
+  TPDFNumeric* a = store.NewNumeric(1);
+  TPDFNumeric* b = store.NewNumeric(2);
+  array->Add(a);
+  array->Insert(0, a);  // held twice
+  array->ReplaceItem(0, b);
+  EXPECT_FALSE(GivenBack(store, a));
+  array->ReplaceItem(1, b);  // a is offered by the array once no longer held
+  EXPECT_FALSE(a->InStore());
+  EXPECT_FALSE(GivenBack(store, b));
+
+  TPDFDictionary* dictionary = store.NewDictionary();
+  TPDFNumeric* c = store.NewNumeric(3);
+  TPDFNumeric* d = store.NewNumeric(4);
+  dictionary->SetValue("C", c);
+  dictionary->SetValue("C", d);  // replaced in place: c is no longer held
+  EXPECT_TRUE(GivenBack(store, c));
+  EXPECT_FALSE(GivenBack(store, d));
+  dictionary->RemoveKey("C");
+  EXPECT_TRUE(GivenBack(store, d));
+
+  // A container given back stops holding: its items can go after it.
+  TPDFArray* outer = store.NewEmptyArray();
+  TPDFNumeric* inner = store.NewNumeric(5);
+  outer->Add(inner);
+  EXPECT_FALSE(GivenBack(store, inner));
+  EXPECT_TRUE(GivenBack(store, outer));
+  EXPECT_TRUE(GivenBack(store, inner));
+
+  // A stream holds its dictionary's values even when the dictionary itself is given back, and
+  // never holds itself.
+  TPDFStream* stream = store.NewStream("x");
+  TPDFDictionary* own = stream->Dictionary();
+  TPDFNumeric* e = store.NewNumeric(6);
+  own->SetValue("E", e);
+  own->SetValue("Self", stream);
+  EXPECT_FALSE(GivenBack(store, stream));  // held by its dictionary
+  EXPECT_TRUE(GivenBack(store, own));
+  EXPECT_FALSE(GivenBack(store, e));       // held by the stream
+  stream->SetDictionary(store.NewDictionary());
+  EXPECT_TRUE(GivenBack(store, e));
+  TPDFStream* looped = store.NewStream("y");
+  looped->Dictionary()->SetValue("Self", looped);
+  EXPECT_FALSE(GivenBack(store, looped));  // its dictionary is in the store
+  EXPECT_TRUE(GivenBack(store, looped->Dictionary()));
+  EXPECT_TRUE(GivenBack(store, looped));   // only itself holds it now
+
+  // Clear and Assign move the holds with the pairs.
+  TPDFDictionary* first = store.NewDictionary();
+  TPDFDictionary* second = store.NewDictionary();
+  TPDFNumeric* f = store.NewNumeric(7);
+  first->SetValue("F", f);
+  second->Assign(first);
+  first->Clear();
+  EXPECT_FALSE(GivenBack(store, f));
+  second->Clear();  // offers f while still holding it
+  EXPECT_TRUE(GivenBack(store, f));
+}
+
+TEST(PdfStore, ManyObjectsGivenBackKeepTheOthersInOrder) {
+  TPDFStructure store;
+  TPDFName* first = store.NewName("Same");
+  std::vector<TPDFNumeric*> loose;
+  for (int i = 0; i < 5000; ++i) loose.push_back(store.NewNumeric(i));
+  TPDFName* second = store.NewName("Same");
+  for (TPDFNumeric* number : loose) store.RemoveObject(number);
+  EXPECT_EQ(store.UsedSlots(), 2);
+  EXPECT_EQ(store.FindName("Same"), first);
+  store.RemoveObject(first);
+  EXPECT_EQ(store.FindName("Same"), second);
+  EXPECT_EQ(loose[4999]->ToText(), "4999");  // still readable until the store resets
 }
 
 TEST(PdfStore, StreamDataAndFilters) {
