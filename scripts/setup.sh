@@ -7,6 +7,7 @@ packages=(
   libfltk1.3-dev libgtest-dev libgmock-dev
   qpdf poppler-utils mupdf-tools ghostscript img2pdf libtiff-tools imagemagick
   fonts-liberation fonts-dejavu-core xvfb xauth bc
+  fig2dev xfig-libs emf2svg librsvg2-bin
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -101,6 +101,16 @@ std::string RenderPageRgb(const std::string& pdf, int page, int& width, int& hei
   return DecodeImageRgb(base + ".png", width, height);
 }
 
+std::string PdfRenderComplaints(const std::string& pdf) {
+  TempDir dir;
+  std::string cairo, mupdf;
+  RunCommand("pdftocairo -png -r 36 " + ShellQuote(pdf) + " " + ShellQuote(dir.File("page")), &cairo);
+  RunCommand("mutool draw -q -r 36 -o " + ShellQuote(dir.File("page%d.png")) + " " + ShellQuote(pdf), &mupdf);
+  const std::string no_icc = "warning: ICC support is not available\n";
+  for (size_t at; (at = mupdf.find(no_icc)) != std::string::npos;) mupdf.erase(at, no_icc.size());
+  return cairo + mupdf;
+}
+
 std::string DecodeImageRgb(const std::string& image, int& width, int& height) {
   TempDir dir;
   const std::string ppm = dir.File("image.ppm");

@@ -35,6 +35,10 @@ bool QpdfCheckClean(const std::string& path, std::string* report = nullptr, cons
 // Renders page `page` of a PDF with pdftocairo at 72 dpi and answers the raw RGB pixels
 // (3 bytes a pixel, rows top to bottom); width and height are set. Empty on failure.
 std::string RenderPageRgb(const std::string& pdf, int page, int& width, int& height, const std::string& password = "");
+// What pdftocairo and mutool draw print while rendering every page of a PDF (warnings and
+// errors about its content); empty when both render it silently. mutool's notice that it was
+// built without colour management is left out.
+std::string PdfRenderComplaints(const std::string& pdf);
 // Decodes an image file with ImageMagick into raw RGB pixels.
 std::string DecodeImageRgb(const std::string& image, int& width, int& height);
 
