@@ -10,6 +10,7 @@
 #include <queue>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "imaging/emf_record_types.h"
@@ -58,14 +59,24 @@ class TEmfRecordWriter {
 
 class TWmfConverter {
  public:
+  // What an object slot holds, as far as the converter needs to know.
+  enum class ObjectKind : uint8_t { kOther, kBrush, kRegion };
+
   explicit TWmfConverter(std::string& out) : out_(out) {}
+
+  // The window origin the placement starts with (the bounding box's top-left corner); the
+  // offset records of the window origin move it from there.
+  void StartMapping(int32_t window_org_x, int32_t window_org_y) {
+    mapping_.window_org_x = window_org_x;
+    mapping_.window_org_y = window_org_y;
+  }
 
   // Converts one record; records without an EMF meaning are left out.
   void Convert(WmfFunction function, const TWmfParams& p);
 
   // ---- object slots (wmf_converter.cpp) ----
   // Takes the lowest free slot; its EMF handle is slot + 1. -1 when the table is full.
-  int64_t NewObject();
+  int64_t NewObject(ObjectKind kind = ObjectKind::kOther);
   bool InUse(uint16_t slot) const { return slot < used_.size() && used_[slot]; }
   void Free(uint16_t slot);
 
@@ -80,6 +91,34 @@ class TWmfConverter {
   void ConvertSelectObject(const TWmfParams& p);
   void ConvertDeleteObject(const TWmfParams& p);
 
+  // ---- mapping and saved states (wmf_converter.cpp) ----
+  void ConvertSetWindowOrg(const TWmfParams& p);
+  void ConvertOffsetWindowOrg(const TWmfParams& p);
+  void ConvertOffsetViewportOrg(const TWmfParams& p);
+  void ConvertScaleExtent(EmfRecordType type, const TWmfParams& p);  // SCALEWINDOWEXT, SCALEVIEWPORTEXT
+  void ConvertSaveDC();
+  void ConvertRestoreDC(const TWmfParams& p);
+
+  // ---- regions and clipping (wmf_regions.cpp) ----
+  // A rectangle of a region in logical units.
+  struct TRegionRect {
+    int16_t left, top, right, bottom;
+  };
+  void ConvertCreateRegion(const TWmfParams& p);
+  void ConvertClipRect(EmfRecordType type, const TWmfParams& p);  // INTERSECTCLIPRECT, EXCLUDECLIPRECT
+  void ConvertOffsetClipRgn(const TWmfParams& p);
+  void ConvertSelectClipRegion(uint16_t slot);
+  void ConvertFillRegion(uint16_t region, uint32_t brush_handle);
+  void ConvertFrameRegion(const TWmfParams& p);
+  void ConvertInvertRegion(const TWmfParams& p);
+  // The rectangles of a region slot; nullptr when the slot holds no region.
+  const std::vector<TRegionRect>* Region(uint16_t slot) const;
+  // Writes region data (header and rectangles) of the rectangles; false when the rectangle
+  // budget of the conversion is spent.
+  bool PutRegionData(TEmfRecordWriter& w, const std::vector<TRegionRect>& rects);
+  // The EMF handle of the selected brush (a stock white brush before any selection).
+  uint32_t SelectedBrushHandle() const;
+
   // ---- lines and shapes (wmf_drawing.cpp) ----
   void ConvertBox(EmfRecordType type, const TWmfParams& p);  // RECTANGLE, ELLIPSE
   void ConvertRoundRect(const TWmfParams& p);
@@ -92,8 +131,24 @@ class TWmfConverter {
 
   // ---- bitmaps (none yet) ----
 
+  // The mapping the converter follows itself: the EMF has no offset records, so the offset
+  // records become absolute ones.
+  struct TMapping {
+    int32_t window_org_x = 0, window_org_y = 0, viewport_org_x = 0, viewport_org_y = 0;
+  };
+
   std::string& out_;
   std::vector<bool> used_;
+  std::vector<ObjectKind> kinds_;
+  std::unordered_map<uint16_t, std::vector<TRegionRect>> regions_;
+  int32_t brush_slot_ = -1;
+  TMapping mapping_;
+  // One entry per SAVEDC the player keeps (as deep as the player's stack), and the SAVEDC
+  // records beyond it not yet restored.
+  std::vector<TMapping> saved_;
+  size_t dropped_saves_ = 0;
+  // Region rectangles the conversion may still write (a region can be painted many times).
+  int64_t region_budget_ = int64_t{1} << 18;
   // Freed slots below used_.size(), lowest on top.
   std::priority_queue<uint16_t, std::vector<uint16_t>, std::greater<uint16_t>> free_;
 };

@@ -95,6 +95,7 @@ bool ConvertPlaceableWmf(const std::string& wmf, std::string& emf, int& width, i
   Record(emf, EmfRecordType::SetViewportOrgEx, {0, 0});
   Record(emf, EmfRecordType::SetViewportExtEx, {S(static_cast<int32_t>(w)), S(static_cast<int32_t>(h))});
   TWmfConverter converter(emf);
+  converter.StartMapping(static_cast<int32_t>(left), static_cast<int32_t>(top));
   while (offset <= size && size - offset >= 6) {
     const uint64_t words = Long(wmf, offset);
     const uint16_t function = Word(wmf, offset + 4);

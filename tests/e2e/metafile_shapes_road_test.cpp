@@ -129,7 +129,11 @@ TEST(MetafileShapesRoad, ArcsChordsPiesAndOpenLinesByTheirPixels) {
   }
 }
 
-TEST(MetafileShapesRoad, PlaceableWmfArcsAndPolylines) {
+// CREATEREGION of two scans: y 10..30 from x 10 to 50, y 30..90 from x 10 to 30 (slot 2).
+const std::string kRegion =
+    WmfRec(0x06FF, {0, 6, 0, 0, 0, 2, 0, 10, 10, 50, 90, 2, 10, 30, 10, 50, 2, 2, 30, 90, 10, 30, 2});
+
+TEST(MetafileShapesRoad, PlaceableWmfArcsPolylinesAndRegions) {
   ASSERT_NE(LoadVorlenta(), nullptr);
   // 100 x 100 units at 96 per inch: one unit a pixel. Black pen 3 wide, red brush.
   const std::vector<std::string> setup = {WmfRec(0x02FA, {0, 3, 0, 0, 0}), WmfRec(0x012D, {0}),
@@ -143,6 +147,11 @@ TEST(MetafileShapesRoad, PlaceableWmfArcsAndPolylines) {
       {"arc", WmfRec(0x0817, {90, 50, 50, 90, 90, 90, 10, 10}), {{50, 10, kInk}, {78, 78, kWhite}}},
       {"pie", WmfRec(0x081A, {90, 50, 50, 90, 90, 90, 10, 10}), {{35, 35, kRed}, {68, 68, kWhite}}},
       {"polyline", WmfRec(0x0325, {3, 10, 10, 50, 90, 90, 10}), {{30, 50, kInk}, {50, 40, kWhite}}},
+      // A region of two rectangles, (10, 10)-(50, 30) and (10, 30)-(30, 90), filled with the brush,
+      // then as the clipping region of a rectangle over the whole picture.
+      {"fill region", kRegion + WmfRec(0x0228, {2, 1}), {{40, 20, kRed}, {20, 80, kRed}, {40, 60, kWhite}}},
+      {"clip region", kRegion + WmfRec(0x012C, {2}) + WmfRec(0x041B, {100, 100, 0, 0}),
+       {{40, 20, kRed}, {20, 80, kRed}, {40, 60, kWhite}, {80, 80, kWhite}}},
   };
   TempDir dir;
   for (const auto& c : cases) {

@@ -5,6 +5,7 @@
 
 namespace {
 
+using kestrane::test::ContentStreamFault;
 using kestrane::test::EmfRec;
 using kestrane::test::Ops;
 using kestrane::test::PathOps;
@@ -83,7 +84,13 @@ TEST(MetafileDrawing, FiguresFollowBrushPenAndPathMode) {
     SCOPED_TRACE(c.what);
     PlayerFixture f;
     EXPECT_EQ(PathOps(f.Play(c.records)), c.ops);
+    EXPECT_EQ(ContentStreamFault(f.player.Painter().Buffer()), "");
   }
+  // The check itself finds what readers complain about.
+  EXPECT_EQ(ContentStreamFault("0 0 m\n1 1 l\nn\nS\n"), "S without a path (after n)");
+  EXPECT_EQ(ContentStreamFault("1 0 0 RG\n1 1 l\n0 0 m\nS\n"), "l without a current point (after RG)");
+  EXPECT_EQ(ContentStreamFault("/GS1 gs\n0 0 m\nq\nS\n"), "q inside a path");
+  EXPECT_EQ(ContentStreamFault("0 0 10 10 re\nW n\n(a) Tj\n[1 (b)] TJ\n"), "");
 }
 
 TEST(MetafileDrawing, CurrentPositionAndEllipseCentre) {

@@ -1,5 +1,6 @@
 // Mutated metafiles through the reader and the player: every byte change, cut and size field
-// of a valid EMF and WMF plays without a crash, a hang or a read outside the data.
+// of a valid EMF and WMF plays without a crash, a hang or a read outside the data, and the
+// content it plays is a valid content stream.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -20,12 +21,20 @@ std::string SampleEmf() {
   std::string poly16 = EmfRec(91, {0, 0, 0, 0, 1, 3, 3, 0x0, 0xA000A, 0x000A});
   std::string gradient = EmfRec(118, {0, 0, 0, 0, 2, 1, 0, 0, 0, 0xFF00, 0, 10, 10, 0, 0, 0, 1});
   std::string region = EmfRec(75, {48, 1, 32, 1, 1, 16, 0, 0, 0, 0, 1, 1, 5, 5});
+  std::string polyline16 = EmfRec(87, {0, 0, 0, 0, 3, 0, 0x0005000A, 0x00140003});
+  std::string polydraw = EmfRec(56, {0, 0, 0, 0, 3, 1, 1, 9, 9, 20, 4, 0x00060402});
+  std::string polypolyline = EmfRec(90, {0, 0, 0, 0, 2, 4, 2, 2, 0, 0x00050005, 0x00010001, 0x00090002});
+  std::string gradient_v = EmfRec(118, {0, 0, 0, 0, 2, 1, 1, 0, 0, 0xFF00, 0, 30, 40, 0, 0xFF00, 0, 1});
   return BuildEmf(64, 64,
                   {EmfRec(17, {8}), EmfRec(9, {100, 100}), EmfRec(11, {64, 64}), EmfRec(33, {}),
                    EmfRec(35, {FloatBits(1), 0, 0, FloatBits(1), FloatBits(3), 0}), EmfRec(39, {1, 0, 0xFF, 0}),
                    EmfRec(37, {1}), EmfRec(38, {2, 0, 2, 0, 0xFF00}), EmfRec(37, {2}), EmfRec(43, {1, 1, 50, 50}),
                    EmfRec(42, {5, 5, 60, 40}), poly, poly16, gradient, region, EmfRec(59, {}),
                    EmfRec(54, {9, 9}), EmfRec(60, {}), EmfRec(67, {5}), EmfRec(45, {0, 0, 10, 10, 10, 5, 5, 10}),
+                   EmfRec(57, {2}), EmfRec(46, {40, 40, 0, 0, 10, 5, 10, 5}), EmfRec(47, {0, 0, 30, 20, 0, 0, 30, 20}),
+                   EmfRec(55, {0, 0, 20, 20, 20, 10, 10, 20}), EmfRec(41, {20, 20, 10, FloatBits(30), FloatBits(-400)}),
+                   EmfRec(44, {50, 50, 10, 10, 8, 8}), polyline16, polydraw, polypolyline, gradient_v, EmfRec(59, {}),
+                   EmfRec(54, {3, 3}), EmfRec(64, {}), EmfRec(54, {4, 4}), EmfRec(68, {}), EmfRec(63, {}),
                    EmfRec(34, {-1}), EmfRec(40, {1})});
 }
 
@@ -33,7 +42,16 @@ std::string SampleWmf() {
   return BuildWmf(0, 0, 1000, 800, 1440,
                   {WmfRec(0x02FC, {0, 0xFF, 0, 0}), WmfRec(0x012D, {0}), WmfRec(0x020C, {100, 100}),
                    WmfRec(0x041B, {50, 50, 0, 0}), WmfRec(0x0324, {3, 0, 0, 9, 0, 9, 9}),
-                   WmfRec(0x0538, {2, 3, 3, 0, 0, 5, 0, 5, 5, 1, 1, 2, 1, 2, 2}), WmfRec(0x01F0, {0})});
+                   WmfRec(0x0538, {2, 3, 3, 0, 0, 5, 0, 5, 5, 1, 1, 2, 1, 2, 2}), WmfRec(0x001E, {}),
+                   WmfRec(0x020F, {3, 4}), WmfRec(0x0211, {1, 2}), WmfRec(0x0410, {1, 2, 1, 2}),
+                   WmfRec(0x0412, {2, 1, 2, 1}), WmfRec(0x0416, {40, 40, 2, 2}), WmfRec(0x0415, {5, 5, 1, 1}),
+                   WmfRec(0x0220, {1, 1}),
+                   WmfRec(0x06FF, {0, 6, 0, 0, 0, 2, 0, 10, 10, 30, 40, 2, 10, 20, 10, 30, 2, 2, 20, 40, 10, 20, 2}),
+                   WmfRec(0x0228, {1, 0}), WmfRec(0x012B, {1}), WmfRec(0x0429, {1, 0, 2, 2}), WmfRec(0x012A, {1}),
+                   WmfRec(0x012C, {1}), WmfRec(0x0817, {90, 50, 50, 90, 90, 90, 10, 10}),
+                   WmfRec(0x081A, {9, 5, 5, 9, 9, 9, 1, 1}), WmfRec(0x0830, {9, 5, 5, 9, 9, 9, 1, 1}),
+                   WmfRec(0x0325, {3, 0, 0, 9, 0, 9, 9}), WmfRec(0x061C, {4, 4, 0, 0, 20, 20}), WmfRec(0x0127, {-1}),
+                   WmfRec(0x01F0, {1}), WmfRec(0x01F0, {0})});
 }
 
 void PlayAsFile(const std::string& data) {
@@ -43,6 +61,7 @@ void PlayAsFile(const std::string& data) {
   if (!kestrane::ReadMetafileData(data, emf, width, height, enhanced)) return;
   kestrane::test::PlayerFixture f;
   f.player.PlayRecords(emf);
+  EXPECT_EQ(kestrane::test::ContentStreamFault(f.player.Painter().Buffer()), "");
 }
 
 TEST(MetafileMutation, MutatedFilesPlaySafely) {
@@ -50,7 +69,7 @@ TEST(MetafileMutation, MutatedFilesPlaySafely) {
   for (const std::string& sample : {SampleEmf(), SampleWmf()}) {
     PlayAsFile(sample);
     for (size_t cut = 0; cut < sample.size(); cut += 7) PlayAsFile(sample.substr(0, cut));
-    for (int round = 0; round < 400; ++round) {
+    for (int round = 0; round < 1000; ++round) {
       std::string data = sample;
       const int changes = 1 + static_cast<int>(random() % 4);
       for (int i = 0; i < changes; ++i) {

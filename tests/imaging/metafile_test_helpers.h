@@ -1,6 +1,7 @@
 // Playing hand-built metafiles into a player and reading back its operators.
 #pragma once
 
+#include <algorithm>
 #include <cctype>
 #include <sstream>
 #include <string>
@@ -55,6 +56,66 @@ inline std::string PathOps(const std::string& content) {
     out += token;
   }
   return out;
+}
+
+// The first fault of a content stream's path operators, empty when there is none: a line,
+// curve or close without a current point, a painting or clipping operator without a path,
+// another operator in the middle of a path, or a path left open at the end. Strings, names
+// and arrays are skipped.
+inline std::string ContentStreamFault(const std::string& content) {
+  static const std::string kPaint[] = {"S", "s", "f", "F", "f*", "B", "B*", "b", "b*", "n"};
+  bool in_path = false;
+  std::string token, last;
+  size_t at = 0;
+  auto next = [&]() -> bool {
+    while (at < content.size() && std::isspace(static_cast<unsigned char>(content[at]))) ++at;
+    if (at >= content.size()) return false;
+    const size_t start = at;
+    if (content[at] == '(') {
+      for (int depth = 0; at < content.size(); ++at) {
+        if (content[at] == '\\') {
+          ++at;
+        } else if (content[at] == '(') {
+          ++depth;
+        } else if (content[at] == ')' && --depth == 0) {
+          ++at;
+          break;
+        }
+      }
+    } else if (content[at] == '[' || content[at] == ']' || content[at] == '<' || content[at] == '>') {
+      ++at;
+    } else {
+      if (content[at] == '/') ++at;  // a name: the slash and what follows
+      while (at < content.size() && !std::isspace(static_cast<unsigned char>(content[at])) && content[at] != '(' &&
+             content[at] != '[' && content[at] != ']' && content[at] != '/' && content[at] != '<') {
+        ++at;
+      }
+    }
+    token = content.substr(start, at - start);
+    return true;
+  };
+  while (next()) {
+    const char c = token[0];
+    if (std::isdigit(static_cast<unsigned char>(c)) || c == '-' || c == '+' || c == '.' || c == '(' || c == '[' ||
+        c == ']' || c == '<' || c == '>' || c == '/') {
+      continue;
+    }
+    if (token == "m" || token == "re") {
+      in_path = true;
+    } else if (token == "l" || token == "c" || token == "v" || token == "y" || token == "h") {
+      if (!in_path) return token + " without a current point (after " + last + ")";
+    } else if (token == "W" || token == "W*") {
+      if (!in_path) return token + " without a path";
+    } else if (std::find(std::begin(kPaint), std::end(kPaint), token) != std::end(kPaint)) {
+      if (!in_path) return token + " without a path (after " + last + ")";
+      in_path = false;
+    } else if (in_path) {
+      return token + " inside a path";
+    }
+    last = token;
+  }
+  if (in_path) return "a path left open";
+  return "";
 }
 
 }  // namespace kestrane::test

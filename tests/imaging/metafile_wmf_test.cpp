@@ -84,3 +84,105 @@ TEST(MetafileWmf, BrokenFilesAreRefusedOrCutShort) {
 }
 
 }  // namespace
+
+namespace {
+
+// The records of a converted EMF after its header and the five placement records, each as its
+// type followed by its 32-bit fields.
+std::vector<std::vector<int32_t>> ConvertedRecords(const std::vector<std::string>& wmf_records) {
+  std::string emf;
+  int w = 0, h = 0;
+  EXPECT_TRUE(ConvertPlaceableWmf(BuildWmf(0, 0, 100, 100, 96, wmf_records), emf, w, h));
+  std::vector<std::vector<int32_t>> out;
+  auto u32 = [&](size_t at) {
+    return static_cast<int32_t>(uint8_t(emf[at]) | (uint8_t(emf[at + 1]) << 8) | (uint8_t(emf[at + 2]) << 16) |
+                                (uint32_t(uint8_t(emf[at + 3])) << 24));
+  };
+  for (size_t at = 0, n = 0; at + 8 <= emf.size(); at += u32(at + 4), ++n) {
+    if (n < 6) continue;  // header and placement
+    std::vector<int32_t> r = {u32(at)};
+    for (size_t f = at + 8; f + 4 <= at + u32(at + 4); f += 4) r.push_back(u32(f));
+    out.push_back(r);
+  }
+  out.pop_back();  // EOF
+  return out;
+}
+
+// A region of two rectangles, (10, 10)-(30, 20) and (10, 20)-(20, 40): two scans.
+std::string TwoRectRegion() {
+  return WmfRec(0x06FF, {0, 6, 0, 0, 0, 2, 0, 10, 10, 30, 40, 2, 10, 20, 10, 30, 2, 2, 20, 40, 10, 20, 2});
+}
+
+TEST(MetafileWmf, MappingOffsetsFollowTheSavedStates) {
+  using R = std::vector<int32_t>;
+  const auto records = ConvertedRecords(
+      {WmfRec(0x020B, {5, 10}), WmfRec(0x020F, {2, 3}), WmfRec(0x001E, {}), WmfRec(0x020F, {100, 100}),
+       WmfRec(0x0127, {-1}), WmfRec(0x020F, {1, 1}), WmfRec(0x0211, {7, 8}), WmfRec(0x0410, {4, 3, 2, 1}),
+       WmfRec(0x0412, {8, 7, 6, 5})});
+  const std::vector<R> expected = {{10, 10, 5},   {10, 13, 7},     {33},         {10, 113, 107},
+                                   {34, -1},      {10, 14, 8},     {12, 8, 7},   {32, 1, 2, 3, 4},
+                                   {31, 5, 6, 7, 8}};
+  EXPECT_EQ(records, expected);
+}
+
+TEST(MetafileWmf, RegionsClipAndFill) {
+  using R = std::vector<int32_t>;
+  const R fill_region = {71, 0, 0, 0, 0, 64, 0 /* brush */, 32, 1, 2, 32, 10, 10, 30, 40, 10, 10, 30, 20, 10, 20, 20, 40};
+  auto with_brush = [&](int32_t brush) {
+    R r = fill_region;
+    r[6] = brush;
+    return r;
+  };
+  const R clip_copy_nothing = {75, 0, 5};
+  const auto records = ConvertedRecords(
+      {WmfRec(0x02FC, {0, 0x00FF, 0, 0}),  // brush, slot 0
+       TwoRectRegion(),                    // region, slot 1
+       WmfRec(0x012B, {1}),                // PAINTREGION before any brush is selected: stock white
+       WmfRec(0x012D, {0}), WmfRec(0x012B, {1}), WmfRec(0x0228, {1, 0}), WmfRec(0x0429, {1, 0, 3, 2}),
+       WmfRec(0x012A, {1}), WmfRec(0x012C, {1}), WmfRec(0x012D, {1}), WmfRec(0x012C, {0}),
+       WmfRec(0x0416, {40, 30, 20, 10}), WmfRec(0x0415, {4, 3, 2, 1}), WmfRec(0x0220, {6, 5}),
+       WmfRec(0x01F0, {1}), WmfRec(0x0228, {1, 0}), WmfRec(0x012C, {1})});
+  ASSERT_EQ(records.size(), 23u) << ::testing::PrintToString(records);
+  size_t i = 0;
+  EXPECT_EQ(records[i++][0], 39);
+  EXPECT_EQ(records[i++], with_brush(int32_t(0x80000000)));
+  EXPECT_EQ(records[i++], (R{37, 1}));
+  EXPECT_EQ(records[i++], with_brush(1));
+  EXPECT_EQ(records[i++], with_brush(1));
+  R frame = fill_region;
+  frame[0] = 72;
+  frame[6] = 1;
+  frame.insert(frame.begin() + 7, {2, 3});
+  EXPECT_EQ(records[i++], frame);
+  R invert = fill_region;
+  invert[0] = 73;
+  invert.erase(invert.begin() + 6);
+  EXPECT_EQ(records[i++], invert);
+  // SELECTCLIPREGION and SELECTOBJECT of the region: a clipping path of its two rectangles.
+  for (int select = 0; select < 2; ++select) {
+    EXPECT_EQ(records[i++], (R{59}));
+    EXPECT_EQ(records[i++][0], 86);
+    EXPECT_EQ(records[i++][0], 86);
+    EXPECT_EQ(records[i++], (R{60}));
+    EXPECT_EQ(records[i++], (R{67, 5}));
+  }
+  EXPECT_EQ(records[i++], clip_copy_nothing);  // slot 0 holds a brush, not a region
+  EXPECT_EQ(records[i++], (R{30, 10, 20, 30, 40}));
+  EXPECT_EQ(records[i++], (R{29, 1, 2, 3, 4}));
+  EXPECT_EQ(records[i++], (R{26, 5, 6}));
+  EXPECT_EQ(records[i++], (R{40, 2}));
+  EXPECT_EQ(records[i++], clip_copy_nothing);  // the deleted region fills nothing and clips nothing
+  EXPECT_EQ(i, records.size());
+}
+
+TEST(MetafileWmf, ClippingRegionLimitsTheDrawing) {
+  // Red brush, null pen; the region clips a rectangle over the whole picture to its two parts.
+  std::vector<std::string> records = kRedNoPen;
+  records.push_back(TwoRectRegion());
+  records.push_back(WmfRec(0x012C, {2}));
+  records.push_back(WmfRec(0x041B, {100, 100, 0, 0}));
+  const std::string content = PlayWmf(BuildWmf(0, 0, 100, 100, 96, records));
+  EXPECT_EQ(PathOps(content), "q m l l l h m l l l h W n re f");
+}
+
+}  // namespace
