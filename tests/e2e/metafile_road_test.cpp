@@ -14,6 +14,7 @@ namespace {
 using kestrane::test::BuildEmf;
 using kestrane::test::BuildWmf;
 using kestrane::test::EmfRec;
+using kestrane::test::PdfRenderComplaints;
 using kestrane::test::QpdfCheckClean;
 using kestrane::test::ReadFile;
 using kestrane::test::RenderPageRgb;
@@ -53,6 +54,7 @@ Rgb PixelAt(const std::string& rgb, int width, int x, int y) {
 void ExpectRedRectangle(const std::string& pdf_path) {
   std::string report;
   EXPECT_TRUE(QpdfCheckClean(pdf_path, &report)) << report;
+  EXPECT_EQ(PdfRenderComplaints(pdf_path), "");
   int w = 0, h = 0;
   const std::string rgb = RenderPageRgb(pdf_path, 1, w, h);
   ASSERT_EQ(w, 100);
@@ -147,6 +149,7 @@ TEST_F(MetafileRoadTest, BrokenMetafilesNeverCrash) {
     EXPECT_EQ(Convert(source, target), c.result);
     std::string report;
     EXPECT_TRUE(QpdfCheckClean(target, &report)) << report;
+    EXPECT_EQ(PdfRenderComplaints(target), "");
   }
 }
 
