@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,9 @@ class TPDFImage {
   std::vector<TPDFFont*> Fonts;
   std::vector<TPDFImage*> Images;
   std::vector<TPDFTransparency*> ExtGStates;
+  // Only for a form: the fonts made for its content alone, which live as long as the form (the
+  // font list above points at them).
+  std::vector<std::shared_ptr<TPDFFont>> OwnedFonts;
 
   // ---- filled by the readers ----
   TPDFStructure* Structure = nullptr;    // the document's store; not owned

@@ -103,11 +103,11 @@ void TPDFMetafile::Dispatch(const TEmfRecord& r) {
     case T::ExtCreateFontIndirectW: DoExtCreateFontIndirectW(r); return;
 
     // Text.
-    case T::ExtTextOutA: LogUnsupportedRecord(" EMR_EXTTEXTOUTA"); return;
-    case T::ExtTextOutW: LogUnsupportedRecord(" EMR_EXTTEXTOUTW"); return;
-    case T::PolyTextOutA: LogUnsupportedRecord(" EMR_POLYTEXTOUTA"); return;
-    case T::PolyTextOutW: LogUnsupportedRecord(" EMR_POLYTEXTOUTW"); return;
-    case T::SmallTextOut: LogUnsupportedRecord(" EMR_SMALLTEXTOUT"); return;
+    case T::ExtTextOutA:
+    case T::ExtTextOutW:
+    case T::PolyTextOutA:
+    case T::PolyTextOutW:
+    case T::SmallTextOut: DoTextRecord(r); return;
     case T::SetTextJustification: LogUnsupportedRecord(" EMR_SETTEXTJUSTIFICATION"); return;
 
     // Bitmaps.

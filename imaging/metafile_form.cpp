@@ -60,6 +60,7 @@ bool LoadMetafile(TPDFImage& image, const std::string& file) {
     TPDFMetafile player(&store, &image.Fonts, &image.Images, &image.ExtGStates);
     player.FEnhancedSource = enhanced;
     player.Play(emf, stream);
+    image.OwnedFonts = std::move(player.FCreatedFonts);
   }
   image.RegisterStream(stream);
   return true;

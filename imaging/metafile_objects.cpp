@@ -1,6 +1,6 @@
 // The object records of the metafile player: pens, brushes and fonts are kept as one line of
 // text per handle; selecting one sets the drawing switches and the painter's colours and width.
-// Font entries are kept for selection; the form gets no fonts since text is not rendered.
+// Fonts are made and selected in metafile_fonts.cpp.
 #include <cmath>
 
 #include "engine/pdf_helpers.h"
@@ -92,16 +92,10 @@ void TPDFMetafile::DoExtCreatePen(const TEmfRecord& r) {
   FPenTable.Add(handle, PenEntry(FPainter, (style & 0xF) == 5, colour));
 }
 
+// The font is made now and selected later (metafile_fonts.cpp).
 void TPDFMetafile::DoExtCreateFontIndirectW(const TEmfRecord& r) {
   const uint32_t handle = r.U32(8);
-  const int32_t height = r.I32(12), escapement = r.I32(20), weight = r.I32(28);
-  const uint8_t italic = r.U8(32), underline = r.U8(33), charset = r.U8(35);
-  std::string face = "Arial";
-  std::string name = face;
-  if (weight >= 600) name += " [Bold]";
-  if (italic != 0) name += " [Italic]";
-  FFontTable.Add(handle, name + "|" + (underline ? "T" : "F") + "|" + PdfIntToStr(height) + "|" +
-                             (charset == 2 ? "1" : "0") + "|" + PdfIntToStr(escapement));
+  FFontTable.Add(handle, FontTableEntry(r));
 }
 
 void TPDFMetafile::SelectStoredObject(uint32_t handle) {
@@ -130,11 +124,7 @@ void TPDFMetafile::SelectStoredObject(uint32_t handle) {
     return;
   }
   if (const std::string* font = FFontTable.Find(handle)) {
-    const std::vector<std::string> fields = SplitBars(*font);
-    if (fields.size() < 5) return;
-    FFontUnderline = fields[1] == "T";
-    FFontSymbol = fields[3] != "0";
-    FFontEscapement = PdfStrToIntDef(fields[4], 0);
+    SelectFontEntry(*font);
   }
 }
 
@@ -158,7 +148,7 @@ void TPDFMetafile::SelectStockObject(uint32_t index) {
       FPainter.SetLineWidth(0.001);
       break;
     case 8: FPenOn = false; break;
-    default: break;  // the stock fonts select nothing while text is not rendered
+    default: SelectStockFont(index); break;
   }
 }
 

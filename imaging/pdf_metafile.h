@@ -1,7 +1,7 @@
 // The metafile player: replays the records of an enhanced metafile, read from its bytes, as the
 // content of a form XObject whose picture fills the square 0..1000 (y upwards). The player keeps
 // the metafile's mapping state (map mode, window, viewport, world transform, saved states), its
-// drawing switches and colours and its created pens and brushes, and writes every operator
+// drawing switches and colours and its created pens, brushes and fonts, and writes every operator
 // through a content painter of its own.
 //
 // The record view, playback and mapping are in pdf_metafile.cpp, the dispatcher (one entry per
@@ -9,10 +9,12 @@
 // metafile_state.cpp (mapping and saved states), metafile_lines.cpp (lines, polylines, polygons,
 // curves), metafile_shapes.cpp (boxes, ellipses, arcs, pixels), metafile_paths.cpp,
 // metafile_regions.cpp, metafile_gradients.cpp, metafile_clipping.cpp, metafile_objects.cpp (pens,
-// brushes, fonts); the form XObject is in metafile_form.cpp.
+// brushes, font tables), metafile_fonts.cpp (making and selecting fonts), metafile_text.cpp (text
+// records); the form XObject is in metafile_form.cpp.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -44,6 +46,9 @@ XFORM CombineTransform(const XFORM& a, const XFORM& b);
 // A transparency state the player makes for the form (bitmap records); not made yet.
 class TEMFGraphicState;
 
+// The fonts of one playback (imaging/metafile_fonts.h).
+class TMetafileFonts;
+
 // A COLORREF whose palette index (high byte 1) is resolved through the 20-colour default
 // system palette; any other value comes back unchanged.
 COLORREF PaletteIndexToColor(COLORREF colour);
@@ -60,6 +65,8 @@ class TMetafilePainter : public TPDFPainter {
     pending_path_.clear();
     path_open_ = false;
   }
+  const std::string& TextColorText() const { return text_color_; }
+  double HorizontalScaling() const { return horizontal_scaling_; }
 };
 
 // A view of one record's bytes; every read is checked and throws std::out_of_range when it
@@ -70,6 +77,7 @@ class TEmfRecord {
   uint32_t Type() const { return U32(0); }
   EmfRecordType Kind() const { return static_cast<EmfRecordType>(Type()); }
   uint64_t Size() const { return bytes_.size(); }
+  std::string_view Bytes() const { return bytes_; }
   uint32_t U32(uint64_t offset) const;
   int32_t I32(uint64_t offset) const { return static_cast<int32_t>(U32(offset)); }
   int16_t I16(uint64_t offset) const;
@@ -258,7 +266,22 @@ class TPDFMetafile {
   void SelectStoredObject(uint32_t handle);
   void SelectStockObject(uint32_t index);
 
-  // ---- text records (the dispatcher logs them as unsupported) ----
+  // ---- fonts (metafile_fonts.cpp) and text (metafile_text.cpp) ----
+  // Fonts made by the playback; the form keeps them alive.
+  std::vector<std::shared_ptr<TPDFFont>> FCreatedFonts;
+  std::shared_ptr<TMetafileFonts> FFonts;  // made on first use
+  TMetafileFonts& Fonts();
+  // The font table text of an EXTCREATEFONTINDIRECTW record (the font is made, not selected).
+  std::string FontTableEntry(const TEmfRecord& r);
+  // Selects the font of a font table text.
+  void SelectFontEntry(const std::string& entry);
+  // Finds or makes the font of a face and selects it; height in logical units as a log font
+  // gives it (negative: the em height, positive: the cell height).
+  void SelectFontByName(const std::string& face, bool bold, bool italic, int32_t height);
+  // Stock fonts 10 to 17; false for any other index.
+  bool SelectStockFont(uint32_t index);
+  // EXTTEXTOUTA/W, POLYTEXTOUTA/W and SMALLTEXTOUT; false for any other type.
+  bool DoTextRecord(const TEmfRecord& r);
 
   // ---- bitmap records (the dispatcher logs them as unsupported) ----
 

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <climits>
 
+#include "imaging/wmf_text_records.h"
+
 namespace kestrane {
 
 namespace {
@@ -127,14 +129,18 @@ void TWmfConverter::Convert(WmfFunction function, const TWmfParams& p) {
     case F::CreateBrushIndirect: ConvertCreateBrushIndirect(p); return;
     case F::DibCreatePatternBrush:
     case F::CreatePatternBrush: ConvertCreatePatternBrush(p); return;
-    case F::CreateFontIndirect:  // a slot; fonts are not converted
+    case F::CreateFontIndirect: {
+      const int64_t slot = NewObject();
+      if (slot >= 0) AppendWmfFontRecord(static_cast<uint32_t>(slot + 1), p.Bytes(0), out_);
+      return;
+    }
     case F::CreatePalette: NewObject(); return;
     case F::SelectObject: ConvertSelectObject(p); return;
     case F::DeleteObject: ConvertDeleteObject(p); return;
 
-    // Text (not converted).
-    case F::TextOut:
-    case F::ExtTextOut:
+    // Text.
+    case F::TextOut: AppendWmfTextRecord(false, p.Bytes(0), out_); return;
+    case F::ExtTextOut: AppendWmfTextRecord(true, p.Bytes(0), out_); return;
     case F::SetTextJustification:
     case F::SetTextCharExtra: return;
 

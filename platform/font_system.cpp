@@ -311,4 +311,41 @@ int32_t GetTextWidth(const RealisedFont& font, const std::string& text) {
   return static_cast<int32_t>(std::clamp<int64_t>(total, INT32_MIN, INT32_MAX));
 }
 
+bool GetCellMetrics(const RealisedFont& font, int32_t& ascent, int32_t& descent) {
+  ascent = descent = 0;
+  FontCache& cache = FontCache::Instance();
+  std::lock_guard<std::mutex> lock(cache.Mutex());
+  FT_Face face = cache.Face(font);
+  if (face == nullptr) return false;
+  const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+  if (os2 != nullptr && os2->version != 0xFFFF && os2->usWinAscent + os2->usWinDescent > 0) {
+    ascent = Scale(face, os2->usWinAscent);
+    descent = Scale(face, os2->usWinDescent);
+  } else {
+    ascent = Scale(face, face->ascender);
+    descent = Scale(face, -static_cast<int64_t>(face->descender));
+  }
+  return true;
+}
+
+std::vector<char32_t> GetGlyphCharacters(const RealisedFont& font) {
+  std::vector<char32_t> characters;
+  FontCache& cache = FontCache::Instance();
+  std::lock_guard<std::mutex> lock(cache.Mutex());
+  FT_Face face = cache.Face(font);
+  if (face == nullptr || face->num_glyphs <= 0) return characters;
+  characters.assign(static_cast<size_t>(std::min<FT_Long>(face->num_glyphs, 65536)), 0);
+  const bool unicode = FT_Select_Charmap(face, FT_ENCODING_UNICODE) == 0;
+  if (!unicode && FT_Select_Charmap(face, FT_ENCODING_MS_SYMBOL) != 0) return characters;
+  FT_UInt glyph = 0;
+  for (FT_ULong code = FT_Get_First_Char(face, &glyph); glyph != 0; code = FT_Get_Next_Char(face, code, &glyph)) {
+    // A symbol map reaches its characters through U+F000..U+F0FF; they stand for their low byte.
+    const char32_t character = unicode ? static_cast<char32_t>(code) : static_cast<char32_t>(code & 0xFF);
+    if (glyph < characters.size() && (characters[glyph] == 0 || character < characters[glyph])) {
+      characters[glyph] = character;
+    }
+  }
+  return characters;
+}
+
 }  // namespace kestrane::platform

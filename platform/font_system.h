@@ -66,6 +66,15 @@ int32_t GetTextWidth(const RealisedFont& font, const std::string& text);
 // UTF-16; false when the page is unknown or the byte stands for no character by itself.
 bool CodePageByteToWide(int code_page, uint8_t byte, char16_t& character);
 
+// The cell of a realised face in 1/1000 em, as Windows text metrics give it: the ascent above
+// and the descent below the baseline (both positive; OS/2 Windows metrics, else the horizontal
+// header's). False (both 0) when the face cannot be read.
+bool GetCellMetrics(const RealisedFont& font, int32_t& ascent, int32_t& descent);
+
+// For each glyph index of a realised face (at most 65536), the lowest Unicode character its
+// character map gives for it, 0 for a glyph that no character reaches. Empty when unreadable.
+std::vector<char32_t> GetGlyphCharacters(const RealisedFont& font);
+
 // Horizontal pixels per inch of the screen: a fixed 96.
 int ScreenPixelsPerInchX();
 

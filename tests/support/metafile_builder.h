@@ -101,4 +101,55 @@ inline std::string BuildWmf(int left, int top, int right, int bottom, int inch, 
   return p + h + body;
 }
 
+// EXTCREATEFONTINDIRECTW: a log font of the given height (negative: em height), escapement
+// (tenths of a degree), weight, character set and face, under `handle`.
+inline std::string EmfFontRec(uint32_t handle, int32_t height, int32_t escapement, int32_t weight, uint8_t char_set,
+                              const std::u16string& face, bool italic = false, bool underline = false) {
+  std::string r;
+  Put32(r, 82);
+  Put32(r, 104);
+  Put32(r, handle);
+  for (int32_t v : {height, 0, escapement, escapement, weight}) Put32(r, static_cast<uint32_t>(v));
+  for (uint8_t b : {uint8_t(italic), uint8_t(underline), uint8_t(0), char_set, uint8_t(0), uint8_t(0), uint8_t(0),
+                    uint8_t(0)}) {
+    r.push_back(static_cast<char>(b));
+  }
+  for (size_t i = 0; i < 32; ++i) Put16(r, i < face.size() ? face[i] : 0);
+  return r;
+}
+
+// EXTTEXTOUTW (or, with `wide` false, EXTTEXTOUTA of the low bytes) of one text at the reference
+// point, with the options, the rectangle (left, top, right, bottom) and, when not empty, one
+// advance per character.
+inline std::string EmfTextRec(int32_t x, int32_t y, const std::u16string& text, uint32_t options = 0,
+                              std::vector<int32_t> advances = {}, std::vector<int32_t> rect = {0, 0, 0, 0},
+                              bool wide = true) {
+  std::string chars;
+  for (char16_t c : text) {
+    if (wide) {
+      Put16(chars, c);
+    } else {
+      chars.push_back(static_cast<char>(c & 0xFF));
+    }
+  }
+  while (chars.size() % 4 != 0) chars.push_back('\0');
+  const uint32_t string_at = 76, dx_at = advances.empty() ? 0 : static_cast<uint32_t>(76 + chars.size());
+  std::string r;
+  Put32(r, wide ? 84 : 83);
+  Put32(r, static_cast<uint32_t>(76 + chars.size() + 4 * advances.size()));
+  for (int i = 0; i < 4; ++i) Put32(r, 0);  // bounds
+  Put32(r, 1);                              // compatible graphics mode
+  Put32(r, 0);
+  Put32(r, 0);
+  for (int32_t v : {x, y}) Put32(r, static_cast<uint32_t>(v));
+  Put32(r, static_cast<uint32_t>(text.size()));
+  Put32(r, string_at);
+  Put32(r, options);
+  for (int32_t v : rect) Put32(r, static_cast<uint32_t>(v));
+  Put32(r, dx_at);
+  r += chars;
+  for (int32_t a : advances) Put32(r, static_cast<uint32_t>(a));
+  return r;
+}
+
 }  // namespace kestrane::test

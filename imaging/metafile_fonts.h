@@ -1,0 +1,71 @@
+// The fonts of one metafile playback: which faces the machine has, the PDF fonts made for the
+// form (one per face, style and code page) with the metrics that placing text needs, and the
+// logical font that is selected.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/font_system.h"
+
+namespace kestrane {
+
+class TPDFFont;
+class TPDFMetafile;
+
+// One PDF font of the form and the installed face behind it.
+struct TMetafileFontFace {
+  TPDFFont* Font = nullptr;
+  platform::RealisedFont Realised;
+  int32_t CellAscent = 0, CellDescent = 0;  // the text cell around the baseline, 1/1000 em
+  int32_t AverageWidth = 0;                 // 1/1000 em
+  bool GlyphsRead = false;
+  std::vector<char32_t> GlyphCharacters;    // glyph index -> character, read on first use
+};
+
+// The logical font selected last, as its record asked for it.
+struct TMetafileLogFont {
+  std::string Face;
+  bool Bold = false, Italic = false, StrikeOut = false;
+  int32_t Height = -8;  // negative: em height, positive: cell height, 0: the default height
+  int32_t Width = 0;    // average character width, 0 for the face's own proportions
+  uint8_t CharSet = 1;
+};
+
+class TMetafileFonts {
+ public:
+  // True when the machine has the face, itself or as a metric-compatible face (Arial is
+  // Liberation Sans, Times New Roman Liberation Serif, Courier New Liberation Mono, ...).
+  bool IsInstalled(const std::string& face);
+
+  // The font of a face, style and code page (0: the Windows ANSI page), made in the player's
+  // store and added to its font list on first use.
+  TMetafileFontFace& Face(TPDFMetafile& player, const std::string& face, bool bold, bool italic, int code_page);
+
+  // Reverse map of a single-byte code page: character -> byte (1252 for page 0).
+  const std::unordered_map<char16_t, uint8_t>& CodePageBytes(int code_page);
+
+  // The code page that text in a font of this character set is written in; 0 for ANSI and
+  // for sets that one byte per character cannot show.
+  static int CodePageForCharSet(uint8_t char_set);
+  // The key of a font in the form's font list: face, " {page}" for a page other than 0, then
+  // " [Bold]" and " [Italic]".
+  static std::string FontName(const std::string& face, bool bold, bool italic, int code_page);
+
+  TMetafileLogFont Current;
+
+ private:
+  bool installed_read_ = false;
+  std::unordered_set<std::string> installed_;  // lower-case family names
+  std::unordered_map<std::string, std::unique_ptr<TMetafileFontFace>> faces_;
+  std::unordered_map<int, std::unordered_map<char16_t, uint8_t>> pages_;
+};
+
+// The em height in form units of a logical font in the player's current mapping.
+double FontEmSize(const TPDFMetafile& player, const TMetafileFontFace& face, const TMetafileLogFont& font);
+
+}  // namespace kestrane

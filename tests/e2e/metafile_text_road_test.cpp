@@ -1,0 +1,269 @@
+// Metafile text through the exports: hand-made EMF and placeable WMF text records are converted,
+// the PDF passes qpdf, the rendered glyphs (pdftocairo at 72 dpi: one picture pixel is one
+// pixel) land where the font's metrics put them for each alignment and escapement, pdftotext
+// reads the text back and pdffonts names the faces.
+//
+// Expected boxes come from the published metrics of Arial (2048 units an em; Liberation Sans
+// has the same ones): cell ascent 1854, descent 434; advances H 1479, e 1139, l 455, o 1139;
+// ink of "Hello": from 158 right of the start to 1049 into the "o", from the cap height 1466
+// above the baseline to the overshoot 25 below it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "support/library_exports.h"
+#include "support/metafile_builder.h"
+#include "support/test_support.h"
+
+namespace {
+
+using namespace kestrane::test;
+
+constexpr int kWidth = 200, kHeight = 120;
+constexpr double kEm = 20;  // the fonts' em height in pixels
+double Units(double arial_units) { return arial_units / 2048 * kEm; }
+const double kAscent = Units(1854), kDescent = Units(434), kAdvance = Units(1479 + 1139 + 455 + 455 + 1139);
+
+struct Box {
+  double left, top, right, bottom;  // ink bounds in pixels, y downwards
+};
+
+// The ink of "Hello" whose baseline starts at (x, y), upright or turned a quarter to the left.
+Box HelloInk(double x, double y, bool turned = false) {
+  const double start = Units(158), end = Units(1479 + 1139 + 455 + 455 + 1049);
+  const double up = Units(1466), down = Units(25);
+  if (turned) return {x - up, y - end, x + down, y - start};
+  return {x + start, y - up, x + end, y + down};
+}
+
+int Convert(const std::string& source, const std::string& target) {
+  VorlentaFn vorlenta = LoadVorlenta();
+  if (!vorlenta) return -1;
+  return vorlenta(source.c_str(), target.c_str(), 0, "", "", "", "", 0, "", 0, 0, "1", "1", "1", 1, 0, 1, 0, 0, 0,
+                  0, 0, "", "");
+}
+
+bool IsInk(const std::string& rgb, int width, int x, int y) {
+  const size_t at = (static_cast<size_t>(y) * width + x) * 3;
+  return static_cast<uint8_t>(rgb[at]) < 128 && static_cast<uint8_t>(rgb[at + 1]) < 128;
+}
+
+// The bounds of the dark pixels (pixel edges); all -1 when there are none.
+Box InkBox(const std::string& rgb, int width, int height) {
+  Box box{-1, -1, -1, -1};
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      if (!IsInk(rgb, width, x, y)) continue;
+      if (box.left < 0 || x < box.left) box.left = x;
+      if (box.right < 0 || x + 1 > box.right) box.right = x + 1;
+      if (box.top < 0) box.top = y;
+      box.bottom = y + 1;
+    }
+  }
+  return box;
+}
+
+std::string Output(const std::string& command) {
+  std::string out;
+  RunCommand(command, &out);
+  return out;
+}
+
+std::string EmfFont(std::u16string face, int32_t escapement = 0, uint8_t char_set = 0) {
+  return EmfFontRec(1, -20, escapement, 400, char_set, face);
+}
+
+struct TextCase {
+  const char* what;
+  std::vector<std::string> records;  // after the header of a 200 x 120 picture
+  Box ink;
+  const char* text;                  // what pdftotext finds
+};
+
+class MetafileTextRoadTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_NE(LoadVorlenta(), nullptr); }
+
+  // Converts, checks the file and answers the rendered pixels.
+  std::string ConvertAndRender(const std::string& data, const std::string& name, std::string& pdf) {
+    const std::string source = dir_.File(name);
+    pdf = dir_.File(name + ".pdf");
+    EXPECT_TRUE(WriteFile(source, data));
+    EXPECT_EQ(Convert(source, pdf), 1);
+    std::string report;
+    EXPECT_TRUE(QpdfCheckClean(pdf, &report)) << report;
+    int w = 0, h = 0;
+    std::string rgb = RenderPageRgb(pdf, 1, w, h);
+    EXPECT_EQ(w, kWidth);
+    EXPECT_EQ(h, kHeight);
+    return rgb;
+  }
+
+  void ExpectInk(const std::string& rgb, const Box& want) {
+    const Box got = InkBox(rgb, kWidth, kHeight);
+    EXPECT_NEAR(got.left, want.left, 1.5);
+    EXPECT_NEAR(got.top, want.top, 1.5);
+    EXPECT_NEAR(got.right, want.right, 1.5);
+    EXPECT_NEAR(got.bottom, want.bottom, 1.5);
+  }
+
+  TempDir dir_;
+};
+
+std::string Align(uint32_t flags) { return EmfRec(22, {flags}); }
+
+TEST_F(MetafileTextRoadTest, EmfTextLandsWhereItsMetricsPutIt) {
+  const std::string font = EmfFont(u"Arial"), select = EmfRec(37, {1});
+  const std::string hello = EmfTextRec(100, 60, u"Hello");
+  const TextCase cases[] = {
+      {"left, top", {font, select, hello}, HelloInk(100, 60 + kAscent), "Hello"},
+      {"left, baseline", {font, select, Align(24), hello}, HelloInk(100, 60), "Hello"},
+      {"left, bottom", {font, select, Align(8), hello}, HelloInk(100, 60 - kDescent), "Hello"},
+      {"centre, baseline", {font, select, Align(6 + 24), hello}, HelloInk(100 - kAdvance / 2, 60), "Hello"},
+      {"right, baseline", {font, select, Align(2 + 24), hello}, HelloInk(100 - kAdvance, 60), "Hello"},
+      {"escapement 900",
+       {EmfFont(u"Arial", 900), select, Align(24), EmfTextRec(100, 100, u"Hello")},
+       HelloInk(100, 100, true),
+       "Hello"},
+      {"update position: the second text starts where the first ended",
+       {font, select, Align(1 + 24), EmfRec(27, {20, 60}), EmfTextRec(0, 0, u"Hello"), EmfTextRec(0, 0, u"Hello")},
+       {HelloInk(20, 60).left, HelloInk(20, 60).top, HelloInk(20 + kAdvance, 60).right, HelloInk(20, 60).bottom},
+       "HelloHello"},
+      {"advances of the record",
+       {font, select, Align(24), EmfTextRec(100, 60, u"Hello", 0, {15, 15, 15, 15, 15})},
+       {HelloInk(100, 60).left, HelloInk(100, 60).top, 160 + Units(1049), HelloInk(100, 60).bottom},
+       nullptr},
+      {"glyph indexes",
+       {font, select, Align(24), EmfTextRec(100, 60, {43, 72, 79, 79, 82}, 0x10)},
+       HelloInk(100, 60),
+       "Hello"},
+      {"face not installed: Arial",
+       {EmfFont(u"No Such Face"), select, Align(24), hello},
+       HelloInk(100, 60),
+       "Hello"},
+      {"clipping rectangle keeps the ink left of x 120",
+       {font, select, Align(24), EmfTextRec(100, 60, u"Hello", 0x4, {}, {90, 30, 120, 70})},
+       {HelloInk(100, 60).left, HelloInk(100, 60).top, 120, HelloInk(100, 60).bottom},
+       nullptr},
+  };
+  for (const TextCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string pdf;
+    const std::string rgb = ConvertAndRender(BuildEmf(kWidth, kHeight, c.records), "text.EMF", pdf);
+    ExpectInk(rgb, c.ink);
+    if (c.text) {
+      EXPECT_NE(Output("pdftotext " + ShellQuote(pdf) + " -").find(c.text), std::string::npos);
+    }
+  }
+}
+
+TEST_F(MetafileTextRoadTest, CyrillicTextKeepsItsCharacters) {
+  // A Cyrillic font writes its text in code page 1251: the PDF font gets that page's encoding.
+  for (uint8_t char_set : {uint8_t{204}, uint8_t{0}}) {
+    SCOPED_TRACE(char_set);
+    std::string pdf;
+    const std::string rgb = ConvertAndRender(
+        BuildEmf(kWidth, kHeight,
+                 {EmfFontRec(1, -20, 0, 400, char_set, u"Times New Roman"), EmfRec(37, {1}), Align(24),
+                  EmfTextRec(20, 60, u"Привет, мир")}),
+        "cyrillic.EMF", pdf);
+    EXPECT_NE(Output("pdftotext " + ShellQuote(pdf) + " -").find("Привет, мир"), std::string::npos);
+    const Box ink = InkBox(rgb, kWidth, kHeight);
+    EXPECT_NEAR(ink.left, 20.5, 1.5);
+    EXPECT_NEAR(ink.top, 60 - Units(1341), 1.5);  // the cap height of Times New Roman
+    EXPECT_NEAR(ink.bottom, 60 + Units(442), 1.5);  // the descender of "р"
+    EXPECT_GT(ink.right, 100);
+    EXPECT_NE(Output("pdffonts " + ShellQuote(pdf)).find("TimesNewRoman"), std::string::npos);
+  }
+}
+
+TEST_F(MetafileTextRoadTest, OpaqueBackgroundFillsTheTextCell) {
+  // Red text on a blue cell: SETBKMODE opaque, SETBKCOLOR blue, SETTEXTCOLOR red.
+  std::string pdf;
+  const std::string rgb = ConvertAndRender(
+      BuildEmf(kWidth, kHeight,
+               {EmfFont(u"Arial"), EmfRec(37, {1}), Align(24), EmfRec(18, {2}), EmfRec(25, {0xFF0000}),
+                EmfRec(24, {0x0000FF}), EmfTextRec(100, 60, u"Hello")}),
+      "opaque.EMF", pdf);
+  auto pixel = [&](int x, int y) {
+    const size_t at = (static_cast<size_t>(y) * kWidth + x) * 3;
+    return (static_cast<uint8_t>(rgb[at]) << 16) | (static_cast<uint8_t>(rgb[at + 1]) << 8) |
+           static_cast<uint8_t>(rgb[at + 2]);
+  };
+  // The cell spans the advance and from the ascent above the baseline to the descent below it.
+  EXPECT_EQ(pixel(101, static_cast<int>(60 - kAscent + 1)), 0x0000FF);
+  EXPECT_EQ(pixel(static_cast<int>(100 + kAdvance - 1), static_cast<int>(60 + kDescent - 1)), 0x0000FF);
+  EXPECT_EQ(pixel(static_cast<int>(100 + kAdvance + 2), 60), 0xFFFFFF);
+  EXPECT_EQ(pixel(102, 52), 0xFF0000);  // the stem of the H
+  EXPECT_EQ(pixel(100, static_cast<int>(60 + kDescent + 2)), 0xFFFFFF);
+}
+
+std::string WmfText(uint16_t function, const std::string& text, std::vector<int> head, std::vector<int> tail) {
+  std::string r;
+  std::vector<int> words = head;
+  for (size_t i = 0; i < text.size(); i += 2) {
+    words.push_back(static_cast<uint8_t>(text[i]) | (i + 1 < text.size() ? static_cast<uint8_t>(text[i + 1]) << 8 : 0));
+  }
+  words.insert(words.end(), tail.begin(), tail.end());
+  Put32(r, static_cast<uint32_t>(3 + words.size()));
+  Put16(r, function);
+  for (int w : words) Put16(r, static_cast<uint16_t>(w));
+  return r;
+}
+
+// CREATEFONTINDIRECT of a face in the given character set, em height 20.
+std::string WmfFont(const std::string& face, uint8_t char_set, int escapement = 0) {
+  std::string name = face;
+  name.resize(32, '\0');
+  return WmfText(0x02FB, name, {-20, 0, escapement, escapement, 400, 0, char_set << 8, 0, 0}, {});
+}
+
+TEST_F(MetafileTextRoadTest, PlaceableWmfTextRecordsDrawLikeTheirEmfRecords) {
+  // One unit a pixel; TEXTOUT carries the count, the text, then y and x; EXTTEXTOUT y, x,
+  // count, options, then the text; the Cyrillic bytes are Windows-1251.
+  const std::string select = WmfRec(0x012D, {0}), baseline = WmfRec(0x012E, {24});
+  const std::string cyrillic = "\xCF\xF0\xE8\xE2\xE5\xF2";
+  const TextCase cases[] = {
+      {"TEXTOUT, left top",
+       {WmfFont("Arial", 0), select, WmfText(0x0521, "Hello", {5}, {60, 100})},
+       HelloInk(100, 60 + kAscent),
+       "Hello"},
+      {"EXTTEXTOUT, centre baseline",
+       {WmfFont("Arial", 0), select, WmfRec(0x012E, {6 + 24}), WmfText(0x0A32, "Hello", {60, 100, 5, 0}, {})},
+       HelloInk(100 - kAdvance / 2, 60),
+       "Hello"},
+      {"EXTTEXTOUT, escapement 900",
+       {WmfFont("Arial", 0, 900), select, baseline, WmfText(0x0A32, "Hello", {100, 100, 5, 0}, {})},
+       HelloInk(100, 100, true),
+       "Hello"},
+      {"Cyrillic font", {WmfFont("Arial", 204), select, baseline, WmfText(0x0521, cyrillic, {6}, {60, 20})},
+       {-1, -1, -1, -1},
+       "Привет"},
+  };
+  for (const TextCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string pdf;
+    const std::string rgb = ConvertAndRender(BuildWmf(0, 0, kWidth, kHeight, 96, c.records), "text.WMF", pdf);
+    if (c.ink.left >= 0) ExpectInk(rgb, c.ink);
+    EXPECT_NE(Output("pdftotext " + ShellQuote(pdf) + " -").find(c.text), std::string::npos);
+  }
+}
+
+TEST_F(MetafileTextRoadTest, FontsNameTheirFaces) {
+  std::string pdf;
+  ConvertAndRender(BuildEmf(kWidth, kHeight,
+                            {EmfFontRec(1, -20, 0, 700, 0, u"Arial"), EmfRec(37, {1}), EmfTextRec(10, 10, u"Bold"),
+                             EmfFontRec(2, -20, 0, 400, 0, u"Courier New"), EmfRec(37, {2}),
+                             EmfTextRec(10, 40, u"Mono"), EmfRec(37, {0x8000000C}), EmfTextRec(10, 70, u"Stock")}),
+                   "fonts.EMF", pdf);
+  const std::string fonts = Output("pdffonts " + ShellQuote(pdf));
+  for (const char* name : {"Arial,Bold", "CourierNew", "TimesNewRoman"}) {
+    EXPECT_NE(fonts.find(name), std::string::npos) << name << "\n" << fonts;
+  }
+  const std::string text = Output("pdftotext " + ShellQuote(pdf) + " -");
+  for (const char* word : {"Bold", "Mono", "Stock"}) EXPECT_NE(text.find(word), std::string::npos) << word;
+}
+
+}  // namespace
