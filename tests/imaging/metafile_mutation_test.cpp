@@ -12,7 +12,9 @@ namespace {
 
 using kestrane::test::BuildEmf;
 using kestrane::test::BuildWmf;
+using kestrane::test::EmfFontRec;
 using kestrane::test::EmfRec;
+using kestrane::test::EmfTextRec;
 using kestrane::test::FloatBits;
 using kestrane::test::WmfRec;
 
@@ -35,7 +37,11 @@ std::string SampleEmf() {
                    EmfRec(55, {0, 0, 20, 20, 20, 10, 10, 20}), EmfRec(41, {20, 20, 10, FloatBits(30), FloatBits(-400)}),
                    EmfRec(44, {50, 50, 10, 10, 8, 8}), polyline16, polydraw, polypolyline, gradient_v, EmfRec(59, {}),
                    EmfRec(54, {3, 3}), EmfRec(64, {}), EmfRec(54, {4, 4}), EmfRec(68, {}), EmfRec(63, {}),
-                   EmfRec(34, {-1}), EmfRec(40, {1})});
+                   EmfRec(34, {-1}), EmfRec(40, {1}), EmfFontRec(3, -20, 900, 700, 204, u"Arial"), EmfRec(37, {3}),
+                   EmfRec(22, {1 + 24}), EmfRec(18, {2}), EmfTextRec(5, 5, u"Hi Да", 0x6, {3, 4, 5, 6, 7}, {0, 0, 20, 20}),
+                   EmfTextRec(5, 5, {43, 72}, 0x10), EmfTextRec(5, 5, u"ab", 0, {}, {0, 0, 0, 0}, false),
+                   EmfRec(97, {0, 0, 0, 0, 1, 0, 0, 1, 5, 5, 1, 80, 0, 0, 0, 0, 0, 0, 0x41}),
+                   EmfRec(108, {5, 5, 2, 0x300, 1, 0, 0, 0x6968})});
 }
 
 std::string SampleWmf() {
@@ -51,23 +57,28 @@ std::string SampleWmf() {
                    WmfRec(0x012C, {1}), WmfRec(0x0817, {90, 50, 50, 90, 90, 90, 10, 10}),
                    WmfRec(0x081A, {9, 5, 5, 9, 9, 9, 1, 1}), WmfRec(0x0830, {9, 5, 5, 9, 9, 9, 1, 1}),
                    WmfRec(0x0325, {3, 0, 0, 9, 0, 9, 9}), WmfRec(0x061C, {4, 4, 0, 0, 20, 20}), WmfRec(0x0127, {-1}),
-                   WmfRec(0x01F0, {1}), WmfRec(0x01F0, {0})});
+                   WmfRec(0x01F0, {1}), WmfRec(0x01F0, {0}),
+                   WmfRec(0x02FB, {-20, 0, 0, 0, 700, 0, 204 << 8, 0, 0, 0x7241, 0x6169, 0x6C}), WmfRec(0x012D, {0}),
+                   WmfRec(0x0521, {2, 0x6948, 10, 10}), WmfRec(0x0A32, {20, 20, 3, 6, 0, 0, 50, 50, 0x6261, 0x63, 4, 5, 6})});
 }
 
-void PlayAsFile(const std::string& data) {
+// The content the file plays into.
+std::string PlayAsFile(const std::string& data) {
   std::string emf;
   int width = 0, height = 0;
   bool enhanced = true;
-  if (!kestrane::ReadMetafileData(data, emf, width, height, enhanced)) return;
+  if (!kestrane::ReadMetafileData(data, emf, width, height, enhanced)) return {};
   kestrane::test::PlayerFixture f;
   f.player.PlayRecords(emf);
   EXPECT_EQ(kestrane::test::ContentStreamFault(f.player.Painter().Buffer()), "");
+  return f.player.Painter().Buffer();
 }
 
 TEST(MetafileMutation, MutatedFilesPlaySafely) {
   std::mt19937 random(20261214);
   for (const std::string& sample : {SampleEmf(), SampleWmf()}) {
-    PlayAsFile(sample);
+    // The samples' text records draw text.
+    EXPECT_NE(PlayAsFile(sample).find("Tj"), std::string::npos);
     for (size_t cut = 0; cut < sample.size(); cut += 7) PlayAsFile(sample.substr(0, cut));
     for (int round = 0; round < 1000; ++round) {
       std::string data = sample;

@@ -1,0 +1,189 @@
+// The metafile player's fonts and text records on hand-built EMF files: which fonts are made and
+// selected, which bytes and operators the text runs write. Where the glyphs land on the page is
+// checked by rendering in tests/e2e/metafile_text_road_test.cpp.
+#include <gtest/gtest.h>
+
+#include "engine/pdf_font.h"
+#include "imaging/metafile_test_helpers.h"
+
+namespace {
+
+using kestrane::test::EmfFontRec;
+using kestrane::test::EmfRec;
+using kestrane::test::EmfTextRec;
+using kestrane::test::Ops;
+using kestrane::test::PlayerFixture;
+using kestrane::test::Put16;
+using kestrane::test::Put32;
+
+std::vector<std::string> FaceNames(const PlayerFixture& f) {
+  std::vector<std::string> names;
+  for (const kestrane::TPDFFont* font : f.fonts) names.push_back(font->FaceName());
+  return names;
+}
+
+size_t Count(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+TEST(MetafileFonts, FontRecordsMakeOneFontPerFaceAndStyle) {
+  PlayerFixture f;
+  f.Play({EmfFontRec(1, -20, 0, 700, 0, u"No Such Face"), EmfFontRec(2, -12, 0, 800, 0, u"Another Missing Face"),
+          EmfFontRec(3, -20, 0, 400, 0, u"Times New Roman", true), EmfFontRec(4, -20, 0, 400, 204, u"Courier New"),
+          EmfRec(37, {3})});
+  // A face the machine lacks becomes Arial; Times New Roman and Courier New have metric twins.
+  EXPECT_EQ(FaceNames(f), (std::vector<std::string>{"Arial [Bold]", "Times New Roman [Italic]", "Courier New {1251}"}));
+  ASSERT_NE(f.player.FCurrentFont, nullptr);
+  EXPECT_EQ(f.player.FCurrentFont->FaceName(), "Times New Roman [Italic]");
+  EXPECT_EQ(f.player.Painter().Buffer(), "");  // nothing is written by a selection alone
+}
+
+TEST(MetafileFonts, StockFontsSelectTheirFaces) {
+  const struct {
+    uint32_t index;
+    const char* face;
+  } cases[] = {{10, "Ms Sans Serif"}, {11, "Arial"},  {12, "Times New Roman"}, {13, "System"},
+               {14, "Times New Roman"}, {16, "System"}, {17, "Times New Roman"}, {15, nullptr}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.index);
+    PlayerFixture f;
+    f.Play({EmfRec(37, {0x80000000u | c.index})});
+    if (c.face == nullptr) {
+      EXPECT_EQ(f.player.FCurrentFont, nullptr);
+    } else {
+      ASSERT_NE(f.player.FCurrentFont, nullptr);
+      EXPECT_EQ(f.player.FCurrentFont->FaceName(), c.face);
+      // An em of 8 logical units, one unit being 10 form units.
+      EXPECT_DOUBLE_EQ(f.player.Painter().FontSize(), 80);
+    }
+  }
+}
+
+TEST(MetafileFonts, DeletedFontStaysSelectedAndUnderlineAndEscapementFollowTheSelection) {
+  PlayerFixture f;
+  f.Play({EmfFontRec(1, -20, 450, 400, 0, u"Arial", false, true), EmfRec(37, {1}), EmfRec(40, {1}),
+          EmfTextRec(10, 10, u"A")});
+  EXPECT_TRUE(f.player.FFontUnderline);
+  EXPECT_EQ(f.player.FFontEscapement, 450);
+  EXPECT_EQ(f.player.FCurrentFont->FaceName(), "Arial");
+  // The run is turned by 45 degrees and underlined (a stroked line after the text).
+  const std::string ops = Ops(f.player.Painter().Buffer());
+  EXPECT_NE(ops.find("cm"), std::string::npos) << ops;
+  EXPECT_NE(ops.find("Tj ET"), std::string::npos) << ops;
+  EXPECT_NE(ops.find("S"), std::string::npos) << ops;
+}
+
+TEST(MetafileText, RecordsWriteTheirBytes) {
+  const std::string arial = EmfFontRec(1, -20, 0, 400, 0, u"Arial"), select = EmfRec(37, {1});
+  std::string small_text;  // SMALLTEXTOUT of "Hi" as bytes, without a rectangle
+  Put32(small_text, 108);
+  Put32(small_text, 40);
+  for (uint32_t v : {10u, 20u, 2u, 0x300u, 1u, 0u, 0u}) Put32(small_text, v);
+  small_text += "Hi\0\0";
+  std::string poly;  // POLYTEXTOUTA of "ab" and "c"
+  Put32(poly, 96);
+  Put32(poly, 40 + 80 + 8);
+  for (uint32_t v : {0u, 0u, 0u, 0u, 1u, 0u, 0u, 2u}) Put32(poly, v);
+  for (auto [x, n, at] : {std::tuple{10, 2, 120}, std::tuple{30, 1, 124}}) {
+    for (uint32_t v : {uint32_t(x), 20u, uint32_t(n), uint32_t(at), 0u, 0u, 0u, 0u, 0u, 0u}) Put32(poly, v);
+  }
+  poly += std::string("ab\0\0c\0\0\0", 8);
+  const struct {
+    const char* what;
+    std::vector<std::string> records;
+    std::string run;
+  } cases[] = {
+      {"Latin-1 characters in the Windows ANSI page", {arial, select, EmfTextRec(10, 20, u"Zoë €5")}, "(Zo\xEB \x80" "5)Tj"},
+      {"a symbol font takes the low bytes",
+       {EmfFontRec(1, -20, 0, 400, 2, u"Arial"), select, EmfTextRec(10, 20, u"\uF041\uF042")},
+       "(AB)Tj"},
+      {"Cyrillic in the page 1251", {arial, select, EmfTextRec(10, 20, u"Да")}, "(\xC4\xE0)Tj"},
+      {"characters no page has become ?", {arial, select, EmfTextRec(10, 20, u"a\u4E2D\U0001F600")}, "(a\?\?)Tj"},
+      {"glyph indexes through the font's character map",
+       {arial, select, EmfTextRec(10, 20, {43, 72, 3, 9999}, 0x10)},
+       "(He ?)Tj"},
+      {"EXTTEXTOUTA bytes as they stand", {arial, select, EmfTextRec(10, 20, u"a(b)", 0, {}, {0, 0, 0, 0}, false)},
+       "(a\\(b\\))Tj"},
+      {"SMALLTEXTOUT of bytes", {arial, select, small_text}, "(Hi)Tj"},
+      {"POLYTEXTOUTA draws each block", {arial, select, poly}, "(ab)Tj"},
+      {"POLYTEXTOUTA draws each block", {arial, select, poly}, "(c)Tj"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    PlayerFixture f;
+    const std::string& content = f.Play(c.records);
+    EXPECT_NE(content.find(c.run), std::string::npos) << content;
+  }
+}
+
+TEST(MetafileText, PolyTextIsLoggedAndDrawsEveryBlock) {
+  std::string poly;
+  Put32(poly, 97);
+  Put32(poly, 40 + 80 + 8);
+  for (uint32_t v : {0u, 0u, 0u, 0u, 1u, 0u, 0u, 2u}) Put32(poly, v);
+  for (auto [x, at] : {std::pair{10, 120}, std::pair{30, 124}}) {
+    for (uint32_t v : {uint32_t(x), 20u, 1u, uint32_t(at), 0u, 0u, 0u, 0u, 0u, 0u}) Put32(poly, v);
+  }
+  Put16(poly, u'x');
+  Put16(poly, 0);
+  Put16(poly, u'y');
+  Put16(poly, 0);
+  PlayerFixture f;
+  const std::string& content = f.Play({poly});
+  EXPECT_EQ(Count(content, "Tj"), 2u);
+  EXPECT_EQ(f.player.UnsupportedRecords(), (std::vector<std::string>{"2 EMR_POLYTEXTOUTW to be verified"}));
+  // No font was selected: the default face is made.
+  EXPECT_EQ(FaceNames(f), (std::vector<std::string>{"Ms Sans Serif"}));
+}
+
+TEST(MetafileText, AdvancesAreUsedOnlyForEnhancedSources) {
+  for (bool enhanced : {true, false}) {
+    PlayerFixture f;
+    f.player.FEnhancedSource = enhanced;
+    const std::string& content = f.Play({EmfTextRec(10, 20, u"ab", 0, {30, 30})});
+    EXPECT_EQ(Count(content, "Tj"), enhanced ? 2u : 1u) << content;
+    if (enhanced) {
+      EXPECT_NE(content.find("300 0 Td"), std::string::npos) << content;
+    }
+  }
+}
+
+TEST(MetafileText, TextInsideAPathIsOutlinedAndFilledWithTheBrush) {
+  PlayerFixture f;
+  const std::string& content =
+      f.Play({EmfRec(39, {1, 0, 0x0000FF, 0}), EmfRec(37, {1}), EmfRec(37, {0x80000007}), EmfRec(59, {}),
+              EmfTextRec(10, 20, u"in"), EmfRec(60, {}), EmfTextRec(10, 40, u"out")});
+  const size_t in = content.find("(in)Tj"), out = content.find("(out)Tj");
+  ASSERT_NE(in, std::string::npos);
+  ASSERT_NE(out, std::string::npos);
+  const std::string before_in = content.substr(0, in), before_out = content.substr(in, out - in);
+  EXPECT_NE(before_in.find("2 Tr"), std::string::npos) << content;
+  EXPECT_NE(before_in.find("1 0 0 rg"), std::string::npos) << content;
+  EXPECT_NE(before_out.find("0 Tr"), std::string::npos) << content;
+}
+
+TEST(MetafileText, UpdatedPositionMovesToTheEndOfTheText) {
+  PlayerFixture f;
+  // Arial at an em of 20 units: "Hello" advances 4667 / 2048 ems.
+  f.Play({EmfFontRec(1, -20, 0, 400, 0, u"Arial"), EmfRec(37, {1}), EmfRec(22, {1 + 24}), EmfRec(27, {20, 50}),
+          EmfTextRec(0, 0, u"Hello")});
+  EXPECT_EQ(f.player.FLogicalX, 20 + 46);
+  EXPECT_EQ(f.player.FLogicalY, 50);
+  EXPECT_NEAR(f.player.FCurrentX, 660, 0.01);
+}
+
+TEST(MetafileText, BrokenTextRecordsDrawNothing) {
+  std::string past = EmfTextRec(10, 20, u"abc");
+  past[44] = '\x40';  // 64 characters: past the record's end
+  std::string dx_past = EmfTextRec(10, 20, u"ab", 0, {5, 5});
+  dx_past[72] = '\x7F';  // advances past the end: the text is drawn without them
+  PlayerFixture f;
+  const std::string& content = f.Play({past, EmfRec(84, {0, 0, 0, 0, 1}), EmfRec(96, {0, 0, 0, 0, 1, 0, 0, 5}),
+                                       EmfRec(108, {1, 2, 0x7FFFFFFF, 0x100}), dx_past});
+  EXPECT_EQ(Count(content, "Tj"), 1u) << content;
+  EXPECT_NE(content.find("(ab)Tj"), std::string::npos) << content;
+}
+
+}  // namespace
