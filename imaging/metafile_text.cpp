@@ -158,72 +158,98 @@ class TMetafileTextRun {
     }
   }
 
+  // Where a run goes, in a frame whose units are as wide as they are high on the picture (form
+  // space is stretched to the picture's sides), so that glyphs and escapements keep their shape:
+  // x in the frame is x in form space divided by `squash`.
+  struct TRunLayout {
+    double squash = 1;
+    double em = 0, width = 0, ascent = 0, descent = 0;
+    double cos_a = 1, sin_a = 0;
+    double rx = 0, ry = 0;    // the reference point
+    double bx = 0, by = 0;    // the start of the baseline
+    double left = 0;          // where the text begins along the baseline, from (bx, by)
+    std::vector<double> advances;
+  };
+
   void Place(TMetafileFontFace& face, const TMetafileLogFont& log_font) {
     TMetafilePainter& painter = p_.FPainter;
     const std::string saved_text_colour = painter.TextColorText();
     const int mode = SetTextState();
     const uint32_t align = p_.FTextAlign;
-    int32_t x = block_.X, y = block_.Y;
-    if (align & kUpdatePosition) {
-      x = p_.FLogicalX;
-      y = p_.FLogicalY;
-    }
     const int alignment = (align & kCentre) == kCentre ? TPDFPainter::kAlignCentre
                           : (align & kRight)           ? TPDFPainter::kAlignRight
                                                        : TPDFPainter::kAlignLeft;
     painter.SetTextAlignment(alignment);
+    const TRunLayout run = Layout(face, log_font, align, alignment);
+    Write(run);
+    if (mode == 2) painter.SetTextColorText(saved_text_colour);
+    if (align & kUpdatePosition) {
+      double along = 0;
+      if (alignment == TPDFPainter::kAlignLeft) along = run.width;
+      if (alignment == TPDFPainter::kAlignRight) along = -run.width;
+      MovePosition((run.rx + along * run.cos_a) * run.squash, run.ry + along * run.sin_a);
+    }
+  }
 
-    // The text is placed in a frame whose units are as wide as they are high on the picture
-    // (form space is stretched to the picture's sides), so that glyphs and escapements keep
-    // their shape: x in the frame is x in form space divided by `squash`.
+  // Sets the painter's font and scaling for the run and measures where it goes.
+  TRunLayout Layout(const TMetafileFontFace& face, const TMetafileLogFont& log_font, uint32_t align, int alignment) {
+    TMetafilePainter& painter = p_.FPainter;
+    TRunLayout run;
     const XFORM device = CombineTransform(p_.FHeaderTransform, p_.FDeviceTransform);
-    double squash = std::fabs(double(device.eM11) / device.eM22);
-    if (!std::isfinite(squash) || squash <= 0) squash = 1;
-    const bool squashed = std::fabs(squash - 1) > 1e-9;
+    run.squash = std::fabs(double(device.eM11) / device.eM22);
+    if (!std::isfinite(run.squash) || run.squash <= 0) run.squash = 1;
     const XFORM& t = p_.FTransform;
-    const double em = FontEmSize(p_, face, log_font);
-    if (painter.Font() != face.Font || painter.FontSize() != em) painter.SetFont(face.Font, em);
-    const double unit = std::hypot(t.eM11, t.eM12) / squash;  // one logical x unit in the frame
+    run.em = FontEmSize(p_, face, log_font);
+    if (painter.Font() != face.Font || painter.FontSize() != run.em) painter.SetFont(face.Font, run.em);
+    const double unit = std::hypot(t.eM11, t.eM12) / run.squash;  // one logical x unit in the frame
     double scaling = 100;
     if (log_font.Width != 0 && face.AverageWidth > 0) {
-      scaling = 100 * std::abs(double(log_font.Width)) * unit / (face.AverageWidth * em / 1000);
+      scaling = 100 * std::abs(double(log_font.Width)) * unit / (face.AverageWidth * run.em / 1000);
       if (!std::isfinite(scaling) || scaling <= 0) scaling = 100;
     }
     if (painter.HorizontalScaling() != scaling) painter.SetHorizontalScaling(scaling);
 
-    std::vector<double> advances;
     if (p_.FEnhancedSource) {
-      for (int32_t a : advances_) advances.push_back(a * unit);
+      for (int32_t a : advances_) run.advances.push_back(a * unit);
     }
-    double width = 0;
-    if (advances.empty()) {
-      width = painter.TextWidth(text_);
-    } else {
-      for (size_t i = 0; i < text_.size(); ++i) {
-        width += i < advances.size() ? advances[i] : painter.TextWidth(std::string_view(text_).substr(i, 1));
-      }
+    for (size_t i = 0; i < text_.size(); ++i) {
+      run.width += i < run.advances.size() ? run.advances[i] : painter.TextWidth(std::string_view(text_).substr(i, 1));
     }
 
     // The baseline lies below a top reference point by the cell's ascent and above a bottom one
     // by its descent, across the direction of the escapement.
     const double angle = p_.FFontEscapement / 10.0 * 3.14159265358979323846 / 180;
-    const double cos_a = std::cos(angle), sin_a = std::sin(angle);
-    const double ascent = em * face.CellAscent / 1000, descent = em * face.CellDescent / 1000;
-    double rise = -ascent;
+    run.cos_a = std::cos(angle);
+    run.sin_a = std::sin(angle);
+    run.ascent = run.em * face.CellAscent / 1000;
+    run.descent = run.em * face.CellDescent / 1000;
+    double rise = -run.ascent;
     if ((align & kBaseline) == kBaseline) {
       rise = 0;
     } else if (align & kBottom) {
-      rise = descent;
+      rise = run.descent;
     }
-    const double rx = p_.MapX(x, y) / squash, ry = p_.MapY(x, y);
-    const double bx = rx - rise * sin_a, by = ry + rise * cos_a;
-    const double left = alignment == TPDFPainter::kAlignCentre  ? -width / 2
-                        : alignment == TPDFPainter::kAlignRight ? -width
-                                                                : 0;
+    int32_t x = block_.X, y = block_.Y;
+    if (align & kUpdatePosition) {
+      x = p_.FLogicalX;
+      y = p_.FLogicalY;
+    }
+    run.rx = p_.MapX(x, y) / run.squash;
+    run.ry = p_.MapY(x, y);
+    run.bx = run.rx - rise * run.sin_a;
+    run.by = run.ry + rise * run.cos_a;
+    if (alignment == TPDFPainter::kAlignCentre) run.left = -run.width / 2;
+    if (alignment == TPDFPainter::kAlignRight) run.left = -run.width;
+    return run;
+  }
 
+  // The opaque and clipping rectangles, the background cell and the text.
+  void Write(const TRunLayout& run) {
+    TMetafilePainter& painter = p_.FPainter;
     const bool opaque_rect = block_.HasRect && (block_.Options & kOpaqueRect) && !p_.FInPath;
     const bool clip_rect = block_.HasRect && (block_.Options & kClipRect) && !p_.FInPath;
     const bool background = p_.FBackMode == 2 && !p_.FInPath;
+    const bool squashed = std::fabs(run.squash - 1) > 1e-9;
     const bool framed = squashed || opaque_rect || clip_rect || background;
     if (framed) painter.SaveState();
     if (opaque_rect) {
@@ -235,30 +261,23 @@ class TMetafileTextRun {
       WriteRect();
       painter.WriteLine("W n");
     }
-    if (squashed) painter.WriteLine(painter.FormatNumber(squash) + "0 0 1 0 0 cm");
+    if (squashed) painter.WriteLine(painter.FormatNumber(run.squash) + "0 0 1 0 0 cm");
     if (background) {
       painter.WriteLine(BackColourText());
       auto corner = [&](double lx, double ly, const char* op) {
-        painter.WriteLine(painter.FormatNumber(bx + lx * cos_a - ly * sin_a) +
-                          painter.FormatNumber(by + lx * sin_a + ly * cos_a) + op);
+        painter.WriteLine(painter.FormatNumber(run.bx + lx * run.cos_a - ly * run.sin_a) +
+                          painter.FormatNumber(run.by + lx * run.sin_a + ly * run.cos_a) + op);
       };
-      corner(left, -descent, "m");
-      corner(left + width, -descent, "l");
-      corner(left + width, ascent, "l");
-      corner(left, ascent, "l");
+      corner(run.left, -run.descent, "m");
+      corner(run.left + run.width, -run.descent, "l");
+      corner(run.left + run.width, run.ascent, "l");
+      corner(run.left, run.ascent, "l");
       painter.WriteLine("h f");
     }
+    // What was written inside the saved state is undone by its end: every state line is due again.
     if (framed) painter.MarkStateDirty();
-    painter.DrawText(bx, by, p_.FFontEscapement, text_, advances);
+    painter.DrawText(run.bx, run.by, p_.FFontEscapement, text_, run.advances);
     if (framed) painter.RestoreState();
-    if (mode == 2) painter.SetTextColorText(saved_text_colour);
-
-    if (align & kUpdatePosition) {
-      double along = 0;
-      if (alignment == TPDFPainter::kAlignLeft) along = width;
-      if (alignment == TPDFPainter::kAlignRight) along = -width;
-      MovePosition((rx + along * cos_a) * squash, ry + along * sin_a);
-    }
   }
 
   // Render mode, colours and decoration of the run; answers the render mode.
