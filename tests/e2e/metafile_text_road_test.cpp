@@ -1,5 +1,5 @@
 // Metafile text through the exports: hand-made EMF and placeable WMF text records are converted,
-// the PDF passes qpdf, the rendered glyphs (pdftocairo at 72 dpi: one picture pixel is one
+// the PDF passes qpdf and renders without complaints, the rendered glyphs (pdftocairo at 72 dpi: one picture pixel is one
 // pixel) land where the font's metrics put them for each alignment and escapement, pdftotext
 // reads the text back and pdffonts names the faces.
 //
@@ -94,6 +94,7 @@ class MetafileTextRoadTest : public ::testing::Test {
     EXPECT_EQ(Convert(source, pdf), 1);
     std::string report;
     EXPECT_TRUE(QpdfCheckClean(pdf, &report)) << report;
+    EXPECT_EQ(PdfRenderComplaints(pdf), "");
     int w = 0, h = 0;
     std::string rgb = RenderPageRgb(pdf, 1, w, h);
     EXPECT_EQ(w, kWidth);

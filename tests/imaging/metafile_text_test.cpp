@@ -5,9 +5,11 @@
 
 #include "engine/pdf_font.h"
 #include "imaging/metafile_test_helpers.h"
+#include "imaging/pdf_metafile.h"
 
 namespace {
 
+using kestrane::test::BuildWmf;
 using kestrane::test::EmfFontRec;
 using kestrane::test::EmfRec;
 using kestrane::test::EmfTextRec;
@@ -15,6 +17,7 @@ using kestrane::test::Ops;
 using kestrane::test::PlayerFixture;
 using kestrane::test::Put16;
 using kestrane::test::Put32;
+using kestrane::test::WmfRec;
 
 std::vector<std::string> FaceNames(const PlayerFixture& f) {
   std::vector<std::string> names;
@@ -184,6 +187,28 @@ TEST(MetafileText, BrokenTextRecordsDrawNothing) {
                                        EmfRec(108, {1, 2, 0x7FFFFFFF, 0x100}), dx_past});
   EXPECT_EQ(Count(content, "Tj"), 1u) << content;
   EXPECT_NE(content.find("(ab)Tj"), std::string::npos) << content;
+}
+
+TEST(MetafileText, WmfTextRecordsBecomeEmfTextRecords) {
+  // CREATEFONTINDIRECT "Arial" bold, then EXTTEXTOUT "abc" clipped to a box with advances, a
+  // TEXTOUT of three bytes and one cut short of its coordinates.
+  const std::string records[] = {
+      WmfRec(0x02FB, {-20, 0, 0, 0, 700, 0, 0, 0, 0, 0x7241, 0x6169, 0x6C}), WmfRec(0x012D, {0}),
+      WmfRec(0x0A32, {20, 10, 3, 4, 0, 0, 50, 50, 0x6261, 0x63, 7, 7, 7}), WmfRec(0x0521, {3, 0x6564, 0x66, 40, 10}),
+      WmfRec(0x0521, {3, 0x6867, 0x69, 40})};
+  std::string emf;
+  int w = 0, h = 0;
+  bool enhanced = true;
+  ASSERT_TRUE(kestrane::ReadMetafileData(BuildWmf(0, 0, 100, 100, 96, {records, records + 5}), emf, w, h, enhanced));
+  PlayerFixture f;
+  f.player.FEnhancedSource = enhanced;
+  f.player.PlayRecords(emf);
+  const std::string& content = f.player.Painter().Buffer();
+  EXPECT_EQ(FaceNames(f), (std::vector<std::string>{"Arial [Bold]"}));
+  EXPECT_NE(content.find("W n"), std::string::npos) << content;
+  EXPECT_NE(content.find("(abc)Tj"), std::string::npos) << content;  // one run: a WMF's advances are not used
+  EXPECT_NE(content.find("(def)Tj"), std::string::npos) << content;
+  EXPECT_EQ(Count(content, "Tj"), 2u) << content;
 }
 
 }  // namespace
