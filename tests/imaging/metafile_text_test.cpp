@@ -43,6 +43,15 @@ TEST(MetafileFonts, FontRecordsMakeOneFontPerFaceAndStyle) {
   EXPECT_EQ(f.player.Painter().Buffer(), "");  // nothing is written by a selection alone
 }
 
+TEST(MetafileFonts, HeightIsTheEmWhenNegativeAndTheCellWhenPositive) {
+  // One logical unit is 10 form units; Arial's cell is 0.905 + 0.212 em high.
+  for (auto [height, em] : {std::pair{-20, 200.0}, std::pair{20, 200 / 1.117}}) {
+    PlayerFixture f;
+    f.Play({EmfFontRec(1, height, 0, 400, 0, u"Arial"), EmfRec(37, {1})});
+    EXPECT_NEAR(f.player.Painter().FontSize(), em, 0.01) << height;
+  }
+}
+
 TEST(MetafileFonts, StockFontsSelectTheirFaces) {
   const struct {
     uint32_t index;
