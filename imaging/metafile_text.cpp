@@ -8,9 +8,12 @@
 #include "engine/pdf_font.h"
 #include "engine/pdf_helpers.h"
 #include "imaging/metafile_fonts.h"
+#include "imaging/metafile_record_helpers.h"
 #include "imaging/pdf_metafile.h"
 
 namespace kestrane {
+
+using metafile::Channel;
 
 namespace {
 
@@ -31,8 +34,6 @@ constexpr uint32_t kBaseline = 24;
 
 // Pages tried, after the font's own, for characters it cannot show.
 constexpr int kOtherPages[] = {0, 1251, 1250, 1253, 1254, 1257, 1258, 1255};
-
-double Channel(COLORREF c, int shift) { return ((c >> shift) & 0xFF) / 255.0; }
 
 bool Fits(const TEmfRecord& r, uint64_t offset, uint64_t count, uint64_t item_size) {
   return offset <= r.Size() && count * item_size <= r.Size() - offset;
