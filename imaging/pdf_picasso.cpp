@@ -87,6 +87,7 @@ void TPDFPicasso::EndGDIPlus() {
 
 void TPDFPicasso::BeginPaint(TBitmap& bitmap, const TGDIPlusSettings& settings) {
   EndGDIPlus();
+  gdi_ = platform::GdiPathPainter();
   settings_ = settings;
   graphics_ = nullptr;
   token_ = 0;

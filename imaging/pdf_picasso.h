@@ -1,8 +1,9 @@
 // The GDI+ renderer: paints on a 24-bit bitmap through the GDI+ module when it can be bound
-// and started, and otherwise leaves the bitmap as it is (the plain mode, in which drawing an
-// image stream or a path does nothing). Besides whole images it draws paths: lines and curves
+// and started, and otherwise in the plain mode, where images are not drawn and paths are
+// painted as plain GDI paints them (whole pixels, opaque, round pen ends, no anti-aliasing,
+// dashes or clipping). Through the module it draws whole images and paths: lines and curves
 // stroked with a pen (width, caps, join, dashes) and filled with the even-odd or non-zero rule,
-// optionally clipping later drawing to the painted path.
+// with alpha, optionally clipping later drawing to the painted path.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +13,7 @@
 
 #include "engine/stream.h"
 #include "imaging/bitmap.h"
+#include "platform/gdi_path_painter.h"
 #include "platform/gdiplus/gdiplus_flat.h"
 
 namespace kestrane {
@@ -146,6 +148,7 @@ class TPDFPicasso {
   double figure_x_ = 0, figure_y_ = 0;
   bool clip_pending_ = false;
   std::vector<GpRegion*> saved_regions_;
+  platform::GdiPathPainter gdi_;  // the plain mode's path
 };
 
 }  // namespace kestrane

@@ -1,5 +1,6 @@
-// The renderer's path operations: a path is built in the GDI+ module and painted there with a
-// pen or a solid brush. In the plain mode only the current point moves.
+// The renderer's path operations: in the GDI+ mode a path is built in the GDI+ module and
+// painted there with a pen or a solid brush; in the plain mode the GDI stand-in paints it in
+// whole pixels.
 #include <algorithm>
 #include <cmath>
 
@@ -28,6 +29,15 @@ int32_t PenJoin(int32_t join) {
 
 REAL Real(double value) { return static_cast<REAL>(value); }
 
+// The nearest whole pixel, kept within a range the rasterizer handles.
+int32_t Whole(double value) {
+  if (!std::isfinite(value)) return 0;
+  return static_cast<int32_t>(std::clamp(std::nearbyint(value), -1e9, 1e9));
+}
+
+// A GDI colour without its palette-index flag.
+uint32_t Rgb(uint32_t colour) { return colour & 0xFFFFFF; }
+
 // Calls a bound function; GpGenericError when the module is no longer bound.
 template <typename Fn, typename... Args>
 GpStatus Call(int entry, Args... args) {
@@ -45,6 +55,7 @@ void TPDFPicasso::DropPath() {
 }
 
 void TPDFPicasso::NewPath() {
+  if (mode_ == kPlain) gdi_.BeginPath();
   if (mode_ != kGDIPlus || !graphics_) return;
   DropPath();
   const int32_t mode = FillRule == kEvenOdd ? FillModeAlternate : FillModeWinding;
@@ -54,6 +65,7 @@ void TPDFPicasso::NewPath() {
 void TPDFPicasso::MoveTo(double x, double y) {
   if (mode_ == kNotPainting) return;
   if (path_) Call<GdipStartPathFigureFn>(kGdipStartPathFigure, path_);
+  if (mode_ == kPlain) gdi_.MoveTo(Whole(x), Whole(y));
   current_x_ = figure_x_ = x;
   current_y_ = figure_y_ = y;
 }
@@ -61,6 +73,7 @@ void TPDFPicasso::MoveTo(double x, double y) {
 void TPDFPicasso::LineTo(double x, double y) {
   if (mode_ == kNotPainting) return;
   if (path_) Call<GdipAddPathLineFn>(kGdipAddPathLine, path_, Real(current_x_), Real(current_y_), Real(x), Real(y));
+  if (mode_ == kPlain) gdi_.LineTo(Whole(x), Whole(y));
   current_x_ = x;
   current_y_ = y;
 }
@@ -70,6 +83,7 @@ void TPDFPicasso::CurveTo(double x1, double y1, double x2, double y2, double x3,
   if (path_)
     Call<GdipAddPathBezierFn>(kGdipAddPathBezier, path_, Real(current_x_), Real(current_y_), Real(x1), Real(y1),
                                                           Real(x2), Real(y2), Real(x3), Real(y3));
+  if (mode_ == kPlain) gdi_.BezierTo(Whole(x1), Whole(y1), Whole(x2), Whole(y2), Whole(x3), Whole(y3));
   current_x_ = x3;
   current_y_ = y3;
 }
@@ -83,6 +97,7 @@ void TPDFPicasso::QuadCurveTo(double x1, double y1, double x2, double y2) {
 void TPDFPicasso::ClosePath() {
   if (mode_ == kNotPainting) return;
   if (path_) Call<GdipClosePathFigureFn>(kGdipClosePathFigure, path_);
+  if (mode_ == kPlain) gdi_.CloseFigure();
   current_x_ = figure_x_;
   current_y_ = figure_y_;
 }
@@ -127,16 +142,20 @@ void TPDFPicasso::PaintFill() {
 }
 
 void TPDFPicasso::StrokePath() {
+  if (mode_ == kPlain) gdi_.StrokePath(dc_, Rgb(StrokeColor), Whole(std::min(LineWidth, 1e6)));
   PaintStroke();
   FinishPath();
 }
 
 void TPDFPicasso::FillPath() {
+  if (mode_ == kPlain) gdi_.FillPath(dc_, Rgb(FillColor), FillRule != kEvenOdd);
   PaintFill();
   FinishPath();
 }
 
 void TPDFPicasso::FillAndStrokePath() {
+  if (mode_ == kPlain)
+    gdi_.StrokeAndFillPath(dc_, Rgb(FillColor), FillRule != kEvenOdd, Rgb(StrokeColor), Whole(std::min(LineWidth, 1e6)));
   PaintFill();
   PaintStroke();
   FinishPath();

@@ -1,4 +1,6 @@
-/* The objects of the GDI+ module and the rasterizer its drawing functions share. */
+/* The objects of the GDI+ module and the rasterizer its drawing functions share. The
+ * rasterizer (gdiplus_raster.c, gdiplus_stroke.c) is also built into the library, where the
+ * plain-GDI stand-in paints paths with it. */
 #ifndef KESTRANE_GDIPLUS_INTERNAL_H
 #define KESTRANE_GDIPLUS_INTERNAL_H
 
@@ -8,6 +10,10 @@
 #include "gdiplus_flat.h"
 
 #define KESTRANE_EXPORT __attribute__((visibility("default")))
+
+#ifdef __cplusplus
+extern "C" {
+#endif
 
 /* A clip: one coverage byte a pixel (255 inside), or everything when `mask` is NULL. */
 typedef struct ClipMask {
@@ -100,6 +106,10 @@ void StrokeOutline(const Polylines* lines, const struct GpPen* pen, EdgeList* ou
 typedef void (*CoverageRow)(void* context, int32_t y, const float* coverage, int32_t first, int32_t last);
 int RasterizeEdges(const EdgeList* list, int32_t fill_mode, int antialias, int half_offset, int32_t width,
                    int32_t height, CoverageRow row, void* context);
+
+#ifdef __cplusplus
+}
+#endif
 
 /* Blends a colour over one pixel of the device context with the given opacity (0 to 1). */
 static inline void BlendPixel(uint8_t* pixel, ARGB colour, double opacity) {

@@ -337,22 +337,47 @@ TEST_F(GDIPlusPathsTest, GraphicIntoParallelogram) {
   }
 }
 
-// Without the module nothing is drawn and the current point still moves.
-TEST_F(GDIPlusPathsTest, PlainModeDrawsNothing) {
+// Without the module paths are painted as plain GDI paints them: corners rounded to whole
+// pixels, opaque colours, no anti-aliasing, round pen ends; images are not drawn.
+TEST_F(GDIPlusPathsTest, PlainModePaintsWholePixels) {
   SetGDIPlusFolderForTesting(dir_.Path());
-  TBitmap bitmap = White(10, 10);
+  TBitmap bitmap = White(20, 20);
   TPDFPicasso p;
-  p.BeginPaint(bitmap, TGDIPlusSettings{});
+  TGDIPlusSettings settings;
+  settings.HighQuality = true;  // anti-aliasing asked for, but plain GDI has none
+  p.BeginPaint(bitmap, settings);
   ASSERT_EQ(p.Mode(), TPDFPicasso::kPlain);
+  p.FillColor = Gdi(kRed);
+  p.FillAlpha = 0.5;
+  p.StrokeColor = Gdi(kBlue);
+  p.LineWidth = 2.6;  // three pixels
   p.NewPath();
-  p.MoveTo(1, 1);
-  p.LineTo(8, 8);
-  EXPECT_EQ(p.CurrentX(), 8);
+  Rectangle(p, 2.4, 2.4, 7.6, 7.6);  // (2, 2) to (8, 8): pixels 2 to 7
+  p.FillPath();
+  EXPECT_EQ(CountPixels(bitmap, kRed), 36);
+  EXPECT_EQ(Pixel(bitmap, 2, 2), kRed);
+  EXPECT_EQ(Pixel(bitmap, 7, 7), kRed);
+  EXPECT_EQ(Pixel(bitmap, 8, 5), kWhite);
+
+  p.NewPath();
+  p.MoveTo(10, 15);
+  p.LineTo(17, 15);
+  EXPECT_EQ(p.CurrentX(), 17);
   p.ClipWithNextPath();
-  p.FillAndStrokePath();
+  p.StrokePath();
+  for (int y = 12; y <= 18; ++y) EXPECT_EQ(Pixel(bitmap, 13, y), y >= 14 && y <= 16 ? kBlue : kWhite) << y;
+  EXPECT_EQ(Pixel(bitmap, 9, 15), kBlue);  // round ends reach one pixel beyond each end
+  EXPECT_EQ(Pixel(bitmap, 18, 15), kBlue);
+  EXPECT_EQ(Pixel(bitmap, 8, 15), kWhite);
+  EXPECT_EQ(Pixel(bitmap, 19, 15), kWhite);
+
   TMemoryStream empty{std::string()};
   p.DrawGraphic(empty, 0, 0, 10, 0, 0, 10);
-  EXPECT_EQ(CountPixels(bitmap, kWhite), 100);
+  p.FillColor = Gdi(kGreen);
+  p.NewPath();
+  Rectangle(p, 0, 0, 20, 20);
+  p.FillPath();  // no clip in the plain mode
+  EXPECT_EQ(CountPixels(bitmap, kGreen), 400);
 }
 
 // Coordinates that are not finite or far outside, pens and dashes of extreme sizes: nothing
