@@ -1,7 +1,8 @@
 // Real drawings: a few drawings of the Debian package xfig-libs (labels, arcs, arrows, rounded
 // boxes, fills) written as EMF by fig2dev, converted through Vorlenta and rendered by
 // pdftocairo, against emf2svg-conv + rsvg-convert renderings of the same EMF at the same size.
-// The pixels that differ after a one-pixel tolerance stay a small share of the page.
+// The pixels that differ after a one-pixel tolerance stay a small share of the page, and every
+// label of the drawing is text that pdftotext finds.
 //
 // The reference renderer has faults of its own, which the bound absorbs: it draws rounded
 // corners with twice their radius, fills hatched brushes solid, leaves out boxes whose corners
@@ -11,6 +12,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <set>
+#include <sstream>
 #include <string>
 
 #include "support/library_exports.h"
@@ -29,6 +32,25 @@ using kestrane::test::ShellQuote;
 using kestrane::test::TempDir;
 
 const char kLibraries[] = "/usr/share/xfig/Libraries/";
+
+// The words of the labels of a drawing: the text objects of the .fig file ("4 ..." lines, the
+// text after the thirteenth field, ended by \001).
+std::set<std::string> LabelWords(const std::string& fig) {
+  std::set<std::string> words;
+  std::istringstream lines(kestrane::test::ReadFile(fig));
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("4 ", 0) != 0) continue;
+    size_t at = 0;
+    for (int field = 0; field < 13 && at != std::string::npos; ++field) {
+      at = line.find(' ', at);
+      if (at != std::string::npos) ++at;
+    }
+    if (at == std::string::npos) continue;
+    std::istringstream text(line.substr(at, line.find("\\001") - at));
+    for (std::string word; text >> word;) words.insert(word);
+  }
+  return words;
+}
 
 // The share of pixels (0..1) where one image has a colour that the other has nowhere within one
 // pixel (channels within 64 of each other count as the same colour).
@@ -94,7 +116,15 @@ TEST(MetafileDrawingsRoad, XfigDrawingsMatchAnIndependentRenderer) {
     ASSERT_EQ(rh, h);
     const double share = DifferingShare(ours, reference, w, h);
     std::printf("    %s: %d x %d, %.2f %% of the pixels differ\n", drawing, w, h, 100 * share);
-    EXPECT_LT(share, 0.06);
+    EXPECT_LT(share, 0.02);
+    std::string text;
+    ASSERT_EQ(RunCommand("pdftotext " + ShellQuote(pdf) + " -", &text), 0);
+    std::set<std::string> found;
+    std::istringstream words(text);
+    for (std::string word; words >> word;) found.insert(word);
+    const std::set<std::string> labels = LabelWords(kLibraries + std::string(drawing));
+    EXPECT_FALSE(labels.empty());
+    for (const std::string& label : labels) EXPECT_TRUE(found.count(label)) << label << " not in: " << text;
   }
 }
 
