@@ -61,6 +61,10 @@ class TPDFImage {
   // Only for a form: the fonts made for its content alone, which live as long as the form (the
   // font list above points at them).
   std::vector<std::shared_ptr<TPDFFont>> OwnedFonts;
+  // Only for a form: the images and transparency states made for its content alone, which
+  // live as long as the form (the lists above point at them).
+  std::vector<std::shared_ptr<TPDFImage>> OwnedImages;
+  std::vector<std::shared_ptr<TPDFTransparency>> OwnedStates;
 
   // ---- filled by the readers ----
   TPDFStructure* Structure = nullptr;    // the document's store; not owned

@@ -1,6 +1,7 @@
 // The record dispatcher of the metafile player: one entry per record type, by the record's name.
 // Each family of records has its handlers in a file of its own (see pdf_metafile.h).
 #include "engine/pdf_helpers.h"
+#include "imaging/metafile_bitmaps.h"
 #include "imaging/pdf_metafile.h"
 
 namespace kestrane {
@@ -110,15 +111,15 @@ void TPDFMetafile::Dispatch(const TEmfRecord& r) {
     case T::SmallTextOut: DoTextRecord(r); return;
     case T::SetTextJustification: LogUnsupportedRecord(" EMR_SETTEXTJUSTIFICATION"); return;
 
-    // Bitmaps.
-    case T::BitBlt: LogUnsupportedRecord(" EMR_BITBLT"); return;
-    case T::StretchBlt: LogUnsupportedRecord(" EMR_STRETCHBLT"); return;
-    case T::MaskBlt: LogUnsupportedRecord(" EMR_MASKBLT"); return;
-    case T::PlgBlt: LogUnsupportedRecord(" EMR_PLGBLT"); return;
-    case T::SetDIBitsToDevice: LogUnsupportedRecord(" EMR_SETBITTODEVICE"); return;
-    case T::StretchDIBits: LogUnsupportedRecord(" EMR_STRETCHDIBITS"); return;
-    case T::AlphaBlend: LogUnsupportedRecord(" EMR_ALPHABLEND"); return;
-    case T::TransparentBlt: LogUnsupportedRecord(" EMR_TRANSPARENTBLT"); return;
+    // Bitmaps (metafile_bitmaps.cpp).
+    case T::BitBlt:
+    case T::StretchBlt:
+    case T::MaskBlt:
+    case T::PlgBlt:
+    case T::SetDIBitsToDevice:
+    case T::StretchDIBits:
+    case T::AlphaBlend:
+    case T::TransparentBlt: PlayBitmapRecord(*this, r); return;
 
     // Records that change nothing the player draws.
     case T::SetBrushOrgEx:

@@ -7,6 +7,7 @@
 #include "engine/pdf_structure.h"
 #include "engine/stream.h"
 #include "imaging/image_type.h"
+#include "imaging/metafile_bitmaps.h"
 #include "imaging/pdf_metafile.h"
 #include "imaging/wmf_to_emf.h"
 
@@ -61,6 +62,8 @@ bool LoadMetafile(TPDFImage& image, const std::string& file) {
     player.FEnhancedSource = enhanced;
     player.Play(emf, stream);
     image.OwnedFonts = std::move(player.FCreatedFonts);
+    image.OwnedImages = std::move(player.FCreatedImages);
+    image.OwnedStates.assign(player.FCreatedStates.begin(), player.FCreatedStates.end());
   }
   image.RegisterStream(stream);
   return true;

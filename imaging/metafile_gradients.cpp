@@ -2,10 +2,11 @@
 // bands from the colour of the upper-left vertex to that of the lower-right one, one band per
 // colour step and logical unit; a large gradient is drawn with coarser bands when the budget of
 // its record or of the playback runs short, so every gradient of a record is drawn. Triangle
-// gradients are logged as unsupported.
+// gradients are in metafile_triangles.cpp.
 #include <algorithm>
 #include <cmath>
 
+#include "imaging/metafile_bitmaps.h"
 #include "imaging/pdf_metafile.h"
 
 namespace kestrane {
@@ -30,10 +31,11 @@ void TPDFMetafile::DoGradientFill(const TEmfRecord& r) {
   const uint32_t vertices = r.U32(24), objects = r.U32(28), mode = r.U32(32);
   r.RequireItems(kVerticesAt, vertices, kVertexSize);
   const uint64_t objects_at = kVerticesAt + uint64_t(vertices) * kVertexSize;
-  if (mode > 1) {
-    LogUnsupportedRecord(" EMR_GRADIENTFILL");  // triangle gradients
+  if (mode == 2) {
+    PlayTriangleGradient(*this, r);  // metafile_triangles.cpp
     return;
   }
+  if (mode > 2) return;  // no such mode: nothing is drawn
   r.RequireItems(objects_at, objects, 8);
   const std::string saved_line = FPainter.LineColorText(), saved_fill = FPainter.FillColorText();
   // The bands this record may draw: its share of what the playback has left, at most

@@ -8,7 +8,8 @@
 // record type, by name) in metafile_dispatch.cpp, and each family of records in a file of its own:
 // metafile_state.cpp (mapping and saved states), metafile_lines.cpp (lines, polylines, polygons,
 // curves), metafile_shapes.cpp (boxes, ellipses, arcs, pixels), metafile_paths.cpp,
-// metafile_regions.cpp, metafile_gradients.cpp, metafile_clipping.cpp, metafile_objects.cpp (pens,
+// metafile_regions.cpp, metafile_gradients.cpp and metafile_triangles.cpp, metafile_bitmaps.cpp
+// (bitmap records and raster operations), metafile_clipping.cpp, metafile_objects.cpp (pens,
 // brushes, font tables), metafile_fonts.cpp (making and selecting fonts), metafile_text.cpp (text
 // records); the form XObject is in metafile_form.cpp.
 #pragma once
@@ -43,7 +44,7 @@ struct XFORM {
 // a then b: the transform that applies a first and b second.
 XFORM CombineTransform(const XFORM& a, const XFORM& b);
 
-// A transparency state the player makes for the form (bitmap records); not made yet.
+// A transparency state the player makes for the form (imaging/metafile_bitmaps.h).
 class TEMFGraphicState;
 
 // The fonts of one playback (imaging/metafile_fonts.h).
@@ -172,6 +173,9 @@ class TPDFMetafile {
   // Gradient bands the whole playback may still draw beyond one per rectangle (hostile sizes stay
   // bounded; once it is spent every further gradient rectangle is drawn as one band).
   int64_t FGradientBudget = int64_t{1} << 20;
+  // Images and transparency states made by the playback; the form keeps them alive.
+  std::vector<std::shared_ptr<TPDFImage>> FCreatedImages;
+  std::vector<std::shared_ptr<TEMFGraphicState>> FCreatedStates;
 
   // ---- header (pdf_metafile.cpp) ----
   void DoHeader(const TEmfRecord& r);

@@ -6,6 +6,7 @@
 #include <climits>
 
 #include "imaging/wmf_text_records.h"
+#include "imaging/wmf_bitmap_records.h"
 
 namespace kestrane {
 
@@ -144,14 +145,14 @@ void TWmfConverter::Convert(WmfFunction function, const TWmfParams& p) {
     case F::SetTextJustification:
     case F::SetTextCharExtra: return;
 
-    // Bitmaps (not converted).
+    // Bitmaps (wmf_bitmap_records.cpp).
     case F::BitBlt:
     case F::StretchBlt:
     case F::DibBitBlt:
     case F::DibStretchBlt:
     case F::StretchDib:
     case F::SetDibToDev:
-    case F::PatBlt: return;
+    case F::PatBlt: ConvertWmfBitmapRecord(function, p.Bytes(0), out_); return;
 
     // Mapping modes and viewports belong to the placement; the others are not converted.
     default: return;

@@ -4,19 +4,24 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <tuple>
 
 #include "engine/pdf_image.h"
 #include "imaging/metafile_test_helpers.h"
+#include "support/bmp_builder.h"
 
 namespace {
 
 using kestrane::test::BuildEmf;
 using kestrane::test::BuildWmf;
 using kestrane::test::EmfFontRec;
+using kestrane::test::DibParts;
+using kestrane::test::EmfBitmapRec;
 using kestrane::test::EmfRec;
 using kestrane::test::EmfTextRec;
 using kestrane::test::FloatBits;
 using kestrane::test::WmfRec;
+using kestrane::test::WmfRecWithData;
 
 std::string SampleEmf() {
   std::string poly = EmfRec(3, {0, 0, 0, 0, 3, 0, 0, 10, 0, 10, 10});
@@ -62,6 +67,71 @@ std::string SampleWmf() {
                    WmfRec(0x0521, {2, 0x6948, 10, 10}), WmfRec(0x0A32, {20, 20, 3, 6, 0, 0, 50, 50, 0x6261, 0x63, 4, 5, 6})});
 }
 
+// Small bitmaps of 4 x 3 pixels: 24 bits, 8 bits with two palette entries, 1 bit, RLE8.
+std::vector<DibParts> SampleBitmaps() {
+  std::vector<DibParts> out;
+  for (const auto& [bits, compression, pixels] :
+       {std::tuple<uint16_t, uint32_t, std::string>{24, 0, std::string(48, '\x7F')},
+        {8, 0, std::string("\x00\x01\x00\x01\x01\x00\x01\x00\x00\x00\x01\x01", 12)},
+        {1, 0, std::string("\xA0\0\0\0\x50\0\0\0\xF0\0\0\0", 12)},
+        {8, 1, std::string("\x04\x01\x00\x00\x02\x01\x00\x00\x00\x01", 10)}}) {
+    kestrane::test::BmpSpec spec;
+    spec.width = 4;
+    spec.height = 3;
+    spec.bit_count = bits;
+    spec.compression = compression;
+    if (bits <= 8) spec.palette = {0x000000, 0xFF8000};
+    if (bits == 8) spec.colours_used = 2;
+    spec.pixels = pixels;
+    out.push_back(kestrane::test::SplitBmp(kestrane::test::BuildBmp(spec)));
+  }
+  return out;
+}
+
+std::string SampleBitmapEmf() {
+  const std::vector<DibParts> b = SampleBitmaps();
+  const int64_t one = FloatBits(1);
+  std::vector<std::string> records = {EmfRec(39, {1, 0, 0xFF, 0}), EmfRec(37, {1})};
+  for (const DibParts& dib : b) {
+    records.push_back(EmfBitmapRec(81, {0, 0, 0, 0, 1, 1, 0, 0, 4, 3, 0, 0, 0, 0, 0, 0xCC0020, 8, 6}, {{&dib, 48}}));
+  }
+  records.push_back(EmfBitmapRec(76, {0, 0, 0, 0, 2, 2, 4, 3, 0x8800C6, 1, 0, one, 0, 0, one, 0, 0, 0, 0, 0, 0, 0, 0},
+                                 {{&b[2], 84}}));
+  records.push_back(EmfBitmapRec(76, {0, 0, 0, 0, 2, 2, 4, 3, 0x550009, 0, 0, one, 0, 0, one, 0, 0, 0, 0, 0, 0, 0, 0}, {}));
+  records.push_back(EmfBitmapRec(77, {0, 0, 0, 0, 2, 2, 9, 9, 0xEE0086, 1, 1, one, 0, 0, one, 0, 0, 0, 0, 0, 0, 0, 0, 2, 2},
+                                 {{&b[1], 84}}));
+  records.push_back(EmfBitmapRec(78, {0, 0, 0, 0, 0, 0, 4, 3, 0xAACC0020, 0, 0, one, 0, 0, one, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                      0, 0, 0, 0},
+                                 {{&b[0], 84}, {&b[2], 112}}));
+  records.push_back(EmfBitmapRec(79, {0, 0, 0, 0, 0, 0, 9, 2, 1, 7, 0, 0, 4, 3, one, 0, 0, one, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                      0, 0, 0, 0},
+                                 {{&b[3], 96}, {&b[2], 124}}));
+  records.push_back(EmfBitmapRec(80, {0, 0, 0, 0, 3, 3, 0, 0, 4, 2, 0, 0, 0, 0, 0, 1, 2}, {{&b[0], 48}}));
+  records.push_back(EmfBitmapRec(114, {0, 0, 0, 0, 0, 0, 4, 3, 0x800000, 0, 0, one, 0, 0, one, 0, 0, 0, 0, 0, 0, 0, 0, 4, 3},
+                                 {{&b[1], 84}}));
+  records.push_back(EmfBitmapRec(116, {0, 0, 0, 0, 0, 0, 4, 3, 0xFF8000, 0, 0, one, 0, 0, one, 0, 0, 0, 0, 0, 0, 0, 0, 4, 3},
+                                 {{&b[3], 84}}));
+  records.push_back(
+      EmfRec(118, {0, 0, 0, 0, 3, 1, 2, 0, 0, 0xFF00, 0, 40, 0, 0, 0xFF00, 5, 30, 0xFF000000, 0, 0, 1, 2}));
+  return BuildEmf(64, 64, records);
+}
+
+std::string SampleBitmapWmf() {
+  const std::vector<DibParts> b = SampleBitmaps();
+  const std::string packed = b[1].info + b[1].bits;
+  std::string device_bitmap;
+  for (int v : {0, 4, 3, 2}) kestrane::test::Put16(device_bitmap, static_cast<uint16_t>(v));
+  device_bitmap += std::string("\x01\x01\xA0\x00\x50\x00\xF0\x00", 8);
+  return BuildWmf(0, 0, 100, 100, 96,
+                  {WmfRec(0x02FC, {0, 0xFF, 0, 0}), WmfRec(0x012D, {0}),
+                   WmfRecWithData(0x0F43, {0x20, 0xCC, 0, 3, 4, 0, 0, 6, 8, 1, 1}, packed),
+                   WmfRecWithData(0x0940, {0x20, 0xCC, 0, 0, 3, 4, 2, 2}, packed),
+                   WmfRecWithData(0x0B41, {0x20, 0xCC, 3, 4, 0, 0, 9, 9, 2, 2}, packed),
+                   WmfRecWithData(0x0D33, {0, 3, 0, 0, 0, 3, 4, 5, 5}, packed),
+                   WmfRecWithData(0x0922, {0x20, 0xCC, 0, 0, 3, 4, 7, 7}, device_bitmap),
+                   WmfRec(0x0922, {0x09, 0x55, 0, 0, 0, 3, 4, 7, 7}), WmfRec(0x061D, {0x21, 0xF0, 5, 5, 1, 1})});
+}
+
 // The content the file plays into.
 std::string PlayAsFile(const std::string& data) {
   std::string emf;
@@ -79,8 +149,12 @@ TEST(MetafileMutation, MutatedFilesPlaySafely) {
   for (const std::string& sample : {SampleEmf(), SampleWmf()}) {
     // The samples' text records draw text.
     EXPECT_NE(PlayAsFile(sample).find("Tj"), std::string::npos);
+  }
+  // The bitmap samples are mostly pixel data: fewer rounds reach their record fields as often.
+  for (const auto& [sample, rounds] : {std::pair{SampleEmf(), 1000}, std::pair{SampleWmf(), 1000},
+                                       std::pair{SampleBitmapEmf(), 300}, std::pair{SampleBitmapWmf(), 300}}) {
     for (size_t cut = 0; cut < sample.size(); cut += 7) PlayAsFile(sample.substr(0, cut));
-    for (int round = 0; round < 1000; ++round) {
+    for (int round = 0; round < rounds; ++round) {
       std::string data = sample;
       const int changes = 1 + static_cast<int>(random() % 4);
       for (int i = 0; i < changes; ++i) {
@@ -93,6 +167,23 @@ TEST(MetafileMutation, MutatedFilesPlaySafely) {
       }
       PlayAsFile(data);
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The bitmap samples are whole: every bitmap record of them draws an image before mutation.
+TEST(MetafileMutation, BitmapSamplesDrawTheirImages) {
+  for (const auto& [sample, images] : {std::pair{SampleBitmapEmf(), size_t{13}}, std::pair{SampleBitmapWmf(), size_t{5}}}) {
+    std::string emf;
+    int width = 0, height = 0;
+    bool enhanced = true;
+    ASSERT_TRUE(kestrane::ReadMetafileData(sample, emf, width, height, enhanced));
+    kestrane::test::PlayerFixture f;
+    f.player.PlayRecords(emf);
+    EXPECT_EQ(f.images.size(), images);
   }
 }
 

@@ -37,10 +37,10 @@ TEST(MetafilePlayer, HeaderMapsThePictureOntoTheFormSquare) {
 
 TEST(MetafilePlayer, UnrenderedRecordsAreLogged) {
   PlayerFixture f;
-  // Records 2..6: SETBKMODE, type 200, SETBKCOLOR, SETDIBITSTODEVICE, FRAMERGN.
-  f.Play({EmfRec(18, {1}), EmfRec(200, {}), EmfRec(25, {0}), EmfRec(80, {0, 0, 0, 0}), EmfRec(72, {0})});
+  // Records 2..6: SETBKMODE, type 200, SETBKCOLOR, EXTFLOODFILL, FRAMERGN.
+  f.Play({EmfRec(18, {1}), EmfRec(200, {}), EmfRec(25, {0}), EmfRec(53, {0, 0, 0, 0}), EmfRec(72, {0})});
   EXPECT_EQ(f.player.UnsupportedRecords(),
-            (std::vector<std::string>{"3 unknown iType 200", "5 EMR_SETBITTODEVICE", "6 EMR_FRAMERGN"}));
+            (std::vector<std::string>{"3 unknown iType 200", "5 EMR_EXTFLOODFILL", "6 EMR_FRAMERGN"}));
 }
 
 TEST(MetafilePlayer, MapModesTakeTheirExtentsFromTheDevice) {

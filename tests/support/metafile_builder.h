@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kestrane::test {
@@ -75,6 +76,52 @@ inline std::string WmfRec(uint16_t function, std::initializer_list<int> params) 
   Put16(r, function);
   for (int p : params) Put16(r, static_cast<uint16_t>(p));
   return r;
+}
+
+// A bitmap as the metafile records carry it: BITMAPINFO (header and colour table) and pixel data.
+struct DibParts {
+  std::string info, bits;
+};
+
+// The two parts of a BMP file (as bmp_builder.h writes them).
+inline DibParts SplitBmp(const std::string& bmp) {
+  const uint32_t offset = static_cast<uint8_t>(bmp[10]) | (static_cast<uint8_t>(bmp[11]) << 8) |
+                          (static_cast<uint8_t>(bmp[12]) << 16) | (static_cast<uint32_t>(static_cast<uint8_t>(bmp[13])) << 24);
+  return {bmp.substr(14, offset - 14), bmp.substr(offset)};
+}
+
+// An EMF bitmap record: type, size, the 32-bit fields from offset 8 on (bounds included), then
+// each bitmap's BITMAPINFO and pixel data, whose offsets and sizes are written at the byte
+// offsets given with them (BITMAPINFO offset, size, bits offset, size).
+inline std::string EmfBitmapRec(uint32_t type, std::initializer_list<int64_t> fields,
+                                std::initializer_list<std::pair<const DibParts*, uint32_t>> bitmaps) {
+  std::string r = EmfRec(type, fields);
+  for (const auto& [dib, place] : bitmaps) {
+    if (!dib) continue;
+    std::string offsets;
+    Put32(offsets, static_cast<uint32_t>(r.size()));
+    Put32(offsets, static_cast<uint32_t>(dib->info.size()));
+    r += dib->info;
+    r.resize((r.size() + 3) / 4 * 4, '\0');
+    Put32(offsets, static_cast<uint32_t>(r.size()));
+    Put32(offsets, static_cast<uint32_t>(dib->bits.size()));
+    r += dib->bits;
+    r.resize((r.size() + 3) / 4 * 4, '\0');
+    r.replace(place, 16, offsets);
+  }
+  const uint32_t size = static_cast<uint32_t>(r.size());
+  for (int i = 0; i < 4; ++i) r[4 + i] = static_cast<char>((size >> (8 * i)) & 0xFF);
+  return r;
+}
+
+// A WMF record whose 16-bit parameters are followed by data (a packed DIB or a bitmap).
+inline std::string WmfRecWithData(uint16_t function, std::initializer_list<int> params, std::string data) {
+  if (data.size() % 2) data.push_back('\0');
+  std::string r;
+  Put32(r, static_cast<uint32_t>(3 + params.size() + data.size() / 2));
+  Put16(r, function);
+  for (int p : params) Put16(r, static_cast<uint16_t>(p));
+  return r + data;
 }
 
 // A placeable WMF of bounding box (left, top, right, bottom) at `inch` units per inch.

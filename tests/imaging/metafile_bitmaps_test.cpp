@@ -1,0 +1,285 @@
+// The bitmap records of the player: raster operations on one-bit bitmaps, which images keep
+// their exact samples and which colour key or soft mask they get, the brush box of records
+// without a bitmap, the ALPHABLEND transparency states, PLGBLT's parallelogram, source
+// rectangles, and the box budget of triangle gradients.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/pdf_containers.h"
+#include "engine/pdf_image.h"
+#include "imaging/dib_decoder.h"
+#include "imaging/metafile_bitmaps.h"
+#include "imaging/metafile_test_helpers.h"
+#include "imaging/raster_operations.h"
+#include "support/bmp_builder.h"
+
+namespace {
+
+using namespace kestrane;
+using namespace kestrane::test;
+
+constexpr int64_t kOne = 0x3F800000;  // 1.0f
+
+// A bottom-up BMP: 24 bits of one colour, or 1 bit with a black left half.
+DibParts Bitmap(int width, int height, uint16_t bits, uint32_t colour = 0x0000FF) {
+  BmpSpec spec;
+  spec.width = width;
+  spec.height = height;
+  spec.bit_count = bits;
+  const int row_bytes = (width * bits + 31) / 32 * 4;
+  for (int y = 0; y < height; ++y) {
+    std::string row(row_bytes, '\0');
+    for (int x = 0; x < width; ++x) {
+      if (bits == 24) {
+        row[3 * x] = char(colour >> 16), row[3 * x + 1] = char(colour >> 8), row[3 * x + 2] = char(colour);
+      } else if (x >= width / 2) {
+        row[x / 8] = char(row[x / 8] | (0x80 >> (x % 8)));
+      }
+    }
+    spec.pixels += row;
+  }
+  if (bits == 1) spec.palette = {0x000000, 0xFFFFFF};
+  return SplitBmp(BuildBmp(spec));
+}
+
+std::string BitBlt(int64_t rop, const DibParts* dib, int x = 10, int y = 10, int w = 20, int h = 20) {
+  return EmfBitmapRec(76, {0, 0, 0, 0, x, y, w, h, rop, 0, 0, kOne, 0, 0, kOne, 0, 0, 0, 0, 0, 0, 0, 0}, {{dib, 84}});
+}
+
+std::string Text(TPDFObject* object) { return object ? object->ToText() : std::string("(none)"); }
+std::string Entry(const TPDFImage* image, const char* key) { return Text(image->Dictionary->GetValue(key)); }
+
+// Path operators with the player's resource names shortened to "/R".
+std::string OpsWithoutNames(const std::string& content) {
+  std::string out = PathOps(content);
+  for (size_t at = 0; (at = out.find("/Riruv", at)) != std::string::npos;) {
+    const size_t end = out.find(' ', at);
+    out.replace(at, end - at, "/R");
+    at += 2;
+  }
+  return out;
+}
+
+// The pixels of a bitmap as COLORREF values, rows from the top.
+std::vector<COLORREF> Pixels(const TBitmap& b) {
+  std::vector<COLORREF> out;
+  for (int32_t y = 0; y < b.Height; ++y)
+    for (int32_t x = 0; x < b.Width; ++x) {
+      const uint8_t* p = b.ScanLine(y) + 3 * x;
+      out.push_back(p[2] | (p[1] << 8) | (COLORREF(p[0]) << 16));
+    }
+  return out;
+}
+
+TEST(MetafileBitmaps, OneBitBitmapsAreRecolouredByTheOperation) {
+  const struct {
+    uint32_t code;
+    COLORREF brush, black, white;
+  } cases[] = {
+      {0x22, 0x0000FF, 0x000000, 0x000001},  // black stays (the key hides it), white escapes the key
+      {0xF0, 0xFFFFFF, 0xFFFFFE, 0xFFFFFE},  // pattern copy of a white brush: near white everywhere
+      {0xF0, 0x000000, 0x000001, 0x000001},
+      {0x33, 0x123456, 0xFFFFFF, 0x000000},  // NOTSRCCOPY
+      {0x0A, 0x0000FF, 0xFFFF00, 0xFFFF00},  // the inverse brush
+      {0xAE, 0x0000FF, 0x000000, 0xFFFFFE},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    const DibParts dib = Bitmap(2, 1, 1);
+    TBitmap bitmap;
+    ASSERT_TRUE(DecodeDib(dib.info, dib.bits, bitmap));
+    ApplyRasterOpToMonoBitmap(bitmap, c.code, c.brush);
+    EXPECT_EQ(Pixels(bitmap), (std::vector<COLORREF>{c.black, c.white}));
+  }
+  // Codes that keep the source, and codes beyond 255, keep the one-bit format.
+  for (uint32_t code : {0xCCu, 0x88u, 0x100u}) {
+    const DibParts dib = Bitmap(2, 1, 1);
+    TBitmap bitmap;
+    ASSERT_TRUE(DecodeDib(dib.info, dib.bits, bitmap));
+    ApplyRasterOpToMonoBitmap(bitmap, code, 0xFF);
+    EXPECT_EQ(bitmap.Format, TPixelFormat::Bits1) << code;
+  }
+  EXPECT_TRUE(RopUsesSource(0xCC));
+  EXPECT_TRUE(RopUsesSource(0x88));
+  for (uint32_t code : {0x00u, 0x55u, 0x5Au, 0xAAu, 0xF0u, 0xFFu}) EXPECT_FALSE(RopUsesSource(code)) << code;
+}
+
+TEST(MetafileBitmaps, OperationsChooseSamplesAndColourKeys) {
+  const DibParts colour = Bitmap(8, 8, 24), mono = Bitmap(8, 8, 1);
+  const struct {
+    const char* what;
+    std::string record;
+    const char* filter;
+    const char* mask;
+  } cases[] = {
+      {"SRCCOPY, 24 bits: JPEG, no key", BitBlt(0xCC0020, &colour), "/DCTDecode", "(none)"},
+      {"SRCAND, 1 bit: exact samples, white hidden", BitBlt(0x8800C6, &mono), "/FlateDecode", "[ 255 255 255 255 255 255 ]"},
+      {"SRCPAINT: black hidden", BitBlt(0xEE0086, &colour), "/FlateDecode", "[ 0 0 0 0 0 0 ]"},
+      {"TRANSPARENTBLT magenta", EmfBitmapRec(116, {0, 0, 0, 0, 0, 0, 8, 8, 0xFF00FF, 0, 0, kOne, 0, 0, kOne, 0, 0, 0, 0, 0, 0, 0, 0, 8, 8}, {{&colour, 84}}),
+       "/FlateDecode", "[ 255 255 0 0 255 255 ]"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    PlayerFixture f;
+    f.Play({c.record});
+    ASSERT_EQ(f.images.size(), 1u);
+    EXPECT_EQ(Entry(f.images[0], "Filter"), c.filter);
+    EXPECT_EQ(Entry(f.images[0], "Mask"), c.mask);
+    EXPECT_EQ(Entry(f.images[0], "ColorSpace"), "/DeviceRGB");
+    EXPECT_EQ(PathOps(f.player.Painter().Buffer()), "q cm /" + f.images[0]->ResourceName + " Do Q");
+  }
+  // The one-bit bitmap under SRCAND keeps its pixels: black and white samples.
+  PlayerFixture f;
+  f.Play({BitBlt(0x8800C6, &mono)});
+  ASSERT_EQ(f.images.size(), 1u);
+  EXPECT_EQ(f.images[0]->Width, 8);
+}
+
+TEST(MetafileBitmaps, RecordsWithoutBitmapPaintTheBrushBox) {
+  const std::string red = EmfRec(39, {1, 0, 0x0000FF, 0}) + EmfRec(37, {1});
+  const std::string black = EmfRec(39, {1, 0, 0, 0}) + EmfRec(37, {1});
+  const struct {
+    const char* what;
+    std::vector<std::string> records;
+    const char* ops;
+  } cases[] = {
+      {"PATCOPY, red brush", {red, BitBlt(0xF00021, nullptr)}, "re f"},
+      {"destination only", {black, BitBlt(0xAA0029, nullptr)}, ""},
+      {"SRCAND, white brush", {BitBlt(0x8800C6, nullptr)}, ""},
+      {"SRCAND, black brush", {black, BitBlt(0x8800C6, nullptr)}, "re f"},
+      {"null brush", {EmfRec(37, {0x80000005}), BitBlt(0xF00021, nullptr)}, ""},
+      {"BLACKNESS", {BitBlt(0x000042, nullptr)}, "re f"},
+      {"DSTINVERT", {BitBlt(0x550009, nullptr)}, "q /R gs re f Q"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    PlayerFixture f;
+    const std::string content = f.Play(c.records);
+    EXPECT_EQ(OpsWithoutNames(content), c.ops);
+    EXPECT_TRUE(f.images.empty());
+  }
+  // The box is the destination grown by one unit on every side, filled with the brush.
+  PlayerFixture f;
+  const std::string content = f.Play({red, BitBlt(0xF00021, nullptr, 10, 10, 20, 20)});
+  EXPECT_NE(content.find("1 0 0 rg"), std::string::npos) << content;
+  EXPECT_NE(content.find("90 690 220 220 re"), std::string::npos) << content;
+  // BLACKNESS paints black and leaves the brush's fill colour for what follows.
+  PlayerFixture b;
+  const std::string blackness = b.Play({red, BitBlt(0x000042, nullptr), EmfRec(43, {0, 0, 5, 5})});
+  EXPECT_NE(blackness.find("0 0 0 rg"), std::string::npos) << blackness;
+  EXPECT_NE(blackness.rfind("1 0 0 rg"), std::string::npos) << blackness;
+  EXPECT_GT(blackness.rfind("1 0 0 rg"), blackness.find("0 0 0 rg")) << blackness;
+}
+
+TEST(MetafileBitmaps, AlphaBlendSharesOneStatePerAlpha) {
+  const DibParts dib = Bitmap(4, 4, 24);
+  const auto blend = [&](int alpha) {
+    return EmfBitmapRec(114, {0, 0, 0, 0, 0, 0, 4, 4, int64_t(alpha) << 16, 0, 0, kOne, 0, 0, kOne, 0, 0, 0, 0, 0, 0, 0, 0, 4, 4},
+                        {{&dib, 84}});
+  };
+  PlayerFixture f;
+  const std::string content = f.Play({blend(128), blend(128), blend(255)});
+  ASSERT_EQ(f.states.size(), 2u);
+  const std::string& name = f.states[0]->resource_name;
+  EXPECT_EQ(name.rfind("RiruvAZIGS", 0), 0u);
+  EXPECT_EQ(name.size(), 18u);
+  EXPECT_EQ(PathOps(content), "q /" + name + " gs q cm /" + f.images[0]->ResourceName + " Do Q Q q /" + name + " gs q cm /" +
+                                  f.images[1]->ResourceName + " Do Q Q q /" + f.states[1]->resource_name + " gs q cm /" +
+                                  f.images[2]->ResourceName + " Do Q Q");
+  const auto* state = static_cast<TEMFGraphicState*>(f.states[0]);
+  EXPECT_DOUBLE_EQ(state->Alpha, 128 / 255.0);
+  EXPECT_DOUBLE_EQ(static_cast<TEMFGraphicState*>(f.states[1])->Alpha, 1.0);
+  EXPECT_EQ(state->CreatedBy, "AlphaBlend");
+}
+
+TEST(MetafileBitmaps, MaskBltAndPlgBltUseSoftMasks) {
+  const DibParts dib = Bitmap(8, 8, 24), mask = Bitmap(8, 8, 1);
+  PlayerFixture f;
+  f.Play({EmfBitmapRec(78, {0, 0, 0, 0, 0, 0, 8, 8, 0xAACC0020, 0, 0, kOne, 0, 0, kOne, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+                       {{&dib, 84}, {&mask, 112}})});
+  ASSERT_EQ(f.images.size(), 2u);
+  EXPECT_NE(Entry(f.images[0], "SMask"), "(none)");
+  EXPECT_EQ(Entry(f.images[0], "Mask"), "(none)");
+  EXPECT_EQ(Entry(f.images[1], "ColorSpace"), "/DeviceGray");
+  EXPECT_NE(f.images[0]->ResourceName, f.images[1]->ResourceName);
+
+  // PLGBLT: the unit square of the image lands on the parallelogram (upper-left P0, upper-right
+  // P1, lower-left P2): 100 x 50 units upright, then turned by a quarter.
+  const auto plg = [&](int x0, int y0, int x1, int y1, int x2, int y2) {
+    return EmfBitmapRec(79, {0, 0, 0, 0, x0, y0, x1, y1, x2, y2, 0, 0, 8, 8, kOne, 0, 0, kOne, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+                        {{&dib, 96}});
+  };
+  PlayerFixture p;
+  const std::string content = p.Play({plg(0, 0, 100, 0, 0, 50), plg(50, 0, 50, 100, 0, 0)});
+  // One unit is 10 form units, y turned upwards from 1000.
+  EXPECT_NE(content.find("1000 0 0 500 0 500 cm"), std::string::npos) << content;
+  EXPECT_NE(content.find("0 -1000 500 0 0 1000 cm"), std::string::npos) << content;
+}
+
+TEST(MetafileBitmaps, SourceRectanglesAreCutToTheBitmap) {
+  const DibParts dib = Bitmap(8, 8, 24);
+  // STRETCHBLT of the source (4, 0, 8, 8) from an 8 x 8 bitmap onto 80 x 80 units: the part
+  // inside the bitmap is 4 x 8 pixels and lands on the left half of the destination.
+  PlayerFixture f;
+  const std::string content =
+      f.Play({EmfBitmapRec(77, {0, 0, 0, 0, 0, 0, 80, 80, 0xCC0020, 4, 0, kOne, 0, 0, kOne, 0, 0, 0, 0, 0, 0, 0, 0, 8, 8},
+                           {{&dib, 84}})});
+  ASSERT_EQ(f.images.size(), 1u);
+  EXPECT_EQ(f.images[0]->Width, 4);
+  EXPECT_EQ(f.images[0]->Height, 8);
+  EXPECT_NE(content.find("400 0 0 800 0 200 cm"), std::string::npos) << content;
+  // A source entirely outside draws nothing; a BITMAPINFO size far beyond the record is cut at
+  // the record's end and the bitmap still decodes.
+  PlayerFixture outside;
+  outside.Play({EmfBitmapRec(77, {0, 0, 0, 0, 0, 0, 80, 80, 0xCC0020, 20, 0, kOne, 0, 0, kOne, 0, 0, 0, 0, 0, 0, 0, 0, 8, 8},
+                             {{&dib, 84}})});
+  EXPECT_TRUE(outside.images.empty());
+  std::string record = BitBlt(0xCC0020, &dib, 0, 0, 8, 8);
+  record[88] = char(0x88), record[89] = char(0x13);  // BITMAPINFO size 5000
+  PlayerFixture big;
+  big.Play({record});
+  EXPECT_EQ(big.images.size(), 1u);
+}
+
+TEST(MetafileBitmaps, SetDIBitsToDeviceDrawsTheScanLinesItCarries) {
+  // A 4 x 8 bitmap of which the record carries the lower 4 scan lines (start 0, 4 lines).
+  const DibParts dib = Bitmap(4, 8, 24);
+  DibParts part = dib;
+  part.bits = dib.bits.substr(0, dib.bits.size() / 2);
+  PlayerFixture f;
+  const std::string content =
+      f.Play({EmfBitmapRec(80, {0, 0, 0, 0, 10, 10, 0, 0, 4, 8, 0, 0, 0, 0, 0, 0, 4}, {{&part, 48}})});
+  ASSERT_EQ(f.images.size(), 1u);
+  EXPECT_EQ(f.images[0]->Height, 4);
+  // The lines carried are the lower half: destination rows 14 to 18 (form y 860 down to 820).
+  EXPECT_NE(content.find(" 100 820 cm"), std::string::npos) << content;
+}
+
+TEST(MetafileBitmaps, LargeTriangleGradientsCoarsenTheirBoxes) {
+  // Triangles over 2,000,000 x 2,000,000 units: each record writes a bounded number of boxes and
+  // every record draws.
+  const auto triangle = [](int size, int red) {
+    return EmfRec(118, {0, 0, 0, 0, 3, 1, 2, 0, 0, red << 8, 0, size, 0, 0, 0xFF00, 0, size, 0xFF000000, 0, 0, 1, 2});
+  };
+  PlayerFixture f;
+  std::vector<std::string> records(6, triangle(2000000, 0x80));
+  records.push_back(triangle(10, 0xFF));
+  const std::string content = f.Play(records);
+  size_t boxes = 0;
+  for (size_t at = 0; (at = content.find(" re", at)) != std::string::npos; ++at) ++boxes;
+  EXPECT_LE(boxes, 7u * kMaxTriangleBoxes);
+  // The last, small triangle is drawn: its first box, one row below the red corner.
+  EXPECT_NE(content.find("0.9019 0.1019 0 rg\n-10 970 30 30 re"), std::string::npos);
+  // A small triangle is filled at one box of 3 x 3 units a unit, its colour following the
+  // vertices: about half of its 10 x 10 square.
+  PlayerFixture small;
+  const std::string one = small.Play({triangle(10, 0xFF)});
+  size_t small_boxes = 0;
+  for (size_t at = 0; (at = one.find(" 30 30 re", at)) != std::string::npos; ++at) ++small_boxes;
+  EXPECT_GE(small_boxes, 40u);
+  EXPECT_LE(small_boxes, 70u);
+}
+
+}  // namespace
