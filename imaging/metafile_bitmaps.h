@@ -3,8 +3,11 @@
 // decoded by the shared DIB decoder, cut to the record's source rectangle (the part inside the
 // bitmap), recoloured by the raster operation when it is a one-bit bitmap, and drawn as an
 // image XObject at the mapped destination: kept exactly (Flate-compressed samples) where a
-// colour key or mask needs exact colours, JPEG-encoded otherwise. A record without bitmap data
-// paints the destination with the brush, black, white or inverts it, as its operation says.
+// colour key or mask needs exact colours, JPEG-encoded otherwise. ALPHABLEND draws under an
+// ExtGState of its constant alpha (value / 255) and, for a 32-bit bitmap with per-pixel alpha, a
+// soft mask of those alphas. A record without bitmap data paints the destination with the brush,
+// black, white or inverts it, as its operation says. The handlers are in metafile_bitmaps.cpp,
+// the shared image, mask and state pieces in metafile_bitmap_images.cpp.
 #pragma once
 
 #include <cstdint>

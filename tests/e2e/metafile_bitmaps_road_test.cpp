@@ -80,6 +80,18 @@ DibParts Solid24(Rgb c) { return SplitBmp(QuadrantBmp(32, 24, [c](int, int) { re
 // A 32 x 32 mask whose left half is set.
 DibParts LeftHalfMask() { return SplitBmp(QuadrantBmp(32, 1, [](int x, int) { return x < 16 ? kWhite : kBlack; })); }
 
+// A 32 x 32 bitmap of premultiplied 32-bit pixels: opaque blue on the left, fully transparent
+// on the right.
+DibParts HalfTransparent32() {
+  BmpSpec spec;
+  spec.width = 32;
+  spec.height = 32;
+  spec.bit_count = 32;
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 32; ++x) spec.pixels += x < 16 ? std::string("\xFF\0\0\xFF", 4) : std::string(4, '\0');
+  return SplitBmp(BuildBmp(spec));
+}
+
 std::string PackedDib(const DibParts& dib) { return dib.info + dib.bits; }
 
 // ---- records ----
@@ -102,8 +114,8 @@ std::string MaskBlt(int x, int y, const DibParts& dib, const DibParts& mask) {
                       {{&dib, 84}, {&mask, 112}});
 }
 
-std::string AlphaBlend(int x, int y, int alpha, const DibParts& dib) {
-  return EmfBitmapRec(114, {0, 0, 0, 0, x, y, 32, 32, int64_t(alpha) << 16, 0, 0, kOne, 0, 0, kOne, 0, 0, 0, 0, 0, 0,
+std::string AlphaBlend(int x, int y, int alpha, const DibParts& dib, bool per_pixel = false) {
+  return EmfBitmapRec(114, {0, 0, 0, 0, x, y, 32, 32, int64_t(alpha) << 16 | (per_pixel ? 0x01000000 : 0), 0, 0, kOne, 0, 0, kOne, 0, 0, 0, 0, 0, 0,
                             0, 0, 32, 32},
                       {{&dib, 84}});
 }
@@ -220,6 +232,8 @@ TEST_F(MetafileBitmapsRoadTest, RecordsRenderTheirBitmapsAndOperations) {
        {Fill(16, 16, 32, 32, kRed), Fill(16, 32, 32, 48, kBlue), Fill(32, 16, 48, 48, kYellow)}, 12},
       {"ALPHABLEND at constant alpha 128", false, {AlphaBlend(16, 16, 128, blue)},
        {Fill(16, 16, 48, 48, Rgb{127, 127, 128}), yellow_corner}, 4},
+      {"ALPHABLEND with per-pixel alpha", false, {AlphaBlend(16, 16, 255, HalfTransparent32(), true)},
+       {Fill(16, 16, 32, 48, kBlue), Fill(32, 16, 48, 48, kYellow)}, 2},
       {"GRADIENTFILL triangle", false, {TriangleGradient()},
        {{4, 4, 40, 20, TriangleColour}, {4, 4, 20, 40, TriangleColour}, yellow_corner}, 20},
       {"WMF STRETCHDIB 24 bits", true, {WmfStretchDib(8, 8, 48, 48, q24)}, {QuadrantsAt(8, 8, 48)}, 12},

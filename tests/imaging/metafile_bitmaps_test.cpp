@@ -188,6 +188,23 @@ TEST(MetafileBitmaps, AlphaBlendSharesOneStatePerAlpha) {
   EXPECT_EQ(PathOps(content), "q /" + name + " gs q cm /" + f.images[0]->ResourceName + " Do Q Q q /" + name + " gs q cm /" +
                                   f.images[1]->ResourceName + " Do Q Q q /" + f.states[1]->resource_name + " gs q cm /" +
                                   f.images[2]->ResourceName + " Do Q Q");
+  // Per-pixel alpha of a 32-bit bitmap (AC_SRC_ALPHA): exact colours and a soft mask of the
+  // fourth bytes, marked as premultiplied.
+  BmpSpec spec;
+  spec.width = 2;
+  spec.height = 1;
+  spec.bit_count = 32;
+  spec.pixels = std::string("\x80\0\0\x80\0\0\0\0", 8);
+  const DibParts alpha_dib = SplitBmp(BuildBmp(spec));
+  PlayerFixture a;
+  a.Play({EmfBitmapRec(114, {0, 0, 0, 0, 0, 0, 2, 1, 0x01FF0000, 0, 0, kOne, 0, 0, kOne, 0, 0, 0, 0, 0, 0, 0, 0, 2, 1},
+                       {{&alpha_dib, 84}})});
+  ASSERT_EQ(a.images.size(), 2u);
+  EXPECT_EQ(Entry(a.images[0], "Filter"), "/FlateDecode");
+  EXPECT_NE(Entry(a.images[0], "SMask"), "(none)");
+  EXPECT_EQ(Entry(a.images[1], "ColorSpace"), "/DeviceGray");
+  EXPECT_EQ(Entry(a.images[1], "Matte"), "[ 0 0 0 ]");
+
   const auto* state = static_cast<TEMFGraphicState*>(f.states[0]);
   EXPECT_DOUBLE_EQ(state->Alpha, 128 / 255.0);
   EXPECT_DOUBLE_EQ(static_cast<TEMFGraphicState*>(f.states[1])->Alpha, 1.0);
@@ -241,6 +258,20 @@ TEST(MetafileBitmaps, SourceRectanglesAreCutToTheBitmap) {
   PlayerFixture big;
   big.Play({record});
   EXPECT_EQ(big.images.size(), 1u);
+  // Run-length data of 10 bytes cannot stand for 4096 x 4096 pixels: no image, the brush box.
+  BmpSpec rle;
+  rle.width = 4096;
+  rle.height = 4096;
+  rle.bit_count = 8;
+  rle.compression = 1;
+  rle.colours_used = 2;
+  rle.palette = {0, 0xFFFFFF};
+  rle.pixels = std::string("\x04\x01\x00\x00\x02\x01\x00\x00\x00\x01", 10);
+  const DibParts huge = SplitBmp(BuildBmp(rle));
+  PlayerFixture refused;
+  const std::string box = refused.Play({BitBlt(0xCC0020, &huge, 0, 0, 8, 8)});
+  EXPECT_TRUE(refused.images.empty());
+  EXPECT_EQ(PathOps(box), "re f");
 }
 
 TEST(MetafileBitmaps, SetDIBitsToDeviceDrawsTheScanLinesItCarries) {
