@@ -8,6 +8,7 @@ packages=(
   qpdf poppler-utils mupdf-tools ghostscript img2pdf libtiff-tools imagemagick
   fonts-liberation fonts-dejavu-core xvfb xauth bc
   fig2dev xfig-libs emf2svg librsvg2-bin
+  clang libclang-rt-dev
 )
 missing=()
 for p in "${packages[@]}"; do
