@@ -15,6 +15,10 @@ if [ ! -x "$tool" ] || [ ! -f "$library" ]; then
   cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=Release -DKESTRANE_TESTAPP=OFF >/dev/null
   cmake --build "$build" -j3 --target convert_measure kestrane >/dev/null
 fi
+# The library finds its GDI+ module beside itself, so it is loaded by an absolute path.
+build=$(cd "$build" && pwd)
+tool=$build/tests/convert_measure
+library=$build/libkestrane.so
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 

@@ -73,41 +73,123 @@ int ZDecompressCheck(int result) {
   return result;
 }
 
+// ---- piecewise deflating ----
+
+TDeflater::TDeflater(TZCompressionLevel level) : stream_(new z_stream) {
+  std::memset(stream_, 0, sizeof *stream_);
+  stream_->zalloc = HeapAlloc;
+  stream_->zfree = HeapFree;
+  if (ZDeflateInit(*stream_, ZlibLevel(level)) != Z_OK) {
+    delete stream_;
+    throw EZlibError();
+  }
+}
+
+TDeflater::~TDeflater() {
+  if (!finished_) deflateEnd(stream_);
+  delete stream_;
+}
+
+void TDeflater::Add(const void* data, size_t size) {
+  if (finished_) throw EZlibError();
+  if (size == 0) return;
+  total_in_ += size;
+  Run(data, size, false);
+}
+
+void TDeflater::Run(const void* data, size_t size, bool finish) {
+  InputFeeder input{static_cast<const Bytef*>(data), static_cast<int64_t>(size)};
+  for (;;) {
+    input.Refill(*stream_);
+    if (used_ == out_.size()) {
+      // Growing by half of what is held keeps the copies linear and the spare room small.
+      const size_t step = std::max<size_t>(used_ / 2, size_t{1} << 16);
+      out_.resize(used_ + step);
+    }
+    const uInt offered = OfferOutput(*stream_, out_, static_cast<int64_t>(used_));
+    const bool last_input = input.remaining == 0;
+    const int rc = deflate(stream_, finish && last_input ? Z_FINISH : Z_NO_FLUSH);
+    used_ += offered - stream_->avail_out;
+    if (rc == Z_STREAM_END) return;
+    const bool all_taken = !finish && last_input && stream_->avail_in == 0;
+    if (rc == Z_BUF_ERROR && all_taken) return;  // nothing was pending
+    ZCompressCheck(rc);
+    // Without finishing, the work is done once all input is taken and room is left over.
+    if (all_taken && stream_->avail_out != 0) return;
+  }
+}
+
+std::string TDeflater::Finish() {
+  if (finished_) throw EZlibError();
+  Run(nullptr, 0, true);
+  finished_ = true;
+  const int rc = deflateEnd(stream_);
+  out_.resize(used_);
+  std::string result;
+  result.swap(out_);
+  ZCompressCheck(rc);
+  return result;
+}
+
 int DeflateBuffer(const void* in, int64_t inSize, std::string& out, TZCompressionLevel level) {
   out.clear();
   if (inSize < 0 || (inSize > 0 && in == nullptr)) throw EZlibError();
-  z_stream zs;
-  std::memset(&zs, 0, sizeof zs);
-  zs.zalloc = HeapAlloc;
-  zs.zfree = HeapFree;
-  ZCompressCheck(ZDeflateInit(zs, ZlibLevel(level)));
-  InputFeeder input{static_cast<const Bytef*>(in), inSize};
-  int64_t used = 0;
-  try {
-    out.resize(static_cast<size_t>(RoundUp256(inSize + inSize / 10 + 12)));
-    for (;;) {
-      input.Refill(zs);
-      if (used == static_cast<int64_t>(out.size())) out.resize(out.size() * 2);
-      const uInt offered = OfferOutput(zs, out, used);
-      const int flush = input.remaining == 0 ? Z_FINISH : Z_NO_FLUSH;
-      const int rc = deflate(&zs, flush);
-      used += offered - zs.avail_out;
-      if (rc == Z_STREAM_END) break;
-      ZCompressCheck(rc);
-    }
-  } catch (...) {
-    deflateEnd(&zs);
-    out.clear();
-    out.shrink_to_fit();
-    throw;
+  TDeflater deflater(level);
+  const auto* next = static_cast<const char*>(in);
+  for (int64_t left = inSize; left > 0;) {
+    const int64_t piece = std::min(left, kZlibChunk);
+    deflater.Add(next, static_cast<size_t>(piece));
+    next += piece;
+    left -= piece;
   }
-  const int endResult = deflateEnd(&zs);
-  if (endResult < 0) {
-    out.clear();
-    ZCompressCheck(endResult);
-  }
-  out.resize(static_cast<size_t>(used));
+  out = deflater.Finish();
   return 0;
+}
+
+// ---- piecewise inflating ----
+
+TInflater::TInflater(const void* data, size_t size)
+    : stream_(new z_stream), next_(static_cast<const unsigned char*>(data)), remaining_(size) {
+  std::memset(stream_, 0, sizeof *stream_);
+  stream_->zalloc = HeapAlloc;
+  stream_->zfree = HeapFree;
+  initialised_ = ZInflateInit(*stream_) == Z_OK;
+  failed_ = !initialised_;
+}
+
+TInflater::~TInflater() {
+  if (initialised_) inflateEnd(stream_);
+  delete stream_;
+}
+
+bool TInflater::Read(void* out, size_t size) {
+  auto* at = static_cast<Bytef*>(out);
+  while (size > 0) {
+    if (failed_ || ended_) {
+      failed_ = true;
+      return false;
+    }
+    if (stream_->avail_in == 0 && remaining_ > 0) {
+      const size_t piece = std::min<size_t>(remaining_, static_cast<size_t>(kZlibChunk));
+      stream_->next_in = const_cast<Bytef*>(next_);
+      stream_->avail_in = static_cast<uInt>(piece);
+      next_ += piece;
+      remaining_ -= piece;
+    }
+    const size_t room = std::min<size_t>(size, static_cast<size_t>(kZlibChunk));
+    stream_->next_out = at;
+    stream_->avail_out = static_cast<uInt>(room);
+    const int rc = inflate(stream_, Z_NO_FLUSH);
+    const size_t made = room - stream_->avail_out;
+    at += made;
+    size -= made;
+    if (rc == Z_STREAM_END) {
+      ended_ = true;
+    } else if (rc != Z_OK) {
+      failed_ = true;  // corrupt, cut short (no progress possible) or dictionary-bound
+    }
+  }
+  return true;
 }
 
 int InflateBuffer(const void* in, int64_t inSize, std::string& out, int64_t sizeEstimate,

@@ -78,6 +78,56 @@ int DeflateBuffer(const void* in, int64_t inSize, std::string& out, TZCompressio
 int InflateBuffer(const void* in, int64_t inSize, std::string& out, int64_t sizeEstimate = 0,
                   int64_t maxOutput = kMaxDecodedSize);
 
+// Compresses data handed over piece by piece (the rows of a picture, say), so that the plain
+// data never has to be held whole. The compressed bytes grow in a string of their own, by
+// half of what they hold each time, and are taken whole by Finish. Raises EZlibError on a
+// zlib failure.
+class TDeflater {
+ public:
+  explicit TDeflater(TZCompressionLevel level = TZCompressionLevel::Default);
+  ~TDeflater();
+  TDeflater(const TDeflater&) = delete;
+  TDeflater& operator=(const TDeflater&) = delete;
+
+  void Add(const void* data, size_t size);
+  void Add(const std::string& data) { Add(data.data(), data.size()); }
+  // Ends the stream and answers the compressed bytes; the deflater is then spent.
+  std::string Finish();
+  // Plain bytes handed over so far.
+  uint64_t TotalIn() const { return total_in_; }
+
+ private:
+  void Run(const void* data, size_t size, bool finish);
+
+  z_stream_s* stream_;
+  std::string out_;
+  size_t used_ = 0;
+  uint64_t total_in_ = 0;
+  bool finished_ = false;
+};
+
+// Decompresses a zlib stream held by the caller piece by piece, into buffers the caller gives,
+// so that the whole output never has to be held at once.
+class TInflater {
+ public:
+  TInflater(const void* data, size_t size);
+  ~TInflater();
+  TInflater(const TInflater&) = delete;
+  TInflater& operator=(const TInflater&) = delete;
+
+  // Fills exactly `size` bytes; false when the stream ends before, is corrupt or cut short,
+  // or asks for a preset dictionary (the inflater then stays failed).
+  bool Read(void* out, size_t size);
+
+ private:
+  z_stream_s* stream_;
+  const unsigned char* next_;
+  size_t remaining_;
+  bool initialised_ = false;
+  bool failed_ = false;
+  bool ended_ = false;
+};
+
 // Initialise a zeroed zlib stream record for compression (zlib level, -1 = default) or
 // decompression; answer zlib's result.
 int ZDeflateInit(z_stream_s& stream, int level);

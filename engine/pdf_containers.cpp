@@ -329,9 +329,12 @@ void TPDFStream::SetData(std::string data) {
   }
 }
 
-void TPDFStream::StoreData(const std::string& data, bool compress) {
+void TPDFStream::StoreData(std::string data, bool compress) {
   std::string packed;
-  if (compress && !data.empty()) packed = DeflateString(data);
+  if (compress && !data.empty()) {
+    packed = DeflateString(data);
+    if (!packed.empty()) std::string().swap(data);  // the plain data are not needed any more
+  }
   if (dictionary_) {
     dictionary_->DeleteKey("Filter");
     // Parameters of the old filters would not describe the new data.
@@ -341,7 +344,7 @@ void TPDFStream::StoreData(const std::string& data, bool compress) {
     SetData(std::move(packed));
     if (dictionary_ && Owner()) dictionary_->SetValue("Filter", Owner()->NewName("FlateDecode"));
   } else {
-    SetData(data);
+    SetData(std::move(data));
   }
 }
 

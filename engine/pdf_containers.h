@@ -103,7 +103,7 @@ class TPDFStream : public TPDFObject {
   // Stores data and sets /Length to its byte count.
   void SetData(std::string data);
   // Stores data Flate-compressed (with /Filter /FlateDecode) or plain (without /Filter).
-  void StoreData(const std::string& data, bool compress);
+  void StoreData(std::string data, bool compress);
   // The data with its filters undone (the filter chain); empty when a filter fails.
   std::string GetDecodedData() const;
 

@@ -1,6 +1,7 @@
 #include "imaging/bitmap.h"
 
 #include <bit>
+#include <cstring>
 
 namespace kestrane {
 
@@ -42,19 +43,30 @@ bool TBitmap::ConvertTo24Bits() {
   if (Format == TPixelFormat::Bits24) return true;
   const int bits = BitsPerPixel();
   if (bits == 0) return false;
-  uint32_t red = RedMask, green = GreenMask, blue = BlueMask;
-  if (Format == TPixelFormat::Bits15) red = 0x7C00, green = 0x03E0, blue = 0x001F;
-  if (Format == TPixelFormat::Bits16) red = 0xF800, green = 0x07E0, blue = 0x001F;
-  if (Format == TPixelFormat::Bits32) red = 0xFF0000, green = 0xFF00, blue = 0xFF;
-
   TBitmap out;
   out.Width = Width;
   out.Height = Height;
   out.Format = TPixelFormat::Bits24;
   if (!out.Allocate()) return false;
-  for (int32_t y = 0; y < Height; ++y) {
+  for (int32_t y = 0; y < Height; ++y) RowAs24Bits(y, out.ScanLine(y));
+  Format = TPixelFormat::Bits24;
+  Bits = std::move(out.Bits);
+  return true;
+}
+
+bool TBitmap::RowAs24Bits(int32_t y, uint8_t* target) const {
+  const int bits = BitsPerPixel();
+  if (bits == 0) return false;
+  if (Format == TPixelFormat::Bits24) {
+    std::memcpy(target, ScanLine(y), static_cast<size_t>(Width) * 3);
+    return true;
+  }
+  uint32_t red = RedMask, green = GreenMask, blue = BlueMask;
+  if (Format == TPixelFormat::Bits15) red = 0x7C00, green = 0x03E0, blue = 0x001F;
+  if (Format == TPixelFormat::Bits16) red = 0xF800, green = 0x07E0, blue = 0x001F;
+  if (Format == TPixelFormat::Bits32) red = 0xFF0000, green = 0xFF00, blue = 0xFF;
+  {
     const uint8_t* source = ScanLine(y);
-    uint8_t* target = out.ScanLine(y);
     for (int32_t x = 0; x < Width; ++x, target += 3) {
       TPaletteEntry colour;
       if (bits <= 8) {
@@ -74,8 +86,6 @@ bool TBitmap::ConvertTo24Bits() {
       target[2] = colour.Red;
     }
   }
-  Format = TPixelFormat::Bits24;
-  Bits = std::move(out.Bits);
   return true;
 }
 

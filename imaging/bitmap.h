@@ -48,6 +48,9 @@ class TBitmap {
   // Converts the pixels to Bits24 in place: palette formats through the palette, 15 and 16 bits
   // and Custom through their masks, 32 bits by dropping the fourth byte. False for Device.
   bool ConvertTo24Bits();
+  // One row as ConvertTo24Bits makes it (Width x 3 bytes blue, green, red) into target,
+  // leaving the bitmap as it is. False for Device.
+  bool RowAs24Bits(int32_t row, uint8_t* target) const;
 
   int32_t Width = 0;
   int32_t Height = 0;

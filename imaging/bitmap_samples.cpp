@@ -1,5 +1,8 @@
 #include "imaging/bitmap_samples.h"
 
+#include <algorithm>
+#include <memory>
+
 #include "engine/flate.h"
 #include "engine/pdf_image.h"
 #include "engine/pdf_structure.h"
@@ -24,20 +27,33 @@ bool IsBlackAndWhite(const TBitmap& bitmap) {
                                         (bitmap.Palette[0] == white && bitmap.Palette[1] == black));
 }
 
-// The first `bytes` bytes of every row, rows from the top; with `pixel` > 1 the bytes of each
-// pixel are written in reverse order.
-std::string RowSamples(const TBitmap& bitmap, int64_t bytes, int pixel) {
+// The first `bytes` bytes of every row, rows from the top, in 24 bits when `to_24_bits`;
+// with `pixel` > 1 the bytes of each pixel are written in reverse order. Row by row into the
+// compressor when `compress`, so that the samples are never held whole beside the bitmap.
+std::string RowSamples(const TBitmap& bitmap, int64_t bytes, int pixel, bool to_24_bits, bool compress) {
   std::string samples;
-  samples.reserve(static_cast<size_t>(bytes * bitmap.Height));
+  std::unique_ptr<TDeflater> deflater;
+  if (compress) deflater = std::make_unique<TDeflater>();
+  else samples.reserve(static_cast<size_t>(bytes * bitmap.Height));
+  std::string converted(to_24_bits ? static_cast<size_t>(bitmap.Width) * 3 : 0, '\0');
+  std::string row_samples(static_cast<size_t>(bytes), '\0');
   for (int32_t y = 0; y < bitmap.Height; ++y) {
     const char* row = reinterpret_cast<const char*>(bitmap.ScanLine(y));
-    if (pixel == 1) {
-      samples.append(row, static_cast<size_t>(bytes));
-      continue;
+    if (to_24_bits) {
+      bitmap.RowAs24Bits(y, reinterpret_cast<uint8_t*>(converted.data()));
+      row = converted.data();
     }
-    for (int64_t x = 0; x < bytes; x += pixel)
-      for (int i = pixel - 1; i >= 0; --i) samples.push_back(row[x + i]);
+    if (pixel == 1) {
+      std::copy_n(row, bytes, row_samples.data());
+    } else {
+      char* out = row_samples.data();
+      for (int64_t x = 0; x < bytes; x += pixel)
+        for (int i = pixel - 1; i >= 0; --i) *out++ = row[x + i];
+    }
+    if (deflater) deflater->Add(row_samples);
+    else samples += row_samples;
   }
+  if (deflater) return deflater->Finish();
   return samples;
 }
 
@@ -57,35 +73,40 @@ bool LoadFromBitmap(TPDFImage& image, TBitmap& bitmap, const TBitmapPageKind* pa
       break;
     default: break;
   }
-  if (!keep && !bitmap.ConvertTo24Bits()) return false;
+  // Pixels of another format are converted to 24 bits row by row, as they are stored.
+  const bool to_24_bits = !keep && bitmap.Format != TPixelFormat::Bits24;
+  const TPixelFormat format = keep ? bitmap.Format : TPixelFormat::Bits24;
+  const bool compress = image.CompressImages == 1;
 
   const int64_t width = bitmap.Width;
   std::string samples;
   const char* colour_space = "DeviceRGB";
   int bits_per_component = 8;
   std::vector<int> decode;
-  switch (bitmap.Format) {
-    case TPixelFormat::Bits24: samples = RowSamples(bitmap, width * 3, 3); break;
-    case TPixelFormat::Bits32:
-      samples = RowSamples(bitmap, width * 4, 4);
-      colour_space = "DeviceCMYK";
-      break;
-    case TPixelFormat::Bits8:
-      samples = RowSamples(bitmap, width, 1);
-      colour_space = "DeviceGray";
-      break;
-    case TPixelFormat::Bits1: {
-      samples = RowSamples(bitmap, (width + 7) / 8, 1);
-      colour_space = "DeviceGray";
-      bits_per_component = 1;
-      const bool zero_is_black = page ? page->BlackIsZero : bitmap.Palette[0].Red == 0;
-      decode = zero_is_black ? std::vector<int>{0, 1} : std::vector<int>{1, 0};
-      break;
+  try {
+    switch (format) {
+      case TPixelFormat::Bits24: samples = RowSamples(bitmap, width * 3, 3, to_24_bits, compress); break;
+      case TPixelFormat::Bits32:
+        samples = RowSamples(bitmap, width * 4, 4, false, compress);
+        colour_space = "DeviceCMYK";
+        break;
+      case TPixelFormat::Bits8:
+        samples = RowSamples(bitmap, width, 1, false, compress);
+        colour_space = "DeviceGray";
+        break;
+      case TPixelFormat::Bits1: {
+        samples = RowSamples(bitmap, (width + 7) / 8, 1, false, compress);
+        colour_space = "DeviceGray";
+        bits_per_component = 1;
+        const bool zero_is_black = page ? page->BlackIsZero : bitmap.Palette[0].Red == 0;
+        decode = zero_is_black ? std::vector<int>{0, 1} : std::vector<int>{1, 0};
+        break;
+      }
+      default: return false;
     }
-    default: return false;
+  } catch (const std::exception&) {
+    samples.clear();  // a compressor failure stores the image without samples, as before
   }
-  const bool compress = image.CompressImages == 1;
-  if (compress) samples = DeflateString(samples);
 
   image.ImageType = page ? TPDFImage::kTiffPage : TPDFImage::kBitmapSamples;
   image.Width = bitmap.Width;

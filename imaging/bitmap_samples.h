@@ -15,7 +15,7 @@ struct TBitmapPageKind {
   bool BlackIsZero = false;  // a 1-bit page whose 0 bits are black
 };
 
-// Builds the image's XObject from the bitmap (whose format may be converted in place).
+// Builds the image's XObject from the bitmap, row by row (the bitmap is left as it is).
 // `page` is given for a bitmap decoded from a TIFF page, nullptr otherwise; `grey` takes an
 // 8-bit bitmap as grey samples without looking at its palette.
 //

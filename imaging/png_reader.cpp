@@ -91,7 +91,11 @@ void Unfilter(uint8_t filter, uint8_t* row, const uint8_t* previous, size_t leng
 void TPNGReader::LoadFromStream(TStream& stream, int mode) {
   std::string bytes;
   if (!ReadImageStream(stream, bytes)) bytes.clear();
-  LoadFromBytes(bytes, mode);
+  ReadChunks(bytes);
+  std::string().swap(bytes);  // the image data bytes are all that is needed from here on
+  std::string result;
+  DecodeImageData(Data, mode, result);
+  Data.swap(result);
 }
 
 void TPNGReader::LoadFromBytes(const std::string& bytes, int mode) {
@@ -166,13 +170,8 @@ bool TPNGReader::DecodeImageData(const std::string& compressed, int mode, std::s
 
   const uint64_t depth = BitDepth;
   const uint64_t channels = static_cast<uint64_t>(ChannelsOf(ColorType));
-  const bool alpha_only = ColorType == 6 && mode == kAlphaOnly;
-  const uint64_t kept = ColorType == 6 ? (alpha_only ? 1 : 3) : ColorType == 4 ? 1 : channels;
-  const uint64_t first_kept = alpha_only ? 3 : 0;
+  const uint64_t kept = ColorType == 6 ? (mode == kAlphaOnly ? 1 : 3) : ColorType == 4 ? 1 : channels;
   const uint64_t pixel_bits = channels * depth;
-  const size_t bpp = static_cast<size_t>(std::max<uint64_t>(1, pixel_bits / 8));
-  const uint64_t sample_bytes = depth / 8;  // 0 below 8 bits: then one sample a pixel, kept whole
-
   const bool interlaced = InterlaceMethod == 1;
   const TPass* passes = interlaced ? kAdam7 : kWhole;
   const size_t pass_count = interlaced ? std::size(kAdam7) : std::size(kWhole);
@@ -189,29 +188,48 @@ bool TPNGReader::DecodeImageData(const std::string& compressed, int mode, std::s
   if (needed > static_cast<uint64_t>(kMaxDecodedSize) || kept_row * Height > static_cast<uint64_t>(kMaxDecodedSize))
     return false;
 
-  const std::string inflated = InflateString(compressed, static_cast<int64_t>(needed));
-  if (inflated.size() < needed) return false;
+  try {
+    return DecodeRows(compressed, mode, result);
+  } catch (const std::exception&) {
+    result.clear();
+    return false;
+  }
+}
 
-  std::string plain(static_cast<size_t>(kept_row * Height), '\0');
+bool TPNGReader::DecodeRows(const std::string& compressed, int mode, std::string& result) {
+  const uint64_t depth = BitDepth;
+  const uint64_t channels = static_cast<uint64_t>(ChannelsOf(ColorType));
+  const bool alpha_only = ColorType == 6 && mode == kAlphaOnly;
+  const uint64_t kept = ColorType == 6 ? (alpha_only ? 1 : 3) : ColorType == 4 ? 1 : channels;
+  const uint64_t first_kept = alpha_only ? 3 : 0;
+  const uint64_t pixel_bits = channels * depth;
+  const size_t bpp = static_cast<size_t>(std::max<uint64_t>(1, pixel_bits / 8));
+  const uint64_t sample_bytes = depth / 8;  // 0 below 8 bits: then one sample a pixel, kept whole
+  const bool interlaced = InterlaceMethod == 1;
+  const TPass* passes = interlaced ? kAdam7 : kWhole;
+  const size_t pass_count = interlaced ? std::size(kAdam7) : std::size(kWhole);
+  const uint64_t kept_row = (uint64_t{Width} * kept * depth + 7) / 8;
+
+  // Rows are inflated, unfiltered and reduced one at a time. Without interlacing each goes
+  // straight to the compressor; interlaced passes fill the whole picture first.
+  TInflater inflater(compressed.data(), compressed.size());
+  TDeflater deflater;
+  std::string plain(static_cast<size_t>(interlaced ? kept_row * Height : kept_row), '\0');
   auto* out = reinterpret_cast<uint8_t*>(plain.data());
-  const auto* in = reinterpret_cast<const uint8_t*>(inflated.data());
-  size_t position = 0;
   for (size_t p = 0; p < pass_count; ++p) {
     const TPass& pass = passes[p];
     const uint64_t w = PassExtent(Width, pass.x0, pass.dx);
     const uint64_t h = PassExtent(Height, pass.y0, pass.dy);
     if (w == 0 || h == 0) continue;
     const size_t stored = static_cast<size_t>((w * pixel_bits + 7) / 8);
-    std::string row(stored, '\0');
-    std::string previous(stored, '\0');
-    auto* r = reinterpret_cast<uint8_t*>(row.data());
+    std::string row(stored + 1, '\0');
+    std::string previous(stored + 1, '\0');
     for (uint64_t j = 0; j < h; ++j) {
-      const uint8_t filter = in[position];
-      std::memcpy(r, in + position + 1, stored);
-      position += 1 + stored;
-      Unfilter(filter, r, reinterpret_cast<const uint8_t*>(previous.data()), stored, bpp);
+      if (!inflater.Read(row.data(), stored + 1)) return false;
+      auto* r = reinterpret_cast<uint8_t*>(row.data()) + 1;
+      Unfilter(r[-1], r, reinterpret_cast<const uint8_t*>(previous.data()) + 1, stored, bpp);
       const uint64_t y = pass.y0 + j * pass.dy;
-      uint8_t* target = out + y * kept_row;
+      uint8_t* target = interlaced ? out + y * kept_row : out;
       if (!interlaced && kept == channels) {
         std::memcpy(target, r, stored);  // nothing to drop: the row as it stands
       } else if (sample_bytes == 0) {
@@ -230,12 +248,13 @@ bool TPNGReader::DecodeImageData(const std::string& compressed, int mode, std::s
           std::memcpy(target + x * size, r + (i * channels + first_kept) * sample_bytes, static_cast<size_t>(size));
         }
       }
+      if (!interlaced) deflater.Add(target, static_cast<size_t>(kept_row));
       row.swap(previous);
-      r = reinterpret_cast<uint8_t*>(row.data());
     }
   }
   if (alpha_only) ColorType = 0;
-  result = DeflateString(plain);
+  if (interlaced) deflater.Add(plain);
+  result = deflater.Finish();
   return !result.empty();
 }
 

@@ -54,6 +54,8 @@ class TPNGReader {
 
  private:
   void ReadChunks(const std::string& bytes);
+  // DecodeImageData once the header is known to be usable; raises on a compressor failure.
+  bool DecodeRows(const std::string& compressed, int mode, std::string& result);
   void ReadPhys(const std::string& bytes, size_t at);
 };
 

@@ -122,8 +122,8 @@ void AppendPackBits(std::string_view strip, std::string& out) {
 
 }  // namespace
 
-bool StoreTIFFBitmap(TPDFImage& image, const TPDFTIFF& tiff, const TTIFFPage& page) {
-  const TTiffBitmap& bitmap = tiff.Bitmap;
+bool StoreTIFFBitmap(TPDFImage& image, TPDFTIFF& tiff, const TTIFFPage& page) {
+  TTiffBitmap& bitmap = tiff.Bitmap;
   if (bitmap.Components == 0 || !image.Structure) return false;
   TPDFStructure& store = *image.Structure;
   image.ImageType = TPDFImage::kTiffPage;
@@ -134,7 +134,9 @@ bool StoreTIFFBitmap(TPDFImage& image, const TPDFTIFF& tiff, const TTIFFPage& pa
   TPDFStream* stream = store.NewStream(std::string());
   TPDFDictionary* dictionary = stream->Dictionary();
   StartImageDictionary(store, dictionary, bitmap.Width, bitmap.Height, colour_space, bitmap.BitsPerComponent);
-  stream->StoreData(bitmap.Samples, image.CompressImages == 1);
+  // The samples go to the stream without a copy; the reader's bitmap is left without them.
+  stream->StoreData(std::move(bitmap.Samples), image.CompressImages == 1);
+  bitmap.Samples.clear();
   if (decode) dictionary->SetValue("Decode", decode);
   image.RegisterStream(stream);
   return true;

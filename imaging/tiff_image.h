@@ -21,7 +21,7 @@ bool LoadTIFFFax(TPDFImage& image, const TPDFTIFF& tiff, int page_number);
 bool LoadTIFFPackBits(TPDFImage& image, const TPDFTIFF& tiff, const TTIFFPage& page);
 // Stores the reader's decoded bitmap of the page as the image's samples (Flate-compressed
 // when the image's CompressImages is 1).
-bool StoreTIFFBitmap(TPDFImage& image, const TPDFTIFF& tiff, const TTIFFPage& page);
+bool StoreTIFFBitmap(TPDFImage& image, TPDFTIFF& tiff, const TTIFFPage& page);
 
 // The image reader of the TIFF format: index is the 1-based page (below 1 reads page 1, above
 // the page count the last page). Index -1 gives no image here: the image loader draws the whole

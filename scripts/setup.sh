@@ -9,6 +9,7 @@ packages=(
   fonts-liberation fonts-dejavu-core xvfb xauth bc
   fig2dev xfig-libs emf2svg librsvg2-bin
   clang libclang-rt-dev
+  netpbm
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -110,6 +110,41 @@ TEST(Flate, OutputIsCapped) {
   EXPECT_EQ(out, data);
 }
 
+// Rows handed over one at a time give the same zlib stream content as the whole data, and
+// reading it back in pieces gives the rows; a stream cut short or corrupt fails the read that
+// reaches the damage and every read after it.
+TEST(Flate, PiecewiseDeflateAndInflate) {
+  const std::string data = Varied(300'001);
+  TDeflater deflater;
+  for (size_t at = 0; at < data.size(); at += 977) deflater.Add(data.substr(at, 977));
+  deflater.Add(nullptr, 0);
+  EXPECT_EQ(deflater.TotalIn(), data.size());
+  const std::string packed = deflater.Finish();
+  EXPECT_EQ(InflateString(packed), data);
+  EXPECT_THROW(deflater.Add("x", 1), EZlibError);
+
+  TDeflater empty;
+  EXPECT_EQ(InflateString(empty.Finish()), "");
+  EXPECT_EQ(DecompressString(CompressString(std::string(), TZCompressionLevel::Default)), "");
+
+  TInflater whole(packed.data(), packed.size());
+  std::string back(data.size(), '\0');
+  ASSERT_TRUE(whole.Read(back.data(), 1));
+  ASSERT_TRUE(whole.Read(back.data() + 1, data.size() - 1));
+  EXPECT_EQ(back, data);
+  char extra = 0;
+  EXPECT_FALSE(whole.Read(&extra, 1));  // the stream has ended
+
+  TInflater cut(packed.data(), packed.size() / 2);
+  EXPECT_FALSE(cut.Read(back.data(), data.size()));
+  std::string corrupt = packed;
+  corrupt[corrupt.size() / 3] ^= 0x55;
+  TInflater damaged(corrupt.data(), corrupt.size());
+  const bool first = damaged.Read(back.data(), data.size());
+  EXPECT_FALSE(first && back == data);
+  EXPECT_FALSE(damaged.Read(&extra, 1));
+}
+
 TEST(Flate, PaethPredictor) {
   EXPECT_EQ(PaethPredictor(10, 10, 10), 10);
   EXPECT_EQ(PaethPredictor(11, 8, 10), 8);

@@ -1,7 +1,7 @@
 // Converts one image file to PDF through the library's export, loaded with dlopen as a host
 // program loads it, and prints the seconds the call took, the process's peak resident memory
 // in kilobytes and the result code, on one line.
-//   convert_measure LIBRARY SOURCE TARGET [TIFF_PAGE]
+//   convert_measure LIBRARY SOURCE TARGET [TIFF_PAGE [COMPRESS]]
 #include <dlfcn.h>
 #include <sys/resource.h>
 
@@ -15,7 +15,7 @@ using VorlentaFn = int (*)(const char*, const char*, int, const char*, const cha
 
 int main(int argc, char** argv) {
   if (argc < 4) {
-    std::fprintf(stderr, "usage: %s LIBRARY SOURCE TARGET [TIFF_PAGE]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s LIBRARY SOURCE TARGET [TIFF_PAGE [COMPRESS]]\n", argv[0]);
     return 2;
   }
   void* library = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
@@ -25,9 +25,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   const int tiff_page = argc > 4 ? std::atoi(argv[4]) : 0;
+  const int compress = argc > 5 ? std::atoi(argv[5]) : 0;
   const auto start = std::chrono::steady_clock::now();
-  const int result = vorlenta(argv[2], argv[3], tiff_page, "", "", "", "", 0, "", 0, 0, "", "", "", 1, 0, 0, 0, 0,
-                              0, 0, 0, "", "");
+  const int result = vorlenta(argv[2], argv[3], tiff_page, "", "", "", "", 0, "", 0, 0, "", "", "", 1, 0, compress, 0,
+                              0, 0, 0, 0, "", "");
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
