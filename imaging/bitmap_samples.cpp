@@ -108,22 +108,34 @@ bool LoadFromBitmap(TPDFImage& image, TBitmap& bitmap, const TBitmapPageKind* pa
     samples.clear();  // a compressor failure stores the image without samples, as before
   }
 
-  image.ImageType = page ? TPDFImage::kTiffPage : TPDFImage::kBitmapSamples;
-  image.Width = bitmap.Width;
-  image.Height = bitmap.Height;
+  TSampleLayout layout;
+  layout.Width = bitmap.Width;
+  layout.Height = bitmap.Height;
+  layout.ColourSpace = colour_space;
+  layout.BitsPerComponent = bits_per_component;
+  layout.Compressed = compress;
+  layout.Decode = std::move(decode);
+  layout.FromPage = page != nullptr;
+  StoreImageSamples(image, layout, std::move(samples));
+  return true;
+}
+
+void StoreImageSamples(TPDFImage& image, const TSampleLayout& layout, std::string samples) {
+  image.ImageType = layout.FromPage ? TPDFImage::kTiffPage : TPDFImage::kBitmapSamples;
+  image.Width = layout.Width;
+  image.Height = layout.Height;
   TPDFStructure& store = *image.Structure;
   TPDFStream* stream = store.NewStream(std::move(samples));
   TPDFDictionary* dictionary = stream->Dictionary();
   dictionary->SetValue("Type", store.NewName("XObject"));
   dictionary->SetValue("Subtype", store.NewName("Image"));
-  dictionary->SetValue("Width", store.NewNumeric(bitmap.Width));
-  dictionary->SetValue("Height", store.NewNumeric(bitmap.Height));
-  dictionary->SetValue("ColorSpace", store.NewName(colour_space));
-  dictionary->SetValue("BitsPerComponent", store.NewNumeric(bits_per_component));
-  if (compress) dictionary->SetValue("Filter", store.NewName("FlateDecode"));
-  if (!decode.empty()) dictionary->SetValue("Decode", store.NewIntegerArray(decode));
+  dictionary->SetValue("Width", store.NewNumeric(layout.Width));
+  dictionary->SetValue("Height", store.NewNumeric(layout.Height));
+  dictionary->SetValue("ColorSpace", store.NewName(layout.ColourSpace));
+  dictionary->SetValue("BitsPerComponent", store.NewNumeric(layout.BitsPerComponent));
+  if (layout.Compressed) dictionary->SetValue("Filter", store.NewName("FlateDecode"));
+  if (!layout.Decode.empty()) dictionary->SetValue("Decode", store.NewIntegerArray(layout.Decode));
   image.RegisterStream(stream);
-  return true;
 }
 
 }  // namespace kestrane

@@ -3,6 +3,9 @@
 // CompressImages switch is 1.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "imaging/bitmap.h"
 
 namespace kestrane {
@@ -28,5 +31,20 @@ struct TBitmapPageKind {
 // ImageType becomes 3 with a page, else 2. False (nothing built) for a bitmap without a known
 // pixel layout, or 32 bits from a page of another photometric interpretation.
 bool LoadFromBitmap(TPDFImage& image, TBitmap& bitmap, const TBitmapPageKind* page, bool grey);
+
+// What the samples of an image XObject are.
+struct TSampleLayout {
+  int32_t Width = 0;
+  int32_t Height = 0;
+  const char* ColourSpace = "DeviceRGB";
+  int BitsPerComponent = 8;
+  bool Compressed = false;  // Flate-compressed
+  std::vector<int> Decode;  // empty: none
+  bool FromPage = false;    // decoded from a TIFF page
+};
+
+// Builds the image's XObject holding the samples (taken without a copy) as LoadFromBitmap
+// does; the image's Structure must be set.
+void StoreImageSamples(TPDFImage& image, const TSampleLayout& layout, std::string samples);
 
 }  // namespace kestrane

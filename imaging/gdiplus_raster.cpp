@@ -1,5 +1,9 @@
 #include "imaging/gdiplus_raster.h"
 
+#include <algorithm>
+#include <string>
+
+#include "engine/flate.h"
 #include "engine/pdf_image.h"
 #include "imaging/bitmap_samples.h"
 #include "imaging/tiff_reader.h"
@@ -12,37 +16,71 @@ TGDIPlusSettings ConversionGDIPlusSettings() {
   return settings;
 }
 
+namespace {
+
+// The picture is drawn band by band into a bitmap of this many rows, each band compressed at
+// once, so that the drawn picture is never held whole.
+constexpr int32_t kBandRows = 64;
+
+// The rows of a band, turned from blue, green, red into red, green, blue, into the compressor.
+void CompressBandRows(const TBitmap& band, int32_t rows, TDeflater& deflater) {
+  std::string row(static_cast<size_t>(band.Width) * 3, '\0');
+  for (int32_t y = 0; y < rows; ++y) {
+    const uint8_t* source = band.ScanLine(y);
+    for (size_t x = 0; x < row.size(); x += 3) {
+      row[x] = static_cast<char>(source[x + 2]);
+      row[x + 1] = static_cast<char>(source[x + 1]);
+      row[x + 2] = static_cast<char>(source[x]);
+    }
+    deflater.Add(row);
+  }
+}
+
+}  // namespace
+
 bool LoadTIFFThroughGDIPlus(TPDFImage& image, TStream& stream, const TGDIPlusSettings& settings) {
-  TBitmap bitmap;
+  int32_t width = 0, height = 0;
   {
     TPDFTIFF tiff;
     stream.Seek(0, SeekOrigin::Begin);
     if (!tiff.LoadFromStream(stream)) return false;
     TTIFFPage first;
     if (!tiff.GetPage(1, first)) return false;
-    bitmap.Width = first.Width;
-    bitmap.Height = first.Height;
+    width = first.Width;
+    height = first.Height;
   }
   // A picture without pixels would make an image XObject without samples.
-  if (bitmap.Width <= 0 || bitmap.Height <= 0) return false;
-  bitmap.Format = TPixelFormat::Bits24;
-  if (!bitmap.Allocate()) return false;
-  bitmap.Bits.assign(bitmap.Bits.size(), '\xFF');
+  if (width <= 0 || height <= 0 || int64_t{width} * height > kMaxBitmapPixels || !image.Structure) return false;
+  TBitmap band;
+  band.Width = width;
+  band.Height = std::min(kBandRows, height);
+  band.Format = TPixelFormat::Bits24;
+  if (!band.Allocate()) return false;
 
   TGDIPlusSettings all_on = settings;
   all_on.HighQuality = all_on.Option2 = all_on.Option3 = true;
-  {
+  std::string samples;
+  try {
+    TDeflater deflater;
     TPDFPicasso picasso;
-    picasso.BeginPaint(bitmap, all_on);
+    picasso.BeginPaint(band, all_on);
     stream.Seek(0, SeekOrigin::Begin);
-    picasso.DrawImageStream(stream, 0, 0, bitmap.Width, bitmap.Height);
+    picasso.LoadImageStream(stream);  // a picture that cannot be decoded stays white
+    for (int32_t top = 0; top < height; top += band.Height) {
+      band.Bits.assign(band.Bits.size(), '\xFF');
+      picasso.DrawLoadedImage(0, -static_cast<double>(top), width, height);
+      CompressBandRows(band, std::min(band.Height, height - top), deflater);
+    }
+    samples = deflater.Finish();
+  } catch (const std::exception&) {
+    return false;
   }
-
-  const int32_t compress = image.CompressImages;
-  image.CompressImages = 1;
-  const bool built = LoadFromBitmap(image, bitmap, nullptr, false);
-  image.CompressImages = compress;
-  return built;
+  TSampleLayout layout;
+  layout.Width = width;
+  layout.Height = height;
+  layout.Compressed = true;
+  StoreImageSamples(image, layout, std::move(samples));
+  return true;
 }
 
 }  // namespace kestrane

@@ -69,6 +69,7 @@ TPDFPicasso::~TPDFPicasso() { EndGDIPlus(); }
 
 void TPDFPicasso::EndGDIPlus() {
   if (mode_ != kGDIPlus) return;
+  DisposeLoadedImage();
   DropPath();
   if (auto remove = Entry<GdipDeleteRegionFn>(kGdipDeleteRegion)) {
     for (GpRegion* region : saved_regions_) remove(region);
@@ -142,6 +143,32 @@ void TPDFPicasso::DrawImageStream(TStream& stream, double left, double top, doub
   draw(graphics_, image, static_cast<REAL>(left), static_cast<REAL>(top), static_cast<REAL>(width),
        static_cast<REAL>(height));
   dispose(image);
+}
+
+void TPDFPicasso::DisposeLoadedImage() {
+  if (!loaded_) return;
+  if (auto dispose = Entry<GdipDisposeImageFn>(kGdipDisposeImage)) dispose(loaded_);
+  loaded_ = nullptr;
+}
+
+bool TPDFPicasso::LoadImageStream(TStream& stream) {
+  DisposeLoadedImage();
+  if (mode_ != kGDIPlus || !graphics_) return false;
+  auto load = Entry<GdipLoadImageFromStreamFn>(kGdipLoadImageFromStream);
+  if (!load || !Entry<GdipDisposeImageFn>(kGdipDisposeImage)) return false;
+  TImageBytesStreamAdapter adapter(stream);
+  GpImage* image = nullptr;
+  if (load(adapter.Interface(), &image) != GpOk || !image) return false;
+  loaded_ = image;
+  return true;
+}
+
+void TPDFPicasso::DrawLoadedImage(double left, double top, double width, double height) {
+  if (mode_ != kGDIPlus || !graphics_ || !loaded_) return;
+  auto draw = Entry<GdipDrawImageRectFn>(kGdipDrawImageRect);
+  if (!draw) return;
+  draw(graphics_, loaded_, static_cast<REAL>(left), static_cast<REAL>(top), static_cast<REAL>(width),
+       static_cast<REAL>(height));
 }
 
 uint32_t TPDFPicasso::ToARGB(uint32_t colour, double alpha) {

@@ -74,6 +74,12 @@ class TPDFPicasso {
   // In GDI+ mode: decodes the image in the stream and draws it into the rectangle (pixels).
   // In any other mode, or when the image cannot be decoded, nothing is drawn.
   void DrawImageStream(TStream& stream, double left, double top, double width, double height);
+  // In GDI+ mode: decodes the image in the stream once, for any number of DrawLoadedImage
+  // calls (a picture drawn band by band); false when it cannot be decoded or in another mode.
+  // The image is given back by the next load and when painting ends.
+  bool LoadImageStream(TStream& stream);
+  // In GDI+ mode: draws the loaded image into the rectangle (pixels); nothing without one.
+  void DrawLoadedImage(double left, double top, double width, double height);
 
   // The stroke or fill colour (GDI 0x00BBGGRR) as a GDI+ ARGB value with the alpha in the top byte.
   uint32_t StrokeARGB() const { return ToARGB(StrokeColor, StrokeAlpha); }
@@ -131,6 +137,7 @@ class TPDFPicasso {
  private:
   static uint32_t ToARGB(uint32_t colour, double alpha);
   void EndGDIPlus();
+  void DisposeLoadedImage();
   void DropPath();
   GpPen* MakePen() const;
   void PaintStroke();
@@ -142,6 +149,7 @@ class TPDFPicasso {
   uint8_t mode_ = kNotPainting;
   KestraneDeviceContext dc_{};
   GpGraphics* graphics_ = nullptr;
+  GpImage* loaded_ = nullptr;  // by LoadImageStream
   ULONG_PTR token_ = 0;
   GpPath* path_ = nullptr;
   double current_x_ = 0, current_y_ = 0;
