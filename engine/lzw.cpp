@@ -71,6 +71,8 @@ bool TPDFLZWDecompressor::AppendOutput(const std::string& s) {
 
 std::string TPDFLZWDecompressor::Decompress(const std::string& data, int64_t maxOutput) {
   cap_ = EffectiveDecodeCap(maxOutput);
+  output_.clear();
+  if (ExpectedOutput > 0) output_.reserve(static_cast<size_t>(std::min(ExpectedOutput, cap_)));
   InitTable(data);
   // The first code (after any clear codes) only yields its string; an end-of-data code there
   // ends the data, which is then empty.

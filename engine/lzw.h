@@ -30,6 +30,9 @@ class TPDFLZWDecompressor {
   bool MostSignificantFirst = true;  // false: codes are packed from the low bit of each byte up
   bool EarlyChange = false;
   int FirstWidth = 9;                // 2 to 12; other values are taken as the nearest of these
+  // Bytes the caller expects (0: unknown): room for them, at most the cap, is taken at once, so
+  // that a large output is not copied as it grows.
+  int64_t ExpectedOutput = 0;
 
  private:
   static constexpr int kTableSize = 4096;

@@ -157,22 +157,46 @@ bool TPDFGIFDecoder::DrawToBitmap(TPDFRgbBitmap& bitmap) const {
   return true;
 }
 
-void TPDFGIFDecoder::DrawBlock(const TPDFGIFImageBlock& block, TPDFRgbBitmap& bitmap, int64_t& budget) const {
-  if (block.Width == 0 || block.Height == 0 || block.Left >= bitmap.Width || block.Top >= bitmap.Height) return;
-  // A frame in row order needs no rows below the screen.
-  const uint64_t rows = block.Interlaced ? block.Height : std::min<uint64_t>(block.Height, bitmap.Height - block.Top);
-  const int64_t cap = static_cast<int64_t>(std::min<uint64_t>(uint64_t{block.Width} * rows, budget));
-  if (cap <= 0) return;
+bool TPDFGIFDecoder::OnScreen(const TPDFGIFImageBlock& block) const {
+  return block.Width != 0 && block.Height != 0 && block.Left < ScreenWidth && block.Top < ScreenHeight;
+}
 
+std::string TPDFGIFDecoder::DecodeIndices(const TPDFGIFImageBlock& block, int64_t& budget) const {
+  // A frame in row order needs no rows below the screen.
+  const uint64_t rows = block.Interlaced ? block.Height : std::min<uint64_t>(block.Height, ScreenHeight - block.Top);
+  const int64_t cap = static_cast<int64_t>(std::min<uint64_t>(uint64_t{block.Width} * rows, budget));
+  if (cap <= 0) return {};
   TPDFLZWDecompressor lzw;
   lzw.MostSignificantFirst = false;
   lzw.EarlyChange = false;
   lzw.FirstWidth = block.CodeSize + 1;
-  const std::string indices = lzw.Decompress(block.Data, cap);
+  lzw.ExpectedOutput = cap;
+  std::string indices = lzw.Decompress(block.Data, cap);
   budget -= static_cast<int64_t>(indices.size());
+  return indices;
+}
 
+void TPDFGIFDecoder::PaintRow(const TPDFGIFImageBlock& block, const std::string& indices, uint64_t k,
+                              uint32_t visible, char* target) const {
   const std::string& table = block.LocalTableFlag ? block.LocalColorTable : GlobalColorTable;
   const size_t entries = table.size() / 3;
+  const uint64_t first = k * block.Width;
+  const uint32_t count = static_cast<uint32_t>(std::min<uint64_t>(visible, indices.size() - first));
+  for (uint32_t x = 0; x < count; ++x, target += 3) {
+    const auto index = static_cast<uint8_t>(indices[first + x]);
+    if (index < entries) {
+      target[0] = table[index * size_t{3}];
+      target[1] = table[index * size_t{3} + 1];
+      target[2] = table[index * size_t{3} + 2];
+    } else {
+      target[0] = target[1] = target[2] = 0;  // no such colour: black
+    }
+  }
+}
+
+void TPDFGIFDecoder::DrawBlock(const TPDFGIFImageBlock& block, TPDFRgbBitmap& bitmap, int64_t& budget) const {
+  if (!OnScreen(block)) return;
+  const std::string indices = DecodeIndices(block, budget);
   const uint32_t visible = std::min<uint32_t>(block.Width, bitmap.Width - block.Left);
   // Rows for which the data hold no indices keep what lies beneath them.
   const uint64_t rows_decoded = (indices.size() + block.Width - 1) / block.Width;
@@ -181,42 +205,74 @@ void TPDFGIFDecoder::DrawBlock(const TPDFGIFImageBlock& block, TPDFRgbBitmap& bi
                                           : static_cast<uint32_t>(k);
     const uint64_t y = uint64_t{block.Top} + row;
     if (y >= bitmap.Height) continue;
-    const uint64_t first = k * block.Width;
-    const uint32_t count = static_cast<uint32_t>(std::min<uint64_t>(visible, indices.size() - first));
-    char* target = bitmap.Pixels.data() + (y * bitmap.Width + block.Left) * 3;
-    for (uint32_t x = 0; x < count; ++x, target += 3) {
-      const auto index = static_cast<uint8_t>(indices[first + x]);
-      if (index < entries) {
-        target[0] = table[index * size_t{3}];
-        target[1] = table[index * size_t{3} + 1];
-        target[2] = table[index * size_t{3} + 2];
-      } else {
-        target[0] = target[1] = target[2] = 0;  // no such colour: black
-      }
+    PaintRow(block, indices, k, visible, bitmap.Pixels.data() + (y * bitmap.Width + block.Left) * 3);
+  }
+}
+
+bool TPDFGIFDecoder::CompressPicture(TDeflater& deflater) const {
+  const uint64_t pixels = uint64_t{ScreenWidth} * ScreenHeight;
+  if (!Valid || pixels == 0 || pixels > kMaxPixels || Blocks.empty()) return false;
+  if (Blocks.size() > 1) {  // frames drawn over each other need the whole screen
+    TPDFRgbBitmap bitmap;
+    if (!DrawToBitmap(bitmap)) return false;
+    deflater.Add(bitmap.Pixels);
+    return true;
+  }
+  // One block: each screen row is white with the block's decoded row painted over it.
+  const TPDFGIFImageBlock& block = Blocks.front();
+  std::string indices;
+  std::vector<int64_t> decoded_row;  // per row of the block, the decoded row painted there (-1: none)
+  uint32_t visible = 0;
+  if (OnScreen(block)) {
+    int64_t budget = kMaxDecodedSize;
+    indices = DecodeIndices(block, budget);
+    visible = std::min<uint32_t>(block.Width, ScreenWidth - block.Left);
+    decoded_row.assign(block.Height, -1);
+    const uint64_t rows_decoded = (indices.size() + block.Width - 1) / block.Width;
+    for (uint64_t k = 0; k < rows_decoded; ++k) {
+      const uint32_t row = block.Interlaced ? InterlacedRow(static_cast<uint32_t>(k), block.Height)
+                                            : static_cast<uint32_t>(k);
+      if (row < block.Height) decoded_row[row] = static_cast<int64_t>(k);
     }
   }
+  std::string row(size_t{ScreenWidth} * 3, '\xFF');
+  for (uint32_t y = 0; y < ScreenHeight; ++y) {
+    std::fill(row.begin(), row.end(), '\xFF');
+    const uint64_t block_row = uint64_t{y} - block.Top;
+    if (y >= block.Top && block_row < decoded_row.size() && decoded_row[block_row] >= 0)
+      PaintRow(block, indices, static_cast<uint64_t>(decoded_row[block_row]), visible,
+               row.data() + size_t{block.Left} * 3);
+    deflater.Add(row);
+  }
+  return true;
 }
 
 bool LoadGIF(TPDFImage& image, TStream& stream) {
   if (!image.Structure) return false;
   TPDFGIFDecoder decoder;
   decoder.LoadFromStream(stream);
-  TPDFRgbBitmap bitmap;
-  if (!decoder.DrawToBitmap(bitmap)) return false;
   // The samples of a drawn GIF are always compressed.
-  std::string samples = DeflateString(bitmap.Pixels);
+  std::string samples;
+  try {
+    TDeflater deflater;
+    if (!decoder.CompressPicture(deflater)) return false;
+    samples = deflater.Finish();
+  } catch (const std::exception&) {
+    return false;
+  }
   if (samples.empty()) return false;
+  const uint32_t width = decoder.ScreenWidth, height = decoder.ScreenHeight;
 
   image.ImageType = TPDFImage::kBitmapSamples;
-  image.Width = static_cast<int>(bitmap.Width);
-  image.Height = static_cast<int>(bitmap.Height);
+  image.Width = static_cast<int>(width);
+  image.Height = static_cast<int>(height);
   TPDFStructure& store = *image.Structure;
   TPDFStream* object = store.NewStream(std::move(samples));
   TPDFDictionary* dictionary = object->Dictionary();
   dictionary->SetValue("Type", store.NewName("XObject"));
   dictionary->SetValue("Subtype", store.NewName("Image"));
-  dictionary->SetValue("Width", store.NewNumeric(bitmap.Width));
-  dictionary->SetValue("Height", store.NewNumeric(bitmap.Height));
+  dictionary->SetValue("Width", store.NewNumeric(width));
+  dictionary->SetValue("Height", store.NewNumeric(height));
   dictionary->SetValue("ColorSpace", store.NewName("DeviceRGB"));
   dictionary->SetValue("BitsPerComponent", store.NewNumeric(8));
   dictionary->SetValue("Filter", store.NewName("FlateDecode"));

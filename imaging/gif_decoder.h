@@ -44,6 +44,8 @@ struct TPDFRgbBitmap {
   std::string Pixels;  // Width x Height x 3 bytes
 };
 
+class TDeflater;
+
 class TPDFGIFDecoder {
  public:
   // Reads the file structure of the whole stream.
@@ -54,6 +56,10 @@ class TPDFGIFDecoder {
   // empty) when there is nothing to draw: no valid header, a screen without pixels or of more
   // than 2^28 pixels, or no image block.
   bool DrawToBitmap(TPDFRgbBitmap& bitmap) const;
+  // The picture DrawToBitmap makes, row by row into the compressor: a file of one block is
+  // painted a row at a time from its indices, without a whole bitmap. Raises EZlibError on a
+  // compressor failure.
+  bool CompressPicture(TDeflater& deflater) const;
 
   // The row of a frame of `height` rows that receives the k-th row of the data.
   static uint32_t InterlacedRow(uint32_t k, uint32_t height);
@@ -74,6 +80,15 @@ class TPDFGIFDecoder {
  private:
   // Draws one block; `budget` is the number of colour indices all frames may still decode.
   void DrawBlock(const TPDFGIFImageBlock& block, TPDFRgbBitmap& bitmap, int64_t& budget) const;
+  // Whether the block lies on the screen at all.
+  bool OnScreen(const TPDFGIFImageBlock& block) const;
+  // The colour indices of a block's data: no more than the screen shows of it and the budget
+  // allows; the budget goes down by what was decoded.
+  std::string DecodeIndices(const TPDFGIFImageBlock& block, int64_t& budget) const;
+  // Paints decoded row k of the block at `target` (its left edge on the screen row), at most
+  // `visible` pixels.
+  void PaintRow(const TPDFGIFImageBlock& block, const std::string& indices, uint64_t k, uint32_t visible,
+                char* target) const;
 
   // Byte-level reading; the end of the data reads as bytes of 0.
   uint8_t ReadByte();

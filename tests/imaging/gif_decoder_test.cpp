@@ -180,6 +180,23 @@ TEST(GifDecoder, FramesAreDrawnInOrderAtTheirPlaces) {
   EXPECT_EQ(At(b, 0, 0), kWhite);
 }
 
+// A file of one block is compressed row by row without a whole bitmap; the rows are exactly
+// the drawn bitmap's, whatever the block's place, interlacing or missing data.
+TEST(GifDecoder, OneBlockPictureRowByRowEqualsTheDrawing) {
+  Frame interlaced{1, 2, 3, 7, {}, true};
+  for (int k = 0; k < 21; ++k) interlaced.indices.push_back(k % 4);
+  Frame short_data{0, 1, 3, 4, {1, 2, 3, 0, 1}};       // rows 2 and 3 of the block get nothing
+  const Frame beyond{2, 3, 5, 5, std::vector<int>(25, 2)};  // reaches past the screen
+  const Frame off_screen{9, 0, 1, 1, {1}};
+  for (const Frame& frame : {interlaced, short_data, beyond, off_screen}) {
+    TPDFGIFDecoder decoder;
+    const TPDFRgbBitmap drawn = Draw(MakeGif(5, 9, ImageBlock(frame)), &decoder);
+    TDeflater deflater;
+    ASSERT_TRUE(decoder.CompressPicture(deflater));
+    EXPECT_EQ(InflateString(deflater.Finish()), drawn.Pixels);
+  }
+}
+
 TEST(GifDecoder, ReadingStopsAndRefusals) {
   const std::string one = ImageBlock({0, 0, 2, 1, {1, 1}});
   const std::string two = ImageBlock({0, 0, 2, 1, {2, 2}});
