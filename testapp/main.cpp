@@ -1,12 +1,13 @@
 // H_Kestrane: a window to fill in the arguments of Kestrane's two exports and call them.
 //
 //   H_Kestrane                 opens the window and runs until it is closed.
-//   H_Kestrane --self-test [Edit<n>=text | choose=path]...
-//                              opens the window, fills the named fields in order ("choose"
-//                              fills the source as the open dialog does), presses
-//                              "Start converting to pdf ..." and "GetTIFFcount", prints
-//                              Edit2=, Edit25= and any error= lines, and exits with 0
-//                              (2 for an unknown field).
+//   H_Kestrane --self-test [<field>=text | choose=path]...
+//                              opens the window, fills the named fields in order (source,
+//                              target, title, author, keywords, subject, position, border, ...:
+//                              TMainWindow::FieldByName; "choose" fills the source as the open
+//                              dialog does), presses "Start converting to pdf ..." and
+//                              "GetTIFFcount", prints result=, tiff_count= and any error= lines,
+//                              and exits with 0 (2 for an unknown field).
 #include <FL/Fl.H>
 #include <langinfo.h>
 #include <locale.h>
@@ -34,10 +35,10 @@ void PumpEvents(double seconds) {
   for (double waited = 0; waited < seconds; waited += 0.02) Fl::wait(0.02);
 }
 
-int SelfTest(kestrane::testapp::TForm1& form, int argc, char** argv) {
+int SelfTest(kestrane::testapp::TMainWindow& window, int argc, char** argv) {
   std::string errors;
-  form.SetErrorHandler([&errors](const std::string& message) { errors += "error=" + message + "\n"; });
-  form.show();
+  window.SetErrorHandler([&errors](const std::string& message) { errors += "error=" + message + "\n"; });
+  window.show();
   PumpEvents(0.3);
   for (int i = 2; i < argc; ++i) {
     const std::string assignment = argv[i];
@@ -45,22 +46,23 @@ int SelfTest(kestrane::testapp::TForm1& form, int argc, char** argv) {
     const std::string name = assignment.substr(0, equals);
     const std::string text = equals == std::string::npos ? std::string() : assignment.substr(equals + 1);
     if (name == "choose") {
-      form.SourceChosen(text);
+      window.SourceChosen(text);
       continue;
     }
-    Fl_Input* edit = form.EditByName(name);
-    if (edit == nullptr) {
+    Fl_Input* field = window.FieldByName(name);
+    if (field == nullptr) {
       std::fprintf(stderr, "H_Kestrane: no field named %s\n", name.c_str());
       return 2;
     }
-    edit->value(text.c_str());
+    field->value(text.c_str());
   }
-  form.Button2Click();
-  form.Button3Click();
+  window.OnConvertClick();
+  window.OnCountClick();
   PumpEvents(0.2);
-  std::printf("Edit2=%s\nEdit25=%s\n%s", form.Edit2->value(), form.Edit25->value(), errors.c_str());
+  std::printf("result=%s\ntiff_count=%s\n%s", window.result_field->value(), window.tiff_count_field->value(),
+              errors.c_str());
   std::fflush(stdout);
-  form.hide();
+  window.hide();
   PumpEvents(0.1);
   return 0;
 }
@@ -74,8 +76,8 @@ int main(int argc, char** argv) {
   // no face answers to that name the font service gives its default sans face.
   Fl::set_font(FL_HELVETICA, " Arial");
   Fl::set_font(FL_HELVETICA_BOLD, "BArial");
-  kestrane::testapp::TForm1 form(MachineDecimalSeparator());
-  if (self_test) return SelfTest(form, argc, argv);
-  form.show();
+  kestrane::testapp::TMainWindow window(MachineDecimalSeparator());
+  if (self_test) return SelfTest(window, argc, argv);
+  window.show();
   return Fl::run();
 }

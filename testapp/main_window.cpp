@@ -14,7 +14,7 @@ namespace kestrane::testapp {
 namespace {
 
 constexpr int kTextSize = 11;
-constexpr int kEditHeight = 21;
+constexpr int kFieldHeight = 21;
 
 // A caption standing at (x, y); its box fits the text unless a size is given (then it wraps).
 Fl_Box* MakeLabel(int x, int y, const std::string& caption, Fl_Font font = FL_HELVETICA, int size = kTextSize,
@@ -33,11 +33,11 @@ Fl_Box* MakeLabel(int x, int y, const std::string& caption, Fl_Font font = FL_HE
   return label;
 }
 
-Fl_Button* MakeButton(int x, int y, int w, int h, const char* caption, bool bold, Fl_Callback* click, void* form) {
+Fl_Button* MakeButton(int x, int y, int w, int h, const char* caption, bool bold, Fl_Callback* click, void* window) {
   Fl_Button* button = new Fl_Button(x, y, w, h, caption);
   button->labelsize(kTextSize);
   if (bold) button->labelfont(FL_HELVETICA_BOLD);
-  button->callback(click, form);
+  button->callback(click, window);
   return button;
 }
 
@@ -51,7 +51,7 @@ std::string TemporaryFolder() {
   return folder != nullptr && *folder != '\0' ? folder : "/tmp";
 }
 
-std::string TextOf(const Fl_Input* edit) { return std::string(edit->value(), static_cast<std::size_t>(edit->size())); }
+std::string TextOf(const Fl_Input* field) { return std::string(field->value(), static_cast<std::size_t>(field->size())); }
 
 // Shows the hourglass until the handler leaves, whichever way it leaves.
 class WaitCursor {
@@ -71,176 +71,176 @@ class WaitCursor {
 
 }  // namespace
 
-TForm1::TForm1(char decimal_separator)
+TMainWindow::TMainWindow(char decimal_separator)
     : Fl_Double_Window(398, 252, 585, 514, "H_Vorlenta - A test program for the dll Kestrane"),
-      OpenDialog1(Fl_Native_File_Chooser::BROWSE_FILE),
+      open_dialog(Fl_Native_File_Chooser::BROWSE_FILE),
       colour_caption_(BackgroundColourCaption(decimal_separator)),
       show_error_([](const std::string& message) { fl_alert("%s", message.c_str()); }) {
   color(FL_BACKGROUND_COLOR);
   labelsize(kTextSize);
 
-  OpenDialog1.title("select an imagefile ... ");
-  OpenDialog1.directory(TemporaryFolder().c_str());
-  OpenDialog1.filter("JPEG files\t*.[jJ][pP][gG]\nAll files\t*");
+  open_dialog.title("select an imagefile ... ");
+  open_dialog.directory(TemporaryFolder().c_str());
+  open_dialog.filter("JPEG files\t*.[jJ][pP][gG]\nAll files\t*");
 
   // Captions first: they take no focus, so the focus order below is the creation order of
   // the fields and buttons.
   const Fl_Color red = FL_RED;
-  Label2 = MakeLabel(20, 10, "The selected image-file ...", FL_HELVETICA_BOLD);
-  Label4 = MakeLabel(20, 46, "The resulting pdf-file ...", FL_HELVETICA_BOLD);
-  Label3 = MakeLabel(20, 88, "The resulting value ...", FL_HELVETICA_BOLD, kTextSize, red);
-  Label5 = MakeLabel(15, 124, "title");
-  Label6 = MakeLabel(137, 124, "Author");
-  Label7 = MakeLabel(262, 124, "Keywords");
-  Label20 = MakeLabel(383, 124, "subject");
-  Label11 = MakeLabel(15, 162, "top...centered (0...1...2)");
-  Transparency = MakeLabel(137, 162, "Transparency");
-  Label12 = MakeLabel(260, 161, "width in pixels");
-  Label13 = MakeLabel(383, 161, "height in pixels");
-  Label8 = MakeLabel(16, 204, "format");
-  border = MakeLabel(136, 204, "border");
-  Label9 = MakeLabel(260, 204, "which tiffpage");
-  Label10 = MakeLabel(384, 204, "compress");
-  Label14 = MakeLabel(20, 247, "printing");
-  Label15 = MakeLabel(85, 246, "copying");
-  Label16 = MakeLabel(157, 246, "changing");
-  Label27 = MakeLabel(224, 247, "comments");
-  Label17 = MakeLabel(383, 246, "encrypt 0/1/2/3 = no/40/128/aes");
-  Label18 = MakeLabel(20, 286, "master password");
-  Label19 = MakeLabel(130, 286, "user password");
-  Label22 = MakeLabel(260, 325, "red");
-  Label23 = MakeLabel(260, 345, "green");
-  Label24 = MakeLabel(262, 362, "blue");
-  Label28 = MakeLabel(288, 256, "0=allowed 1=not allowed", FL_HELVETICA, kTextSize, FL_FOREGROUND_COLOR, 81, 33);
-  Label21 = MakeLabel(262, 299, colour_caption_);
-  Label1 = MakeLabel(388, 316, "If you want to know more about this function please read the file kestrane.txt..",
+  source_label = MakeLabel(20, 10, "The selected image-file ...", FL_HELVETICA_BOLD);
+  target_label = MakeLabel(20, 46, "The resulting pdf-file ...", FL_HELVETICA_BOLD);
+  result_label = MakeLabel(20, 88, "The resulting value ...", FL_HELVETICA_BOLD, kTextSize, red);
+  title_label = MakeLabel(15, 124, "title");
+  author_label = MakeLabel(137, 124, "Author");
+  keywords_label = MakeLabel(262, 124, "Keywords");
+  subject_label = MakeLabel(383, 124, "subject");
+  position_label = MakeLabel(15, 162, "top...centered (0...1...2)");
+  transparency_label = MakeLabel(137, 162, "Transparency");
+  width_label = MakeLabel(260, 161, "width in pixels");
+  height_label = MakeLabel(383, 161, "height in pixels");
+  paper_format_label = MakeLabel(16, 204, "format");
+  border_label = MakeLabel(136, 204, "border");
+  tiff_page_label = MakeLabel(260, 204, "which tiffpage");
+  compress_label = MakeLabel(384, 204, "compress");
+  printing_label = MakeLabel(20, 247, "printing");
+  copying_label = MakeLabel(85, 246, "copying");
+  changing_label = MakeLabel(157, 246, "changing");
+  comments_label = MakeLabel(224, 247, "comments");
+  encryption_label = MakeLabel(383, 246, "encrypt 0/1/2/3 = no/40/128/aes");
+  master_password_label = MakeLabel(20, 286, "master password");
+  user_password_label = MakeLabel(130, 286, "user password");
+  red_label = MakeLabel(260, 325, "red");
+  green_label = MakeLabel(260, 345, "green");
+  blue_label = MakeLabel(262, 362, "blue");
+  permissions_label = MakeLabel(288, 256, "0=allowed 1=not allowed", FL_HELVETICA, kTextSize, FL_FOREGROUND_COLOR, 81, 33);
+  colour_label = MakeLabel(262, 299, colour_caption_);
+  more_info_label = MakeLabel(388, 316, "If you want to know more about this function please read the file kestrane.txt..",
                      FL_HELVETICA_BOLD, 12, FL_FOREGROUND_COLOR, 117, 74);
-  Label26 = MakeLabel(16, 400,
+  quick_start_label = MakeLabel(16, 400,
                       "For quick success: Select an image file... select a target file name... click on "
                       "\"Start converting to pdf\"... if you want more please read in file Kestrane.txt",
                       FL_HELVETICA_BOLD, 13, red, 537, 65);
 
-  auto edit = [this](const char* name, int x, int y, int w, const char* start = "") {
-    Fl_Input* input = new Fl_Input(x, y, w, kEditHeight);
+  auto field = [this](const char* name, int x, int y, int w, const char* start = "") {
+    Fl_Input* input = new Fl_Input(x, y, w, kFieldHeight);
     input->textsize(kTextSize);
     input->value(start);
-    edits_[name] = input;
+    fields_by_name_[name] = input;
     return input;
   };
   const std::string colour_start = ColourStartText(decimal_separator);
 
-  Edit1 = edit("Edit1", 15, 23, 394);
-  Button1 = MakeButton(16, 332, 193, 25, "load an image-file ...", true,
-                       [](Fl_Widget*, void* form) { static_cast<TForm1*>(form)->Button1Click(); }, this);
-  Button2 = MakeButton(15, 362, 192, 25, "Start converting to pdf ...", true,
-                       [](Fl_Widget*, void* form) { static_cast<TForm1*>(form)->Button2Click(); }, this);
-  Edit2 = edit("Edit2", 15, 100, 134);
-  Edit2->textfont(FL_HELVETICA_BOLD);
-  Edit2->textcolor(red);
-  Edit3 = edit("Edit3", 15, 59, 493);
-  Edit4 = edit("Edit4", 15, 137, 117);
-  Edit5 = edit("Edit5", 137, 137, 118);
-  Edit6 = edit("Edit6", 260, 137, 118);
-  Edit10 = edit("Edit10", 15, 175, 117);
-  Edit11 = edit("Edit11", 137, 218, 118);
-  Edit12 = edit("Edit12", 137, 175, 118);
-  Edit13 = edit("Edit13", 260, 175, 118);
-  Edit14 = edit("Edit14", 383, 175, 122);
-  Edit15 = edit("Edit15", 15, 260, 59, "0");
-  Edit16 = edit("Edit16", 85, 260, 60, "0");
-  Edit17 = edit("Edit17", 157, 260, 59, "0");
-  Edit18 = edit("Edit18", 383, 260, 122);
-  Edit19 = edit("Edit19", 15, 299, 110);
-  Edit20 = edit("Edit20", 130, 299, 111);
-  Edit21 = edit("Edit21", 383, 137, 122);
-  Edit22 = edit("Edit22", 299, 325, 46, colour_start.c_str());
-  Edit23 = edit("Edit23", 299, 345, 46, colour_start.c_str());
-  Edit24 = edit("Edit24", 299, 364, 46, colour_start.c_str());
-  Edit7 = edit("Edit7", 15, 218, 111);
-  Edit8 = edit("Edit8", 260, 218, 118);
-  Edit9 = edit("Edit9", 383, 218, 122);
+  source_field = field("source", 15, 23, 394);
+  load_button = MakeButton(16, 332, 193, 25, "load an image-file ...", true,
+      [](Fl_Widget*, void* window) { static_cast<TMainWindow*>(window)->OnLoadClick(); }, this);
+  convert_button = MakeButton(15, 362, 192, 25, "Start converting to pdf ...", true,
+      [](Fl_Widget*, void* window) { static_cast<TMainWindow*>(window)->OnConvertClick(); }, this);
+  result_field = field("result", 15, 100, 134);
+  result_field->textfont(FL_HELVETICA_BOLD);
+  result_field->textcolor(red);
+  target_field = field("target", 15, 59, 493);
+  title_field = field("title", 15, 137, 117);
+  author_field = field("author", 137, 137, 118);
+  keywords_field = field("keywords", 260, 137, 118);
+  position_field = field("position", 15, 175, 117);
+  border_field = field("border", 137, 218, 118);
+  transparency_field = field("transparency", 137, 175, 118);
+  width_field = field("width", 260, 175, 118);
+  height_field = field("height", 383, 175, 122);
+  printing_field = field("printing", 15, 260, 59, "0");
+  copying_field = field("copying", 85, 260, 60, "0");
+  changing_field = field("changing", 157, 260, 59, "0");
+  encryption_field = field("encryption", 383, 260, 122);
+  master_password_field = field("master_password", 15, 299, 110);
+  user_password_field = field("user_password", 130, 299, 111);
+  subject_field = field("subject", 383, 137, 122);
+  red_field = field("red", 299, 325, 46, colour_start.c_str());
+  green_field = field("green", 299, 345, 46, colour_start.c_str());
+  blue_field = field("blue", 299, 364, 46, colour_start.c_str());
+  paper_format_field = field("paper_format", 15, 218, 111);
+  tiff_page_field = field("tiff_page", 260, 218, 118);
+  compress_field = field("compress", 383, 218, 122);
 
-  Panel1 = new Fl_Group(290, 85, 215, 34);
-  Panel1->box(FL_THIN_UP_BOX);
-  Button3 = MakeButton(290 + 7, 85 + 7, 86, 20, "GetTIFFcount", false,
-                       [](Fl_Widget*, void* form) { static_cast<TForm1*>(form)->Button3Click(); }, this);
-  Edit25 = edit("Edit25", 290 + 98, 85 + 7, 39);
-  Label25 = MakeLabel(290 + 143, 85 + 7, "tiff-pages");
-  Panel1->end();
+  count_panel = new Fl_Group(290, 85, 215, 34);
+  count_panel->box(FL_THIN_UP_BOX);
+  count_button = MakeButton(290 + 7, 85 + 7, 86, 20, "GetTIFFcount", false,
+      [](Fl_Widget*, void* window) { static_cast<TMainWindow*>(window)->OnCountClick(); }, this);
+  tiff_count_field = field("tiff_count", 290 + 98, 85 + 7, 39);
+  tiff_count_label = MakeLabel(290 + 143, 85 + 7, "tiff-pages");
+  count_panel->end();
 
-  Button4 = MakeButton(416, 24, 89, 25, "Select a file", true,
-                       [](Fl_Widget*, void* form) { static_cast<TForm1*>(form)->Button4Click(); }, this);
-  Edit26 = edit("Edit26", 224, 260, 59, "0");
+  select_button = MakeButton(416, 24, 89, 25, "Select a file", true,
+      [](Fl_Widget*, void* window) { static_cast<TMainWindow*>(window)->OnSelectClick(); }, this);
+  comments_field = field("comments", 224, 260, 59, "0");
   end();
 }
 
-Fl_Input* TForm1::EditByName(const std::string& name) const {
-  const auto found = edits_.find(name);
-  return found == edits_.end() ? nullptr : found->second;
+Fl_Input* TMainWindow::FieldByName(const std::string& name) const {
+  const auto found = fields_by_name_.find(name);
+  return found == fields_by_name_.end() ? nullptr : found->second;
 }
 
-FormTexts TForm1::Texts() const {
+FormTexts TMainWindow::Texts() const {
   FormTexts t;
-  t.Edit1 = TextOf(Edit1);
-  t.Edit3 = TextOf(Edit3);
-  t.Edit4 = TextOf(Edit4);
-  t.Edit5 = TextOf(Edit5);
-  t.Edit6 = TextOf(Edit6);
-  t.Edit7 = TextOf(Edit7);
-  t.Edit8 = TextOf(Edit8);
-  t.Edit9 = TextOf(Edit9);
-  t.Edit10 = TextOf(Edit10);
-  t.Edit11 = TextOf(Edit11);
-  t.Edit12 = TextOf(Edit12);
-  t.Edit13 = TextOf(Edit13);
-  t.Edit14 = TextOf(Edit14);
-  t.Edit15 = TextOf(Edit15);
-  t.Edit16 = TextOf(Edit16);
-  t.Edit17 = TextOf(Edit17);
-  t.Edit18 = TextOf(Edit18);
-  t.Edit19 = TextOf(Edit19);
-  t.Edit20 = TextOf(Edit20);
-  t.Edit21 = TextOf(Edit21);
-  t.Edit22 = TextOf(Edit22);
-  t.Edit23 = TextOf(Edit23);
-  t.Edit24 = TextOf(Edit24);
-  t.Edit26 = TextOf(Edit26);
+  t.source = TextOf(source_field);
+  t.target = TextOf(target_field);
+  t.title = TextOf(title_field);
+  t.author = TextOf(author_field);
+  t.keywords = TextOf(keywords_field);
+  t.paper_format = TextOf(paper_format_field);
+  t.tiff_page = TextOf(tiff_page_field);
+  t.compress = TextOf(compress_field);
+  t.position = TextOf(position_field);
+  t.border = TextOf(border_field);
+  t.transparency = TextOf(transparency_field);
+  t.width = TextOf(width_field);
+  t.height = TextOf(height_field);
+  t.printing = TextOf(printing_field);
+  t.copying = TextOf(copying_field);
+  t.changing = TextOf(changing_field);
+  t.encryption = TextOf(encryption_field);
+  t.master_password = TextOf(master_password_field);
+  t.user_password = TextOf(user_password_field);
+  t.subject = TextOf(subject_field);
+  t.red = TextOf(red_field);
+  t.green = TextOf(green_field);
+  t.blue = TextOf(blue_field);
+  t.comments = TextOf(comments_field);
   return t;
 }
 
-void TForm1::SourceChosen(const std::string& file_name) {
-  Edit1->value(file_name.c_str());
-  Edit3->value(TargetForSource(file_name).c_str());
+void TMainWindow::SourceChosen(const std::string& file_name) {
+  source_field->value(file_name.c_str());
+  target_field->value(TargetForSource(file_name).c_str());
 }
 
-void TForm1::ChooseSource() {
-  Edit2->value("");
-  Edit3->value("");
-  if (OpenDialog1.show() != 0) return;  // cancelled, or the dialog could not open
-  const char* chosen = OpenDialog1.filename();
+void TMainWindow::ChooseSource() {
+  result_field->value("");
+  target_field->value("");
+  if (open_dialog.show() != 0) return;  // cancelled, or the dialog could not open
+  const char* chosen = open_dialog.filename();
   if (chosen == nullptr || *chosen == '\0') return;
   SourceChosen(WithDefaultExtension(chosen, "jpg", IsExistingFile(chosen)));
 }
 
-void TForm1::Button1Click() { ChooseSource(); }
-void TForm1::Button4Click() { ChooseSource(); }
+void TMainWindow::OnLoadClick() { ChooseSource(); }
+void TMainWindow::OnSelectClick() { ChooseSource(); }
 
-void TForm1::Button3Click() {
-  Edit25->value("");
-  const int count = GetTIFFcount(TextOf(Edit1).c_str());
-  Edit25->value(std::to_string(count).c_str());
+void TMainWindow::OnCountClick() {
+  tiff_count_field->value("");
+  const int count = GetTIFFcount(TextOf(source_field).c_str());
+  tiff_count_field->value(std::to_string(count).c_str());
 }
 
-void TForm1::Button2Click() {
-  Edit2->value("");
-  Edit2->redraw();
+void TMainWindow::OnConvertClick() {
+  result_field->value("");
+  result_field->redraw();
   std::string error;
   try {
     WaitCursor wait(this);
     const VorlentaCallOrError built = BuildVorlentaCall(Texts());
     if (built.call) {
       const int result = CallVorlenta(&::Vorlenta, *built.call);
-      Edit2->value(std::to_string(result).c_str());
+      result_field->value(std::to_string(result).c_str());
     } else {
       error = built.error;
     }

@@ -9,60 +9,60 @@
 
 namespace kestrane::testapp {
 
-// The texts of the window's edit fields that feed `Vorlenta`, named after their fields.
+// The texts of the window's fields that feed `Vorlenta`, named after what they hold.
 struct FormTexts {
-  std::string Edit1;   // source file
-  std::string Edit3;   // target file
-  std::string Edit4;   // title
-  std::string Edit5;   // author
-  std::string Edit6;   // keywords
-  std::string Edit7;   // paper format
-  std::string Edit8;   // TIFF page
-  std::string Edit9;   // compress
-  std::string Edit10;  // position
-  std::string Edit11;  // border
-  std::string Edit12;  // transparency
-  std::string Edit13;  // width
-  std::string Edit14;  // height
-  std::string Edit15;  // printing
-  std::string Edit16;  // copying
-  std::string Edit17;  // changing
-  std::string Edit18;  // encryption
-  std::string Edit19;  // master password
-  std::string Edit20;  // user password
-  std::string Edit21;  // subject
-  std::string Edit22;  // red
-  std::string Edit23;  // green
-  std::string Edit24;  // blue
-  std::string Edit26;  // comments
+  std::string source;
+  std::string target;
+  std::string title;
+  std::string author;
+  std::string keywords;
+  std::string paper_format;
+  std::string tiff_page;
+  std::string compress;
+  std::string position;
+  std::string border;
+  std::string transparency;
+  std::string width;
+  std::string height;
+  std::string printing;
+  std::string copying;
+  std::string changing;
+  std::string encryption;
+  std::string master_password;
+  std::string user_password;
+  std::string subject;
+  std::string red;
+  std::string green;
+  std::string blue;
+  std::string comments;
 };
 
 // The 24 arguments of `Vorlenta`, in the export's own terms.
 struct VorlentaCall {
-  std::string SourceFile;
-  std::string TargetFile;
-  int TiffPage = 0;
-  std::string Title;
-  std::string Author;
-  std::string Subject;
-  std::string Keywords;
-  int Border = 0;
-  std::string PaperFormat;
-  int Width = 0;
-  int Height = 0;
-  std::string Red;
-  std::string Green;
-  std::string Blue;
-  int Position = 0;
-  int Transparency = 0;
-  int Compress = 0;
-  int Printing = 0;
-  int Copying = 0;
-  int Changing = 0;
-  int Comments = 0;
-  int Encryption = 0;
-  std::string MasterPassword;
-  std::string UserPassword;
+  std::string source_file;
+  std::string target_file;
+  int tiff_page = 0;
+  std::string title;
+  std::string author;
+  std::string subject;
+  std::string keywords;
+  int border = 0;
+  std::string paper_format;
+  int width = 0;
+  int height = 0;
+  std::string red;
+  std::string green;
+  std::string blue;
+  int position = 0;
+  int transparency = 0;
+  int compress = 0;
+  int printing = 0;
+  int copying = 0;
+  int changing = 0;
+  int comments = 0;
+  int encryption = 0;
+  std::string master_password;
+  std::string user_password;
 };
 
 // Either the call to make or the message of the number field that stopped it.
@@ -139,10 +139,10 @@ inline VorlentaCallOrError BuildVorlentaCall(const FormTexts& f) {
     int* target;
   };
   const NumberField numbers[] = {
-      {&f.Edit8, &c.TiffPage},   {&f.Edit9, &c.Compress},  {&f.Edit10, &c.Position},
-      {&f.Edit11, &c.Border},    {&f.Edit12, &c.Transparency}, {&f.Edit13, &c.Width},
-      {&f.Edit14, &c.Height},    {&f.Edit15, &c.Printing}, {&f.Edit16, &c.Copying},
-      {&f.Edit17, &c.Changing},  {&f.Edit26, &c.Comments}, {&f.Edit18, &c.Encryption},
+      {&f.tiff_page, &c.tiff_page}, {&f.compress, &c.compress},         {&f.position, &c.position},
+      {&f.border, &c.border},       {&f.transparency, &c.transparency}, {&f.width, &c.width},
+      {&f.height, &c.height},       {&f.printing, &c.printing},         {&f.copying, &c.copying},
+      {&f.changing, &c.changing},   {&f.comments, &c.comments},         {&f.encryption, &c.encryption},
   };
   for (const NumberField& n : numbers) {
     if (n.text->empty()) {
@@ -153,29 +153,29 @@ inline VorlentaCallOrError BuildVorlentaCall(const FormTexts& f) {
     if (!value) return {std::nullopt, InvalidNumberMessage(*n.text)};
     *n.target = *value;
   }
-  c.UserPassword = TrimBlanksAndControls(f.Edit20);
-  c.MasterPassword = TrimBlanksAndControls(f.Edit19);
-  c.Blue = TrimBlanksAndControls(f.Edit24);
-  c.Green = TrimBlanksAndControls(f.Edit23);
-  c.Red = TrimBlanksAndControls(f.Edit22);
-  c.PaperFormat = TrimBlanksAndControls(f.Edit7);
-  c.Keywords = f.Edit6;
-  c.Subject = f.Edit21;
-  c.Author = f.Edit5;
-  c.Title = f.Edit4;
-  c.TargetFile = f.Edit3;
-  c.SourceFile = f.Edit1;
+  c.user_password = TrimBlanksAndControls(f.user_password);
+  c.master_password = TrimBlanksAndControls(f.master_password);
+  c.blue = TrimBlanksAndControls(f.blue);
+  c.green = TrimBlanksAndControls(f.green);
+  c.red = TrimBlanksAndControls(f.red);
+  c.paper_format = TrimBlanksAndControls(f.paper_format);
+  c.keywords = f.keywords;
+  c.subject = f.subject;
+  c.author = f.author;
+  c.title = f.title;
+  c.target_file = f.target;
+  c.source_file = f.source;
   return {std::move(c), std::string()};
 }
 
 // Calls `Vorlenta` (or a stand-in with its signature) with the built arguments.
 inline int CallVorlenta(VorlentaFunction vorlenta, const VorlentaCall& c) {
-  return vorlenta(c.SourceFile.c_str(), c.TargetFile.c_str(), c.TiffPage, c.Title.c_str(),
-                  c.Author.c_str(), c.Subject.c_str(), c.Keywords.c_str(), c.Border,
-                  c.PaperFormat.c_str(), c.Width, c.Height, c.Red.c_str(), c.Green.c_str(),
-                  c.Blue.c_str(), c.Position, c.Transparency, c.Compress, c.Printing, c.Copying,
-                  c.Changing, c.Comments, c.Encryption, c.MasterPassword.c_str(),
-                  c.UserPassword.c_str());
+  return vorlenta(c.source_file.c_str(), c.target_file.c_str(), c.tiff_page, c.title.c_str(),
+                  c.author.c_str(), c.subject.c_str(), c.keywords.c_str(), c.border,
+                  c.paper_format.c_str(), c.width, c.height, c.red.c_str(), c.green.c_str(),
+                  c.blue.c_str(), c.position, c.transparency, c.compress, c.printing, c.copying,
+                  c.changing, c.comments, c.encryption, c.master_password.c_str(),
+                  c.user_password.c_str());
 }
 
 // The target proposed for a chosen source: the source followed by ".pdf".

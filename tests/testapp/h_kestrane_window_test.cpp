@@ -41,10 +41,10 @@ TEST(HKestraneWindow, RunsOnAVirtualDisplay) {
       "LSAN_OPTIONS=\"suppressions=" + dir.File("leaks.supp") + ":print_suppressions=0:${LSAN_OPTIONS:-}\"; export LSAN_OPTIONS\n"
       "echo '<<plain'; timeout 5 " + p + "; echo \"status=$?\"; echo '>>plain'\n"
       "echo '<<convert'; " + p + " --self-test choose=" + ShellQuote(jpeg) + "; echo \"status=$?\"; echo '>>convert'\n"
-      "echo '<<badnumber'; " + p + " --self-test Edit1=" + ShellQuote(jpeg) + " Edit3=" +
-      ShellQuote(dir.File("never.pdf")) + " Edit11=1.5; echo \"status=$?\"; echo '>>badnumber'\n"
-      "echo '<<hexborder'; " + p + " --self-test Edit1=" + ShellQuote(jpeg) + " Edit3=" +
-      ShellQuote(dir.File("hex.pdf")) + " Edit11='$10' Edit8=; echo \"status=$?\"; echo '>>hexborder'\n";
+      "echo '<<badnumber'; " + p + " --self-test source=" + ShellQuote(jpeg) + " target=" +
+      ShellQuote(dir.File("never.pdf")) + " border=1.5; echo \"status=$?\"; echo '>>badnumber'\n"
+      "echo '<<hexborder'; " + p + " --self-test source=" + ShellQuote(jpeg) + " target=" +
+      ShellQuote(dir.File("hex.pdf")) + " border='$10' tiff_page=; echo \"status=$?\"; echo '>>hexborder'\n";
   ASSERT_TRUE(WriteFile(dir.File("session.sh"), script));
   std::string output, errors;
   RunCommand("timeout 120 xvfb-run -a sh " + ShellQuote(dir.File("session.sh")) + " 2>" +
@@ -57,16 +57,16 @@ TEST(HKestraneWindow, RunsOnAVirtualDisplay) {
   EXPECT_EQ(Section(output, "plain"), "status=124\n");
 
   // Choosing the source proposes "<source>.pdf"; the starting fields convert it.
-  EXPECT_EQ(Section(output, "convert"), "Edit2=1\nEdit25=9004\nstatus=0\n");
+  EXPECT_EQ(Section(output, "convert"), "result=1\ntiff_count=9004\nstatus=0\n");
   EXPECT_TRUE(QpdfCheckClean(jpeg + ".pdf"));
 
   // A number field that holds no whole number shows the error and calls nothing.
   EXPECT_EQ(Section(output, "badnumber"),
-            "Edit2=\nEdit25=9004\nerror='1.5' is not a valid integer value\nstatus=0\n");
+            "result=\ntiff_count=9004\nerror='1.5' is not a valid integer value\nstatus=0\n");
   EXPECT_FALSE(FileExists(dir.File("never.pdf")));
 
   // "$10" is a number; an empty TIFF page field passes 0.
-  EXPECT_EQ(Section(output, "hexborder"), "Edit2=1\nEdit25=9004\nstatus=0\n");
+  EXPECT_EQ(Section(output, "hexborder"), "result=1\ntiff_count=9004\nstatus=0\n");
   EXPECT_TRUE(QpdfCheckClean(dir.File("hex.pdf")));
 }
 

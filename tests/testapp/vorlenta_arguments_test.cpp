@@ -29,10 +29,10 @@ int FakeVorlenta(const char* SourceFile, const char* TargetFile, int TiffPage, c
 // The fields as the window starts, with a source chosen, on a machine writing decimals with ",".
 FormTexts StartingFields() {
   FormTexts f;
-  f.Edit1 = "C:\\img\\scan.tif";
-  f.Edit3 = TargetForSource(f.Edit1);
-  f.Edit15 = f.Edit16 = f.Edit17 = f.Edit26 = "0";
-  f.Edit22 = f.Edit23 = f.Edit24 = ColourStartText(',');
+  f.source = "C:\\img\\scan.tif";
+  f.target = TargetForSource(f.source);
+  f.printing = f.copying = f.changing = f.comments = "0";
+  f.red = f.green = f.blue = ColourStartText(',');
   return f;
 }
 
@@ -80,85 +80,85 @@ TEST(BuildVorlentaCall, StartingFieldsPassZerosAndTheColourTexts) {
   ASSERT_EQ(Call(StartingFields()), 4242);
   EXPECT_EQ(g_calls, 1);
   const VorlentaCall& r = g_received;
-  EXPECT_EQ(r.SourceFile, "C:\\img\\scan.tif");
-  EXPECT_EQ(r.TargetFile, "C:\\img\\scan.tif.pdf");
-  for (int value : {r.TiffPage, r.Position, r.Transparency, r.Width, r.Height, r.Border, r.Compress,
-                    r.Encryption, r.Printing, r.Copying, r.Changing, r.Comments}) {
+  EXPECT_EQ(r.source_file, "C:\\img\\scan.tif");
+  EXPECT_EQ(r.target_file, "C:\\img\\scan.tif.pdf");
+  for (int value : {r.tiff_page, r.position, r.transparency, r.width, r.height, r.border, r.compress,
+                    r.encryption, r.printing, r.copying, r.changing, r.comments}) {
     EXPECT_EQ(value, 0);
   }
-  EXPECT_EQ(r.Red, "1,0");
-  EXPECT_EQ(r.Green, "1,0");
-  EXPECT_EQ(r.Blue, "1,0");
-  for (const std::string* text : {&r.Title, &r.Author, &r.Subject, &r.Keywords, &r.PaperFormat,
-                                  &r.MasterPassword, &r.UserPassword}) {
+  EXPECT_EQ(r.red, "1,0");
+  EXPECT_EQ(r.green, "1,0");
+  EXPECT_EQ(r.blue, "1,0");
+  for (const std::string* text : {&r.title, &r.author, &r.subject, &r.keywords, &r.paper_format,
+                                  &r.master_password, &r.user_password}) {
     EXPECT_EQ(*text, "");
   }
 }
 
 TEST(BuildVorlentaCall, EveryFieldReachesItsOwnArgument) {
   FormTexts f;
-  f.Edit1 = " src.jpg ";
-  f.Edit3 = " out.pdf ";
-  f.Edit4 = " title ";
-  f.Edit5 = " author ";
-  f.Edit21 = " subject ";
-  f.Edit6 = " keywords ";
-  f.Edit7 = " A4\t";
-  f.Edit19 = "\tmaster ";
-  f.Edit20 = " user\n";
-  f.Edit22 = " 0,1 ";
-  f.Edit23 = " 0,2 ";
-  f.Edit24 = " 0,3 ";
-  f.Edit8 = "3";
-  f.Edit11 = "8";
-  f.Edit13 = "10";
-  f.Edit14 = "11";
-  f.Edit10 = "15";
-  f.Edit12 = "16";
-  f.Edit9 = "17";
-  f.Edit15 = "18";
-  f.Edit16 = "19";
-  f.Edit17 = "20";
-  f.Edit26 = "21";
-  f.Edit18 = "22";
+  f.source = " src.jpg ";
+  f.target = " out.pdf ";
+  f.title = " title ";
+  f.author = " author ";
+  f.subject = " subject ";
+  f.keywords = " keywords ";
+  f.paper_format = " A4\t";
+  f.master_password = "\tmaster ";
+  f.user_password = " user\n";
+  f.red = " 0,1 ";
+  f.green = " 0,2 ";
+  f.blue = " 0,3 ";
+  f.tiff_page = "3";
+  f.border = "8";
+  f.width = "10";
+  f.height = "11";
+  f.position = "15";
+  f.transparency = "16";
+  f.compress = "17";
+  f.printing = "18";
+  f.copying = "19";
+  f.changing = "20";
+  f.comments = "21";
+  f.encryption = "22";
   ASSERT_EQ(Call(f), 4242);
   const VorlentaCall& r = g_received;
-  EXPECT_EQ(r.SourceFile, " src.jpg ");  // the file names and information texts are untrimmed
-  EXPECT_EQ(r.TargetFile, " out.pdf ");
-  EXPECT_EQ(r.Title, " title ");
-  EXPECT_EQ(r.Author, " author ");
-  EXPECT_EQ(r.Subject, " subject ");
-  EXPECT_EQ(r.Keywords, " keywords ");
-  EXPECT_EQ(r.PaperFormat, "A4");  // the paper name, passwords and colours are trimmed
-  EXPECT_EQ(r.MasterPassword, "master");
-  EXPECT_EQ(r.UserPassword, "user");
-  EXPECT_EQ(r.Red, "0,1");
-  EXPECT_EQ(r.Green, "0,2");
-  EXPECT_EQ(r.Blue, "0,3");
-  EXPECT_EQ(r.TiffPage, 3);
-  EXPECT_EQ(r.Border, 8);
-  EXPECT_EQ(r.Width, 10);
-  EXPECT_EQ(r.Height, 11);
-  EXPECT_EQ(r.Position, 15);
-  EXPECT_EQ(r.Transparency, 16);
-  EXPECT_EQ(r.Compress, 17);
-  EXPECT_EQ(r.Printing, 18);
-  EXPECT_EQ(r.Copying, 19);
-  EXPECT_EQ(r.Changing, 20);
-  EXPECT_EQ(r.Comments, 21);
-  EXPECT_EQ(r.Encryption, 22);
+  EXPECT_EQ(r.source_file, " src.jpg ");  // the file names and information texts are untrimmed
+  EXPECT_EQ(r.target_file, " out.pdf ");
+  EXPECT_EQ(r.title, " title ");
+  EXPECT_EQ(r.author, " author ");
+  EXPECT_EQ(r.subject, " subject ");
+  EXPECT_EQ(r.keywords, " keywords ");
+  EXPECT_EQ(r.paper_format, "A4");  // the paper name, passwords and colours are trimmed
+  EXPECT_EQ(r.master_password, "master");
+  EXPECT_EQ(r.user_password, "user");
+  EXPECT_EQ(r.red, "0,1");
+  EXPECT_EQ(r.green, "0,2");
+  EXPECT_EQ(r.blue, "0,3");
+  EXPECT_EQ(r.tiff_page, 3);
+  EXPECT_EQ(r.border, 8);
+  EXPECT_EQ(r.width, 10);
+  EXPECT_EQ(r.height, 11);
+  EXPECT_EQ(r.position, 15);
+  EXPECT_EQ(r.transparency, 16);
+  EXPECT_EQ(r.compress, 17);
+  EXPECT_EQ(r.printing, 18);
+  EXPECT_EQ(r.copying, 19);
+  EXPECT_EQ(r.changing, 20);
+  EXPECT_EQ(r.comments, 21);
+  EXPECT_EQ(r.encryption, 22);
 }
 
 TEST(BuildVorlentaCall, DollarHexadecimalBorderPassesItsValue) {
   FormTexts f = StartingFields();
-  f.Edit11 = "$10";
+  f.border = "$10";
   ASSERT_EQ(Call(f), 4242);
-  EXPECT_EQ(g_received.Border, 16);
+  EXPECT_EQ(g_received.border, 16);
 }
 
 TEST(BuildVorlentaCall, TextThatIsNoWholeNumberStopsBeforeTheCall) {
   FormTexts f = StartingFields();
-  f.Edit11 = "1.5";
+  f.border = "1.5";
   g_calls = 0;
   const VorlentaCallOrError built = BuildVorlentaCall(f);
   EXPECT_FALSE(built.call.has_value());
@@ -167,11 +167,11 @@ TEST(BuildVorlentaCall, TextThatIsNoWholeNumberStopsBeforeTheCall) {
   EXPECT_EQ(g_calls, 0);
 
   // The fields are read TIFF page first, encryption last: the first bad one is named.
-  f.Edit11 = "";
-  f.Edit18 = "two";
-  f.Edit8 = "one";
+  f.border = "";
+  f.encryption = "two";
+  f.tiff_page = "one";
   EXPECT_EQ(BuildVorlentaCall(f).error, "'one' is not a valid integer value");
-  f.Edit8 = " ";  // only blanks is not empty
+  f.tiff_page = " ";  // only blanks is not empty
   EXPECT_EQ(BuildVorlentaCall(f).error, "' ' is not a valid integer value");
 }
 
