@@ -6,38 +6,13 @@
 #include "engine/pdf_document.h"
 #include "engine/pdf_errors.h"
 #include "engine/pdf_number.h"
+#include "engine/wide_file_stream.h"
 #include "platform/atomic_file_writer.h"
 #include "platform/utf.h"
 
 namespace kestrane {
 
 namespace {
-
-// A stream over an open file handle.
-class HandleStream : public TStream {
- public:
-  explicit HandleStream(platform::FileHandle handle) : handle_(handle) {}
-  int64_t Read(void* buffer, int64_t count) override {
-    const int64_t n = platform::ReadHandle(handle_, buffer, count);
-    return n < 0 ? 0 : n;
-  }
-  int64_t Write(const void* buffer, int64_t count) override {
-    const int64_t n = platform::WriteHandle(handle_, buffer, count);
-    return n < 0 ? 0 : n;
-  }
-  int64_t Seek(int64_t offset, SeekOrigin origin) override {
-    const auto o = origin == SeekOrigin::Begin     ? platform::FileOrigin::Begin
-                   : origin == SeekOrigin::Current ? platform::FileOrigin::Current
-                                                   : platform::FileOrigin::End;
-    return platform::SeekHandle(handle_, offset, o);
-  }
-  void SetSize(int64_t size) override {
-    if (!platform::TruncateHandle(handle_, size)) throw EOSError("cannot size file");
-  }
-
- private:
-  platform::FileHandle handle_;
-};
 
 // Keys of a cross-reference stream dictionary or of an update chain that a whole file
 // with a classic table must not carry in its trailer.
@@ -202,7 +177,7 @@ bool TPDFDocument::SaveToFile(const std::u16string& name) {
   if (name.empty() || !platform::Utf16ToUtf8(name, path)) return false;
   platform::AtomicFileWriter writer;
   if (!writer.Open(path)) return false;
-  HandleStream stream(writer.Handle());
+  TRiruvAZIWideFileStream stream(writer.Handle(), false);
   if (!SaveToStream(stream)) {
     writer.Abort();
     return false;

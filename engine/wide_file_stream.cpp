@@ -6,7 +6,7 @@
 namespace kestrane {
 
 TRiruvAZIWideFileStream::~TRiruvAZIWideFileStream() {
-  if (handle_ != platform::kInvalidHandle) platform::CloseFile(handle_);
+  if (owns_handle_ && handle_ != platform::kInvalidHandle) platform::CloseFile(handle_);
 }
 
 int64_t TRiruvAZIWideFileStream::Read(void* buffer, int64_t count) {

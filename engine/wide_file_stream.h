@@ -1,5 +1,6 @@
-// A file stream opened by UTF-16 name. A failed open does not raise: the stream keeps the
-// invalid handle, reads and writes transfer 0 bytes and Seek answers -1.
+// A file stream opened by UTF-16 name, or over a handle opened elsewhere. A failed open does not
+// raise: the stream keeps the invalid handle, reads and writes transfer 0 bytes and Seek
+// answers -1. Every file the engine and the first pass read or write goes through it.
 #pragma once
 
 #include <cstdint>
@@ -16,7 +17,10 @@ constexpr uint32_t kWideFileCreateMode = 0xFFFF;
 
 class TRiruvAZIWideFileStream : public TStream {
  public:
-  explicit TRiruvAZIWideFileStream(platform::FileHandle handle) : handle_(handle) {}
+  // Closes the handle at the end unless `owns_handle` is false (a handle that another object,
+  // such as the atomic file writer, closes).
+  explicit TRiruvAZIWideFileStream(platform::FileHandle handle, bool owns_handle = true)
+      : handle_(handle), owns_handle_(owns_handle) {}
   ~TRiruvAZIWideFileStream() override;
   TRiruvAZIWideFileStream(const TRiruvAZIWideFileStream&) = delete;
   TRiruvAZIWideFileStream& operator=(const TRiruvAZIWideFileStream&) = delete;
@@ -32,6 +36,7 @@ class TRiruvAZIWideFileStream : public TStream {
 
  private:
   platform::FileHandle handle_;
+  bool owns_handle_;
 };
 
 // Opens an existing regular file. Bits 0-1 of mode give the access (0 read, 1 write, 2 read

@@ -15,87 +15,87 @@ constexpr const char* kStandardFonts[14] = {
     "Times-Italic", "Times-BoldItalic", "Symbol", "ZapfDingbats"};
 }  // namespace
 
-const char* TPDFDocument::StandardFontName(int index) {
+const char* TFirstPassDocument::StandardFontName(int index) {
   return index >= 0 && index < 14 ? kStandardFonts[index] : nullptr;
 }
 
-TPDFDocument::TPDFDocument(ProgressMethod progress) : progress_(std::move(progress)) {
+TFirstPassDocument::TFirstPassDocument(ProgressMethod progress) : progress_(std::move(progress)) {
   store_ = std::make_unique<TPDFStructure>();
   store_->OnResolveReference = [this](const TPDFIndRef*, int number, int generation) {
     return ResolveReference(number, generation);
   };
   store_->OnRegisterObject = [this](TPDFObject*, TPDFObject* object, int& number, int& generation) {
-    TPDFIndObj* entry = AddObject(object);
+    TFirstPassObject* entry = AddObject(object);
     number = entry->number;
     generation = entry->generation;
   };
   Clear();
 }
 
-TPDFDocument::~TPDFDocument() {
+TFirstPassDocument::~TFirstPassDocument() {
   page_tree_.reset();
   fonts_.clear();
   objects_.Clear();
   store_.reset();
 }
 
-void TPDFDocument::Clear() {
+void TFirstPassDocument::Clear() {
   page_tree_.reset();
   fonts_.clear();
   objects_.Clear();
   store_->Reset();
   trailer_ = store_->NewDictionary();
-  encryption_ = TPDFEncryption();
-  page_tree_ = std::make_unique<TPDFPageTree>(nullptr, progress_);
+  encryption_ = TFirstPassEncryption();
+  page_tree_ = std::make_unique<TFirstPassPageTree>(nullptr, progress_);
 }
 
-TPDFIndObj* TPDFDocument::AddObject(TPDFObject* object) {
+TFirstPassObject* TFirstPassDocument::AddObject(TPDFObject* object) {
   if (!As<TPDFNumeric>(trailer_->GetValue("Size", false))) trailer_->SetValue("Size", store_->NewNumeric(1));
-  auto entry = std::make_unique<TPDFIndObj>();
+  auto entry = std::make_unique<TFirstPassObject>();
   entry->number = objects_.NextNumber();
   entry->generation = 0;
   entry->value = object;
   entry->parsed = true;
   if (object) object->SetIndirect(entry->number, 0);
-  TPDFIndObj* added = objects_.Add(entry);
+  TFirstPassObject* added = objects_.Add(entry);
   trailer_->SetValue("Size", store_->NewNumeric(added->number + 1));
   return added;
 }
 
-TPDFIndRef* TPDFDocument::AddObjectRef(TPDFObject* object) {
-  TPDFIndObj* entry = AddObject(object);
+TPDFIndRef* TFirstPassDocument::AddObjectRef(TPDFObject* object) {
+  TFirstPassObject* entry = AddObject(object);
   return store_->NewIndRef(entry->number, entry->generation);
 }
 
-bool TPDFDocument::InsertObject(std::unique_ptr<TPDFIndObj>& object) { return objects_.Add(object) != nullptr; }
+bool TFirstPassDocument::InsertObject(std::unique_ptr<TFirstPassObject>& object) { return objects_.Add(object) != nullptr; }
 
-TPDFObject* TPDFDocument::ResolveReference(int number, int generation) {
-  TPDFIndObj* object = FindObject(number, generation);
+TPDFObject* TFirstPassDocument::ResolveReference(int number, int generation) {
+  TFirstPassObject* object = FindObject(number, generation);
   return object ? object->value : nullptr;
 }
 
-TPDFDictionary* TPDFDocument::DictionaryEntry(TPDFDictionary* holder, const std::string& key) {
+TPDFDictionary* TFirstPassDocument::DictionaryEntry(TPDFDictionary* holder, const std::string& key) {
   if (auto* existing = As<TPDFDictionary>(holder->GetValue(key, true))) return existing;
   TPDFDictionary* created = store_->NewDictionary();
   holder->SetValue(key, AddObjectRef(created));
   return created;
 }
 
-TPDFDictionary* TPDFDocument::RootDictionary() { return DictionaryEntry(trailer_, "Root"); }
-TPDFDictionary* TPDFDocument::InfoDictionary() { return DictionaryEntry(trailer_, "Info"); }
+TPDFDictionary* TFirstPassDocument::RootDictionary() { return DictionaryEntry(trailer_, "Root"); }
+TPDFDictionary* TFirstPassDocument::InfoDictionary() { return DictionaryEntry(trailer_, "Info"); }
 
-TPDFDictionary* TPDFDocument::PagesDictionary() {
+TPDFDictionary* TFirstPassDocument::PagesDictionary() {
   return As<TPDFDictionary>(RootDictionary()->GetValue("Pages", true));
 }
 
-int TPDFDocument::PageCount() { return page_tree_ ? page_tree_->PageCount() : 0; }
+int TFirstPassDocument::PageCount() { return page_tree_ ? page_tree_->PageCount() : 0; }
 
-void TPDFDocument::RebuildPageTree() {
+void TFirstPassDocument::RebuildPageTree() {
   page_tree_.reset();
-  page_tree_ = std::make_unique<TPDFPageTree>(PagesDictionary(), progress_);
+  page_tree_ = std::make_unique<TFirstPassPageTree>(PagesDictionary(), progress_);
 }
 
-int TPDFDocument::NewDocument() {
+int TFirstPassDocument::NewDocument() {
   Clear();
   version_ = "1.4";
   BuildBlankDocument(*store_, trailer_, [this](TPDFObject* object) { AddObject(object); });
@@ -103,10 +103,10 @@ int TPDFDocument::NewDocument() {
   return 1;
 }
 
-TPDFArray* TPDFDocument::DocumentID() { return EnsureDocumentID(*store_, trailer_); }
+TPDFArray* TFirstPassDocument::DocumentID() { return EnsureDocumentID(*store_, trailer_); }
 
-void TPDFDocument::ReadEncryption() {
-  encryption_ = TPDFEncryption();
+void TFirstPassDocument::ReadEncryption() {
+  encryption_ = TFirstPassEncryption();
   encryption_.analysed = true;
   TPDFObject* entry = trailer_->GetValue("Encrypt", false);
   encryption_.present = entry != nullptr;
@@ -140,13 +140,13 @@ void TPDFDocument::ReadEncryption() {
   encryption_.permissions = dictionary->GetInteger("P", 0);
 }
 
-int TPDFDocument::EncryptionState() {
+int TFirstPassDocument::EncryptionState() {
   if (!encryption_.analysed) ReadEncryption();
   if (!encryption_.present) return 0;
   return encryption_.version != 0 ? 1 : 2;
 }
 
-std::string TPDFDocument::GetInfo(const std::string& key) {
+std::string TFirstPassDocument::GetInfo(const std::string& key) {
   // No password is ever accepted by this document, so an encrypted /Info stays unread.
   if (EncryptionState() != 0) return {};
   TPDFObject* value = InfoDictionary()->GetValue(key, true);
@@ -155,12 +155,12 @@ std::string TPDFDocument::GetInfo(const std::string& key) {
   return {};
 }
 
-void TPDFDocument::SetInfo(const std::string& key, const std::string& text) {
+void TFirstPassDocument::SetInfo(const std::string& key, const std::string& text) {
   if (EncryptionState() != 0) return;
   StoreInfoEntry(*store_, InfoDictionary(), key, AnsiToPdfTextString(text));
 }
 
-TPDFFont* TPDFDocument::AddStandardFont(int index, const std::string& resource_name) {
+TPDFFont* TFirstPassDocument::AddStandardFont(int index, const std::string& resource_name) {
   const char* base_font = StandardFontName(index);
   if (!base_font) return nullptr;
   auto font = std::make_unique<TPDFFont>(store_.get(), resource_name);
@@ -169,18 +169,18 @@ TPDFFont* TPDFDocument::AddStandardFont(int index, const std::string& resource_n
   return fonts_.back().get();
 }
 
-TPDFFont* TPDFDocument::GetFont(int index) const {
+TPDFFont* TFirstPassDocument::GetFont(int index) const {
   return index >= 0 && index < FontCount() ? fonts_[static_cast<size_t>(index)].get() : nullptr;
 }
 
-bool TPDFDocument::OwnsFont(const TPDFFont* font) const {
+bool TFirstPassDocument::OwnsFont(const TPDFFont* font) const {
   for (const auto& owned : fonts_) {
     if (owned.get() == font) return true;
   }
   return false;
 }
 
-bool TPDFDocument::CompressContent() {
+bool TFirstPassDocument::CompressContent() {
   const int count = PageCount();
   for (int i = 1; i <= count; ++i) {
     page_tree_->SelectPage(i);

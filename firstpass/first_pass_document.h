@@ -1,6 +1,8 @@
 // The document of the first pass: a new one-page PDF with its indirect objects, information
 // entries, version and fonts, written with a cross-reference table in object-number order.
-// It shares the engine's object model and object store.
+// It shares the engine's object model and object store; it stays separate from the engine's
+// document because it numbers its objects in a sorted list, keeps information texts as 8-bit
+// text and writes a file layout of its own.
 #pragma once
 
 #include <cstdint>
@@ -12,13 +14,13 @@
 #include "engine/pdf_font.h"
 #include "engine/pdf_structure.h"
 #include "engine/stream.h"
-#include "firstpass/first_pass_ind_obj.h"
+#include "firstpass/first_pass_object.h"
 #include "firstpass/first_pass_page_tree.h"
 
 namespace kestrane::firstpass {
 
 // What the trailer's /Encrypt says, once analysed.
-struct TPDFEncryption {
+struct TFirstPassEncryption {
   bool present = false;
   bool analysed = false;
   int key_bits = 0;
@@ -30,7 +32,7 @@ struct TPDFEncryption {
 };
 
 
-class TPDFDocument {
+class TFirstPassDocument {
  public:
   using ProgressMethod = std::function<void(int percent)>;
 
@@ -38,22 +40,22 @@ class TPDFDocument {
   // The base font of each standard font index 0..13.
   static const char* StandardFontName(int index);
 
-  explicit TPDFDocument(ProgressMethod progress = {});
-  ~TPDFDocument();
-  TPDFDocument(const TPDFDocument&) = delete;
-  TPDFDocument& operator=(const TPDFDocument&) = delete;
+  explicit TFirstPassDocument(ProgressMethod progress = {});
+  ~TFirstPassDocument();
+  TFirstPassDocument(const TFirstPassDocument&) = delete;
+  TFirstPassDocument& operator=(const TFirstPassDocument&) = delete;
 
   void Clear();
   // Catalog, Pages, one Letter page, Info and /ID; page 1 is selected. Answers 1.
   int NewDocument();
 
-  TPDFIndObj* AddObject(TPDFObject* object);
+  TFirstPassObject* AddObject(TPDFObject* object);
   TPDFIndRef* AddObjectRef(TPDFObject* object);
-  TPDFIndObj* FindObject(int number, int generation) const { return objects_.Find(number, generation); }
+  TFirstPassObject* FindObject(int number, int generation) const { return objects_.Find(number, generation); }
   TPDFObject* ResolveReference(int number, int generation);
-  const TPDFIndObjList& Objects() const { return objects_; }
+  const TFirstPassObjectList& Objects() const { return objects_; }
   // Inserts an object made elsewhere (by number and generation); false when the pair exists.
-  bool InsertObject(std::unique_ptr<TPDFIndObj>& object);
+  bool InsertObject(std::unique_ptr<TFirstPassObject>& object);
 
   TPDFDictionary* RootDictionary();
   TPDFDictionary* InfoDictionary();
@@ -61,7 +63,7 @@ class TPDFDocument {
   int PageCount();
   // 0 without /Encrypt, 1 when the standard handler is recognised, 2 otherwise.
   int EncryptionState();
-  const TPDFEncryption& Encryption() { EncryptionState(); return encryption_; }
+  const TFirstPassEncryption& Encryption() { EncryptionState(); return encryption_; }
 
   // Information entries as 8-bit text (see info_text_encoding.h).
   std::string GetInfo(const std::string& key);
@@ -87,7 +89,7 @@ class TPDFDocument {
 
   TPDFStructure& Store() { return *store_; }
   TPDFDictionary* Trailer() const { return trailer_; }
-  TPDFPageTree* PageTree() const { return page_tree_.get(); }
+  TFirstPassPageTree* PageTree() const { return page_tree_.get(); }
 
   uint8_t check_xref_mode = 0;
   int name_counter = 0;
@@ -103,11 +105,11 @@ class TPDFDocument {
 
   ProgressMethod progress_;
   std::unique_ptr<TPDFStructure> store_;
-  TPDFIndObjList objects_;
+  TFirstPassObjectList objects_;
   TPDFDictionary* trailer_ = nullptr;
-  std::unique_ptr<TPDFPageTree> page_tree_;
+  std::unique_ptr<TFirstPassPageTree> page_tree_;
   std::vector<std::unique_ptr<TPDFFont>> fonts_;
-  TPDFEncryption encryption_;
+  TFirstPassEncryption encryption_;
   std::string version_ = "1.4";
 };
 

@@ -5,8 +5,8 @@
 #include "engine/block_writer.h"
 #include "engine/pdf_errors.h"
 #include "engine/pdf_number.h"
+#include "engine/wide_file_stream.h"
 #include "firstpass/first_pass_document.h"
-#include "firstpass/squad_file_stream.h"
 #include "platform/atomic_file_writer.h"
 #include "platform/utf.h"
 
@@ -22,7 +22,7 @@ struct XRefLine {
 
 }  // namespace
 
-bool TPDFDocument::SaveToStream(TStream& stream) {
+bool TFirstPassDocument::SaveToStream(TStream& stream) {
   TBlockWriter out(stream);
   out.Write("%PDF-" + version_ + "\n");
   out.Write("%\xE2\xE3\xCF\xD3\n");
@@ -33,7 +33,7 @@ bool TPDFDocument::SaveToStream(TStream& stream) {
   lines[0] = {0, kMaxGeneration, false};
 
   for (int i = 0; i < objects_.Count(); ++i) {
-    TPDFIndObj* object = objects_.Items(i);
+    TFirstPassObject* object = objects_.Items(i);
     if (object->number < 0) continue;
     XRefLine& line = lines[static_cast<size_t>(object->number)];
     std::string text;
@@ -72,7 +72,7 @@ bool TPDFDocument::SaveToStream(TStream& stream) {
   return true;
 }
 
-std::string TPDFDocument::SaveToString() {
+std::string TFirstPassDocument::SaveToString() {
   TMemoryStream stream;
   try {
     if (!SaveToStream(stream)) return {};
@@ -82,7 +82,7 @@ std::string TPDFDocument::SaveToString() {
   return stream.TakeData();
 }
 
-bool TPDFDocument::SaveToFile(const std::u16string& name) {
+bool TFirstPassDocument::SaveToFile(const std::u16string& name) {
   try {
     std::string path;
     if (name.empty() || !platform::Utf16ToUtf8(name, path)) return false;
@@ -90,7 +90,7 @@ bool TPDFDocument::SaveToFile(const std::u16string& name) {
     if (!writer.Open(path)) return false;
     bool written = false;
     {
-      TSquadFileStream stream(writer.Handle(), false);
+      TRiruvAZIWideFileStream stream(writer.Handle(), false);
       written = SaveToStream(stream);
     }
     if (!written) {

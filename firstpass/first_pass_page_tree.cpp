@@ -29,7 +29,7 @@ std::string AssertionText(const char* what, size_t length, int value, int line) 
 
 }  // namespace
 
-TPDFPageTree::TPDFPageTree(TPDFDictionary* root, ProgressMethod progress)
+TFirstPassPageTree::TFirstPassPageTree(TPDFDictionary* root, ProgressMethod progress)
     : progress_(std::move(progress)), root_(root) {
   painter_.SetChangeCallback([this](TPDFPainter&) { StoreContent(); });
   if (root_) {
@@ -39,9 +39,9 @@ TPDFPageTree::TPDFPageTree(TPDFDictionary* root, ProgressMethod progress)
   }
 }
 
-TPDFPageTree::~TPDFPageTree() = default;
+TFirstPassPageTree::~TFirstPassPageTree() = default;
 
-int TPDFPageTree::PageCount() {
+int TFirstPassPageTree::PageCount() {
   const int count = root_ ? ClampedCount(root_) : 0;
   if (!known_pages_.empty() && known_pages_.size() != static_cast<size_t>(count)) {
     throw EAssertionFailed(AssertionText("PageCount", known_pages_.size(), count, 331));
@@ -50,18 +50,18 @@ int TPDFPageTree::PageCount() {
   return count;
 }
 
-void TPDFPageTree::RebuildPageCache() {
+void TFirstPassPageTree::RebuildPageCache() {
   known_pages_.clear();
   if (root_) CollectPageDicts(root_, known_pages_);
 }
 
-void TPDFPageTree::CollectPageDicts(TPDFDictionary* node, std::vector<TPDFDictionary*>& list) {
+void TFirstPassPageTree::CollectPageDicts(TPDFDictionary* node, std::vector<TPDFDictionary*>& list) {
   if (!node) throw EPdfError("Invalid argument: PDFPages cannot be null");
   std::unordered_set<const TPDFDictionary*> visited{node};
   CollectPages(node, list, visited, 0);
 }
 
-void TPDFPageTree::CollectPages(TPDFDictionary* node, std::vector<TPDFDictionary*>& list,
+void TFirstPassPageTree::CollectPages(TPDFDictionary* node, std::vector<TPDFDictionary*>& list,
                                 std::unordered_set<const TPDFDictionary*>& visited, int depth) {
   const size_t start = list.size();
   const size_t wanted = std::min(start + static_cast<size_t>(ClampedCount(node)), static_cast<size_t>(kMaxPages));
@@ -83,13 +83,13 @@ void TPDFPageTree::CollectPages(TPDFDictionary* node, std::vector<TPDFDictionary
   list.resize(wanted, nullptr);
 }
 
-TPDFDictionary* TPDFPageTree::PageDict(int number) {
+TPDFDictionary* TFirstPassPageTree::PageDict(int number) {
   if (number <= 0 || number > PageCount()) return nullptr;
   parent_ = root_;
   return GetPage(number);
 }
 
-TPDFDictionary* TPDFPageTree::GetPage(int number) {
+TPDFDictionary* TFirstPassPageTree::GetPage(int number) {
   if (number <= 0) return nullptr;
   if (static_cast<size_t>(number) <= known_pages_.size() && known_pages_[static_cast<size_t>(number) - 1]) {
     return known_pages_[static_cast<size_t>(number) - 1];
@@ -110,7 +110,7 @@ TPDFDictionary* TPDFPageTree::GetPage(int number) {
   return page;
 }
 
-TPDFDictionary* TPDFPageTree::FindPageInKids(TPDFArray* kids, int number, int& counter,
+TPDFDictionary* TFirstPassPageTree::FindPageInKids(TPDFArray* kids, int number, int& counter,
                                              std::unordered_set<const TPDFDictionary*>& entered, int depth) {
   if (depth >= kMaxTreeDepth) return nullptr;
   for (int i = 0; i < kids->Count(); ++i) {
@@ -139,7 +139,7 @@ TPDFDictionary* TPDFPageTree::FindPageInKids(TPDFArray* kids, int number, int& c
   return nullptr;
 }
 
-TPDFStream* TPDFPageTree::NewStream(bool marked, TPDFIndRef*& reference) {
+TPDFStream* TFirstPassPageTree::NewStream(bool marked, TPDFIndRef*& reference) {
   TPDFStream* stream = store_->NewStream(std::string());
   if (marked) stream->Dictionary()->SetValue("LC", store_->NewName(kMarker));
   int number = 0, generation = 0;
@@ -148,7 +148,7 @@ TPDFStream* TPDFPageTree::NewStream(bool marked, TPDFIndRef*& reference) {
   return stream;
 }
 
-void TPDFPageTree::SelectPage(int number) {
+void TFirstPassPageTree::SelectPage(int number) {
   if (!store_ || number <= 0 || number > PageCount()) return;
   TPDFDictionary* page = PageDict(number);
   if (!page) return;
@@ -185,15 +185,15 @@ void TPDFPageTree::SelectPage(int number) {
     painter_.SetChangeCallback([this](TPDFPainter&) { StoreContent(); });
     painter_.LoadContent(content_streams_.back()->GetDecodedData());
   }
-  if (OnPageSelected) OnPageSelected(page);
+  if (on_page_selected) on_page_selected(page);
 }
 
-void TPDFPageTree::StoreContent() {
+void TFirstPassPageTree::StoreContent() {
   if (content_streams_.empty()) return;
   content_streams_.back()->StoreData(painter_.GetContent(), false);
 }
 
-TPDFDictionary* TPDFPageTree::SubDictionary(TPDFDictionary* holder, const std::string& key) {
+TPDFDictionary* TFirstPassPageTree::SubDictionary(TPDFDictionary* holder, const std::string& key) {
   TPDFObject* value = holder->GetValue(key, false);
   if (value && value->Kind() == TPDFKind::IndRef) value = Resolve(value);
   if (auto* dictionary = As<TPDFDictionary>(value)) return dictionary;
@@ -203,7 +203,7 @@ TPDFDictionary* TPDFPageTree::SubDictionary(TPDFDictionary* holder, const std::s
   return created;
 }
 
-TPDFDictionary* TPDFPageTree::PageResources() {
+TPDFDictionary* TFirstPassPageTree::PageResources() {
   if (!page_) return nullptr;
   if (!page_->GetValue("Resources", false)) {
     GetPage(selected_);
@@ -214,7 +214,7 @@ TPDFDictionary* TPDFPageTree::PageResources() {
   return SubDictionary(page_, "Resources");
 }
 
-void TPDFPageTree::AddFontResource(const std::string& name, const TPDFIndRef* reference) {
+void TFirstPassPageTree::AddFontResource(const std::string& name, const TPDFIndRef* reference) {
   TPDFDictionary* resources = PageResources();
   if (!resources || !reference) return;
   TPDFDictionary* fonts = SubDictionary(resources, "Font");
@@ -229,7 +229,7 @@ void TPDFPageTree::AddFontResource(const std::string& name, const TPDFIndRef* re
   fonts->SetValue(name, store_->NewIndRef(reference->RefNumber(), reference->RefGeneration()));
 }
 
-void TPDFPageTree::CompressPageContent() {
+void TFirstPassPageTree::CompressPageContent() {
   for (TPDFStream* stream : content_streams_) {
     TPDFObject* filter = stream->Dictionary()->GetValue("Filter", false);
     if (filter) {

@@ -1,6 +1,7 @@
 // The pages of the first-pass document: a page cache filled by a full walk of the tree, and
 // the selected page with its content streams and painter. Content streams this tree creates
-// carry /LC /vOVO, and only a last stream with that marker is written into again.
+// carry /LC /vOVO, and only a last stream with that marker is written into again. Separate from
+// the engine's page tree because the marker and the page cache (one full walk) differ.
 #pragma once
 
 #include <functional>
@@ -28,7 +29,7 @@ class EAssertionFailed : public EPdfError {
   explicit EAssertionFailed(const std::string& what) : EPdfError(what) {}
 };
 
-class TPDFPageTree {
+class TFirstPassPageTree {
  public:
   using ProgressMethod = std::function<void(int percent)>;
   using PageSelectedEvent = std::function<void(TPDFDictionary* page)>;
@@ -36,10 +37,10 @@ class TPDFPageTree {
   static constexpr const char* kMarker = "vOVO";
 
   // With a root (the catalog's /Pages), page 1 is selected at once.
-  explicit TPDFPageTree(TPDFDictionary* root, ProgressMethod progress = {});
-  ~TPDFPageTree();
-  TPDFPageTree(const TPDFPageTree&) = delete;
-  TPDFPageTree& operator=(const TPDFPageTree&) = delete;
+  explicit TFirstPassPageTree(TPDFDictionary* root, ProgressMethod progress = {});
+  ~TFirstPassPageTree();
+  TFirstPassPageTree(const TFirstPassPageTree&) = delete;
+  TFirstPassPageTree& operator=(const TFirstPassPageTree&) = delete;
 
   // The root's /Count (0 without a root, negative counts 0); builds the cache when empty.
   int PageCount();
@@ -65,7 +66,7 @@ class TPDFPageTree {
   // Flate-compresses the selected page's content streams that are not compressed yet.
   void CompressPageContent();
 
-  PageSelectedEvent OnPageSelected;
+  PageSelectedEvent on_page_selected;
 
  private:
   TPDFStream* NewStream(bool marked, TPDFIndRef*& reference);

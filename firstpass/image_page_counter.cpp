@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "firstpass/squad_file_stream.h"
+#include "engine/wide_file_stream.h"
 #include "imaging/dib_decoder.h"
 #include "imaging/image_type.h"
 #include "imaging/jpeg_image.h"
@@ -32,7 +32,7 @@ bool PngLoads(const std::string& d) {
 int CountImagePages(const std::string& path) {
   try {
     if (!platform::IsRegularFile(path)) return 0;
-    firstpass::TSquadFileStream stream(platform::OpenExistingFile(path, platform::FileAccess::Read), true);
+    TRiruvAZIWideFileStream stream(platform::OpenExistingFile(path, platform::FileAccess::Read));
     const int format = DetectImageFormat(stream);
     if (format == kImageGif) return 1;  // the frames of an animated GIF are not counted
     if (format != kImageJpeg && format != kImageBmp && format != kImageTiff && format != kImagePng) return 0;

@@ -44,6 +44,9 @@ extern "C" {
                                           PaperFormat a Border of half the paper's width or
                                           height or more */
 
+/* The TiffPage value that converts every page of a TIFF file, one PDF page each. */
+#define KESTRANE_EVERY_PAGE 99999
+
 /*
  * Converts SourceFile into the PDF file TargetFile.
  *
@@ -51,8 +54,9 @@ extern "C" {
  *                  .JPG, .GIF, .WMF, .BMP or .EMF; the type itself is recognised from content.
  *  TargetFile      path of the PDF to write; must contain ".PDF" (any case). Blank: the
  *                  source path followed by ".pdf".
- *  TiffPage        TIFF page counted from 1 (0 means 1); 99999 converts every page; -1
- *                  renders the whole TIFF as one image. Ignored for other sources.
+ *  TiffPage        TIFF page counted from 1 (0 means 1); KESTRANE_EVERY_PAGE (99999)
+ *                  converts every page; -1 renders the whole TIFF as one image. Ignored for
+ *                  other sources.
  *  Title, Author, Subject, Keywords
  *                  document information. A blank title becomes the source file name less its
  *                  last four characters; blank keywords become "<base name> <extension>";

@@ -101,20 +101,20 @@ std::string AsciiUpper(std::string_view text) {
 int CheckConversionArguments(const VorlentaArguments& a, ConversionState& s) {
   // 1. The source must be an existing regular file with a valid UTF-8 name.
   const std::string source = Text(a.source_file);
-  if (!NamesExistingFile(source)) return 9001;
+  if (!NamesExistingFile(source)) return KESTRANE_SOURCE_MISSING;
 
   // 2. A given target must contain ".PDF" and must not be the source file itself.
   const std::string target = Text(a.target_file);
   if (!IsBlank(target)) {
-    if (AsciiUpper(target).find(".PDF") == std::string::npos) return 9003;
-    if (NamesSourceItself(target, source)) return 9003;
+    if (AsciiUpper(target).find(".PDF") == std::string::npos) return KESTRANE_BAD_TARGET;
+    if (NamesSourceItself(target, source)) return KESTRANE_BAD_TARGET;
   }
 
   // 3.-4. Numbers.
-  s.tiff_page = (a.tiff_page > 9000 && a.tiff_page != 99999) ? 0 : a.tiff_page;
+  s.tiff_page = (a.tiff_page > kHighestTiffPage && a.tiff_page != kEveryPage) ? 0 : a.tiff_page;
   s.transparency = (a.transparency < 0 || a.transparency > 100) ? 0 : a.transparency;
-  s.position = (a.position < 0 || a.position > 2) ? 1 : a.position;
-  s.encryption_mode = (a.encryption < 0 || a.encryption > 3) ? 0 : a.encryption;
+  s.position = (a.position < kPositionTop || a.position > kPositionBelowBorder) ? kPositionCentred : a.position;
+  s.encryption_mode = (a.encryption < kNoEncryption || a.encryption > kAesWith128Bits) ? kNoEncryption : a.encryption;
   s.border = a.border;
   s.width = a.width;
   s.height = a.height;
@@ -129,13 +129,13 @@ int CheckConversionArguments(const VorlentaArguments& a, ConversionState& s) {
   }
 
   // 6. Colours, in the order red, green, blue.
-  if (!ReadColour(a.red, s.red) || !ReadColour(a.green, s.green) || !ReadColour(a.blue, s.blue)) return 9002;
+  if (!ReadColour(a.red, s.red) || !ReadColour(a.green, s.green) || !ReadColour(a.blue, s.blue)) return KESTRANE_BAD_COLOUR;
 
   // 7. Extension.
   s.source_path = source;
   const std::string extension = ExtensionOfPath(source);
   const std::string upper_extension = AsciiUpper(extension);
-  if (!IsAcceptedExtension(upper_extension)) return 9004;
+  if (!IsAcceptedExtension(upper_extension)) return KESTRANE_BAD_EXTENSION;
 
   // 8.-9. TIFF pages.
   s.is_tiff = upper_extension == ".TIF" || upper_extension == ".TIFF";
@@ -157,8 +157,8 @@ int CheckConversionArguments(const VorlentaArguments& a, ConversionState& s) {
   // 11. Target.
   s.default_target = source + ".pdf";
   s.target_path = IsBlank(target) ? s.default_target : target;
-  if (IsBlank(target) && NamesSourceItself(s.target_path, source)) return 9003;
-  if (!PictureHasRoom(s)) return 9011;
+  if (IsBlank(target) && NamesSourceItself(s.target_path, source)) return KESTRANE_BAD_TARGET;
+  if (!PictureHasRoom(s)) return KESTRANE_NO_ROOM;
 
   // 12.-15. Information texts and passwords.
   const std::string title = Text(a.title);

@@ -9,7 +9,7 @@
 namespace kestrane {
 
 // Checks and normalises the arguments into `state`. Answers 0 when the conversion may go on,
-// else the result code that ends the call (9001, 9002, 9003, 9004, 9005, 9006, 9011).
+// else the KESTRANE_* result code that ends the call (9001 to 9006, 9011).
 int CheckConversionArguments(const VorlentaArguments& arguments, ConversionState& state);
 
 // Path pieces: the text after the last "/", "\" or ":"; the extension from the file name's

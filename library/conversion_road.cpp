@@ -12,7 +12,8 @@
 
 #include "engine/stream.h"
 #include "firstpass/info_text_encoding.h"
-#include "firstpass/pdf_squad.h"
+#include "firstpass/first_pass_writer.h"
+#include "kestrane.h"
 #include "library/engine_facade.h"
 #include "platform/atomic_file_writer.h"
 #include "platform/file_system.h"
@@ -22,10 +23,6 @@ namespace kestrane {
 
 namespace {
 
-constexpr int kDone = 1;
-constexpr int kImageUnreadable = 9007;
-constexpr int kWriteFailed = 9008;
-constexpr int kEncryptFailed = 9009;
 constexpr const char* kProducerText = "Kestrane";
 
 // A password given as UTF-8: Windows-1252 bytes when every character has one, else the bytes
@@ -49,29 +46,35 @@ bool CanReplaceTarget(const std::string& target) {
   return probe.Open(target);
 }
 
+// The PDF version each encryption mode needs.
+const char* VersionForEncryption(int mode) {
+  switch (mode) {
+    case kAesWith128Bits: return "1.6";
+    case kRc4With128Bits: return "1.4";
+    case kRc4With40Bits: return "1.3";
+    default: return nullptr;
+  }
+}
+
 // The first pass's document, kept in memory; empty when it could not be made.
 std::string RunFirstPass(const ConversionState& s) {
-  TPdfSquad squad;
-  if (s.compress == 1) {
-    squad.CompressFonts(1);
-    squad.CompressImages(1);
+  using Writer = TFirstPassWriter;
+  Writer writer;
+  if (s.compress == kCompressOn) {
+    writer.CompressFonts(1);
+    writer.CompressImages(1);
   }
-  squad.SetOrigin(1);
-  squad.SetMeasurementUnits(0);
-  switch (s.encryption_mode) {
-    case 3: squad.SetInformation(0, "1.6"); break;
-    case 2: squad.SetInformation(0, "1.4"); break;
-    case 1: squad.SetInformation(0, "1.3"); break;
-    default: break;
-  }
-  squad.SetInformation(1, s.author);
-  squad.SetInformation(2, s.title);
-  squad.SetInformation(3, s.subject);
-  squad.SetInformation(4, s.keywords);
-  squad.SetInformation(5, kProductName);
-  squad.SetInformation(6, kProducerText);
-  if (s.compress == 1) squad.CompressContent();
-  return squad.SaveToString();
+  writer.SetOrigin(Writer::kOriginTopLeft);
+  writer.SetMeasurementUnits(Writer::kUnitPoints);
+  if (const char* version = VersionForEncryption(s.encryption_mode)) writer.SetInformation(Writer::kVersionKey, version);
+  writer.SetInformation(Writer::kAuthorKey, s.author);
+  writer.SetInformation(Writer::kTitleKey, s.title);
+  writer.SetInformation(Writer::kSubjectKey, s.subject);
+  writer.SetInformation(Writer::kKeywordsKey, s.keywords);
+  writer.SetInformation(Writer::kCreatorKey, kProductName);
+  writer.SetInformation(Writer::kProducerKey, kProducerText);
+  if (s.compress == kCompressOn) writer.CompressContent();
+  return writer.SaveToString();
 }
 
 // Rounds to the nearest integer, halves to even.
@@ -135,12 +138,12 @@ void PlacePage(TRiruvAZI0717& facade, const ConversionState& s, TPDFImage* image
     box_width = facade.PageWidth();
     box_height = facade.PageHeight();
   }
-  facade.DrawBox(0, 0, box_width, box_height, 1);
+  facade.DrawBox(0, 0, box_width, box_height, TRiruvAZI0717::kBoxFilled);
   if (!image) return;
 
   facade.SelectImage(image);
   int64_t top_offset = 0;
-  if (b >= 1) top_offset = s.position == 0 ? b / 4 : b;
+  if (b >= 1) top_offset = s.position == kPositionTop ? b / 4 : b;
   if (paper_mode) {
     if (scale <= 0 || !std::isfinite(scale)) return;
     int64_t left = b, top = b;
@@ -148,13 +151,13 @@ void PlacePage(TRiruvAZI0717& facade, const ConversionState& s, TPDFImage* image
     const double page_height = facade.PageHeight();
     const long double scaled_width = static_cast<long double>(image_width) * scale;
     const long double scaled_height = static_cast<long double>(image_height) * scale;
-    if (s.position == 1 && page_height > scaled_height + 2 * b)
+    if (s.position == kPositionCentred && page_height > scaled_height + 2 * b)
       top = RoundEven(static_cast<double>(RoundEven(page_height) - scaled_height)) / 2;
     if (page_width > scaled_width + 2 * b)
       left = RoundEven(static_cast<double>(RoundEven(page_width) - scaled_width)) / 2;
-    facade.DrawScaledImage(static_cast<double>(left), static_cast<double>(s.position == 1 ? top : top_offset), scale);
+    facade.DrawScaledImage(static_cast<double>(left), static_cast<double>(s.position == kPositionCentred ? top : top_offset), scale);
   } else {
-    const double top = static_cast<double>(s.position == 1 ? b : top_offset);
+    const double top = static_cast<double>(s.position == kPositionCentred ? b : top_offset);
     facade.DrawImage(static_cast<double>(b), top, static_cast<double>(layout.width),
                      static_cast<double>(layout.height));
   }
@@ -165,10 +168,10 @@ void PlacePage(TRiruvAZI0717& facade, const ConversionState& s, TPDFImage* image
 int RunConversionRoad(const ConversionState& s) {
   // A target that cannot be written (no room for a file in its folder, or read-only) stops
   // the conversion before any work; nothing is left in the folder.
-  if (!CanReplaceTarget(s.target_path)) return kWriteFailed;
+  if (!CanReplaceTarget(s.target_path)) return KESTRANE_WRITE_FAILED;
   // First pass, in memory.
   const std::string first_pass = RunFirstPass(s);
-  if (first_pass.empty()) return kWriteFailed;
+  if (first_pass.empty()) return KESTRANE_WRITE_FAILED;
 
   // Second pass.
   TRiruvAZI0717 facade;
@@ -176,12 +179,12 @@ int RunConversionRoad(const ConversionState& s) {
     TMemoryStream stream(first_pass);
     facade.LoadFromStream(stream);  // on failure the facade's blank document goes on
   }
-  if (s.compress == 1) {
+  if (s.compress == kCompressOn) {
     facade.CompressFonts(1);
     facade.CompressImages(1);
   }
-  facade.SetOrigin(1);
-  facade.SetMeasurementUnits(0);
+  facade.SetOrigin(TRiruvAZI0717::kOriginTopLeft);
+  facade.SetMeasurementUnits(TRiruvAZI0717::kUnitPoints);
 
   Layout layout;
   layout.border = s.border;
@@ -190,7 +193,7 @@ int RunConversionRoad(const ConversionState& s) {
   bool every_image_read = true;
   // Every-page mode on a file that counts no page reads page 1, which fails as it does when
   // page 1 is asked for.
-  if (s.tiff_page == 99999 && s.tiff_page_count >= 1) {
+  if (s.tiff_page == kEveryPage && s.tiff_page_count >= 1) {
     // The file is read and parsed once for all its pages when it holds a TIFF file.
     const bool read_once = facade.OpenTiffPages(s.source_path) == 1;
     for (int page = 1; page <= s.tiff_page_count; ++page) {
@@ -204,24 +207,24 @@ int RunConversionRoad(const ConversionState& s) {
     }
     facade.CloseTiffPages();
   } else {
-    const int page = s.tiff_page == 99999 ? 1 : s.tiff_page;
+    const int page = s.tiff_page == kEveryPage ? 1 : s.tiff_page;
     TPDFImage* image = facade.AddImageFromFile(s.source_path, s.is_tiff ? page : 0);
     every_image_read = image != nullptr;
     PlacePage(facade, s, image, layout);
   }
 
-  if (s.compress == 1) facade.CompressContent();
+  if (s.compress == kCompressOn) facade.CompressContent();
   const uint32_t permissions = TRiruvAZI0717::Permissions(s.print_granted, s.copy_granted, s.change_granted,
                                                           s.comment_granted, 0, 0, 0, 1);
   // The open action goes in before encryption: selecting a page of a document encrypted in
   // memory would find its content unreadable and start a new, unencrypted content stream.
-  facade.SetOpenActionDestination(1, -1);
-  if (s.encryption_mode != 0 &&
+  facade.SetOpenActionDestination(1, TRiruvAZI0717::kZoomFitPage);
+  if (s.encryption_mode != kNoEncryption &&
       !facade.Encrypt(PasswordBytes(s.master_password), PasswordBytes(s.user_password), s.encryption_mode - 1,
                       permissions))
-    return kEncryptFailed;
-  if (!facade.SaveToFile(s.target_path)) return kWriteFailed;
-  return every_image_read ? kDone : kImageUnreadable;
+    return KESTRANE_ENCRYPT_FAILED;
+  if (!facade.SaveToFile(s.target_path)) return KESTRANE_WRITE_FAILED;
+  return every_image_read ? KESTRANE_OK : KESTRANE_IMAGE_UNREADABLE;
 }
 
 }  // namespace kestrane

@@ -73,6 +73,8 @@ class TRiruvAZI0717 {
   int SetPageSize(const std::string& paper_name);
 
   // ---- units and origin ----
+  static constexpr int kUnitPoints = 0;
+  static constexpr int kOriginTopLeft = 1;
   // 0 points, 1 millimetres, 2 inches; any other value means points.
   int SetMeasurementUnits(int units);
   // 0 bottom-left, 1 top-left, 2 top-right, 3 bottom-right; another value means 0.
@@ -84,6 +86,9 @@ class TRiruvAZI0717 {
   // ---- drawing ----
   int SetFillColor(double red, double green, double blue);
   // Filled for options 1 and 2, outlined for 0 and 2.
+  static constexpr int kBoxOutlined = 0;
+  static constexpr int kBoxFilled = 1;
+  static constexpr int kBoxFilledAndOutlined = 2;
   int DrawBox(double left, double top, double width, double height, int options);
   int DrawImage(double left, double top, double width, double height);
   // Scale times the pixel size, in points.
@@ -113,6 +118,8 @@ class TRiruvAZI0717 {
   int CompressFonts(int flag);
   int CompressContent();
   // Zoom -1 fits the page, -2 the width, 0..1600 percent; other zooms answer 0.
+  static constexpr int kZoomFitPage = -1;
+  static constexpr int kZoomFitWidth = -2;
   int SetOpenActionDestination(int page, int zoom);
   // The permission word: bit i set when argument i + 1 is 1; bits 16..23 a check byte.
   static uint32_t Permissions(int printing, int copying, int changing, int comments, int form_filling,

@@ -47,6 +47,21 @@ TEST(WideFileStream, CreateWriteSeekReadAndSize) {
   EXPECT_EQ(Content(path), std::string("0123456\0\0", 9));
 }
 
+TEST(WideFileStream, BorrowedHandleStaysOpen) {
+  testing::TempFolder dir;
+  const std::string path = dir.File("borrowed.bin");
+  const platform::FileHandle handle = platform::CreateOrTruncateFile(path);
+  ASSERT_NE(handle, platform::kInvalidHandle);
+  {
+    TRiruvAZIWideFileStream s(handle, false);
+    EXPECT_TRUE(s.WriteString("abc"));
+  }
+  // The stream did not close the handle: it still writes, and closes once.
+  EXPECT_EQ(platform::WriteHandle(handle, "d", 1), 1);
+  platform::CloseFile(handle);
+  EXPECT_EQ(Content(path), "abcd");
+}
+
 TEST(WideFileStream, OpenModes) {
   testing::TempFolder dir;
   const std::string path = dir.File("data.bin");

@@ -2,7 +2,7 @@
 
 
 #include "firstpass/first_pass_document.h"
-#include "firstpass/pdf_squad.h"
+#include "firstpass/first_pass_writer.h"
 
 namespace kestrane::firstpass {
 namespace {
@@ -21,8 +21,8 @@ std::vector<std::string> XRefLines(const std::string& file) {
 }
 
 TEST(FirstPassDocument, NewDocumentLayout) {
-  TPdfSquad squad;
-  TPDFDocument& document = *squad.SelectedDocument();
+  TFirstPassWriter writer;
+  TFirstPassDocument& document = *writer.SelectedDocument();
   const std::string file = document.SaveToString();
   ASSERT_EQ(file.rfind("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n", 0), 0u);
   const auto lines = XRefLines(file);
@@ -47,16 +47,16 @@ TEST(FirstPassDocument, NewDocumentLayout) {
 }
 
 TEST(FirstPassDocument, DeletedGapsAndTrailerKeys) {
-  TPDFDocument document;
+  TFirstPassDocument document;
   TPDFStructure& s = document.Store();
-  auto one = std::make_unique<TPDFIndObj>();
+  auto one = std::make_unique<TFirstPassObject>();
   one->number = 1;
   one->value = s.NewNumeric(1);
-  auto three = std::make_unique<TPDFIndObj>();
+  auto three = std::make_unique<TFirstPassObject>();
   three->number = 3;
   three->value = s.NewNumeric(3);
   three->MarkDeleted();
-  auto three_again = std::make_unique<TPDFIndObj>();
+  auto three_again = std::make_unique<TFirstPassObject>();
   three_again->number = 3;
   ASSERT_TRUE(document.InsertObject(three));
   ASSERT_TRUE(document.InsertObject(one));
@@ -77,9 +77,9 @@ TEST(FirstPassDocument, DeletedGapsAndTrailerKeys) {
 }
 
 TEST(FirstPassDocument, ObjectListOrder) {
-  TPDFIndObjList list;
+  TFirstPassObjectList list;
   for (auto [n, g] : {std::pair{5, 0}, {2, 0}, {5, 3}, {9, 1}}) {
-    auto object = std::make_unique<TPDFIndObj>();
+    auto object = std::make_unique<TFirstPassObject>();
     object->number = n;
     object->generation = g;
     list.Add(object);
@@ -100,7 +100,7 @@ TEST(FirstPassDocument, EncryptionStates) {
     int state, bits;
   } cases[] = {{4, 4, 1, 128}, {5, 5, 2, 0}, {1, 2, 1, 40}, {2, 3, 1, 128}, {4, 3, 2, 0}};
   for (const Case& c : cases) {
-    TPDFDocument document;
+    TFirstPassDocument document;
     TPDFStructure& s = document.Store();
     TPDFDictionary* encrypt = s.NewDictionary();
     encrypt->SetValue("Filter", s.NewName("Standard"));
@@ -114,13 +114,13 @@ TEST(FirstPassDocument, EncryptionStates) {
     document.SetInfo("Title", "x");
     EXPECT_EQ(document.GetInfo("Title"), "");
   }
-  TPDFDocument document;
+  TFirstPassDocument document;
   document.Trailer()->SetValue("Encrypt", document.AddObjectRef(document.Store().NewNumeric(1)));
   EXPECT_EQ(document.EncryptionState(), 0);
 }
 
 TEST(FirstPassDocument, InformationEntries) {
-  TPDFDocument document;
+  TFirstPassDocument document;
   document.NewDocument();
   document.SetInfo("Title", "Caf\xE9 \x80 \x8C");
   auto* title = As<TPDFString>(document.InfoDictionary()->GetValue("Title", true));

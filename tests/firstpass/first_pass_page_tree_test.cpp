@@ -8,7 +8,7 @@ namespace {
 // A document whose root /Pages holds the given /Count and /Kids references to `pages` new
 // page dictionaries.
 struct TreeFixture {
-  TPDFDocument document;
+  TFirstPassDocument document;
   TPDFDictionary* root = nullptr;
   std::vector<TPDFDictionary*> pages;
 
@@ -32,7 +32,7 @@ struct TreeFixture {
 
 TEST(FirstPassPageTree, CacheFollowsCount) {
   TreeFixture three(3, 2);
-  TPDFPageTree tree(three.root);
+  TFirstPassPageTree tree(three.root);
   EXPECT_EQ(tree.PageCount(), 3);
   ASSERT_EQ(tree.KnownPages().size(), 3u);
   EXPECT_EQ(tree.KnownPages()[2], nullptr);
@@ -42,19 +42,19 @@ TEST(FirstPassPageTree, CacheFollowsCount) {
   EXPECT_EQ(tree.SelectedPage(), three.pages[0]);
 
   TreeFixture one(1, 2);
-  TPDFPageTree short_tree(one.root);
+  TFirstPassPageTree short_tree(one.root);
   ASSERT_EQ(short_tree.KnownPages().size(), 1u);
   EXPECT_EQ(short_tree.KnownPages()[0], one.pages[0]);
 }
 
 TEST(FirstPassPageTree, SelectingOutsideTheDocumentChangesNothing) {
   TreeFixture fixture(2, 2);
-  TPDFPageTree tree(fixture.root);
+  TFirstPassPageTree tree(fixture.root);
   tree.SelectPage(2);
   ASSERT_EQ(tree.SelectedPage(), fixture.pages[1]);
   tree.Painter().LoadContent("q Q\n");
   int selected = 0;
-  tree.OnPageSelected = [&](TPDFDictionary*) { ++selected; };
+  tree.on_page_selected = [&](TPDFDictionary*) { ++selected; };
   tree.SelectPage(0);
   tree.SelectPage(3);
   EXPECT_EQ(selected, 0);
@@ -72,7 +72,7 @@ TEST(FirstPassPageTree, OnlyOwnMarkedStreamIsReused) {
   engine_stream->Dictionary()->SetValue("LC", s.NewName("vIZI"));
   fixture.pages[0]->SetValue("Contents", fixture.document.AddObjectRef(engine_stream));
 
-  TPDFPageTree tree(fixture.root);
+  TFirstPassPageTree tree(fixture.root);
   ASSERT_EQ(tree.ContentStreams().size(), 2u);
   EXPECT_EQ(tree.ContentStreams()[0], engine_stream);
   TPDFStream* own = tree.ContentStreams()[1];
@@ -80,7 +80,7 @@ TEST(FirstPassPageTree, OnlyOwnMarkedStreamIsReused) {
   EXPECT_EQ(As<TPDFArray>(fixture.pages[0]->GetValue("Contents"))->Count(), 2);
 
   // Selecting again reuses the marked stream.
-  TPDFPageTree again(fixture.root);
+  TFirstPassPageTree again(fixture.root);
   ASSERT_EQ(again.ContentStreams().size(), 2u);
   EXPECT_EQ(again.ContentStreams()[1], own);
 }
@@ -95,7 +95,7 @@ TEST(FirstPassPageTree, KidsLeadingBackUpTheTreeEnd) {
   inner->SetValue("Kids", s.NewArray({s.NewIndRef(inner_ref->RefNumber(), 0), s.NewIndRef(1, 0)}));
   As<TPDFArray>(fixture.root->GetValue("Kids"))->Add(inner_ref);
 
-  TPDFPageTree tree(fixture.root);
+  TFirstPassPageTree tree(fixture.root);
   EXPECT_EQ(tree.PageCount(), 2);
   EXPECT_EQ(tree.KnownPages()[0], fixture.pages[0]);
   tree.SelectPage(2);
@@ -103,13 +103,13 @@ TEST(FirstPassPageTree, KidsLeadingBackUpTheTreeEnd) {
 }
 
 TEST(FirstPassPageTree, CompressContentKeepsText) {
-  TPDFDocument document;
+  TFirstPassDocument document;
   document.NewDocument();
-  TPDFPageTree& tree = *document.PageTree();
+  TFirstPassPageTree& tree = *document.PageTree();
   tree.Painter().LoadContent("0 0 612 792 re\nf\n");
   tree.ContentStreams().back()->StoreData(tree.Painter().GetContent(), false);
   std::vector<int> reports;
-  TPDFDocument reporting([&](int percent) { reports.push_back(percent); });
+  TFirstPassDocument reporting([&](int percent) { reports.push_back(percent); });
   reporting.NewDocument();
   reporting.CompressContent();
   EXPECT_EQ(reports, std::vector<int>{100});

@@ -1,15 +1,15 @@
-#include "firstpass/first_pass_ind_obj.h"
+#include "firstpass/first_pass_object.h"
 
 #include "engine/pdf_object.h"
 
 namespace kestrane::firstpass {
 
-const TMD5Digest& TPDFIndObj::DeletedMarker() {
-  static const TMD5Digest marker = MD5String("Deleted");
+const std::string& TFirstPassObject::DeletedMarker() {
+  static const std::string marker = MD5String("Deleted");
   return marker;
 }
 
-std::string TPDFIndObj::WriteToString() const {
+std::string TFirstPassObject::WriteToString() const {
   std::string text = std::to_string(number) + " " + std::to_string(generation) + " obj\n";
   if (value) {
     value->AppendText(text, 0);
@@ -21,13 +21,13 @@ std::string TPDFIndObj::WriteToString() const {
   return text;
 }
 
-int TPDFIndObjList::Compare(const TPDFIndObj& item, int number, int generation) {
+int TFirstPassObjectList::Compare(const TFirstPassObject& item, int number, int generation) {
   if (item.number != number) return item.number < number ? -1 : 1;
   if (item.generation == generation) return 0;
   return generation < item.generation ? -1 : 1;
 }
 
-bool TPDFIndObjList::Search(int number, int generation, int& index) const {
+bool TFirstPassObjectList::Search(int number, int generation, int& index) const {
   int low = 0, high = Count() - 1;
   while (low <= high) {
     const int mid = low + (high - low) / 2;
@@ -46,21 +46,21 @@ bool TPDFIndObjList::Search(int number, int generation, int& index) const {
   return false;
 }
 
-TPDFIndObj* TPDFIndObjList::Add(std::unique_ptr<TPDFIndObj>& object) {
+TFirstPassObject* TFirstPassObjectList::Add(std::unique_ptr<TFirstPassObject>& object) {
   if (!object) return nullptr;
   int index = 0;
   if (Search(object->number, object->generation, index)) return nullptr;
-  TPDFIndObj* added = object.get();
+  TFirstPassObject* added = object.get();
   items_.insert(items_.begin() + index, std::move(object));
   return added;
 }
 
-TPDFIndObj* TPDFIndObjList::Find(int number, int generation) const {
+TFirstPassObject* TFirstPassObjectList::Find(int number, int generation) const {
   int index = 0;
   return Search(number, generation, index) ? items_[static_cast<size_t>(index)].get() : nullptr;
 }
 
-TPDFIndObj* TPDFIndObjList::Items(int index) const {
+TFirstPassObject* TFirstPassObjectList::Items(int index) const {
   return index >= 0 && index < Count() ? items_[static_cast<size_t>(index)].get() : nullptr;
 }
 

@@ -1,14 +1,16 @@
-#include "firstpass/pdf_squad.h"
+#include "firstpass/first_pass_writer.h"
 
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 
 #include "engine/pdf_date.h"
+#include "engine/md5_digest.h"
 #include "engine/pdf_errors.h"
+#include "engine/wide_file_functions.h"
 #include "firstpass/image_page_counter.h"
 #include "firstpass/info_text_encoding.h"
-#include "firstpass/squad_file_stream.h"
 #include "platform/clock_random.h"
 #include "platform/utf.h"
 
@@ -16,8 +18,16 @@ namespace kestrane::firstpass {
 
 namespace {
 
-const char* const kInfoKeys[9] = {nullptr,    "Author",  "Title",    "Subject",     "Keywords",
-                                  "Creator",  "Producer", "CreationDate", "ModDate"};
+// The information entry of each key from kAuthorKey to kModDateKey.
+const char* const kInfoEntries[] = {nullptr,   "Author",   "Title",        "Subject", "Keywords",
+                                    "Creator", "Producer", "CreationDate", "ModDate"};
+static_assert(std::size(kInfoEntries) == TFirstPassWriter::kModDateKey + 1);
+
+// The standard font each new document starts with.
+constexpr int kHelvetica = 4;
+constexpr int kLastStandardFont = 13;
+// The font size that selecting a font sets.
+constexpr double kSelectedFontSize = 12;
 
 std::string DateText(int year, int month, int day, int hour, int minute, int second) {
   char text[32];
@@ -66,8 +76,8 @@ bool ParseDateTime(const std::string& text, std::string& out) {
 
 }  // namespace
 
-TPdfSquad::TPdfSquad(std::string default_producer) : default_producer_(std::move(default_producer)) {
-  auto document = std::make_unique<TPDFDocument>([this](int percent) { RelayProgress(percent); });
+TFirstPassWriter::TFirstPassWriter(std::string default_producer) : default_producer_(std::move(default_producer)) {
+  auto document = std::make_unique<TFirstPassDocument>([this](int percent) { RelayProgress(percent); });
   document->check_xref_mode = check_xref_mode_;
   document->NewDocument();
   const std::string producer = Utf8ToAnsiText(default_producer_);
@@ -76,13 +86,13 @@ TPdfSquad::TPdfSquad(std::string default_producer) : default_producer_(std::move
   const std::string date = kestrane::PdfDateString();
   document->SetInfo("CreationDate", date);
   document->SetInfo("ModDate", date);
-  TPDFDocument* added = document.get();
+  TFirstPassDocument* added = document.get();
   documents_.push_back(std::move(document));
   SelectDocument(added);
   SelectPage(1);
 }
 
-TPdfSquad::~TPdfSquad() {
+TFirstPassWriter::~TFirstPassWriter() {
   selected_font_ = nullptr;
   selected_document_ = nullptr;
   documents_.clear();
@@ -90,52 +100,54 @@ TPdfSquad::~TPdfSquad() {
   strings_.Clear();
 }
 
-int TPdfSquad::CompressFonts(int flag) {
+int TFirstPassWriter::CompressFonts(int flag) {
   if (flag != 0 && flag != 1) return 0;
   selected_document_->compress_fonts = flag;
   return 1;
 }
 
-int TPdfSquad::CompressImages(int flag) {
+int TFirstPassWriter::CompressImages(int flag) {
   if (flag != 0 && flag != 1) return 0;
   selected_document_->compress_images = flag;
   return 1;
 }
 
-int TPdfSquad::SetOrigin(int corner) {
-  selected_document_->origin = corner >= 0 && corner <= 3 ? corner : 0;
+int TFirstPassWriter::SetOrigin(int corner) {
+  selected_document_->origin = corner >= kOriginBottomLeft && corner <= kOriginBottomRight ? corner : kOriginBottomLeft;
   return 1;
 }
 
-int TPdfSquad::SetMeasurementUnits(int unit) {
+int TFirstPassWriter::SetMeasurementUnits(int unit) {
   // Millimetres and inches per point.
-  selected_document_->unit_factor = unit == 1 ? 0.3527777777777778 : unit == 2 ? 0.013888888888888888 : 1.0;
+  selected_document_->unit_factor = unit == kUnitMillimetres ? 0.3527777777777778
+                                    : unit == kUnitInches    ? 0.013888888888888888
+                                                             : 1.0;
   return 1;
 }
 
-std::string TPdfSquad::InformationText(int key) {
-  if (key == 0) return selected_document_->Version();
-  if (key >= 1 && key <= 8) return selected_document_->GetInfo(kInfoKeys[key]);
+std::string TFirstPassWriter::InformationText(int key) {
+  if (key == kVersionKey) return selected_document_->Version();
+  if (key >= kAuthorKey && key <= kModDateKey) return selected_document_->GetInfo(kInfoEntries[key]);
   return {};
 }
 
-int TPdfSquad::SetInformation(int key, const std::string& text) {
+int TFirstPassWriter::SetInformation(int key, const std::string& text) {
   last_error_ = 0;
   if (Encrypted() != 0) {
     last_error_ = kErrorEncrypted;
     return 0;
   }
   std::string expected;
-  if (key == 0) {
+  if (key == kVersionKey) {
     static const char* const kVersions[] = {"1.0", "1.1", "1.2", "1.3", "1.4", "1.5", "1.6", "1.7", "1.8"};
     bool known = false;
     for (const char* version : kVersions) known = known || text == version;
     selected_document_->SetVersionText(known ? text : "1.6");
     expected = text;
-  } else if (key >= 1 && key <= 6) {
+  } else if (key >= kAuthorKey && key <= kProducerKey) {
     expected = Utf8ToAnsiText(text);
-    selected_document_->SetInfo(kInfoKeys[key], expected);
-  } else if (key == 7) {
+    selected_document_->SetInfo(kInfoEntries[key], expected);
+  } else if (key == kCreationDateKey) {
     if (!ParseDateTime(text, expected)) throw EConvertError("'" + text + "' is not a valid date and time");
     selected_document_->SetInfo("CreationDate", expected);
   } else {
@@ -145,19 +157,19 @@ int TPdfSquad::SetInformation(int key, const std::string& text) {
   return InformationText(key) == expected ? 1 : 0;
 }
 
-std::string TPdfSquad::GetInformation(int key) {
+std::string TFirstPassWriter::GetInformation(int key) {
   last_error_ = 0;
-  if (key == 0) return selected_document_->Version();
+  if (key == kVersionKey) return selected_document_->Version();
   return AnsiTextToUtf8(InformationText(key));
 }
 
-int TPdfSquad::CompressContent() {
+int TFirstPassWriter::CompressContent() {
   selected_document_->CompressContent();
   return 1;
 }
 
-void TPdfSquad::FillSaveEntries() {
-  TPDFDocument& document = *selected_document_;
+void TFirstPassWriter::FillSaveEntries() {
+  TFirstPassDocument& document = *selected_document_;
   const std::string producer = Utf8ToAnsiText(default_producer_);
   if (document.GetInfo("Producer").empty()) document.SetInfo("Producer", producer);
   if (document.GetInfo("Creator").empty()) document.SetInfo("Creator", producer);
@@ -167,7 +179,7 @@ void TPdfSquad::FillSaveEntries() {
   document.SetInfo("ModDate", now);
 }
 
-int TPdfSquad::SaveToFile(const std::u16string& file_name) {
+int TFirstPassWriter::SaveToFile(const std::u16string& file_name) {
   last_error_ = 0;
   try {
     FillSaveEntries();
@@ -177,7 +189,7 @@ int TPdfSquad::SaveToFile(const std::u16string& file_name) {
   }
 }
 
-std::string TPdfSquad::SaveToString() {
+std::string TFirstPassWriter::SaveToString() {
   last_error_ = 0;
   try {
     FillSaveEntries();
@@ -187,7 +199,7 @@ std::string TPdfSquad::SaveToString() {
   }
 }
 
-int TPdfSquad::GetImagePageCount(const std::u16string& file_name) {
+int TFirstPassWriter::GetImagePageCount(const std::u16string& file_name) {
   try {
     std::string path;
     if (!WideFileExists(file_name) || !platform::Utf16ToUtf8(file_name, path)) return 0;
@@ -197,18 +209,18 @@ int TPdfSquad::GetImagePageCount(const std::u16string& file_name) {
   }
 }
 
-int TPdfSquad::SelectDocument(TPDFDocument* document) {
+int TFirstPassWriter::SelectDocument(TFirstPassDocument* document) {
   bool listed = false;
   for (const auto& owned : documents_) listed = listed || owned.get() == document;
   if (!listed) return 0;
   selected_document_ = document;
-  if (document->FontCount() == 0) AddStandardFont(4);
+  if (document->FontCount() == 0) AddStandardFont(kHelvetica);
   selected_font_ = document->GetFont(0);
   return 1;
 }
 
-std::string TPdfSquad::NewFontName() {
-  TPDFDocument& document = *selected_document_;
+std::string TFirstPassWriter::NewFontName() {
+  TFirstPassDocument& document = *selected_document_;
   ++document.name_counter;
   char buffer[64];
   auto end = std::to_chars(buffer, buffer + sizeof buffer, platform::NowAsDays(), std::chars_format::general, 15);
@@ -219,30 +231,30 @@ std::string TPdfSquad::NewFontName() {
   return "cSQDF" + MD5DigestToHex(MD5String(text)).substr(0, 8);
 }
 
-TPDFFont* TPdfSquad::AddStandardFont(int index) {
-  if (!selected_document_ || index < 0 || index > 13) return nullptr;
+TPDFFont* TFirstPassWriter::AddStandardFont(int index) {
+  if (!selected_document_ || index < 0 || index > kLastStandardFont) return nullptr;
   TPDFFont* font = selected_document_->AddStandardFont(index, NewFontName());
   if (font) SelectFont(font);
   return font;
 }
 
-int TPdfSquad::SelectFont(TPDFFont* font) {
+int TFirstPassWriter::SelectFont(TPDFFont* font) {
   if (!selected_document_ || !font || !selected_document_->OwnsFont(font)) return 0;
   selected_font_ = font;
-  if (TPDFPageTree* tree = selected_document_->PageTree()) tree->AddFontResource(font->ResourceName(), font->Reference());
-  text_size_ = 12;
+  if (TFirstPassPageTree* tree = selected_document_->PageTree()) tree->AddFontResource(font->ResourceName(), font->Reference());
+  text_size_ = kSelectedFontSize;
   return 1;
 }
 
-int TPdfSquad::SetTextSize(double size) {
-  if (selected_document_ && selected_document_->FontCount() == 0) AddStandardFont(4);
+int TFirstPassWriter::SetTextSize(double size) {
+  if (selected_document_ && selected_document_->FontCount() == 0) AddStandardFont(kHelvetica);
   if (!selected_font_) return 0;
   text_size_ = size;
   return 1;
 }
 
-int TPdfSquad::SelectPage(int number) {
-  TPDFPageTree* tree = selected_document_->PageTree();
+int TFirstPassWriter::SelectPage(int number) {
+  TFirstPassPageTree* tree = selected_document_->PageTree();
   if (!tree) return 0;
   const double size = GetTextSize();
   tree->SelectPage(number);
@@ -251,9 +263,9 @@ int TPdfSquad::SelectPage(int number) {
   return tree->SelectedPageNumber() == number ? 1 : 0;
 }
 
-int TPdfSquad::Encrypted() { return selected_document_->EncryptionState(); }
+int TFirstPassWriter::Encrypted() { return selected_document_->EncryptionState(); }
 
-void TPdfSquad::RelayProgress(int percent) {
+void TFirstPassWriter::RelayProgress(int percent) {
   const int count = file_count_ > 0 ? file_count_ : 1;
   const double scaled = std::nearbyint(percent * progress_scale_ + progress_offset_);
   int c = static_cast<int>(scaled) / count + ((file_index_ - 1) * 100) / count;

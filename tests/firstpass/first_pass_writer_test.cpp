@@ -1,4 +1,4 @@
-#include "firstpass/pdf_squad.h"
+#include "firstpass/first_pass_writer.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -48,7 +48,7 @@ std::string ReadFile(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-class PdfSquadFiles : public ::testing::Test {
+class FirstPassWriterFiles : public ::testing::Test {
  protected:
   void SetUp() override {
     char pattern[] = "/tmp/kestrane_firstpass_XXXXXX";
@@ -58,9 +58,9 @@ class PdfSquadFiles : public ::testing::Test {
   void TearDown() override { std::filesystem::remove_all(folder_); }
 
   // Saves and checks the file with qpdf: no errors and no warnings.
-  std::string SaveChecked(TPdfSquad& squad, const std::string& name) {
+  std::string SaveChecked(TFirstPassWriter& writer, const std::string& name) {
     const std::string path = folder_ + "/" + name;
-    EXPECT_EQ(squad.SaveToFile(Wide(path)), 1);
+    EXPECT_EQ(writer.SaveToFile(Wide(path)), 1);
     int status = -1;
     const std::string report = RunCommand("qpdf --check '" + path + "'", &status);
     EXPECT_EQ(status, 0) << report;
@@ -71,36 +71,36 @@ class PdfSquadFiles : public ::testing::Test {
   std::string folder_;
 };
 
-TEST_F(PdfSquadFiles, VersionHeaderAndCompressedContent) {
+TEST_F(FirstPassWriterFiles, VersionHeaderAndCompressedContent) {
   for (const char* version : {"1.3", "1.4", "1.6"}) {
-    TPdfSquad squad;
-    EXPECT_EQ(squad.SetInformation(0, version), 1);
-    EXPECT_EQ(squad.CompressContent(), 1);
-    const std::string path = SaveChecked(squad, std::string("v") + version + ".pdf");
+    TFirstPassWriter writer;
+    EXPECT_EQ(writer.SetInformation(0, version), 1);
+    EXPECT_EQ(writer.CompressContent(), 1);
+    const std::string path = SaveChecked(writer, std::string("v") + version + ".pdf");
     EXPECT_EQ(ReadFile(path).rfind(std::string("%PDF-") + version + "\n", 0), 0u);
     EXPECT_EQ(InfoField(RunCommand("pdfinfo '" + path + "'"), "PDF version"), version);
   }
 }
 
-TEST_F(PdfSquadFiles, InformationEntriesReachTheFile) {
+TEST_F(FirstPassWriterFiles, InformationEntriesReachTheFile) {
   struct Case {
     const char* title;
     const char* file;
   } cases[] = {{"Caf\xC3\xA9 \xE2\x82\xAC \xC5\x92uvre", "latin.pdf"},
                {"\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 \xE6\x97\xA5\xE6\x9C\xAC", "unicode.pdf"}};
   for (const Case& c : cases) {
-    TPdfSquad squad;
-    squad.CompressImages(1);
-    squad.SetOrigin(0);
-    squad.SetMeasurementUnits(0);
-    EXPECT_EQ(squad.SetInformation(1, "Ann \xC3\x85ngstr\xC3\xB6m"), 1);
-    EXPECT_EQ(squad.SetInformation(2, c.title), 1);
-    EXPECT_EQ(squad.SetInformation(3, "Subject line"), 1);
-    EXPECT_EQ(squad.SetInformation(4, "one, two"), 1);
-    EXPECT_EQ(squad.SetInformation(5, "Kestrane"), 1);
-    EXPECT_EQ(squad.SetInformation(6, "Producer \xE2\x80\x94 setting"), 1);
-    EXPECT_EQ(squad.GetInformation(2), c.title);
-    const std::string path = SaveChecked(squad, c.file);
+    TFirstPassWriter writer;
+    writer.CompressImages(1);
+    writer.SetOrigin(0);
+    writer.SetMeasurementUnits(0);
+    EXPECT_EQ(writer.SetInformation(1, "Ann \xC3\x85ngstr\xC3\xB6m"), 1);
+    EXPECT_EQ(writer.SetInformation(2, c.title), 1);
+    EXPECT_EQ(writer.SetInformation(3, "Subject line"), 1);
+    EXPECT_EQ(writer.SetInformation(4, "one, two"), 1);
+    EXPECT_EQ(writer.SetInformation(5, "Kestrane"), 1);
+    EXPECT_EQ(writer.SetInformation(6, "Producer \xE2\x80\x94 setting"), 1);
+    EXPECT_EQ(writer.GetInformation(2), c.title);
+    const std::string path = SaveChecked(writer, c.file);
     const std::string info = RunCommand("pdfinfo -enc UTF-8 '" + path + "'");
     EXPECT_EQ(InfoField(info, "Title"), c.title) << info;
     EXPECT_EQ(InfoField(info, "Author"), "Ann \xC3\x85ngstr\xC3\xB6m") << info;
@@ -114,95 +114,95 @@ TEST_F(PdfSquadFiles, InformationEntriesReachTheFile) {
   EXPECT_NE(ReadFile(folder_ + "/unicode.pdf").find("\xFE\xFF\x04\x1F"), std::string::npos);
 }
 
-TEST_F(PdfSquadFiles, DefaultsFilledInOnSave) {
-  TPdfSquad squad;
-  EXPECT_EQ(squad.SetInformation(1, ""), 1);
-  EXPECT_EQ(squad.GetInformation(1), "");
-  const std::string path = SaveChecked(squad, "defaults.pdf");
+TEST_F(FirstPassWriterFiles, DefaultsFilledInOnSave) {
+  TFirstPassWriter writer;
+  EXPECT_EQ(writer.SetInformation(1, ""), 1);
+  EXPECT_EQ(writer.GetInformation(1), "");
+  const std::string path = SaveChecked(writer, "defaults.pdf");
   const std::string info = RunCommand("pdfinfo '" + path + "'");
   EXPECT_EQ(InfoField(info, "Author"), "Kestrane") << info;
-  EXPECT_EQ(InfoField(info, "Producer"), TPdfSquad::kDefaultProducer) << info;
+  EXPECT_EQ(InfoField(info, "Producer"), TFirstPassWriter::kDefaultProducer) << info;
   EXPECT_NE(InfoField(info, "CreationDate"), "<missing>") << info;
-  EXPECT_EQ(squad.GetInformation(8).rfind("D:", 0), 0u);
+  EXPECT_EQ(writer.GetInformation(8).rfind("D:", 0), 0u);
 }
 
-TEST_F(PdfSquadFiles, FailedSaveAnswersZeroAndLeavesNothing) {
-  TPdfSquad squad;
-  EXPECT_EQ(squad.SaveToFile(Wide(folder_ + "/missing/out.pdf")), 0);
-  EXPECT_EQ(squad.LastErrorCode(), 0);
+TEST_F(FirstPassWriterFiles, FailedSaveAnswersZeroAndLeavesNothing) {
+  TFirstPassWriter writer;
+  EXPECT_EQ(writer.SaveToFile(Wide(folder_ + "/missing/out.pdf")), 0);
+  EXPECT_EQ(writer.LastErrorCode(), 0);
   // A folder in the target's place cannot be replaced: no temporary file is left either.
   const std::string blocked = folder_ + "/blocked.pdf";
   std::filesystem::create_directory(blocked);
   std::ofstream(blocked + "/keep") << "x";
-  EXPECT_EQ(squad.SaveToFile(Wide(blocked)), 0);
+  EXPECT_EQ(writer.SaveToFile(Wide(blocked)), 0);
   EXPECT_TRUE(std::filesystem::is_directory(blocked));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_), {}), 1);
-  EXPECT_EQ(squad.SaveToFile(u""), 0);
+  EXPECT_EQ(writer.SaveToFile(u""), 0);
 
   // A successful save replaces an existing file whole and keeps its permission bits.
   const std::string target = folder_ + "/old.pdf";
   std::ofstream(target) << "old content that is longer than nothing";
   ::chmod(target.c_str(), 0640);
-  EXPECT_EQ(squad.SaveToFile(Wide(target)), 1);
+  EXPECT_EQ(writer.SaveToFile(Wide(target)), 1);
   EXPECT_EQ(ReadFile(target).rfind("%PDF-1.4\n", 0), 0u);
   struct stat st {};
   ::stat(target.c_str(), &st);
   EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
 
-TEST(PdfSquad, SetInformationResults) {
-  TPdfSquad squad;
+TEST(FirstPassWriter, SetInformationResults) {
+  TFirstPassWriter writer;
   struct VersionCase {
     const char* text;
     const char* version;
     int answer;
   } versions[] = {{"1.9", "1.6", 0}, {"1.3", "1.3", 1}, {" 1.3", "1.6", 0}, {"1.6", "1.6", 1}, {"", "1.6", 0}};
   for (const VersionCase& c : versions) {
-    EXPECT_EQ(squad.SetInformation(0, c.text), c.answer) << c.text;
-    EXPECT_EQ(squad.GetInformation(0), c.version) << c.text;
+    EXPECT_EQ(writer.SetInformation(0, c.text), c.answer) << c.text;
+    EXPECT_EQ(writer.GetInformation(0), c.version) << c.text;
   }
-  const std::string title = squad.GetInformation(2);
+  const std::string title = writer.GetInformation(2);
   for (int key : {8, -1, 100}) {
-    EXPECT_EQ(squad.SetInformation(key, "x"), 0);
-    EXPECT_EQ(squad.LastErrorCode(), 202);
-    EXPECT_EQ(squad.GetInformation(2), title);
+    EXPECT_EQ(writer.SetInformation(key, "x"), 0);
+    EXPECT_EQ(writer.LastErrorCode(), 202);
+    EXPECT_EQ(writer.GetInformation(2), title);
   }
-  EXPECT_EQ(squad.LastErrorCode(), 0);  // GetInformation clears it
-  EXPECT_EQ(squad.GetInformation(9), "");
+  EXPECT_EQ(writer.LastErrorCode(), 0);  // GetInformation clears it
+  EXPECT_EQ(writer.GetInformation(9), "");
 
   // Text that is not UTF-8 is stored as Windows-1252 bytes and reads back the same.
-  EXPECT_EQ(squad.SetInformation(2, "\x8C"), 1);
-  EXPECT_EQ(As<TPDFString>(squad.SelectedDocument()->InfoDictionary()->GetValue("Title", true))->GetValue(), "\x96");
+  EXPECT_EQ(writer.SetInformation(2, "\x8C"), 1);
+  EXPECT_EQ(As<TPDFString>(writer.SelectedDocument()->InfoDictionary()->GetValue("Title", true))->GetValue(), "\x96");
 
-  EXPECT_EQ(squad.SetInformation(7, "2021-03-04 05:06:07"), 1);
-  EXPECT_EQ(squad.GetInformation(7), "D:20210304050607");
-  EXPECT_THROW(squad.SetInformation(7, "2021-02-30"), EConvertError);
+  EXPECT_EQ(writer.SetInformation(7, "2021-03-04 05:06:07"), 1);
+  EXPECT_EQ(writer.GetInformation(7), "D:20210304050607");
+  EXPECT_THROW(writer.SetInformation(7, "2021-02-30"), EConvertError);
 }
 
-TEST(PdfSquad, SwitchesAndEncryptedDocument) {
-  TPdfSquad squad;
-  TPDFDocument& document = *squad.SelectedDocument();
-  EXPECT_EQ(squad.CompressImages(1), 1);
-  EXPECT_EQ(squad.CompressImages(2), 0);
+TEST(FirstPassWriter, SwitchesAndEncryptedDocument) {
+  TFirstPassWriter writer;
+  TFirstPassDocument& document = *writer.SelectedDocument();
+  EXPECT_EQ(writer.CompressImages(1), 1);
+  EXPECT_EQ(writer.CompressImages(2), 0);
   EXPECT_EQ(document.compress_images, 1);
-  EXPECT_EQ(squad.CompressFonts(-1), 0);
-  EXPECT_EQ(squad.SetOrigin(7), 1);
+  EXPECT_EQ(writer.CompressFonts(-1), 0);
+  EXPECT_EQ(writer.SetOrigin(7), 1);
   EXPECT_EQ(document.origin, 0);
-  EXPECT_EQ(squad.SetOrigin(3), 1);
+  EXPECT_EQ(writer.SetOrigin(3), 1);
   EXPECT_EQ(document.origin, 3);
-  EXPECT_EQ(squad.SetMeasurementUnits(1), 1);
+  EXPECT_EQ(writer.SetMeasurementUnits(1), 1);
   EXPECT_EQ(document.unit_factor, 0.3527777777777778);
-  EXPECT_EQ(squad.SetMeasurementUnits(2), 1);
+  EXPECT_EQ(writer.SetMeasurementUnits(2), 1);
   EXPECT_EQ(document.unit_factor, 0.013888888888888888);
-  EXPECT_EQ(squad.SetMeasurementUnits(5), 1);
+  EXPECT_EQ(writer.SetMeasurementUnits(5), 1);
   EXPECT_EQ(document.unit_factor, 1.0);
-  EXPECT_EQ(squad.GetImagePageCount(u"/nonexistent"), 0);
-  EXPECT_EQ(squad.SelectPage(1), 1);
-  EXPECT_EQ(squad.SelectPage(2), 0);
-  EXPECT_NE(squad.SelectedFont(), nullptr);
+  EXPECT_EQ(writer.GetImagePageCount(u"/nonexistent"), 0);
+  EXPECT_EQ(writer.SelectPage(1), 1);
+  EXPECT_EQ(writer.SelectPage(2), 0);
+  EXPECT_NE(writer.SelectedFont(), nullptr);
 
-  TPdfSquad encrypted;
-  TPDFDocument& locked = *encrypted.SelectedDocument();
+  TFirstPassWriter encrypted;
+  TFirstPassDocument& locked = *encrypted.SelectedDocument();
   locked.Clear();
   TPDFDictionary* encrypt = locked.Store().NewDictionary();
   encrypt->SetValue("Filter", locked.Store().NewName("Standard"));

@@ -1,5 +1,7 @@
-// The first-pass facade's list of UTF-16 texts, each with an object: kept in insertion order
-// or, once sorted, searched by binary search with ordinal comparison.
+// The first-pass writer's list of UTF-16 texts, each with an object: kept in insertion order
+// or, once sorted, searched by binary search with ordinal comparison. Separate from the
+// engine's string lists, which hold byte strings and never own their objects: this one holds
+// UTF-16 texts, can own its objects and handles duplicates by a mode.
 #pragma once
 
 #include <string>
@@ -10,9 +12,9 @@
 namespace kestrane::firstpass {
 
 // Objects that a collection can own and free.
-class TSquadObject {
+class TCollectionObject {
  public:
-  virtual ~TSquadObject() = default;
+  virtual ~TCollectionObject() = default;
 };
 
 // A duplicate text in a sorted collection that refuses duplicates.
@@ -21,25 +23,25 @@ class EListError : public EPdfError {
   explicit EListError(const std::string& what) : EPdfError(what) {}
 };
 
-class TSquadStringCollection {
+class TWideStringCollection {
  public:
   enum Duplicates : uint8_t { kIgnore = 0, kAccept = 1, kError = 2 };
 
-  TSquadStringCollection() = default;
-  virtual ~TSquadStringCollection();
-  TSquadStringCollection(const TSquadStringCollection&) = delete;
-  TSquadStringCollection& operator=(const TSquadStringCollection&) = delete;
+  TWideStringCollection() = default;
+  virtual ~TWideStringCollection();
+  TWideStringCollection(const TWideStringCollection&) = delete;
+  TWideStringCollection& operator=(const TWideStringCollection&) = delete;
 
   void Clear();
   int Count() const { return static_cast<int>(items_.size()); }
   // Text and object of item i (0-based); empty and nullptr outside the list.
   std::u16string Strings(int index) const;
-  TSquadObject* Objects(int index) const;
+  TCollectionObject* Objects(int index) const;
   void Add(const std::u16string& text) { AddObject(text, nullptr); }
   // Appends (unsorted) or inserts at the search position (sorted). A duplicate in a sorted
   // list is dropped, inserted or refused with EListError as the duplicates mode says; an
   // object that is not stored is freed when the collection owns objects.
-  void AddObject(const std::u16string& text, TSquadObject* object);
+  void AddObject(const std::u16string& text, TCollectionObject* object);
   // Removes item i, freeing its object when the collection owns objects.
   void Delete(int index);
   // -1, 0 or 1.
@@ -59,7 +61,7 @@ class TSquadStringCollection {
  private:
   struct Item {
     std::u16string text;
-    TSquadObject* object = nullptr;
+    TCollectionObject* object = nullptr;
   };
   std::vector<Item> items_;
 };

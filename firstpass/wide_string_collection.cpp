@@ -1,4 +1,4 @@
-#include "firstpass/first_pass_string_list.h"
+#include "firstpass/wide_string_collection.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -24,21 +24,21 @@ int CompareWideText(const std::u16string& a, const std::u16string& b, bool case_
   return a.size() < b.size() ? -1 : 1;
 }
 
-TSquadStringCollection::~TSquadStringCollection() { Clear(); }
+TWideStringCollection::~TWideStringCollection() { Clear(); }
 
-void TSquadStringCollection::Clear() {
+void TWideStringCollection::Clear() {
   while (!items_.empty()) Delete(0);
 }
 
-std::u16string TSquadStringCollection::Strings(int index) const {
+std::u16string TWideStringCollection::Strings(int index) const {
   return index >= 0 && index < Count() ? items_[static_cast<size_t>(index)].text : std::u16string();
 }
 
-TSquadObject* TSquadStringCollection::Objects(int index) const {
+TCollectionObject* TWideStringCollection::Objects(int index) const {
   return index >= 0 && index < Count() ? items_[static_cast<size_t>(index)].object : nullptr;
 }
 
-void TSquadStringCollection::AddObject(const std::u16string& text, TSquadObject* object) {
+void TWideStringCollection::AddObject(const std::u16string& text, TCollectionObject* object) {
   if (!sorted) {
     items_.push_back({text, object});
     return;
@@ -58,18 +58,18 @@ void TSquadStringCollection::AddObject(const std::u16string& text, TSquadObject*
   items_.insert(items_.begin() + index, Item{text, object});
 }
 
-void TSquadStringCollection::Delete(int index) {
+void TWideStringCollection::Delete(int index) {
   if (index < 0 || index >= Count()) return;
-  TSquadObject* object = items_[static_cast<size_t>(index)].object;
+  TCollectionObject* object = items_[static_cast<size_t>(index)].object;
   items_.erase(items_.begin() + index);
   if (owns_objects) delete object;
 }
 
-int TSquadStringCollection::CompareStrings(const std::u16string& a, const std::u16string& b) const {
+int TWideStringCollection::CompareStrings(const std::u16string& a, const std::u16string& b) const {
   return CompareWideText(a, b, case_sensitive);
 }
 
-bool TSquadStringCollection::Find(const std::u16string& text, int& index) const {
+bool TWideStringCollection::Find(const std::u16string& text, int& index) const {
   if (!sorted) {
     index = IndexOf(text);
     return index != -1;
@@ -93,7 +93,7 @@ bool TSquadStringCollection::Find(const std::u16string& text, int& index) const 
   return found;
 }
 
-int TSquadStringCollection::IndexOf(const std::u16string& text) const {
+int TWideStringCollection::IndexOf(const std::u16string& text) const {
   if (sorted) {
     int index = 0;
     return Find(text, index) ? index : -1;
@@ -104,7 +104,7 @@ int TSquadStringCollection::IndexOf(const std::u16string& text) const {
   return -1;
 }
 
-void TSquadStringCollection::Sort() {
+void TWideStringCollection::Sort() {
   std::stable_sort(items_.begin(), items_.end(),
                    [this](const Item& a, const Item& b) { return CompareStrings(a.text, b.text) < 0; });
 }

@@ -1,4 +1,4 @@
-// The first-pass facade: builds a new one-page document with default information entries,
+// The first-pass writer: builds a new one-page document with default information entries,
 // Helvetica and page 1 selected; sets compression switches, origin, unit, version and
 // information entries, compresses the page content and saves the document. Methods answer
 // 0 or 1 and leave LastErrorCode: 0, 201 (information set on an encrypted document) or 202
@@ -12,22 +12,39 @@
 #include <vector>
 
 #include "firstpass/first_pass_document.h"
-#include "firstpass/first_pass_string_list.h"
+#include "firstpass/wide_string_collection.h"
 
 namespace kestrane::firstpass {
 
-class TPdfSquad {
+class TFirstPassWriter {
  public:
   using ProgressEvent = std::function<void(int percent)>;
+
+  // The keys of SetInformation and GetInformation.
+  enum InformationKey : int {
+    kVersionKey = 0,
+    kAuthorKey = 1,
+    kTitleKey = 2,
+    kSubjectKey = 3,
+    kKeywordsKey = 4,
+    kCreatorKey = 5,
+    kProducerKey = 6,
+    kCreationDateKey = 7,
+    kModDateKey = 8,  // read only
+  };
+  // The corners of SetOrigin.
+  enum Origin : int { kOriginBottomLeft = 0, kOriginTopLeft = 1, kOriginTopRight = 2, kOriginBottomRight = 3 };
+  // The units of SetMeasurementUnits.
+  enum Unit : int { kUnitPoints = 0, kUnitMillimetres = 1, kUnitInches = 2 };
 
   static constexpr const char* kDefaultProducer = "Kestrane  PDF first pass";
   static constexpr int kErrorEncrypted = 201;
   static constexpr int kErrorInformationKey = 202;
 
-  explicit TPdfSquad(std::string default_producer = kDefaultProducer);
-  ~TPdfSquad();
-  TPdfSquad(const TPdfSquad&) = delete;
-  TPdfSquad& operator=(const TPdfSquad&) = delete;
+  explicit TFirstPassWriter(std::string default_producer = kDefaultProducer);
+  ~TFirstPassWriter();
+  TFirstPassWriter(const TFirstPassWriter&) = delete;
+  TFirstPassWriter& operator=(const TFirstPassWriter&) = delete;
 
   // 0 or 1 set the switch and answer 1; any other flag answers 0 and sets nothing.
   int CompressFonts(int flag);
@@ -56,7 +73,7 @@ class TPdfSquad {
   int GetImagePageCount(const std::u16string& file_name);
   int LastErrorCode() const { return last_error_; }
 
-  int SelectDocument(TPDFDocument* document);
+  int SelectDocument(TFirstPassDocument* document);
   TPDFFont* AddStandardFont(int index);
   int SelectFont(TPDFFont* font);
   TPDFFont* SelectedFont() const { return selected_font_; }
@@ -66,7 +83,7 @@ class TPdfSquad {
   int Encrypted();
   void RelayProgress(int percent);
 
-  TPDFDocument* SelectedDocument() const { return selected_document_; }
+  TFirstPassDocument* SelectedDocument() const { return selected_document_; }
   void SetCheckXREFMode(uint8_t mode) { check_xref_mode_ = mode; }
   void SetProgressEvent(ProgressEvent event) { progress_event_ = std::move(event); }
 
@@ -78,12 +95,12 @@ class TPdfSquad {
   std::string NewFontName();
 
   uint8_t check_xref_mode_ = 0;
-  std::vector<std::unique_ptr<TPDFDocument>> documents_;
-  TPDFDocument* selected_document_ = nullptr;
+  std::vector<std::unique_ptr<TFirstPassDocument>> documents_;
+  TFirstPassDocument* selected_document_ = nullptr;
   TPDFFont* selected_font_ = nullptr;
   double text_size_ = 0;
   int last_error_ = 0;
-  TSquadStringCollection strings_;
+  TWideStringCollection strings_;
   std::string default_producer_;
   ProgressEvent progress_event_;
   double progress_scale_ = 0;
@@ -96,5 +113,5 @@ class TPdfSquad {
 }  // namespace kestrane::firstpass
 
 namespace kestrane {
-using firstpass::TPdfSquad;
+using firstpass::TFirstPassWriter;
 }  // namespace kestrane
