@@ -16,6 +16,12 @@ namespace kestrane {
 
 namespace {
 
+// The size of a new page (Letter), in points, which a paper name the table does not hold keeps.
+constexpr double kLetterWidth = 612;
+constexpr double kLetterHeight = 792;
+// Transparency is a percentage.
+constexpr int kMostTransparent = 100;
+
 std::string Text(const char* text) { return text ? std::string(text) : std::string(); }
 
 std::string Trim(std::string_view text) {
@@ -64,7 +70,7 @@ bool NamesSourceItself(const std::string& target, const std::string& source) {
 bool PictureHasRoom(const ConversionState& s) {
   if (s.border < 0) return false;  // the page would be smaller than the picture on it
   if (s.paper_format.empty()) return s.width >= 0 && s.height >= 0 && (s.width == 0 || s.height > 0);
-  double width = 612, height = 792;
+  double width = kLetterWidth, height = kLetterHeight;
   PaperSizeInPoints(s.paper_format_untrimmed, width, height);
   const int64_t room_x = static_cast<int64_t>(std::nearbyint(width)) - 2 * static_cast<int64_t>(s.border);
   const int64_t room_y = static_cast<int64_t>(std::nearbyint(height)) - 2 * static_cast<int64_t>(s.border);
@@ -112,7 +118,7 @@ int CheckConversionArguments(const VorlentaArguments& a, ConversionState& s) {
 
   // 3.-4. Numbers.
   s.tiff_page = (a.tiff_page > kHighestTiffPage && a.tiff_page != kEveryPage) ? 0 : a.tiff_page;
-  s.transparency = (a.transparency < 0 || a.transparency > 100) ? 0 : a.transparency;
+  s.transparency = (a.transparency < 0 || a.transparency > kMostTransparent) ? 0 : a.transparency;
   s.position = (a.position < kPositionTop || a.position > kPositionBelowBorder) ? kPositionCentred : a.position;
   s.encryption_mode = (a.encryption < kNoEncryption || a.encryption > kAesWith128Bits) ? kNoEncryption : a.encryption;
   s.border = a.border;

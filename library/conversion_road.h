@@ -5,7 +5,8 @@
 
 namespace kestrane {
 
-// Runs the conversion; answers 1 or a failure code (9007, 9008, 9009).
+// Runs the conversion; answers KESTRANE_OK or a failure code (KESTRANE_IMAGE_UNREADABLE,
+// KESTRANE_WRITE_FAILED, KESTRANE_ENCRYPT_FAILED).
 int RunConversionRoad(const ConversionState& state);
 
 }  // namespace kestrane
