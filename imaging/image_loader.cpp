@@ -37,7 +37,7 @@ bool ReadJpeg(TPDFImage& image, TStream& stream, int) {
 bool ReadPng(TPDFImage& image, TStream& stream, int index) {
   TPNGReader reader;
   reader.LoadFromStream(stream, index);
-  return LoadPNG(image, reader);
+  return LoadPNG(image, std::move(reader));
 }
 
 bool ReadGif(TPDFImage& image, TStream& stream, int) { return LoadGIF(image, stream); }

@@ -269,8 +269,9 @@ std::string TPNGReader::GetPaletteText() const {
   return text + ">";
 }
 
-bool LoadPNG(TPDFImage& image, const TPNGReader& reader) {
-  if (!image.Structure || !reader.Usable()) return false;
+namespace {
+
+bool BuildPNG(TPDFImage& image, const TPNGReader& reader, std::string data) {
   TPDFStructure& store = *image.Structure;
   TPDFObject* colour_space = nullptr;
   switch (reader.ColorType) {
@@ -288,7 +289,7 @@ bool LoadPNG(TPDFImage& image, const TPNGReader& reader) {
   image.VerticalResolution = reader.YDpi;
   image.ResolutionUnits = 2;
 
-  TPDFStream* stream = store.NewStream(reader.Data);
+  TPDFStream* stream = store.NewStream(std::move(data));
   TPDFDictionary* dictionary = stream->Dictionary();
   dictionary->SetValue("Type", store.NewName("XObject"));
   dictionary->SetValue("Subtype", store.NewName("Image"));
@@ -299,6 +300,19 @@ bool LoadPNG(TPDFImage& image, const TPNGReader& reader) {
   dictionary->SetValue("Filter", store.NewName("FlateDecode"));
   image.RegisterStream(stream);
   return true;
+}
+
+}  // namespace
+
+bool LoadPNG(TPDFImage& image, const TPNGReader& reader) {
+  if (!image.Structure || !reader.Usable()) return false;
+  return BuildPNG(image, reader, reader.Data);
+}
+
+bool LoadPNG(TPDFImage& image, TPNGReader&& reader) {
+  if (!image.Structure || !reader.Usable()) return false;
+  std::string data = std::move(reader.Data);
+  return BuildPNG(image, reader, std::move(data));
 }
 
 }  // namespace kestrane

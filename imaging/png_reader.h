@@ -62,5 +62,7 @@ class TPNGReader {
 // Builds the image XObject from a reader that decoded its image; false (nothing built) when
 // the reader is not usable.
 bool LoadPNG(TPDFImage& image, const TPNGReader& reader);
+// The same, taking the reader's compressed rows into the XObject without a copy.
+bool LoadPNG(TPDFImage& image, TPNGReader&& reader);
 
 }  // namespace kestrane
