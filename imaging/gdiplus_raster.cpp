@@ -62,13 +62,13 @@ bool LoadTIFFThroughGDIPlus(TPDFImage& image, TStream& stream, const TGDIPlusSet
   std::string samples;
   try {
     TDeflater deflater;
-    TPDFPicasso picasso;
-    picasso.BeginPaint(band, all_on);
+    TGdiplusRenderer renderer;
+    renderer.BeginPaint(band, all_on);
     stream.Seek(0, SeekOrigin::Begin);
-    picasso.LoadImageStream(stream);  // a picture that cannot be decoded stays white
+    renderer.LoadImageStream(stream);  // a picture that cannot be decoded stays white
     for (int32_t top = 0; top < height; top += band.Height) {
       band.Bits.assign(band.Bits.size(), '\xFF');
-      picasso.DrawLoadedImage(0, -static_cast<double>(top), width, height);
+      renderer.DrawLoadedImage(0, -static_cast<double>(top), width, height);
       CompressBandRows(band, std::min(band.Height, height - top), deflater);
     }
     samples = deflater.Finish();

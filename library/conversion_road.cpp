@@ -93,7 +93,7 @@ struct Layout {
 
 // Sizes, fills and draws the selected page. `image` is the page's image, nullptr when it could
 // not be read: the page then holds only its background.
-void PlacePage(TRiruvAZI0717& facade, const ConversionState& s, TPDFImage* image, Layout& layout) {
+void PlacePage(TEngineFacade& facade, const ConversionState& s, TPDFImage* image, Layout& layout) {
   if (image)
     facade.SelectImage(image);
   else
@@ -138,7 +138,7 @@ void PlacePage(TRiruvAZI0717& facade, const ConversionState& s, TPDFImage* image
     box_width = facade.PageWidth();
     box_height = facade.PageHeight();
   }
-  facade.DrawBox(0, 0, box_width, box_height, TRiruvAZI0717::kBoxFilled);
+  facade.DrawBox(0, 0, box_width, box_height, TEngineFacade::kBoxFilled);
   if (!image) return;
 
   facade.SelectImage(image);
@@ -174,7 +174,7 @@ int RunConversionRoad(const ConversionState& s) {
   if (first_pass.empty()) return KESTRANE_WRITE_FAILED;
 
   // Second pass.
-  TRiruvAZI0717 facade;
+  TEngineFacade facade;
   {
     TMemoryStream stream(first_pass);
     facade.LoadFromStream(stream);  // on failure the facade's blank document goes on
@@ -183,8 +183,8 @@ int RunConversionRoad(const ConversionState& s) {
     facade.CompressFonts(1);
     facade.CompressImages(1);
   }
-  facade.SetOrigin(TRiruvAZI0717::kOriginTopLeft);
-  facade.SetMeasurementUnits(TRiruvAZI0717::kUnitPoints);
+  facade.SetOrigin(TEngineFacade::kOriginTopLeft);
+  facade.SetMeasurementUnits(TEngineFacade::kUnitPoints);
 
   Layout layout;
   layout.border = s.border;
@@ -214,11 +214,11 @@ int RunConversionRoad(const ConversionState& s) {
   }
 
   if (s.compress == kCompressOn) facade.CompressContent();
-  const uint32_t permissions = TRiruvAZI0717::Permissions(s.print_granted, s.copy_granted, s.change_granted,
+  const uint32_t permissions = TEngineFacade::Permissions(s.print_granted, s.copy_granted, s.change_granted,
                                                           s.comment_granted, 0, 0, 0, 1);
   // The open action goes in before encryption: selecting a page of a document encrypted in
   // memory would find its content unreadable and start a new, unencrypted content stream.
-  facade.SetOpenActionDestination(1, TRiruvAZI0717::kZoomFitPage);
+  facade.SetOpenActionDestination(1, TEngineFacade::kZoomFitPage);
   if (s.encryption_mode != kNoEncryption &&
       !facade.Encrypt(PasswordBytes(s.master_password), PasswordBytes(s.user_password), s.encryption_mode - 1,
                       permissions))

@@ -60,7 +60,7 @@ const std::vector<PaperSize>& PaperSizeTable() {
   return kTable;
 }
 
-TRiruvAZI0717::TRiruvAZI0717() {
+TEngineFacade::TEngineFacade() {
   auto document = std::make_unique<TPDFDocument>();
   document->NewDocument();
   const std::u16string banner = Widen(kProducerBanner);
@@ -74,9 +74,9 @@ TRiruvAZI0717::TRiruvAZI0717() {
   SelectPage(1);
 }
 
-TRiruvAZI0717::~TRiruvAZI0717() = default;
+TEngineFacade::~TEngineFacade() = default;
 
-std::u16string TRiruvAZI0717::DecodeFileName(const std::string& file_name) {
+std::u16string TEngineFacade::DecodeFileName(const std::string& file_name) {
   std::u16string wide;
   if (!platform::Utf8ToUtf16(file_name, wide)) return {};
   return wide;
@@ -84,7 +84,7 @@ std::u16string TRiruvAZI0717::DecodeFileName(const std::string& file_name) {
 
 // ---- documents ----
 
-int TRiruvAZI0717::LoadFromFile(const std::string& file_name) {
+int TEngineFacade::LoadFromFile(const std::string& file_name) {
   const std::u16string name = DecodeFileName(file_name);
   if (name.empty() || !WideFileExists(name)) return 0;
   auto document = std::make_unique<TPDFDocument>();
@@ -100,7 +100,7 @@ int TRiruvAZI0717::LoadFromFile(const std::string& file_name) {
   return 1;
 }
 
-int TRiruvAZI0717::LoadFromStream(TStream& stream) {
+int TEngineFacade::LoadFromStream(TStream& stream) {
   LastErrorCode = 0;
   auto document = std::make_unique<TPDFDocument>();
   document->password_to_try = kPasswordMarker;
@@ -114,7 +114,7 @@ int TRiruvAZI0717::LoadFromStream(TStream& stream) {
   return 1;
 }
 
-int TRiruvAZI0717::SaveToFile(const std::string& file_name) {
+int TEngineFacade::SaveToFile(const std::string& file_name) {
   const std::u16string name = DecodeFileName(file_name);
   LastErrorCode = 0;
   if (name.empty()) return 0;
@@ -127,7 +127,7 @@ int TRiruvAZI0717::SaveToFile(const std::string& file_name) {
   }
 }
 
-int TRiruvAZI0717::SelectDocument(TPDFDocument* document) {
+int TEngineFacade::SelectDocument(TPDFDocument* document) {
   for (const auto& owned : documents_) {
     if (owned.get() != document) continue;
     document_ = document;
@@ -140,7 +140,7 @@ int TRiruvAZI0717::SelectDocument(TPDFDocument* document) {
 
 // ---- pages ----
 
-int TRiruvAZI0717::SelectPage(int page_number) {
+int TEngineFacade::SelectPage(int page_number) {
   TPDFPageTree* tree = document_->PageTree();
   if (!tree) return 0;
   if (document_->EncryptionState() == 1) tree->DecryptPage();
@@ -153,7 +153,7 @@ int TRiruvAZI0717::SelectPage(int page_number) {
   return tree->SelectedPageNumber() == page_number ? 1 : 0;
 }
 
-int TRiruvAZI0717::NewPage() {
+int TEngineFacade::NewPage() {
   TPDFPageTree* tree = document_->PageTree();
   if (!tree) return 0;
   const int count = document_->PageCount();
@@ -164,17 +164,17 @@ int TRiruvAZI0717::NewPage() {
   return document_->PageCount() == count + 1 ? count + 1 : 0;
 }
 
-double TRiruvAZI0717::PageWidth() {
+double TEngineFacade::PageWidth() {
   TPDFPageTree* tree = document_->PageTree();
   return tree ? tree->PageWidth() * document_->unit_factor : 0;
 }
 
-double TRiruvAZI0717::PageHeight() {
+double TEngineFacade::PageHeight() {
   TPDFPageTree* tree = document_->PageTree();
   return tree ? tree->PageHeight() * document_->unit_factor : 0;
 }
 
-int TRiruvAZI0717::SetPageDimensions(double width, double height) {
+int TEngineFacade::SetPageDimensions(double width, double height) {
   TPDFPageTree* tree = document_->PageTree();
   if (!tree || !tree->SelectedPage()) return 0;
   const double w = LengthToPoints(width);
@@ -211,7 +211,7 @@ bool PaperSizeInPoints(const std::string& paper_name, double& width, double& hei
   return false;
 }
 
-int TRiruvAZI0717::SetPageSize(const std::string& paper_name) {
+int TEngineFacade::SetPageSize(const std::string& paper_name) {
   TPDFPageTree* tree = document_->PageTree();
   double width = 0, height = 0;
   if (!PaperSizeInPoints(paper_name, width, height)) return 0;
@@ -223,7 +223,7 @@ int TRiruvAZI0717::SetPageSize(const std::string& paper_name) {
 
 // ---- units and origin ----
 
-int TRiruvAZI0717::SetMeasurementUnits(int units) {
+int TEngineFacade::SetMeasurementUnits(int units) {
   switch (units) {
     case 1: document_->unit_factor = kMillimetresPerInch / kPointsPerInch; break;
     case 2: document_->unit_factor = 1 / kPointsPerInch; break;
@@ -232,20 +232,20 @@ int TRiruvAZI0717::SetMeasurementUnits(int units) {
   return 1;
 }
 
-int TRiruvAZI0717::SetOrigin(int origin) {
+int TEngineFacade::SetOrigin(int origin) {
   document_->origin = (origin < 0 || origin > 3) ? 0 : origin;
   return 1;
 }
 
-double TRiruvAZI0717::LengthToPoints(double x) const { return x / document_->unit_factor; }
+double TEngineFacade::LengthToPoints(double x) const { return x / document_->unit_factor; }
 
-double TRiruvAZI0717::XToPoints(double x) {
+double TEngineFacade::XToPoints(double x) {
   const double points = LengthToPoints(x);
   if (document_->origin == 2 || document_->origin == 3) return PageWidth() / document_->unit_factor - points;
   return points;
 }
 
-double TRiruvAZI0717::YToPoints(double y) {
+double TEngineFacade::YToPoints(double y) {
   const double points = LengthToPoints(y);
   if (document_->origin == 1 || document_->origin == 2) return PageHeight() / document_->unit_factor - points;
   return points;
@@ -253,7 +253,7 @@ double TRiruvAZI0717::YToPoints(double y) {
 
 // ---- drawing ----
 
-int TRiruvAZI0717::SetFillColor(double red, double green, double blue) {
+int TEngineFacade::SetFillColor(double red, double green, double blue) {
   TPDFPageTree* tree = document_->PageTree();
   if (!tree) return 0;
   tree->Painter().SetFillColor(red, green, blue);
@@ -261,7 +261,7 @@ int TRiruvAZI0717::SetFillColor(double red, double green, double blue) {
   return 1;
 }
 
-int TRiruvAZI0717::DrawBox(double left, double top, double width, double height, int options) {
+int TEngineFacade::DrawBox(double left, double top, double width, double height, int options) {
   TPDFPageTree* tree = document_->PageTree();
   if (!tree) return 0;
   const bool fill = options == 1 || options == 2;
@@ -271,7 +271,7 @@ int TRiruvAZI0717::DrawBox(double left, double top, double width, double height,
   return 1;
 }
 
-int TRiruvAZI0717::DrawImage(double left, double top, double width, double height) {
+int TEngineFacade::DrawImage(double left, double top, double width, double height) {
   TPDFPageTree* tree = document_->PageTree();
   if (!image_ || !tree) return 0;
   tree->AddImageResource(*image_);
@@ -280,7 +280,7 @@ int TRiruvAZI0717::DrawImage(double left, double top, double width, double heigh
   return 1;
 }
 
-int TRiruvAZI0717::DrawScaledImage(double left, double top, double scale) {
+int TEngineFacade::DrawScaledImage(double left, double top, double scale) {
   TPDFPageTree* tree = document_->PageTree();
   if (!image_ || !tree) return 0;
   tree->AddImageResource(*image_);
@@ -289,7 +289,7 @@ int TRiruvAZI0717::DrawScaledImage(double left, double top, double scale) {
   return 1;
 }
 
-int TRiruvAZI0717::SetTransparency(int transparency) {
+int TEngineFacade::SetTransparency(int transparency) {
   if (transparency < 0 || transparency > 100) return 0;
   document_->SetTransparency(100 - transparency);
   return 1;
@@ -297,23 +297,23 @@ int TRiruvAZI0717::SetTransparency(int transparency) {
 
 // ---- images ----
 
-int TRiruvAZI0717::ImageWidth() {
+int TEngineFacade::ImageWidth() {
   LastErrorCode = 0;
   return image_ ? image_->Width : 0;
 }
 
-int TRiruvAZI0717::ImageHeight() {
+int TEngineFacade::ImageHeight() {
   LastErrorCode = 0;
   return image_ ? image_->Height : 0;
 }
 
-int TRiruvAZI0717::SelectImage(TPDFImage* image) {
+int TEngineFacade::SelectImage(TPDFImage* image) {
   if (!document_->OwnsImage(image)) return 0;
   image_ = image;
   return 1;
 }
 
-TPDFImage* TRiruvAZI0717::AddImageFromFile(const std::string& file_name, int index) {
+TPDFImage* TEngineFacade::AddImageFromFile(const std::string& file_name, int index) {
   const std::u16string name = DecodeFileName(file_name);
   if (name.empty() || !WideFileExists(name)) return nullptr;
   try {
@@ -326,7 +326,7 @@ TPDFImage* TRiruvAZI0717::AddImageFromFile(const std::string& file_name, int ind
   }
 }
 
-int TRiruvAZI0717::OpenTiffPages(const std::string& file_name) {
+int TEngineFacade::OpenTiffPages(const std::string& file_name) {
   tiff_pages_.reset();
   const std::u16string name = DecodeFileName(file_name);
   if (name.empty()) return 0;
@@ -336,7 +336,7 @@ int TRiruvAZI0717::OpenTiffPages(const std::string& file_name) {
   return 1;
 }
 
-TPDFImage* TRiruvAZI0717::AddTiffPage(int page_number) {
+TPDFImage* TEngineFacade::AddTiffPage(int page_number) {
   if (!tiff_pages_) return nullptr;
   try {
     std::shared_ptr<TPDFImage> image = tiff_pages_->AddPage(*document_, page_number);
@@ -348,33 +348,33 @@ TPDFImage* TRiruvAZI0717::AddTiffPage(int page_number) {
   }
 }
 
-void TRiruvAZI0717::CloseTiffPages() { tiff_pages_.reset(); }
+void TEngineFacade::CloseTiffPages() { tiff_pages_.reset(); }
 
 // ---- compression, open action, security ----
 
-int TRiruvAZI0717::CompressImages(int flag) {
+int TEngineFacade::CompressImages(int flag) {
   if (flag != 0 && flag != 1) return 0;
   document_->compress_images = flag;
   return 1;
 }
 
-int TRiruvAZI0717::CompressFonts(int flag) {
+int TEngineFacade::CompressFonts(int flag) {
   if (flag != 0 && flag != 1) return 0;
   document_->compress_fonts = flag;
   return 1;
 }
 
-int TRiruvAZI0717::CompressContent() {
+int TEngineFacade::CompressContent() {
   document_->CompressContent();
   return 1;
 }
 
-int TRiruvAZI0717::SetOpenActionDestination(int page, int zoom) {
+int TEngineFacade::SetOpenActionDestination(int page, int zoom) {
   if (zoom < -2 || zoom > 1600) return 0;
   return document_->SetOpenAction(page, zoom);
 }
 
-uint32_t TRiruvAZI0717::Permissions(int printing, int copying, int changing, int comments, int form_filling,
+uint32_t TEngineFacade::Permissions(int printing, int copying, int changing, int comments, int form_filling,
                                     int accessibility, int assembly, int high_quality_printing) {
   const int granted[8] = {printing, copying,       changing, comments,
                           form_filling, accessibility, assembly, high_quality_printing};
@@ -384,23 +384,23 @@ uint32_t TRiruvAZI0717::Permissions(int printing, int copying, int changing, int
   return MakePermissionWord(flags);
 }
 
-int TRiruvAZI0717::Encrypt(const std::string& owner, const std::string& user, int strength, uint32_t permissions) {
+int TEngineFacade::Encrypt(const std::string& owner, const std::string& user, int strength, uint32_t permissions) {
   LastErrorCode = document_->EncryptWithPermissionWord(owner, user, strength, permissions);
   return LastErrorCode == 0 ? 1 : 0;
 }
 
-int TRiruvAZI0717::Encrypted() { return document_->EncryptionState(); }
+int TEngineFacade::Encrypted() { return document_->EncryptionState(); }
 
 // ---- fonts ----
 
-TPDFFont* TRiruvAZI0717::AddStandardFont(int font_number) {
+TPDFFont* TEngineFacade::AddStandardFont(int font_number) {
   TPDFFont* font = document_->AddStandardFont(font_number);
   if (!font) return nullptr;
   SelectFont(font);
   return font;
 }
 
-int TRiruvAZI0717::SelectFont(TPDFFont* font) {
+int TEngineFacade::SelectFont(TPDFFont* font) {
   TPDFPageTree* tree = document_->PageTree();
   if (!document_->OwnsFont(font) || !tree) return 0;
   font_ = font;
@@ -409,7 +409,7 @@ int TRiruvAZI0717::SelectFont(TPDFFont* font) {
   return 1;
 }
 
-int TRiruvAZI0717::SetTextSize(double size) {
+int TEngineFacade::SetTextSize(double size) {
   if (document_->FontCount() == 0) AddStandardFont(4);
   TPDFPageTree* tree = document_->PageTree();
   if (!font_ || !tree) return 0;
@@ -417,7 +417,7 @@ int TRiruvAZI0717::SetTextSize(double size) {
   return 1;
 }
 
-double TRiruvAZI0717::GetTextSize() {
+double TEngineFacade::GetTextSize() {
   TPDFPageTree* tree = document_->PageTree();
   return tree ? tree->Painter().FontSize() : 0;
 }

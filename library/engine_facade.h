@@ -32,7 +32,7 @@ const std::vector<PaperSize>& PaperSizeTable();
 // LANDSCAPE); false for a name that is not in the table.
 bool PaperSizeInPoints(const std::string& paper_name, double& width, double& height);
 
-class TRiruvAZI0717 {
+class TEngineFacade {
  public:
   // Password tried on every document the facade loads (meaning: no password).
   static constexpr const char* kPasswordMarker = "%%HWGVXYJRBUFEEPBGBTTUWWUXT%%";
@@ -44,10 +44,10 @@ class TRiruvAZI0717 {
   static constexpr int kEncryptionFailed = 104;
 
   // Starts with a blank one-page document of its own, selected, page 1 selected.
-  TRiruvAZI0717();
-  ~TRiruvAZI0717();
-  TRiruvAZI0717(const TRiruvAZI0717&) = delete;
-  TRiruvAZI0717& operator=(const TRiruvAZI0717&) = delete;
+  TEngineFacade();
+  ~TEngineFacade();
+  TEngineFacade(const TEngineFacade&) = delete;
+  TEngineFacade& operator=(const TEngineFacade&) = delete;
 
   // ---- documents ----
   // Loads a PDF file (UTF-8 name); the loaded document is added and selected. 0 when the file

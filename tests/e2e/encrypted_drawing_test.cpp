@@ -44,7 +44,7 @@ std::string ForeignPdf() {
 // The same page made by the engine: its content stream carries the engine's own mark, so
 // drawing on the loaded file continues that stream.
 bool WriteEnginePdf(const std::string& path) {
-  TRiruvAZI0717 facade;
+  TEngineFacade facade;
   return facade.SetPageDimensions(200, 200) == 1 && facade.SetFillColor(0, 0, 1) == 1 &&
          facade.DrawBox(20, 80, 60, 60, 1) == 1 && facade.SaveToFile(path) == 1;
 }
@@ -94,7 +94,7 @@ TEST(EncryptedDrawing, BoxesOnALoadedEncryptedDocumentAreSavedEncrypted) {
       ASSERT_EQ(RunCommand("qpdf " + keep + cipher.arguments + " " + ShellQuote(source) + " " +
                                ShellQuote(encrypted), &report), 0) << report;
 
-      TRiruvAZI0717 facade;
+      TEngineFacade facade;
       ASSERT_EQ(facade.LoadFromFile(encrypted), 1);
       ASSERT_EQ(facade.Encrypted(), 1);
       ASSERT_EQ(facade.SelectPage(1), 1);

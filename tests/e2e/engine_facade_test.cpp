@@ -12,10 +12,10 @@
 
 namespace {
 
-using kestrane::TRiruvAZI0717;
+using kestrane::TEngineFacade;
 
 TEST(EngineFacadeTest, UnitsAndOrigins) {
-  TRiruvAZI0717 facade;
+  TEngineFacade facade;
   EXPECT_EQ(facade.SetMeasurementUnits(1), 1);
   EXPECT_EQ(facade.SetPageDimensions(210, 297), 1);
   EXPECT_NEAR(facade.PageWidth(), 210, 1e-9);
@@ -59,7 +59,7 @@ TEST(EngineFacadeTest, PaperNames) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TRiruvAZI0717 facade;
+    TEngineFacade facade;
     EXPECT_EQ(facade.SetPageSize(c.name), c.answer);
     EXPECT_NEAR(facade.PageWidth(), c.width, 1e-4);
     EXPECT_NEAR(facade.PageHeight(), c.height, 1e-4);
@@ -68,7 +68,7 @@ TEST(EngineFacadeTest, PaperNames) {
 }
 
 TEST(EngineFacadeTest, PageSizesThatCannotBeWrittenAreRefused) {
-  TRiruvAZI0717 facade;
+  TEngineFacade facade;
   facade.SetPageDimensions(300, 200);
   for (const auto& size : std::vector<std::pair<double, double>>{
            {0, 100}, {100, 0}, {-5, 100}, {100, -1e9}, {NAN, 100}, {100, INFINITY}, {1e16, 100}, {0.00001, 100}}) {
@@ -82,28 +82,28 @@ TEST(EngineFacadeTest, PageSizesThatCannotBeWrittenAreRefused) {
 }
 
 TEST(EngineFacadeTest, PermissionWordAndEncryptChecks) {
-  const uint32_t word = TRiruvAZI0717::Permissions(1, 1, 1, 1, 0, 0, 0, 1);
+  const uint32_t word = TEngineFacade::Permissions(1, 1, 1, 1, 0, 0, 0, 1);
   EXPECT_EQ(word & 0xFFu, 0x8Fu);
   EXPECT_TRUE(kestrane::PermissionWordIsValid(word));
   EXPECT_EQ(word & 0xFF00FF00u, 0u);
-  EXPECT_EQ(TRiruvAZI0717::Permissions(2, 5, -1, 0, 0, 0, 0, 0) & 0xFFu, 0u);  // only 1 grants
+  EXPECT_EQ(TEngineFacade::Permissions(2, 5, -1, 0, 0, 0, 0, 0) & 0xFFu, 0u);  // only 1 grants
 
-  TRiruvAZI0717 facade;
+  TEngineFacade facade;
   EXPECT_EQ(facade.Encrypt("o", "u", 1, word ^ 0x2u), 0);  // a bit changed without its check byte
-  EXPECT_EQ(facade.LastErrorCode, TRiruvAZI0717::kCheckByteWrong);
+  EXPECT_EQ(facade.LastErrorCode, TEngineFacade::kCheckByteWrong);
   EXPECT_EQ(facade.Encrypt("o", "u", 3, word), 0);
-  EXPECT_EQ(facade.LastErrorCode, TRiruvAZI0717::kStrengthOutOfRange);
+  EXPECT_EQ(facade.LastErrorCode, TEngineFacade::kStrengthOutOfRange);
   EXPECT_EQ(facade.Encrypted(), 0);
   EXPECT_EQ(facade.Encrypt("o", "u", 2, word), 1);
   EXPECT_EQ(facade.LastErrorCode, 0);
   EXPECT_EQ(facade.Encrypted(), 1);
   EXPECT_EQ(facade.SelectedDocument()->Version(), "1.6");
   EXPECT_EQ(facade.Encrypt("o", "u", 7, word), 0);  // already encrypted, before the strength
-  EXPECT_EQ(facade.LastErrorCode, TRiruvAZI0717::kAlreadyEncrypted);
+  EXPECT_EQ(facade.LastErrorCode, TEngineFacade::kAlreadyEncrypted);
 }
 
 TEST(EngineFacadeTest, SwitchesAndOpenAction) {
-  TRiruvAZI0717 facade;
+  TEngineFacade facade;
   EXPECT_EQ(facade.CompressImages(2), 0);
   EXPECT_EQ(facade.SelectedDocument()->compress_images, 0);
   EXPECT_EQ(facade.CompressImages(1), 1);
@@ -120,16 +120,16 @@ TEST(EngineFacadeTest, SwitchesAndOpenAction) {
 }
 
 TEST(EngineFacadeTest, FileNamesDecodeStrictly) {
-  EXPECT_EQ(TRiruvAZI0717::DecodeFileName("plain/name.pdf"), u"plain/name.pdf");
-  EXPECT_EQ(TRiruvAZI0717::DecodeFileName("caf\xC3\xA9.jpg"), u"caf\u00e9.jpg");
-  EXPECT_TRUE(TRiruvAZI0717::DecodeFileName("caf\xE9x.jpg").empty());  // Windows-1252 byte
-  EXPECT_TRUE(TRiruvAZI0717::DecodeFileName("\xC3").empty());           // lead byte cut short
-  EXPECT_TRUE(TRiruvAZI0717::DecodeFileName("a\x80z").empty());         // stray continuation byte
+  EXPECT_EQ(TEngineFacade::DecodeFileName("plain/name.pdf"), u"plain/name.pdf");
+  EXPECT_EQ(TEngineFacade::DecodeFileName("caf\xC3\xA9.jpg"), u"caf\u00e9.jpg");
+  EXPECT_TRUE(TEngineFacade::DecodeFileName("caf\xE9x.jpg").empty());  // Windows-1252 byte
+  EXPECT_TRUE(TEngineFacade::DecodeFileName("\xC3").empty());           // lead byte cut short
+  EXPECT_TRUE(TEngineFacade::DecodeFileName("a\x80z").empty());         // stray continuation byte
 
   kestrane::test::TempDir dir;
   const std::string name = dir.File("caf\xE9x.JPG");
   ASSERT_EQ(kestrane::test::RunCommand("/usr/bin/convert -size 4x4 xc:red " + kestrane::test::ShellQuote(name)), 0);
-  TRiruvAZI0717 facade;
+  TEngineFacade facade;
   EXPECT_EQ(facade.AddImageFromFile(name, 0), nullptr);
   EXPECT_EQ(facade.LoadFromFile(dir.File("missing.pdf")), 0);
   EXPECT_EQ(facade.SaveToFile("\xFF.pdf"), 0);

@@ -17,7 +17,7 @@ using namespace kestrane::test;
 // A pending clip takes the next painted path; a saved clip comes back when restored.
 TEST_F(GDIPlusPathsTest, ClipWithPaintedPath) {
   TBitmap bitmap = White(20, 10);
-  TPDFPicasso p;
+  TGdiplusRenderer p;
   Begin(p, bitmap);
   p.SaveClip();
   p.FillColor = Gdi(kRed);
@@ -64,7 +64,7 @@ TEST_F(GDIPlusPathsTest, GraphicIntoParallelogram) {
     const std::string expected = DecodeImageRgb(expected_file, width, height);
     ASSERT_EQ(width, c.width);
     TBitmap bitmap = White(c.width, c.height);
-    TPDFPicasso p;
+    TGdiplusRenderer p;
     Begin(p, bitmap);
     TMemoryStream stream(ReadFile(file));
     p.DrawGraphic(stream, c.x1, c.y1, c.x2, c.y2, c.x3, c.y3);
@@ -83,11 +83,11 @@ TEST_F(GDIPlusPathsTest, GraphicIntoParallelogram) {
 TEST_F(GDIPlusPathsTest, PlainModePaintsWholePixels) {
   SetGDIPlusFolderForTesting(dir_.Path());
   TBitmap bitmap = White(20, 20);
-  TPDFPicasso p;
+  TGdiplusRenderer p;
   TGDIPlusSettings settings;
   settings.HighQuality = true;  // anti-aliasing asked for, but plain GDI has none
   p.BeginPaint(bitmap, settings);
-  ASSERT_EQ(p.Mode(), TPDFPicasso::kPlain);
+  ASSERT_EQ(p.Mode(), TGdiplusRenderer::kPlain);
   p.FillColor = Gdi(kRed);
   p.FillAlpha = 0.5;
   p.StrokeColor = Gdi(kBlue);
@@ -224,12 +224,12 @@ TEST_F(GDIPlusPathsTest, HostileArguments) {
   for (const auto& c : cases) {
     TBitmap bitmap = White(20, 10);
     const size_t size = bitmap.Bits.size();
-    TPDFPicasso p;
+    TGdiplusRenderer p;
     Begin(p, bitmap, true);
     p.LineWidth = c.width;
     p.DashArray = c.dashes;
-    p.LineJoin = TPDFPicasso::kRoundJoin;
-    p.LineCap = TPDFPicasso::kRoundCap;
+    p.LineJoin = TGdiplusRenderer::kRoundJoin;
+    p.LineCap = TGdiplusRenderer::kRoundCap;
     const auto start = std::chrono::steady_clock::now();
     p.NewPath();
     p.MoveTo(c.x0, c.y0);

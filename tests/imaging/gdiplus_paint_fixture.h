@@ -8,7 +8,7 @@
 #include <string>
 
 #include "imaging/gdiplus_binding.h"
-#include "imaging/pdf_picasso.h"
+#include "imaging/gdiplus_renderer.h"
 #include "support/test_support.h"
 
 namespace kestrane::test {
@@ -57,13 +57,13 @@ class GDIPlusPathsTest : public ::testing::Test {
     SetGDIPlusFolderForTesting("");
   }
   // Starts painting on the bitmap: aliased (pixel centres decide) unless smooth.
-  void Begin(TPDFPicasso& picasso, TBitmap& bitmap, bool smooth = false) {
+  void Begin(TGdiplusRenderer& renderer, TBitmap& bitmap, bool smooth = false) {
     TGDIPlusSettings settings;
     settings.HighQuality = smooth;
-    picasso.BeginPaint(bitmap, settings);
-    ASSERT_EQ(picasso.Mode(), TPDFPicasso::kGDIPlus);
+    renderer.BeginPaint(bitmap, settings);
+    ASSERT_EQ(renderer.Mode(), TGdiplusRenderer::kGDIPlus);
   }
-  static void Rectangle(TPDFPicasso& p, double left, double top, double right, double bottom) {
+  static void Rectangle(TGdiplusRenderer& p, double left, double top, double right, double bottom) {
     p.MoveTo(left, top);
     p.LineTo(right, top);
     p.LineTo(right, bottom);

@@ -15,9 +15,9 @@ using namespace kestrane::test;
 // Two nested squares wound the same way: the even-odd rule leaves the inner one empty, the
 // non-zero rule fills it.
 TEST_F(GDIPlusPathsTest, FillRules) {
-  for (uint8_t rule : {TPDFPicasso::kEvenOdd, TPDFPicasso::kNonZero}) {
+  for (uint8_t rule : {TGdiplusRenderer::kEvenOdd, TGdiplusRenderer::kNonZero}) {
     TBitmap bitmap = White(20, 20);
-    TPDFPicasso p;
+    TGdiplusRenderer p;
     Begin(p, bitmap);
     p.FillColor = Gdi(kRed);
     p.FillRule = rule;
@@ -26,10 +26,10 @@ TEST_F(GDIPlusPathsTest, FillRules) {
     Rectangle(p, 6, 6, 14, 14);
     p.FillPath();
     EXPECT_EQ(Pixel(bitmap, 3, 3), kRed);
-    EXPECT_EQ(Pixel(bitmap, 10, 10), rule == TPDFPicasso::kEvenOdd ? kWhite : kRed);
+    EXPECT_EQ(Pixel(bitmap, 10, 10), rule == TGdiplusRenderer::kEvenOdd ? kWhite : kRed);
     EXPECT_EQ(Pixel(bitmap, 1, 10), kWhite);
     EXPECT_EQ(Pixel(bitmap, 18, 10), kWhite);
-    EXPECT_EQ(CountPixels(bitmap, kRed), rule == TPDFPicasso::kEvenOdd ? 16 * 16 - 8 * 8 : 16 * 16);
+    EXPECT_EQ(CountPixels(bitmap, kRed), rule == TGdiplusRenderer::kEvenOdd ? 16 * 16 - 8 * 8 : 16 * 16);
   }
 }
 
@@ -40,14 +40,14 @@ TEST_F(GDIPlusPathsTest, LineCaps) {
     int first, last;  // painted columns on the centre row
     uint32_t corner;  // the pixel at (2, 8): outside a round cap's disc
   } cases[] = {
-      {TPDFPicasso::kButtCap, 4, 15, kWhite},
-      {TPDFPicasso::kSquareCap, 2, 17, kBlue},
-      {TPDFPicasso::kRoundCap, 2, 17, kWhite},
+      {TGdiplusRenderer::kButtCap, 4, 15, kWhite},
+      {TGdiplusRenderer::kSquareCap, 2, 17, kBlue},
+      {TGdiplusRenderer::kRoundCap, 2, 17, kWhite},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.cap);
     TBitmap bitmap = White(20, 20);
-    TPDFPicasso p;
+    TGdiplusRenderer p;
     Begin(p, bitmap);
     p.StrokeColor = Gdi(kBlue);
     p.LineWidth = 4;
@@ -70,14 +70,14 @@ TEST_F(GDIPlusPathsTest, LineJoins) {
     int32_t join;
     uint32_t tip, diagonal;  // the outer corner pixel, and one just inside the bevel's cut
   } cases[] = {
-      {TPDFPicasso::kMiterJoin, kBlue, kBlue},
-      {TPDFPicasso::kBevelJoin, kWhite, kWhite},
-      {TPDFPicasso::kRoundJoin, kWhite, kBlue},
+      {TGdiplusRenderer::kMiterJoin, kBlue, kBlue},
+      {TGdiplusRenderer::kBevelJoin, kWhite, kWhite},
+      {TGdiplusRenderer::kRoundJoin, kWhite, kBlue},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.join);
     TBitmap bitmap = White(30, 30);
-    TPDFPicasso p;
+    TGdiplusRenderer p;
     Begin(p, bitmap);
     p.StrokeColor = Gdi(kBlue);
     p.LineWidth = 8;
@@ -108,7 +108,7 @@ TEST_F(GDIPlusPathsTest, Dashes) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.row);
     TBitmap bitmap = White(24, 6);
-    TPDFPicasso p;
+    TGdiplusRenderer p;
     Begin(p, bitmap);
     p.StrokeColor = Gdi(kBlue);
     p.LineWidth = 2;
@@ -130,7 +130,7 @@ TEST_F(GDIPlusPathsTest, Dashes) {
 TEST_F(GDIPlusPathsTest, CurvesCoverTheirAreas) {
   TBitmap circle = White(40, 40);
   {
-    TPDFPicasso p;
+    TGdiplusRenderer p;
     Begin(p, circle);
     p.FillColor = Gdi(kGreen);
     const double r = 15, k = 0.5523 * r, cx = 20, cy = 20;
@@ -152,7 +152,7 @@ TEST_F(GDIPlusPathsTest, CurvesCoverTheirAreas) {
   // From (0, 0) through the control (20, 40) to (40, 0): the curve reaches y = 20, and the area
   // between it and the chord is two thirds of 40 x 20.
   TBitmap parabola = White(40, 24);
-  TPDFPicasso p;
+  TGdiplusRenderer p;
   Begin(p, parabola);
   p.FillColor = Gdi(kGreen);
   p.NewPath();
@@ -172,7 +172,7 @@ TEST_F(GDIPlusPathsTest, CurvesCoverTheirAreas) {
 // and stroke paint the same path.
 TEST_F(GDIPlusPathsTest, AlphaAntiAliasingAndFillAndStroke) {
   TBitmap bitmap = White(20, 10);
-  TPDFPicasso p;
+  TGdiplusRenderer p;
   Begin(p, bitmap, true);
   p.FillColor = Gdi(kRed);
   p.FillAlpha = 0.5;
@@ -185,7 +185,7 @@ TEST_F(GDIPlusPathsTest, AlphaAntiAliasingAndFillAndStroke) {
   EXPECT_EQ(Pixel(bitmap, 11, 5), kWhite);
 
   TBitmap both = White(20, 20);
-  TPDFPicasso q;
+  TGdiplusRenderer q;
   Begin(q, both);
   q.FillColor = Gdi(kRed);
   q.StrokeColor = Gdi(kBlue);

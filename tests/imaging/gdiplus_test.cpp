@@ -10,7 +10,7 @@
 #include "engine/pdf_image.h"
 #include "imaging/gdiplus_binding.h"
 #include "imaging/gdiplus_raster.h"
-#include "imaging/pdf_picasso.h"
+#include "imaging/gdiplus_renderer.h"
 #include "support/test_support.h"
 
 namespace kestrane {
@@ -60,14 +60,14 @@ class GDIPlusTest : public ::testing::Test {
     }
     return rgb;
   }
-  static void Draw(TBitmap& bitmap, const std::string& file, bool high_quality, int mode = TPDFPicasso::kGDIPlus) {
+  static void Draw(TBitmap& bitmap, const std::string& file, bool high_quality, int mode = TGdiplusRenderer::kGDIPlus) {
     TMemoryStream stream(ReadFile(file));
     TGDIPlusSettings settings;
     settings.HighQuality = high_quality;
-    TPDFPicasso picasso;
-    picasso.BeginPaint(bitmap, settings);
-    EXPECT_EQ(picasso.Mode(), mode);
-    picasso.DrawImageStream(stream, 0, 0, bitmap.Width, bitmap.Height);
+    TGdiplusRenderer renderer;
+    renderer.BeginPaint(bitmap, settings);
+    EXPECT_EQ(renderer.Mode(), mode);
+    renderer.DrawImageStream(stream, 0, 0, bitmap.Width, bitmap.Height);
   }
 
   TempDir dir_;
@@ -160,7 +160,7 @@ TEST_F(GDIPlusTest, NothingDrawnWithoutModuleOrImage) {
   const std::string white(3 * 2 * 3, '\xFF');
   TBitmap bitmap = White(3, 2);
   SetGDIPlusFolderForTesting(dir_.Path());
-  Draw(bitmap, file, true, TPDFPicasso::kPlain);
+  Draw(bitmap, file, true, TGdiplusRenderer::kPlain);
   EXPECT_EQ(Rgb(bitmap), white);
 
   UnloadGDIPlus();
@@ -187,9 +187,9 @@ TEST_F(GDIPlusTest, HostileFilesAndRectangles) {
   for (const std::string& bytes : broken) {
     TBitmap bitmap = White(17, 9);
     TMemoryStream stream(bytes);
-    TPDFPicasso picasso;
-    picasso.BeginPaint(bitmap, TGDIPlusSettings{});
-    picasso.DrawImageStream(stream, 0, 0, 17, 9);
+    TGdiplusRenderer renderer;
+    renderer.BeginPaint(bitmap, TGDIPlusSettings{});
+    renderer.DrawImageStream(stream, 0, 0, 17, 9);
     EXPECT_EQ(bitmap.Bits.size(), size_t(bitmap.RowBytes() * 9));
   }
 
@@ -203,9 +203,9 @@ TEST_F(GDIPlusTest, HostileFilesAndRectangles) {
   for (const auto& r : rects) {
     TBitmap bitmap = White(4, 3);
     TMemoryStream stream(ReadFile(red));
-    TPDFPicasso picasso;
-    picasso.BeginPaint(bitmap, TGDIPlusSettings{});
-    picasso.DrawImageStream(stream, r.left, r.top, r.width, r.height);
+    TGdiplusRenderer renderer;
+    renderer.BeginPaint(bitmap, TGDIPlusSettings{});
+    renderer.DrawImageStream(stream, r.left, r.top, r.width, r.height);
     const std::string rgb = Rgb(bitmap);
     int painted = 0;
     for (size_t i = 0; i < rgb.size(); i += 3) painted += rgb.compare(i, 3, "\xFF\0\0", 3) == 0;
@@ -235,13 +235,13 @@ TEST_F(GDIPlusTest, StreamAdapterLendsCopies) {
 }
 
 TEST_F(GDIPlusTest, ColoursAsArgb) {
-  TPDFPicasso picasso;
-  EXPECT_EQ(picasso.Mode(), TPDFPicasso::kNotPainting);
-  picasso.StrokeColor = 0x00332211;  // red 11, green 22, blue 33
-  picasso.FillColor = 0x00CCBBAA;
-  picasso.StrokeAlpha = 0.5;
-  EXPECT_EQ(picasso.StrokeARGB(), 0x80112233u);
-  EXPECT_EQ(picasso.FillARGB(), 0xFFAABBCCu);
+  TGdiplusRenderer renderer;
+  EXPECT_EQ(renderer.Mode(), TGdiplusRenderer::kNotPainting);
+  renderer.StrokeColor = 0x00332211;  // red 11, green 22, blue 33
+  renderer.FillColor = 0x00CCBBAA;
+  renderer.StrokeAlpha = 0.5;
+  EXPECT_EQ(renderer.StrokeARGB(), 0x80112233u);
+  EXPECT_EQ(renderer.FillARGB(), 0xFFAABBCCu);
 }
 
 // The whole-file picture: page 1's size, drawn by the module or white without it, always

@@ -55,18 +55,18 @@ class TImageBytesStreamAdapter {
   std::vector<std::unique_ptr<std::string>> kept_;
 };
 
-class TPDFPicasso {
+class TGdiplusRenderer {
  public:
   // Painting modes.
   static constexpr uint8_t kNotPainting = 0;
   static constexpr uint8_t kPlain = 1;
   static constexpr uint8_t kGDIPlus = 2;
 
-  TPDFPicasso() = default;
-  TPDFPicasso(const TPDFPicasso&) = delete;
-  TPDFPicasso& operator=(const TPDFPicasso&) = delete;
+  TGdiplusRenderer() = default;
+  TGdiplusRenderer(const TGdiplusRenderer&) = delete;
+  TGdiplusRenderer& operator=(const TGdiplusRenderer&) = delete;
   // In GDI+ mode: deletes the graphics object and shuts GDI+ down.
-  ~TPDFPicasso();
+  ~TGdiplusRenderer();
 
   // Attaches to a 24-bit bitmap (which must outlive the painting) and chooses GDI+ when the
   // module is bound and both start-up and the graphics object succeed, else the plain mode.

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "imaging/gdiplus_binding.h"
-#include "imaging/pdf_picasso.h"
+#include "imaging/gdiplus_renderer.h"
 
 namespace kestrane {
 
@@ -13,16 +13,16 @@ namespace {
 
 int32_t PenCap(int32_t cap) {
   switch (cap) {
-    case TPDFPicasso::kRoundCap: return LineCapRound;
-    case TPDFPicasso::kSquareCap: return LineCapSquare;
+    case TGdiplusRenderer::kRoundCap: return LineCapRound;
+    case TGdiplusRenderer::kSquareCap: return LineCapSquare;
     default: return LineCapFlat;
   }
 }
 
 int32_t PenJoin(int32_t join) {
   switch (join) {
-    case TPDFPicasso::kRoundJoin: return LineJoinRound;
-    case TPDFPicasso::kBevelJoin: return LineJoinBevel;
+    case TGdiplusRenderer::kRoundJoin: return LineJoinRound;
+    case TGdiplusRenderer::kBevelJoin: return LineJoinBevel;
     default: return LineJoinMiter;
   }
 }
@@ -47,14 +47,14 @@ GpStatus Call(int entry, Args... args) {
 
 }  // namespace
 
-void TPDFPicasso::DropPath() {
+void TGdiplusRenderer::DropPath() {
   if (path_) {
     Call<GdipDeletePathFn>(kGdipDeletePath, path_);
   }
   path_ = nullptr;
 }
 
-void TPDFPicasso::NewPath() {
+void TGdiplusRenderer::NewPath() {
   if (mode_ == kPlain) gdi_.BeginPath();
   if (mode_ != kGDIPlus || !graphics_) return;
   DropPath();
@@ -62,7 +62,7 @@ void TPDFPicasso::NewPath() {
   if (Call<GdipCreatePathFn>(kGdipCreatePath, mode, &path_) != GpOk) path_ = nullptr;
 }
 
-void TPDFPicasso::MoveTo(double x, double y) {
+void TGdiplusRenderer::MoveTo(double x, double y) {
   if (mode_ == kNotPainting) return;
   if (path_) Call<GdipStartPathFigureFn>(kGdipStartPathFigure, path_);
   if (mode_ == kPlain) gdi_.MoveTo(Whole(x), Whole(y));
@@ -70,7 +70,7 @@ void TPDFPicasso::MoveTo(double x, double y) {
   current_y_ = figure_y_ = y;
 }
 
-void TPDFPicasso::LineTo(double x, double y) {
+void TGdiplusRenderer::LineTo(double x, double y) {
   if (mode_ == kNotPainting) return;
   if (path_) Call<GdipAddPathLineFn>(kGdipAddPathLine, path_, Real(current_x_), Real(current_y_), Real(x), Real(y));
   if (mode_ == kPlain) gdi_.LineTo(Whole(x), Whole(y));
@@ -78,7 +78,7 @@ void TPDFPicasso::LineTo(double x, double y) {
   current_y_ = y;
 }
 
-void TPDFPicasso::CurveTo(double x1, double y1, double x2, double y2, double x3, double y3) {
+void TGdiplusRenderer::CurveTo(double x1, double y1, double x2, double y2, double x3, double y3) {
   if (mode_ == kNotPainting) return;
   if (path_)
     Call<GdipAddPathBezierFn>(kGdipAddPathBezier, path_, Real(current_x_), Real(current_y_), Real(x1), Real(y1),
@@ -88,13 +88,13 @@ void TPDFPicasso::CurveTo(double x1, double y1, double x2, double y2, double x3,
   current_y_ = y3;
 }
 
-void TPDFPicasso::QuadCurveTo(double x1, double y1, double x2, double y2) {
+void TGdiplusRenderer::QuadCurveTo(double x1, double y1, double x2, double y2) {
   const double c1x = current_x_ + 2.0 / 3.0 * (x1 - current_x_), c1y = current_y_ + 2.0 / 3.0 * (y1 - current_y_);
   const double c2x = x1 + 1.0 / 3.0 * (x2 - x1), c2y = y1 + 1.0 / 3.0 * (y2 - y1);
   CurveTo(c1x, c1y, c2x, c2y, x2, y2);
 }
 
-void TPDFPicasso::ClosePath() {
+void TGdiplusRenderer::ClosePath() {
   if (mode_ == kNotPainting) return;
   if (path_) Call<GdipClosePathFigureFn>(kGdipClosePathFigure, path_);
   if (mode_ == kPlain) gdi_.CloseFigure();
@@ -102,7 +102,7 @@ void TPDFPicasso::ClosePath() {
   current_y_ = figure_y_;
 }
 
-GpPen* TPDFPicasso::MakePen() const {
+GpPen* TGdiplusRenderer::MakePen() const {
   const double width = std::isfinite(LineWidth) && LineWidth > 0 ? std::min(LineWidth, 1e6) : 0.0;
   GpPen* pen = nullptr;
   if (Call<GdipCreatePen1Fn>(kGdipCreatePen1, StrokeARGB(), Real(width), UnitPixel, &pen) != GpOk) return nullptr;
@@ -120,13 +120,13 @@ GpPen* TPDFPicasso::MakePen() const {
   return pen;
 }
 
-void TPDFPicasso::FinishPath() {
+void TGdiplusRenderer::FinishPath() {
   if (path_ && clip_pending_) Call<GdipSetClipPathFn>(kGdipSetClipPath, graphics_, path_, CombineModeIntersect);
   clip_pending_ = false;
   DropPath();
 }
 
-void TPDFPicasso::PaintStroke() {
+void TGdiplusRenderer::PaintStroke() {
   if (!path_) return;
   if (GpPen* pen = MakePen()) {
     Call<GdipDrawPathFn>(kGdipDrawPath, graphics_, pen, path_);
@@ -134,26 +134,26 @@ void TPDFPicasso::PaintStroke() {
   }
 }
 
-void TPDFPicasso::PaintFill() {
+void TGdiplusRenderer::PaintFill() {
   GpSolidFill* brush = nullptr;
   if (!path_ || Call<GdipCreateSolidFillFn>(kGdipCreateSolidFill, FillARGB(), &brush) != GpOk) return;
   Call<GdipFillPathFn>(kGdipFillPath, graphics_, brush, path_);
   Call<GdipDeleteBrushFn>(kGdipDeleteBrush, brush);
 }
 
-void TPDFPicasso::StrokePath() {
+void TGdiplusRenderer::StrokePath() {
   if (mode_ == kPlain) gdi_.StrokePath(dc_, Rgb(StrokeColor), Whole(std::min(LineWidth, 1e6)));
   PaintStroke();
   FinishPath();
 }
 
-void TPDFPicasso::FillPath() {
+void TGdiplusRenderer::FillPath() {
   if (mode_ == kPlain) gdi_.FillPath(dc_, Rgb(FillColor), FillRule != kEvenOdd);
   PaintFill();
   FinishPath();
 }
 
-void TPDFPicasso::FillAndStrokePath() {
+void TGdiplusRenderer::FillAndStrokePath() {
   if (mode_ == kPlain)
     gdi_.StrokeAndFillPath(dc_, Rgb(FillColor), FillRule != kEvenOdd, Rgb(StrokeColor), Whole(std::min(LineWidth, 1e6)));
   PaintFill();
@@ -161,7 +161,7 @@ void TPDFPicasso::FillAndStrokePath() {
   FinishPath();
 }
 
-void TPDFPicasso::SaveClip() {
+void TGdiplusRenderer::SaveClip() {
   if (mode_ != kGDIPlus || !graphics_) return;
   GpRegion* region = nullptr;
   if (Call<GdipCreateRegionFn>(kGdipCreateRegion, &region) != GpOk) return;
@@ -172,7 +172,7 @@ void TPDFPicasso::SaveClip() {
   saved_regions_.push_back(region);
 }
 
-void TPDFPicasso::RestoreClip() {
+void TGdiplusRenderer::RestoreClip() {
   if (mode_ != kGDIPlus || !graphics_ || saved_regions_.empty()) return;
   GpRegion* region = saved_regions_.back();
   saved_regions_.pop_back();
@@ -180,7 +180,7 @@ void TPDFPicasso::RestoreClip() {
   Call<GdipDeleteRegionFn>(kGdipDeleteRegion, region);
 }
 
-void TPDFPicasso::DrawGraphic(TStream& graphic, double x1, double y1, double x2, double y2, double x3, double y3) {
+void TGdiplusRenderer::DrawGraphic(TStream& graphic, double x1, double y1, double x2, double y2, double x3, double y3) {
   if (mode_ != kGDIPlus || !graphics_) return;
   auto load = GDIPlusEntry<GdipLoadImageFromStreamFn>(kGdipLoadImageFromStream);
   auto draw = GDIPlusEntry<GdipDrawImagePointsFn>(kGdipDrawImagePoints);

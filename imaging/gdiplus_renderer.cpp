@@ -1,4 +1,4 @@
-#include "imaging/pdf_picasso.h"
+#include "imaging/gdiplus_renderer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -63,11 +63,11 @@ GpStatus TImageBytesStreamAdapter::UnlockBytes(const void* address) {
   return GpOk;
 }
 
-// ---- TPDFPicasso ----
+// ---- TGdiplusRenderer ----
 
-TPDFPicasso::~TPDFPicasso() { EndGDIPlus(); }
+TGdiplusRenderer::~TGdiplusRenderer() { EndGDIPlus(); }
 
-void TPDFPicasso::EndGDIPlus() {
+void TGdiplusRenderer::EndGDIPlus() {
   if (mode_ != kGDIPlus) return;
   DisposeLoadedImage();
   DropPath();
@@ -86,7 +86,7 @@ void TPDFPicasso::EndGDIPlus() {
   token_ = 0;
 }
 
-void TPDFPicasso::BeginPaint(TBitmap& bitmap, const TGDIPlusSettings& settings) {
+void TGdiplusRenderer::BeginPaint(TBitmap& bitmap, const TGDIPlusSettings& settings) {
   EndGDIPlus();
   gdi_ = platform::GdiPathPainter();
   settings_ = settings;
@@ -131,7 +131,7 @@ void TPDFPicasso::BeginPaint(TBitmap& bitmap, const TGDIPlusSettings& settings) 
   Entry<GdipSetModeFn>(kGdipSetPageUnit)(graphics_, UnitPixel);
 }
 
-void TPDFPicasso::DrawImageStream(TStream& stream, double left, double top, double width, double height) {
+void TGdiplusRenderer::DrawImageStream(TStream& stream, double left, double top, double width, double height) {
   if (mode_ != kGDIPlus || !graphics_) return;
   auto load = Entry<GdipLoadImageFromStreamFn>(kGdipLoadImageFromStream);
   auto draw = Entry<GdipDrawImageRectFn>(kGdipDrawImageRect);
@@ -145,13 +145,13 @@ void TPDFPicasso::DrawImageStream(TStream& stream, double left, double top, doub
   dispose(image);
 }
 
-void TPDFPicasso::DisposeLoadedImage() {
+void TGdiplusRenderer::DisposeLoadedImage() {
   if (!loaded_) return;
   if (auto dispose = Entry<GdipDisposeImageFn>(kGdipDisposeImage)) dispose(loaded_);
   loaded_ = nullptr;
 }
 
-bool TPDFPicasso::LoadImageStream(TStream& stream) {
+bool TGdiplusRenderer::LoadImageStream(TStream& stream) {
   DisposeLoadedImage();
   if (mode_ != kGDIPlus || !graphics_) return false;
   auto load = Entry<GdipLoadImageFromStreamFn>(kGdipLoadImageFromStream);
@@ -163,7 +163,7 @@ bool TPDFPicasso::LoadImageStream(TStream& stream) {
   return true;
 }
 
-void TPDFPicasso::DrawLoadedImage(double left, double top, double width, double height) {
+void TGdiplusRenderer::DrawLoadedImage(double left, double top, double width, double height) {
   if (mode_ != kGDIPlus || !graphics_ || !loaded_) return;
   auto draw = Entry<GdipDrawImageRectFn>(kGdipDrawImageRect);
   if (!draw) return;
@@ -171,7 +171,7 @@ void TPDFPicasso::DrawLoadedImage(double left, double top, double width, double 
        static_cast<REAL>(height));
 }
 
-uint32_t TPDFPicasso::ToARGB(uint32_t colour, double alpha) {
+uint32_t TGdiplusRenderer::ToARGB(uint32_t colour, double alpha) {
   const double scaled = std::clamp(std::isfinite(alpha) ? alpha : 0.0, 0.0, 1.0) * 255.0;
   const uint32_t a = static_cast<uint32_t>(std::nearbyint(scaled));
   const uint32_t red = colour & 0xFF, green = (colour >> 8) & 0xFF, blue = (colour >> 16) & 0xFF;
