@@ -103,7 +103,7 @@ void CopyPadded16(std::string_view text, uint8_t* out) {
 
 // ---- Key ----
 
-void TRiruvAZIAES128::SetKey(std::string_view key) {
+void TAes128Cipher::SetKey(std::string_view key) {
   uint8_t padded[kKeySize];
   CopyPadded16(key, padded);
   if (expanded_ && std::memcmp(padded, key_, kKeySize) == 0) return;
@@ -111,15 +111,15 @@ void TRiruvAZIAES128::SetKey(std::string_view key) {
   ExpandKey();
 }
 
-uint32_t TRiruvAZIAES128::SubWord(uint32_t word) {
+uint32_t TAes128Cipher::SubWord(uint32_t word) {
   return (uint32_t{kTables.sbox[word >> 24]} << 24) |
          (uint32_t{kTables.sbox[(word >> 16) & 0xFF]} << 16) |
          (uint32_t{kTables.sbox[(word >> 8) & 0xFF]} << 8) | uint32_t{kTables.sbox[word & 0xFF]};
 }
 
-uint32_t TRiruvAZIAES128::RotWord(uint32_t word) { return (word << 8) | (word >> 24); }
+uint32_t TAes128Cipher::RotWord(uint32_t word) { return (word << 8) | (word >> 24); }
 
-void TRiruvAZIAES128::ExpandKey() {
+void TAes128Cipher::ExpandKey() {
   for (int i = 0; i < 4; ++i) roundKeys_[i] = LoadBE(key_ + 4 * i);
   for (int i = 4; i < 4 * (kRounds + 1); ++i) {
     uint32_t temp = roundKeys_[i - 1];
@@ -146,7 +146,7 @@ void TRiruvAZIAES128::ExpandKey() {
 
 // ---- Blocks ----
 
-void TRiruvAZIAES128::EncryptBlock(const uint8_t* in, uint8_t* out) const {
+void TAes128Cipher::EncryptBlock(const uint8_t* in, uint8_t* out) const {
   const uint32_t* rk = roundKeys_;
   const auto& te = kTables.te;
   uint32_t s0 = LoadBE(in) ^ rk[0];
@@ -180,7 +180,7 @@ void TRiruvAZIAES128::EncryptBlock(const uint8_t* in, uint8_t* out) const {
   StoreBE(out + 12, last(s3, s0, s1, s2) ^ rk[3]);
 }
 
-void TRiruvAZIAES128::DecryptBlock(const uint8_t* in, uint8_t* out) const {
+void TAes128Cipher::DecryptBlock(const uint8_t* in, uint8_t* out) const {
   const uint32_t* rk = decryptKeys_;
   const auto& td = kTables.td;
   uint32_t s0 = LoadBE(in) ^ rk[0];
@@ -214,14 +214,14 @@ void TRiruvAZIAES128::DecryptBlock(const uint8_t* in, uint8_t* out) const {
   StoreBE(out + 12, last(s3, s2, s1, s0) ^ rk[3]);
 }
 
-std::string TRiruvAZIAES128::EncryptBlock(std::string_view block) const {
+std::string TAes128Cipher::EncryptBlock(std::string_view block) const {
   uint8_t buffer[kBlockSize];
   CopyPadded16(block, buffer);
   EncryptBlock(buffer, buffer);
   return std::string(reinterpret_cast<const char*>(buffer), kBlockSize);
 }
 
-std::string TRiruvAZIAES128::DecryptBlock(std::string_view block) const {
+std::string TAes128Cipher::DecryptBlock(std::string_view block) const {
   uint8_t buffer[kBlockSize];
   CopyPadded16(block, buffer);
   DecryptBlock(buffer, buffer);
@@ -230,7 +230,7 @@ std::string TRiruvAZIAES128::DecryptBlock(std::string_view block) const {
 
 // ---- CBC ----
 
-void TRiruvAZIAES128::RoundKeyBytes(uint8_t* bytes) const {
+void TAes128Cipher::RoundKeyBytes(uint8_t* bytes) const {
   for (int i = 0; i < 4 * (kRounds + 1); ++i) {
     bytes[4 * i] = static_cast<uint8_t>(roundKeys_[i] >> 24);
     bytes[4 * i + 1] = static_cast<uint8_t>(roundKeys_[i] >> 16);
@@ -239,7 +239,7 @@ void TRiruvAZIAES128::RoundKeyBytes(uint8_t* bytes) const {
   }
 }
 
-void TRiruvAZIAES128::EncryptBlocksCBC(uint8_t* chain, const uint8_t* in, uint8_t* out,
+void TAes128Cipher::EncryptBlocksCBC(uint8_t* chain, const uint8_t* in, uint8_t* out,
                                        size_t count) const {
   if (AesHardwareAvailable()) {
     uint8_t keys[16 * (kRounds + 1)];
@@ -256,7 +256,7 @@ void TRiruvAZIAES128::EncryptBlocksCBC(uint8_t* chain, const uint8_t* in, uint8_
   }
 }
 
-void TRiruvAZIAES128::DecryptBlocksCBC(uint8_t* chain, const uint8_t* in, uint8_t* out,
+void TAes128Cipher::DecryptBlocksCBC(uint8_t* chain, const uint8_t* in, uint8_t* out,
                                        size_t count) const {
   if (AesHardwareAvailable()) {
     uint8_t keys[16 * (kRounds + 1)];
@@ -275,7 +275,7 @@ void TRiruvAZIAES128::DecryptBlocksCBC(uint8_t* chain, const uint8_t* in, uint8_
   }
 }
 
-std::string TRiruvAZIAES128::EncryptCBC(std::string_view key, std::string_view iv,
+std::string TAes128Cipher::EncryptCBC(std::string_view key, std::string_view iv,
                                         std::string_view data) {
   SetKey(key);
   uint8_t chain[kBlockSize];
@@ -287,7 +287,7 @@ std::string TRiruvAZIAES128::EncryptCBC(std::string_view key, std::string_view i
   return out;
 }
 
-std::string TRiruvAZIAES128::DecryptCBC(std::string_view key, std::string_view iv,
+std::string TAes128Cipher::DecryptCBC(std::string_view key, std::string_view iv,
                                         std::string_view data) {
   SetKey(key);
   uint8_t chain[kBlockSize];
@@ -301,17 +301,17 @@ std::string TRiruvAZIAES128::DecryptCBC(std::string_view key, std::string_view i
 
 // ---- FIPS-197 steps on the state ----
 
-void TRiruvAZIAES128::LoadState(const uint8_t* in) {
+void TAes128Cipher::LoadState(const uint8_t* in) {
   for (int c = 0; c < 4; ++c)
     for (int r = 0; r < 4; ++r) state_[4 * r + c] = in[4 * c + r];
 }
 
-void TRiruvAZIAES128::StoreState(uint8_t* out) const {
+void TAes128Cipher::StoreState(uint8_t* out) const {
   for (int c = 0; c < 4; ++c)
     for (int r = 0; r < 4; ++r) out[4 * c + r] = state_[4 * r + c];
 }
 
-void TRiruvAZIAES128::AddRoundKey(int round) {
+void TAes128Cipher::AddRoundKey(int round) {
   if (round < 0 || round > kRounds) return;
   for (int c = 0; c < 4; ++c) {
     const uint32_t w = roundKeys_[4 * round + c];
@@ -319,15 +319,15 @@ void TRiruvAZIAES128::AddRoundKey(int round) {
   }
 }
 
-void TRiruvAZIAES128::SubBytes() {
+void TAes128Cipher::SubBytes() {
   for (auto& b : state_) b = kTables.sbox[b];
 }
 
-void TRiruvAZIAES128::InvSubBytes() {
+void TAes128Cipher::InvSubBytes() {
   for (auto& b : state_) b = kTables.invSbox[b];
 }
 
-void TRiruvAZIAES128::ShiftRows() {
+void TAes128Cipher::ShiftRows() {
   uint8_t row[4];
   for (int r = 1; r < 4; ++r) {
     for (int c = 0; c < 4; ++c) row[c] = state_[4 * r + (c + r) % 4];
@@ -335,7 +335,7 @@ void TRiruvAZIAES128::ShiftRows() {
   }
 }
 
-void TRiruvAZIAES128::InvShiftRows() {
+void TAes128Cipher::InvShiftRows() {
   uint8_t row[4];
   for (int r = 1; r < 4; ++r) {
     for (int c = 0; c < 4; ++c) row[(c + r) % 4] = state_[4 * r + c];
@@ -343,7 +343,7 @@ void TRiruvAZIAES128::InvShiftRows() {
   }
 }
 
-void TRiruvAZIAES128::MixColumns() {
+void TAes128Cipher::MixColumns() {
   for (int c = 0; c < 4; ++c) {
     const uint8_t a0 = state_[c], a1 = state_[4 + c], a2 = state_[8 + c], a3 = state_[12 + c];
     state_[c] = Mul(a0, 2) ^ Mul(a1, 3) ^ a2 ^ a3;
@@ -353,7 +353,7 @@ void TRiruvAZIAES128::MixColumns() {
   }
 }
 
-void TRiruvAZIAES128::InvMixColumns() {
+void TAes128Cipher::InvMixColumns() {
   for (int c = 0; c < 4; ++c) {
     const uint8_t a0 = state_[c], a1 = state_[4 + c], a2 = state_[8 + c], a3 = state_[12 + c];
     state_[c] = Mul(a0, 14) ^ Mul(a1, 11) ^ Mul(a2, 13) ^ Mul(a3, 9);
@@ -366,7 +366,7 @@ void TRiruvAZIAES128::InvMixColumns() {
 // ---- String routines ----
 
 std::string MakeAesIv(const AesIvSource& source) {
-  std::string iv(TRiruvAZIAES128::kBlockSize, '\0');
+  std::string iv(TAes128Cipher::kBlockSize, '\0');
   for (int w = 0; w < 4; ++w) {
     const uint32_t number = (source ? source() : platform::RandomNext()) % 16777215u;
     for (int k = 0; k < 4; ++k) iv[4 * w + k] = static_cast<char>((number >> (8 * k)) & 0xFF);
@@ -376,7 +376,7 @@ std::string MakeAesIv(const AesIvSource& source) {
 
 std::string AESEncryptString(std::string_view key, std::string_view data,
                              const AesIvSource& source) {
-  constexpr size_t kBlock = TRiruvAZIAES128::kBlockSize;
+  constexpr size_t kBlock = TAes128Cipher::kBlockSize;
   const std::string iv = MakeAesIv(source);
   const size_t whole = data.size() / kBlock;
   const size_t tail = data.size() % kBlock;
@@ -390,7 +390,7 @@ std::string AESEncryptString(std::string_view key, std::string_view data,
   uint8_t chain[kBlock];
   std::memcpy(chain, iv.data(), kBlock);
 
-  TRiruvAZIAES128 cipher;
+  TAes128Cipher cipher;
   cipher.SetKey(key);
   cipher.EncryptBlocksCBC(chain, reinterpret_cast<const uint8_t*>(data.data()), dst + kBlock,
                           whole);
@@ -402,14 +402,14 @@ std::string AESEncryptString(std::string_view key, std::string_view data,
 }
 
 std::string AESDecryptString(std::string_view key, std::string_view data) {
-  constexpr size_t kBlock = TRiruvAZIAES128::kBlockSize;
+  constexpr size_t kBlock = TAes128Cipher::kBlockSize;
   if (data.size() < 2 * kBlock) return std::string();
   const size_t blocks = (data.size() - kBlock) / kBlock;
   std::string plain(blocks * kBlock, '\0');
   uint8_t chain[kBlock];
   std::memcpy(chain, data.data(), kBlock);
 
-  TRiruvAZIAES128 cipher;
+  TAes128Cipher cipher;
   cipher.SetKey(key);
   cipher.DecryptBlocksCBC(chain, reinterpret_cast<const uint8_t*>(data.data()) + kBlock,
                           reinterpret_cast<uint8_t*>(plain.data()), blocks);

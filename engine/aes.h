@@ -18,7 +18,7 @@ using AesIvSource = std::function<uint32_t()>;
 // One AES-128 cipher. The block operations run table-driven (combined S-box and
 // MixColumns tables); the FIPS-197 step functions work on the state field one step at a
 // time and describe the same cipher.
-class TRiruvAZIAES128 {
+class TAes128Cipher {
  public:
   static constexpr size_t kBlockSize = 16;
   static constexpr size_t kKeySize = 16;

@@ -177,7 +177,7 @@ bool TPDFDocument::SaveToFile(const std::u16string& name) {
   if (name.empty() || !platform::Utf16ToUtf8(name, path)) return false;
   platform::AtomicFileWriter writer;
   if (!writer.Open(path)) return false;
-  TRiruvAZIWideFileStream stream(writer.Handle(), false);
+  TWideFileStream stream(writer.Handle(), false);
   if (!SaveToStream(stream)) {
     writer.Abort();
     return false;

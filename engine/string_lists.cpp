@@ -6,14 +6,14 @@
 
 namespace kestrane {
 
-int TRiruvAZIStringList::AddObject(const std::string& text, void* object) {
+int TStringList::AddObject(const std::string& text, void* object) {
   int index = Count();
   if (sorted_ && Find(text, index)) return index;
   InsertItem(index, text, object);
   return index;
 }
 
-void TRiruvAZIStringList::Grow() {
+void TStringList::Grow() {
   int delta = 4;
   if (capacity_ > 64) {
     delta = capacity_ / 4;
@@ -23,40 +23,40 @@ void TRiruvAZIStringList::Grow() {
   SetCapacity(capacity_ + delta);
 }
 
-void TRiruvAZIStringList::InsertItem(int index, const std::string& text, void* object) {
+void TStringList::InsertItem(int index, const std::string& text, void* object) {
   if (index < 0 || index > Count()) return;
   if (Count() >= capacity_) Grow();
-  items_.insert(items_.begin() + index, TRiruvAZIStringItem{text, object});
+  items_.insert(items_.begin() + index, TStringListItem{text, object});
 }
 
-void TRiruvAZIStringList::Delete(int index) {
+void TStringList::Delete(int index) {
   if (index < 0 || index >= Count()) return;
   items_.erase(items_.begin() + index);
 }
 
-void TRiruvAZIStringList::Clear() {
+void TStringList::Clear() {
   if (items_.empty()) return;
-  std::vector<TRiruvAZIStringItem>().swap(items_);
+  std::vector<TStringListItem>().swap(items_);
   capacity_ = 0;
 }
 
-const std::string& TRiruvAZIStringList::GetString(int index) const {
+const std::string& TStringList::GetString(int index) const {
   static const std::string kEmpty;
   if (index < 0 || index >= Count()) return kEmpty;
   return items_[static_cast<size_t>(index)].text;
 }
 
-void* TRiruvAZIStringList::GetObject(int index) const {
+void* TStringList::GetObject(int index) const {
   if (index < 0 || index >= Count()) return nullptr;
   return items_[static_cast<size_t>(index)].object;
 }
 
-void TRiruvAZIStringList::SetObject(int index, void* object) {
+void TStringList::SetObject(int index, void* object) {
   if (index < 0 || index >= Count()) return;
   items_[static_cast<size_t>(index)].object = object;
 }
 
-int TRiruvAZIStringList::IndexOf(const std::string& text) const {
+int TStringList::IndexOf(const std::string& text) const {
   if (sorted_) {
     int index = 0;
     return Find(text, index) ? index : -1;
@@ -67,14 +67,14 @@ int TRiruvAZIStringList::IndexOf(const std::string& text) const {
   return -1;
 }
 
-int TRiruvAZIStringList::IndexOfObject(const void* object) const {
+int TStringList::IndexOfObject(const void* object) const {
   for (int i = 0; i < Count(); ++i) {
     if (items_[static_cast<size_t>(i)].object == object) return i;
   }
   return -1;
 }
 
-bool TRiruvAZIStringList::Find(const std::string& text, int& index) const {
+bool TStringList::Find(const std::string& text, int& index) const {
   bool found = false;
   int lo = 0;
   int hi = Count() - 1;
@@ -95,27 +95,27 @@ bool TRiruvAZIStringList::Find(const std::string& text, int& index) const {
   return found;
 }
 
-int TRiruvAZIStringList::CompareStrings(const std::string& a, const std::string& b) const {
+int TStringList::CompareStrings(const std::string& a, const std::string& b) const {
   return case_sensitive_ ? PdfCompareStr(a, b) : PdfCompareText(a, b);
 }
 
-void TRiruvAZIStringList::SetSorted(bool sorted) {
+void TStringList::SetSorted(bool sorted) {
   if (sorted == sorted_) return;
   if (sorted) Sort();
   sorted_ = sorted;
 }
 
-void TRiruvAZIStringList::Sort() {
+void TStringList::Sort() {
   if (Count() > 1) QuickSort(0, Count() - 1);
 }
 
-void TRiruvAZIStringList::SetCapacity(int n) {
+void TStringList::SetCapacity(int n) {
   if (n < Count()) n = Count();
   items_.reserve(static_cast<size_t>(n));
   capacity_ = n;
 }
 
-void TRiruvAZIStringList::ExchangeItems(int i, int j) {
+void TStringList::ExchangeItems(int i, int j) {
   if (i < 0 || j < 0 || i >= Count() || j >= Count()) return;
   std::swap(items_[static_cast<size_t>(i)], items_[static_cast<size_t>(j)]);
 }
@@ -124,7 +124,7 @@ void TRiruvAZIStringList::ExchangeItems(int i, int j) {
 // part is sorted by recursion and the larger one by the loop, which bounds the depth by the
 // logarithm of the count; the parts are disjoint, so the order of work does not change the
 // result.
-void TRiruvAZIStringList::QuickSort(int l, int r) {
+void TStringList::QuickSort(int l, int r) {
   while (l < r) {
     int i = l;
     int j = r;
@@ -153,24 +153,24 @@ void TRiruvAZIStringList::QuickSort(int l, int r) {
   }
 }
 
-int TRiruvAZIIntegerList::Add(intptr_t value) {
+int TIntegerList::Add(intptr_t value) {
   values_.push_back(value);
   return Count() - 1;
 }
 
-int TRiruvAZIIntegerList::IndexOf(intptr_t value) const {
+int TIntegerList::IndexOf(intptr_t value) const {
   for (int i = 0; i < Count(); ++i) {
     if (values_[static_cast<size_t>(i)] == value) return i;
   }
   return -1;
 }
 
-intptr_t TRiruvAZIIntegerList::Get(int index) const {
+intptr_t TIntegerList::Get(int index) const {
   if (index < 0 || index >= Count()) return 0;
   return values_[static_cast<size_t>(index)];
 }
 
-void TRiruvAZIIntegerList::Delete(int index) {
+void TIntegerList::Delete(int index) {
   if (index < 0 || index >= Count()) return;
   values_.erase(values_.begin() + index);
 }

@@ -8,15 +8,15 @@
 
 namespace kestrane {
 
-struct TRiruvAZIStringItem {
+struct TStringListItem {
   std::string text;
   void* object = nullptr;
 };
 
-class TRiruvAZIStringList {
+class TStringList {
  public:
-  TRiruvAZIStringList() = default;
-  virtual ~TRiruvAZIStringList() = default;
+  TStringList() = default;
+  virtual ~TStringList() = default;
 
   int Add(const std::string& text) { return AddObject(text, nullptr); }
   // Unsorted: appends. Sorted: inserts in order; when an equal item exists nothing is added
@@ -56,24 +56,24 @@ class TRiruvAZIStringList {
   void ExchangeItems(int i, int j);
 
  protected:
-  explicit TRiruvAZIStringList(bool case_sensitive) : case_sensitive_(case_sensitive) {}
+  explicit TStringList(bool case_sensitive) : case_sensitive_(case_sensitive) {}
 
  private:
   void Grow();
   void QuickSort(int l, int r);
 
-  std::vector<TRiruvAZIStringItem> items_;
+  std::vector<TStringListItem> items_;
   int capacity_ = 0;
   bool sorted_ = false;
   bool case_sensitive_ = false;
 };
 
-class TRiruvAZICaseSensitiveStringList : public TRiruvAZIStringList {
+class TCaseSensitiveStringList : public TStringList {
  public:
-  TRiruvAZICaseSensitiveStringList() : TRiruvAZIStringList(true) {}
+  TCaseSensitiveStringList() : TStringList(true) {}
 };
 
-class TRiruvAZIIntegerList {
+class TIntegerList {
  public:
   int Add(intptr_t value);
   int IndexOf(intptr_t value) const;

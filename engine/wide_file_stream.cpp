@@ -5,28 +5,28 @@
 
 namespace kestrane {
 
-TRiruvAZIWideFileStream::~TRiruvAZIWideFileStream() {
+TWideFileStream::~TWideFileStream() {
   if (owns_handle_ && handle_ != platform::kInvalidHandle) platform::CloseFile(handle_);
 }
 
-int64_t TRiruvAZIWideFileStream::Read(void* buffer, int64_t count) {
+int64_t TWideFileStream::Read(void* buffer, int64_t count) {
   const int64_t n = platform::ReadHandle(handle_, buffer, count);
   return n < 0 ? 0 : n;
 }
 
-int64_t TRiruvAZIWideFileStream::Write(const void* buffer, int64_t count) {
+int64_t TWideFileStream::Write(const void* buffer, int64_t count) {
   const int64_t n = platform::WriteHandle(handle_, buffer, count);
   return n < 0 ? 0 : n;
 }
 
-int64_t TRiruvAZIWideFileStream::Seek(int64_t offset, SeekOrigin origin) {
+int64_t TWideFileStream::Seek(int64_t offset, SeekOrigin origin) {
   platform::FileOrigin o = platform::FileOrigin::Begin;
   if (origin == SeekOrigin::Current) o = platform::FileOrigin::Current;
   if (origin == SeekOrigin::End) o = platform::FileOrigin::End;
   return platform::SeekHandle(handle_, offset, o);
 }
 
-void TRiruvAZIWideFileStream::SetSize(int64_t size) {
+void TWideFileStream::SetSize(int64_t size) {
   if (size < 0 || Seek(size, SeekOrigin::Begin) != size ||
       !platform::TruncateHandle(handle_, size)) {
     throw EOSError("the file cannot be sized to " + std::to_string(size) + " bytes");
@@ -51,11 +51,11 @@ platform::FileHandle WideFileCreate(const std::u16string& name) {
   return platform::CreateOrTruncateFile(path);
 }
 
-std::unique_ptr<TRiruvAZIWideFileStream> OpenWideFileStream(const std::u16string& name,
+std::unique_ptr<TWideFileStream> OpenWideFileStream(const std::u16string& name,
                                                             uint32_t mode) {
   const platform::FileHandle handle =
       mode == kWideFileCreateMode ? WideFileCreate(name) : WideFileOpen(name, mode);
-  return std::make_unique<TRiruvAZIWideFileStream>(handle);
+  return std::make_unique<TWideFileStream>(handle);
 }
 
 }  // namespace kestrane

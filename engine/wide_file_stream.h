@@ -15,15 +15,15 @@ namespace kestrane {
 // Mode that creates or truncates the file for reading and writing.
 constexpr uint32_t kWideFileCreateMode = 0xFFFF;
 
-class TRiruvAZIWideFileStream : public TStream {
+class TWideFileStream : public TStream {
  public:
   // Closes the handle at the end unless `owns_handle` is false (a handle that another object,
   // such as the atomic file writer, closes).
-  explicit TRiruvAZIWideFileStream(platform::FileHandle handle, bool owns_handle = true)
+  explicit TWideFileStream(platform::FileHandle handle, bool owns_handle = true)
       : handle_(handle), owns_handle_(owns_handle) {}
-  ~TRiruvAZIWideFileStream() override;
-  TRiruvAZIWideFileStream(const TRiruvAZIWideFileStream&) = delete;
-  TRiruvAZIWideFileStream& operator=(const TRiruvAZIWideFileStream&) = delete;
+  ~TWideFileStream() override;
+  TWideFileStream(const TWideFileStream&) = delete;
+  TWideFileStream& operator=(const TWideFileStream&) = delete;
 
   int64_t Read(void* buffer, int64_t count) override;
   int64_t Write(const void* buffer, int64_t count) override;
@@ -46,7 +46,7 @@ platform::FileHandle WideFileOpen(const std::u16string& name, uint32_t mode);
 // Creates or truncates the file for reading and writing.
 platform::FileHandle WideFileCreate(const std::u16string& name);
 // A stream over WideFileCreate for mode 0xFFFF, else over WideFileOpen.
-std::unique_ptr<TRiruvAZIWideFileStream> OpenWideFileStream(const std::u16string& name,
+std::unique_ptr<TWideFileStream> OpenWideFileStream(const std::u16string& name,
                                                             uint32_t mode);
 
 }  // namespace kestrane

@@ -90,7 +90,7 @@ bool TFirstPassDocument::SaveToFile(const std::u16string& name) {
     if (!writer.Open(path)) return false;
     bool written = false;
     {
-      TRiruvAZIWideFileStream stream(writer.Handle(), false);
+      TWideFileStream stream(writer.Handle(), false);
       written = SaveToStream(stream);
     }
     if (!written) {

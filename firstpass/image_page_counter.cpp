@@ -32,7 +32,7 @@ bool PngLoads(const std::string& d) {
 int CountImagePages(const std::string& path) {
   try {
     if (!platform::IsRegularFile(path)) return 0;
-    TRiruvAZIWideFileStream stream(platform::OpenExistingFile(path, platform::FileAccess::Read));
+    TWideFileStream stream(platform::OpenExistingFile(path, platform::FileAccess::Read));
     const int format = DetectImageFormat(stream);
     if (format == kImageGif) return 1;  // the frames of an animated GIF are not counted
     if (format != kImageJpeg && format != kImageBmp && format != kImageTiff && format != kImagePng) return 0;

@@ -102,7 +102,7 @@ std::shared_ptr<TPDFImage> AddImage(TPDFDocument& document, TStream& stream, int
 std::shared_ptr<TPDFImage> AddImageFromFile(TPDFDocument& document, const std::u16string& name, int index) {
   try {
     if (!WideFileExists(name)) return nullptr;
-    std::unique_ptr<TRiruvAZIWideFileStream> stream = OpenWideFileStream(name, kReadShared);
+    std::unique_ptr<TWideFileStream> stream = OpenWideFileStream(name, kReadShared);
     if (!stream || !stream->IsOpen()) return nullptr;
     return AddImage(document, *stream, index, document.compress_images);
   } catch (...) {

@@ -17,7 +17,7 @@ bool TTiffPageSource::Open(const std::u16string& name) {
   open_ = false;
   try {
     if (!WideFileExists(name)) return false;
-    std::unique_ptr<TRiruvAZIWideFileStream> stream = OpenWideFileStream(name, kReadShared);
+    std::unique_ptr<TWideFileStream> stream = OpenWideFileStream(name, kReadShared);
     if (!stream || !stream->IsOpen() || DetectImageFormat(*stream) != kImageTiff) return false;
     stream->Seek(0, SeekOrigin::Begin);
     open_ = tiff_.LoadFromStream(*stream);

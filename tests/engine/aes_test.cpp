@@ -37,15 +37,15 @@ const char* const kFipsKey = "000102030405060708090a0b0c0d0e0f";
 const char* const kFipsPlain = "00112233445566778899aabbccddeeff";
 const char* const kFipsCipher = "69c4e0d86a7b0430d8cdb78070b4c55a";
 
-TEST(TRiruvAZIAES128, Fips197ExampleBlock) {
-  TRiruvAZIAES128 aes;
+TEST(TAes128Cipher, Fips197ExampleBlock) {
+  TAes128Cipher aes;
   aes.SetKey(FromHex(kFipsKey));
   EXPECT_EQ(ToHex(aes.EncryptBlock(FromHex(kFipsPlain))), kFipsCipher);
   EXPECT_EQ(ToHex(aes.DecryptBlock(FromHex(kFipsCipher))), kFipsPlain);
 }
 
-TEST(TRiruvAZIAES128, KeyExpansionMatchesFips197) {
-  TRiruvAZIAES128 aes;
+TEST(TAes128Cipher, KeyExpansionMatchesFips197) {
+  TAes128Cipher aes;
   aes.SetKey(FromHex("2b7e151628aed2a6abf7158809cf4f3c"));
   EXPECT_EQ(aes.RoundKeyWord(0), 0x2b7e1516u);
   EXPECT_EQ(aes.RoundKeyWord(4), 0xa0fafe17u);
@@ -53,18 +53,18 @@ TEST(TRiruvAZIAES128, KeyExpansionMatchesFips197) {
   EXPECT_EQ(aes.RoundKeyWord(7), 0x2a6c7605u);
   EXPECT_EQ(aes.RoundKeyWord(40), 0xd014f9a8u);
   EXPECT_EQ(aes.RoundKeyWord(43), 0xb6630ca6u);
-  EXPECT_EQ(TRiruvAZIAES128::RotWord(0x09cf4f3cu), 0xcf4f3c09u);
-  EXPECT_EQ(TRiruvAZIAES128::SubWord(0xcf4f3c09u), 0x8a84eb01u);
+  EXPECT_EQ(TAes128Cipher::RotWord(0x09cf4f3cu), 0xcf4f3c09u);
+  EXPECT_EQ(TAes128Cipher::SubWord(0xcf4f3c09u), 0x8a84eb01u);
 }
 
 // The step functions, composed as the standard's cipher and inverse cipher, agree with
 // the table-driven block operations.
-TEST(TRiruvAZIAES128, StepFunctionsAgreeWithBlockOperations) {
+TEST(TAes128Cipher, StepFunctionsAgreeWithBlockOperations) {
   std::mt19937 rng(11);
   for (int trial = 0; trial < 50; ++trial) {
     const std::string key = trial == 0 ? FromHex(kFipsKey) : RandomBytes(rng, 16);
     const std::string plain = trial == 0 ? FromHex(kFipsPlain) : RandomBytes(rng, 16);
-    TRiruvAZIAES128 aes;
+    TAes128Cipher aes;
     aes.SetKey(key);
 
     aes.LoadState(reinterpret_cast<const uint8_t*>(plain.data()));
@@ -98,7 +98,7 @@ TEST(TRiruvAZIAES128, StepFunctionsAgreeWithBlockOperations) {
 }
 
 // NIST SP 800-38A, F.2.1 (encrypt) and F.2.2 (decrypt), CBC-AES128.
-TEST(TRiruvAZIAES128, Sp800_38aCbcVectors) {
+TEST(TAes128Cipher, Sp800_38aCbcVectors) {
   const std::string key = FromHex("2b7e151628aed2a6abf7158809cf4f3c");
   const std::string iv = FromHex("000102030405060708090a0b0c0d0e0f");
   const std::string plain = FromHex(
@@ -111,16 +111,16 @@ TEST(TRiruvAZIAES128, Sp800_38aCbcVectors) {
       "5086cb9b507219ee95db113a917678b2"
       "73bed6b8e3c1743b7116e69e22229516"
       "3ff1caa1681fac09120eca307586e1a7";
-  TRiruvAZIAES128 aes;
+  TAes128Cipher aes;
   EXPECT_EQ(ToHex(aes.EncryptCBC(key, iv, plain)), cipherHex);
   EXPECT_EQ(aes.DecryptCBC(key, iv, FromHex(cipherHex)), plain);
 }
 
 // CBC works on whole blocks only; a partial tail is neither encrypted nor passed through.
-TEST(TRiruvAZIAES128, CbcDropsPartialTail) {
+TEST(TAes128Cipher, CbcDropsPartialTail) {
   const std::string key(16, 'k'), iv(16, 'i');
   const std::string data = std::string(32, 'a') + "secret";
-  TRiruvAZIAES128 aes;
+  TAes128Cipher aes;
   const std::string cipher = aes.EncryptCBC(key, iv, data);
   ASSERT_EQ(cipher.size(), 32u);
   EXPECT_EQ(cipher, aes.EncryptCBC(key, iv, data.substr(0, 32)));
@@ -130,13 +130,13 @@ TEST(TRiruvAZIAES128, CbcDropsPartialTail) {
 
 // Keys are 16 bytes: a shorter key is filled with zeros (not read past), a longer one is
 // cut; switching keys on one object re-expands.
-TEST(TRiruvAZIAES128, KeyLengthsAndKeyChanges) {
+TEST(TAes128Cipher, KeyLengthsAndKeyChanges) {
   const std::string plain = FromHex(kFipsPlain);
-  TRiruvAZIAES128 shortKey, padded, longKey, exact;
+  TAes128Cipher shortKey, padded, longKey, exact;
   shortKey.SetKey("abc");
   padded.SetKey(std::string("abc") + std::string(13, '\0'));
   EXPECT_EQ(shortKey.EncryptBlock(plain), padded.EncryptBlock(plain));
-  TRiruvAZIAES128 empty, zeros;
+  TAes128Cipher empty, zeros;
   empty.SetKey("");
   zeros.SetKey(std::string(16, '\0'));
   EXPECT_EQ(empty.EncryptBlock(plain), zeros.EncryptBlock(plain));
@@ -162,7 +162,7 @@ TEST(AESEncryptString, LayoutPaddingAndRoundTrip) {
     EXPECT_EQ(enc.substr(0, 16), MakeAesIv(Counter(100)));
 
     // Raw CBC decryption shows the PKCS #7 padding: pad bytes of value pad.
-    TRiruvAZIAES128 aes;
+    TAes128Cipher aes;
     const std::string raw = aes.DecryptCBC(key, enc.substr(0, 16), enc.substr(16));
     EXPECT_EQ(raw, data + std::string(pad, static_cast<char>(pad))) << length;
 
@@ -220,7 +220,7 @@ TEST(AESDecryptString, InvalidPaddingKeepsTheData) {
       {std::string(31, 'a') + '\x01', 31},                          // pad 1 valid
   };
   for (const auto& c : cases) {
-    TRiruvAZIAES128 aes;
+    TAes128Cipher aes;
     const std::string enc = iv + aes.EncryptCBC(key, iv, c.plain);
     const std::string dec = AESDecryptString(key, enc);
     EXPECT_EQ(dec, c.plain.substr(0, c.expectedLength)) << ToHex(c.plain);

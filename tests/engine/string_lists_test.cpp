@@ -9,7 +9,7 @@
 namespace kestrane {
 namespace {
 
-std::vector<std::string> Texts(const TRiruvAZIStringList& list) {
+std::vector<std::string> Texts(const TStringList& list) {
   std::vector<std::string> out;
   for (int i = 0; i < list.Count(); ++i) out.push_back(list.GetString(i));
   return out;
@@ -17,7 +17,7 @@ std::vector<std::string> Texts(const TRiruvAZIStringList& list) {
 
 TEST(StringLists, SortedCaseInsensitiveListKeepsOneOfEqualTexts) {
   int a = 1, b = 2;
-  TRiruvAZIStringList list;
+  TStringList list;
   EXPECT_FALSE(list.CaseSensitive());
   list.SetSorted(true);
   EXPECT_EQ(list.AddObject("Font", &a), 0);
@@ -27,7 +27,7 @@ TEST(StringLists, SortedCaseInsensitiveListKeepsOneOfEqualTexts) {
   EXPECT_EQ(list.GetObject(0), &a);
   EXPECT_EQ(list.IndexOf("font"), 0);
 
-  TRiruvAZICaseSensitiveStringList exact;
+  TCaseSensitiveStringList exact;
   EXPECT_TRUE(exact.CaseSensitive());
   exact.SetSorted(true);
   exact.AddObject("Font", &a);
@@ -37,7 +37,7 @@ TEST(StringLists, SortedCaseInsensitiveListKeepsOneOfEqualTexts) {
 }
 
 TEST(StringLists, UnsortedListKeepsDuplicatesAndSortsThemTogether) {
-  TRiruvAZIStringList list;
+  TStringList list;
   int x = 0;
   for (const char* t : {"b", "A", "c", "a", "B", "a"}) list.Add(t);
   list.SetObject(3, &x);
@@ -59,7 +59,7 @@ TEST(StringLists, UnsortedListKeepsDuplicatesAndSortsThemTogether) {
 }
 
 TEST(StringLists, FindOnEmptyAndInsertionPositions) {
-  TRiruvAZICaseSensitiveStringList list;
+  TCaseSensitiveStringList list;
   int index = -1;
   EXPECT_FALSE(list.Find("x", index));
   EXPECT_EQ(index, 0);
@@ -79,7 +79,7 @@ TEST(StringLists, FindOnEmptyAndInsertionPositions) {
 }
 
 TEST(StringLists, CapacityGrowthAndClear) {
-  TRiruvAZIStringList list;
+  TStringList list;
   std::vector<int> capacities;
   for (int i = 0; i < 118; ++i) {
     const int before = list.Capacity();
@@ -106,7 +106,7 @@ TEST(StringLists, CapacityGrowthAndClear) {
 }
 
 TEST(StringLists, OutOfRangeIndexesAreHarmless) {
-  TRiruvAZIStringList list;
+  TStringList list;
   int x = 0;
   list.Add("a");
   EXPECT_EQ(list.GetObject(1), nullptr);
@@ -121,12 +121,12 @@ TEST(StringLists, OutOfRangeIndexesAreHarmless) {
 
 TEST(StringLists, LargeSortsAreOrderedAndShallow) {
   // Many equal and ordered texts: the worst shapes for a simple quicksort.
-  TRiruvAZICaseSensitiveStringList list;
+  TCaseSensitiveStringList list;
   for (int i = 0; i < 200000; ++i) list.Add(i % 3 == 0 ? std::string("same") : std::to_string(200000 - i));
   list.Sort();
   std::vector<std::string> texts = Texts(list);
   EXPECT_TRUE(std::is_sorted(texts.begin(), texts.end()));
-  TRiruvAZIStringList sorted;
+  TStringList sorted;
   sorted.SetSorted(true);
   for (int i = 0; i < 5000; ++i) sorted.Add(std::to_string(i * 7919 % 5000));
   EXPECT_EQ(sorted.Count(), 5000);
@@ -135,7 +135,7 @@ TEST(StringLists, LargeSortsAreOrderedAndShallow) {
 }
 
 TEST(StringLists, IntegerList) {
-  TRiruvAZIIntegerList list;
+  TIntegerList list;
   EXPECT_EQ(list.Add(5), 0);
   EXPECT_EQ(list.Add(-7), 1);
   EXPECT_EQ(list.Add(5), 2);
