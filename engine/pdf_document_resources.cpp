@@ -7,6 +7,7 @@
 #include "engine/pdf_font.h"
 #include "engine/pdf_image.h"
 #include "engine/pdf_page_tree.h"
+#include "engine/resource_prefixes.h"
 #include "platform/clock_random.h"
 #include "platform/md5.h"
 
@@ -53,7 +54,7 @@ constexpr const char* kStandardFontNames[14] = {
 
 TPDFFont* TPDFDocument::AddStandardFont(int index) {
   if (index < 0 || index >= 14) return nullptr;
-  auto font = std::make_shared<TPDFFont>(store_.get(), NewResourceName("RiruvAZIF"));
+  auto font = std::make_shared<TPDFFont>(store_.get(), NewResourceName(kFontResourcePrefix));
   font->SetStandardFont(kStandardFontNames[index], index + 1);
   fonts.push_back(font);
   return font.get();
@@ -81,7 +82,7 @@ void TPDFDocument::SetTransparency(int alpha) {
   if (!state) {
     TPDFTransparency created;
     created.alpha = alpha;
-    created.resource_name = NewResourceName("RiruvAZIGS");
+    created.resource_name = NewResourceName(kGraphicsStateResourcePrefix);
     TPDFDictionary* dictionary = store_->NewDictionary();
     dictionary->SetValue("Type", store_->SharedName("ExtGState"));
     dictionary->SetValue("SMask", store_->NewName("None"));

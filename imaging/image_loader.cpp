@@ -7,6 +7,7 @@
 #include "engine/md5_digest.h"
 #include "engine/pdf_document.h"
 #include "engine/pdf_number_text.h"
+#include "engine/resource_prefixes.h"
 #include "engine/wide_file_functions.h"
 #include "engine/wide_file_stream.h"
 #include "imaging/bmp_reader.h"
@@ -82,7 +83,7 @@ std::string NewImageResourceName(TPDFDocument& document) {
   text += static_cast<char>(platform::RandomInt(256));
   text += std::to_string(document.name_counter);
   text += std::to_string(reinterpret_cast<uintptr_t>(&document));
-  return "RiruvAZIIm" + MD5DigestToHex(MD5String(text)).substr(0, 8);
+  return kImageResourcePrefix + MD5DigestToHex(MD5String(text)).substr(0, 8);
 }
 
 std::shared_ptr<TPDFImage> AddImageWith(TPDFDocument& document, int compress,

@@ -11,6 +11,7 @@
 #include "engine/pdf_font.h"
 #include "engine/pdf_helpers.h"
 #include "engine/pdf_number_text.h"
+#include "engine/resource_prefixes.h"
 #include "imaging/pdf_metafile.h"
 #include "platform/clock_random.h"
 #include "platform/utf.h"
@@ -60,7 +61,7 @@ std::string NewFontResourceName(const TPDFMetafile& player) {
   text += "MetaFile";
   text += PdfIntToStr(player.FRecordNumber);
   text += "|" + std::to_string(player.FCreatedFonts.size());
-  return "RiruvAZIF" + MD5DigestToHex(MD5String(text)).substr(0, 8);
+  return kFontResourcePrefix + MD5DigestToHex(MD5String(text)).substr(0, 8);
 }
 
 }  // namespace

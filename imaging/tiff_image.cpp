@@ -9,6 +9,7 @@
 #include "engine/pdf_image.h"
 #include "engine/pdf_number_text.h"
 #include "engine/pdf_structure.h"
+#include "engine/resource_prefixes.h"
 #include "imaging/tiff_reader.h"
 #include "platform/clock_random.h"
 #include "platform/decimal_separator.h"
@@ -96,7 +97,7 @@ std::string StripResourceName(const TPDFImage& image, size_t index) {
   text += static_cast<char>(platform::RandomInt(256));
   text += std::to_string(index);
   text += std::to_string(reinterpret_cast<uintptr_t>(&image));
-  return "RiruvAZIIm" + MD5DigestToHex(MD5String(text)).substr(0, 8);
+  return kImageResourcePrefix + MD5DigestToHex(MD5String(text)).substr(0, 8);
 }
 
 // The PackBits runs of one strip with no-operation headers (128, the end-of-data code of
