@@ -5,6 +5,7 @@
 namespace kestrane {
 
 inline constexpr const char* kImageResourcePrefix = "RiruvAZIIm";
+inline constexpr const char* kMetafileImageResourcePrefix = "RiruvAZII";
 inline constexpr const char* kFontResourcePrefix = "RiruvAZIF";
 inline constexpr const char* kGraphicsStateResourcePrefix = "RiruvAZIGS";
 

@@ -11,6 +11,7 @@
 #include "engine/pdf_image.h"
 #include "engine/pdf_number_text.h"
 #include "engine/pdf_structure.h"
+#include "engine/resource_prefixes.h"
 #include "imaging/bitmap_samples.h"
 #include "imaging/dib_decoder.h"
 #include "imaging/jpeg_encoder.h"
@@ -64,7 +65,7 @@ std::string_view RecordPart(const TEmfRecord& r, uint64_t offset, uint64_t size)
 // ---- images ----
 
 TPDFImage* AddImage(TPDFMetafile& player, TBitmap& bitmap, bool lossless, bool colour_key) {
-  auto image = std::make_shared<TPDFImage>(player.FObjectStore, NewResourceName(player, "RiruvAZII"));
+  auto image = std::make_shared<TPDFImage>(player.FObjectStore, NewResourceName(player, kMetafileImageResourcePrefix));
   image->CompressImages = 1;
   bool loaded = false;
   if (!lossless) {
@@ -153,7 +154,7 @@ TEMFGraphicState* FindOrMakeState(TPDFMetafile& player, const char* created_by, 
   state->Alpha = alpha;
   state->CreatedBy = created_by;
   state->alpha = static_cast<int32_t>(std::lround(alpha * 100));
-  state->resource_name = NewResourceName(player, "RiruvAZIGS");
+  state->resource_name = NewResourceName(player, kGraphicsStateResourcePrefix);
   TPDFDictionary* dictionary = store.NewDictionary();
   dictionary->SetValue("Type", store.NewName("ExtGState"));
   if (std::strcmp(created_by, "Invert") == 0) {
