@@ -31,8 +31,8 @@ std::string NewResourceName(const TPDFMetafile& player, const char* prefix) {
   std::string text = PdfFloatToStr(platform::NowAsDays());
   text += static_cast<char>(platform::RandomInt(256));
   text += "MetaFile";
-  text += PdfIntToStr(player.FRecordNumber);
-  text += "|" + std::to_string(player.FCreatedImages.size() + player.FCreatedStates.size());
+  text += PdfIntToStr(player.record_number_);
+  text += "|" + std::to_string(player.created_images_.size() + player.created_states_.size());
   return prefix + MD5DigestToHex(MD5String(text)).substr(0, 8);
 }
 
@@ -65,7 +65,7 @@ std::string_view RecordPart(const TEmfRecord& r, uint64_t offset, uint64_t size)
 // ---- images ----
 
 TPDFImage* AddImage(TPDFMetafile& player, TBitmap& bitmap, bool lossless, bool colour_key) {
-  auto image = std::make_shared<TPDFImage>(player.FObjectStore, NewResourceName(player, kMetafileImageResourcePrefix));
+  auto image = std::make_shared<TPDFImage>(player.object_store_, NewResourceName(player, kMetafileImageResourcePrefix));
   image->CompressImages = 1;
   bool loaded = false;
   if (!lossless) {
@@ -78,8 +78,8 @@ TPDFImage* AddImage(TPDFMetafile& player, TBitmap& bitmap, bool lossless, bool c
     loaded = LoadFromBitmap(*image, bitmap, nullptr, false);
   }
   if (!loaded) return nullptr;
-  player.FCreatedImages.push_back(image);
-  if (player.FImageList) player.FImageList->push_back(image.get());
+  player.created_images_.push_back(image);
+  if (player.image_list_) player.image_list_->push_back(image.get());
   return image.get();
 }
 
@@ -111,7 +111,7 @@ void AttachAlphaMask(TPDFMetafile& player, TBitmap& alpha, TPDFImage& image) {
   TPDFImage* soft = AddImage(player, alpha, true, false);
   if (!soft || !soft->Reference || !soft->Dictionary) return;
   // The colours are premultiplied by their alpha: blended with black.
-  soft->Dictionary->SetValue("Matte", player.FObjectStore->NewIntegerArray({0, 0, 0}));
+  soft->Dictionary->SetValue("Matte", player.object_store_->NewIntegerArray({0, 0, 0}));
   image.SetImageMaskFromImage(soft->Reference->RefNumber(), soft->Reference->RefGeneration(), 2);
 }
 
@@ -146,10 +146,10 @@ void AttachMask(TPDFMetafile& player, const TEmfRecord& r, const TRecordBitmapPl
 // ---- transparency states ----
 
 TEMFGraphicState* FindOrMakeState(TPDFMetafile& player, const char* created_by, double alpha) {
-  for (auto it = player.FCreatedStates.rbegin(); it != player.FCreatedStates.rend(); ++it) {
+  for (auto it = player.created_states_.rbegin(); it != player.created_states_.rend(); ++it) {
     if ((*it)->CreatedBy == created_by && (*it)->Alpha == alpha) return it->get();
   }
-  TPDFStructure& store = *player.FObjectStore;
+  TPDFStructure& store = *player.object_store_;
   auto state = std::make_shared<TEMFGraphicState>();
   state->Alpha = alpha;
   state->CreatedBy = created_by;
@@ -167,8 +167,8 @@ TEMFGraphicState* FindOrMakeState(TPDFMetafile& player, const char* created_by, 
   int number = 0, generation = 0;
   if (store.OnRegisterObject) store.OnRegisterObject(nullptr, dictionary, number, generation);
   state->reference = store.NewIndRef(number, generation);
-  player.FCreatedStates.push_back(state);
-  if (player.FGraphicStates) player.FGraphicStates->push_back(state.get());
+  player.created_states_.push_back(state);
+  if (player.graphic_states_) player.graphic_states_->push_back(state.get());
   return state.get();
 }
 
@@ -186,12 +186,12 @@ void PaintWithoutSource(TPDFMetafile& player, uint32_t code, TDest d, bool test_
     case kDstInvert: InvertBox(player, 0xFFFFFF, d); return;
     default: break;
   }
-  if (!player.FBrushOn) return;  // the null brush paints nothing
+  if (!player.brush_on_) return;  // the null brush paints nothing
   if (code == kPatInvert) {
-    InvertBox(player, PaletteIndexToColor(player.FBrushColor), d);
+    InvertBox(player, PaletteIndexToColor(player.brush_color_), d);
     return;
   }
-  const COLORREF brush = player.FBrushColor & 0xFFFFFF;
+  const COLORREF brush = player.brush_color_ & 0xFFFFFF;
   if (test_brush && ((brush == 0xFFFFFF && IsWhiteKeyRop(code)) || (brush == 0 && IsBlackKeyRop(code)))) return;
   player.Painter().DrawBox(true, false, player.MapX(d.x - 1, d.y - 1), player.MapY(d.x - 1, d.y - 1),
                            player.MapWidth(d.width + 2), player.MapHeight(d.height + 2));
@@ -228,7 +228,7 @@ bool PrepareBitmap(const TPDFMetafile& player, const TEmfRecord& r, const TRecor
   dest.y += double(source.y - wanted.y) * ky;
   dest.width = double(source.width) * kx;
   dest.height = double(source.height) * ky;
-  if (bit_count == 1) ApplyRasterOpToMonoBitmap(bitmap, code, PaletteIndexToColor(player.FBrushColor));
+  if (bit_count == 1) ApplyRasterOpToMonoBitmap(bitmap, code, PaletteIndexToColor(player.brush_color_));
   return true;
 }
 

@@ -134,10 +134,10 @@ void PlayAlphaBlend(TPDFMetafile& player, const TEmfRecord& r) {
 // SETDIBITSTODEVICE: the bitmap at its own size in reference-device pixels; the record may carry
 // only some of the bitmap's scan lines.
 void PlaySetDIBitsToDevice(TPDFMetafile& player, const TEmfRecord& r) {
-  const XFORM& t = player.FTransform;
+  const XFORM& t = player.transform_;
   if (t.eM11 == 0 || t.eM22 == 0) return;
-  const double pixel_x = double(player.FHeaderTransform.eM11) * player.FDeviceTransform.eM11 / t.eM11;
-  const double pixel_y = double(player.FHeaderTransform.eM22) * player.FDeviceTransform.eM22 / t.eM22;
+  const double pixel_x = double(player.header_transform_.eM11) * player.device_transform_.eM11 / t.eM11;
+  const double pixel_y = double(player.header_transform_.eM22) * player.device_transform_.eM22 / t.eM22;
   const int64_t cx = r.I32(40), cy = r.I32(44);
   const TDest dest{double(r.I32(24)), double(r.I32(28)), double(cx) * pixel_x, double(cy) * pixel_y};
   TSourceRect source{r.I32(32), r.I32(36), cx, cy};

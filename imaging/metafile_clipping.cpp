@@ -6,14 +6,14 @@
 namespace kestrane {
 
 void TPDFMetafile::CloseClipLevels() {
-  const int32_t floor = FSavedStates.empty() ? 0 : FSavedStates.back().second;
-  if (FClipDepth <= floor) return;
-  const std::string state = FPainter.StateToString();
-  while (FClipDepth > floor) {
-    --FClipDepth;
-    FPainter.RestoreState();
+  const int32_t floor = saved_states_.empty() ? 0 : saved_states_.back().second;
+  if (clip_depth_ <= floor) return;
+  const std::string state = painter_.StateToString();
+  while (clip_depth_ > floor) {
+    --clip_depth_;
+    painter_.RestoreState();
   }
-  FPainter.StateFromString(state);
+  painter_.StateFromString(state);
 }
 
 namespace {
@@ -38,9 +38,9 @@ void AddRectangle(TPDFMetafile& m, double l, double t, double rt, double b, bool
 }  // namespace
 
 bool TPDFMetafile::OpenClipLevel() {
-  if (FClipDepth >= kMaxClipDepth) return false;
-  ++FClipDepth;
-  FPainter.SaveState();
+  if (clip_depth_ >= kMaxClipDepth) return false;
+  ++clip_depth_;
+  painter_.SaveState();
   return true;
 }
 
@@ -50,7 +50,7 @@ void TPDFMetafile::DoIntersectClipRect(const TEmfRecord& r) {
   if (l == 0 && t == 0 && rt == 0 && b == 0) return;
   if (!OpenClipLevel()) return;
   AddRectangle(*this, l, t, rt, b, false, true);
-  FPainter.ClipPath();
+  painter_.ClipPath();
 }
 
 void TPDFMetafile::DoSelectClipPath(const TEmfRecord& r) {
@@ -59,9 +59,9 @@ void TPDFMetafile::DoSelectClipPath(const TEmfRecord& r) {
   if (mode == 5) CloseClipLevels();
   if (!OpenClipLevel()) return;
   if (mode == 1) {
-    FPainter.ClipPathEvenOdd();
+    painter_.ClipPathEvenOdd();
   } else {
-    FPainter.ClipPath();
+    painter_.ClipPath();
   }
 }
 
@@ -79,17 +79,17 @@ void TPDFMetafile::DoExtSelectClipRgn(const TEmfRecord& r) {
   bool first = true;
   for (int32_t i = 0; i < count; ++i) {
     const uint64_t at = 48 + uint64_t(i) * 16;
-    const double x1 = double(r.I32(at)) + FWindowOrgX, y1 = double(r.I32(at + 4)) + FWindowOrgY;
-    const double x2 = double(r.I32(at + 8)) + FWindowOrgX, y2 = double(r.I32(at + 12)) + FWindowOrgY;
+    const double x1 = double(r.I32(at)) + window_org_x_, y1 = double(r.I32(at + 4)) + window_org_y_;
+    const double x2 = double(r.I32(at + 8)) + window_org_x_, y2 = double(r.I32(at + 12)) + window_org_y_;
     if (x1 == 0 && y1 == 0 && x2 == 0 && y2 == 0) continue;
     AddRectangle(*this, x1, y1, x2, y2, true, first);
     first = false;
   }
   if (first) return;
   if (mode == 2) {
-    FPainter.ClipPathEvenOdd();
+    painter_.ClipPathEvenOdd();
   } else {
-    FPainter.ClipPath();
+    painter_.ClipPath();
   }
 }
 

@@ -59,8 +59,8 @@ std::string NewFontResourceName(const TPDFMetafile& player) {
   std::string text = PdfFloatToStr(platform::NowAsDays());
   text += static_cast<char>(platform::RandomInt(256));
   text += "MetaFile";
-  text += PdfIntToStr(player.FRecordNumber);
-  text += "|" + std::to_string(player.FCreatedFonts.size());
+  text += PdfIntToStr(player.record_number_);
+  text += "|" + std::to_string(player.created_fonts_.size());
   return kFontResourcePrefix + MD5DigestToHex(MD5String(text)).substr(0, 8);
 }
 
@@ -118,7 +118,7 @@ TMetafileFontFace& TMetafileFonts::Face(TPDFMetafile& player, const std::string&
   std::unique_ptr<TMetafileFontFace>& entry = faces_[name];
   if (entry) return *entry;
   entry = std::make_unique<TMetafileFontFace>();
-  auto font = std::make_shared<TPDFFont>(player.FObjectStore, NewFontResourceName(player));
+  auto font = std::make_shared<TPDFFont>(player.object_store_, NewFontResourceName(player));
   font->SetTrueTypeFont(name);
   entry->Font = font.get();
   const uint8_t char_set = code_page != 0 ? TPDFFont::CharSetForCodePage(code_page) : platform::kDefaultCharSet;
@@ -127,8 +127,8 @@ TMetafileFontFace& TMetafileFonts::Face(TPDFMetafile& player, const std::string&
   platform::FontMetrics metrics;
   platform::GetFontMetrics(entry->Realised, metrics);
   entry->AverageWidth = metrics.AvgCharWidth;
-  player.FCreatedFonts.push_back(font);
-  if (player.FFontList) player.FFontList->push_back(font.get());
+  player.created_fonts_.push_back(font);
+  if (player.font_list_) player.font_list_->push_back(font.get());
   return *entry;
 }
 
@@ -152,8 +152,8 @@ const std::unordered_map<char16_t, uint8_t>& TMetafileFonts::CodePageBytes(int c
 // ---- the player's font records ----
 
 TMetafileFonts& TPDFMetafile::Fonts() {
-  if (!FFonts) FFonts = std::make_shared<TMetafileFonts>();
-  return *FFonts;
+  if (!fonts_) fonts_ = std::make_shared<TMetafileFonts>();
+  return *fonts_;
 }
 
 std::string TPDFMetafile::FontTableEntry(const TEmfRecord& r) {
@@ -181,9 +181,9 @@ std::string TPDFMetafile::FontTableEntry(const TEmfRecord& r) {
 void TPDFMetafile::SelectFontEntry(const std::string& entry) {
   const std::vector<std::string> fields = SplitBars(entry);
   if (fields.size() < 8) return;
-  FFontUnderline = fields[1] == "T";
-  FFontSymbol = fields[3] != "0";
-  FFontEscapement = PdfStrToIntDef(fields[4], 0);
+  font_underline_ = fields[1] == "T";
+  font_symbol_ = fields[3] != "0";
+  font_escapement_ = PdfStrToIntDef(fields[4], 0);
   TMetafileLogFont font;
   font.Face = fields[0];
   if (EndsWith(font.Face, " [Italic]")) {
@@ -201,8 +201,8 @@ void TPDFMetafile::SelectFontEntry(const std::string& entry) {
   Fonts().Current = font;
   TMetafileFontFace& face =
       Fonts().Face(*this, font.Face, font.Bold, font.Italic, TMetafileFonts::CodePageForCharSet(font.CharSet));
-  FCurrentFont = face.Font;
-  FPainter.SetFont(face.Font, FontEmSize(*this, face, font));
+  current_font_ = face.Font;
+  painter_.SetFont(face.Font, FontEmSize(*this, face, font));
 }
 
 void TPDFMetafile::SelectFontByName(const std::string& face, bool bold, bool italic, int32_t height) {
@@ -213,8 +213,8 @@ void TPDFMetafile::SelectFontByName(const std::string& face, bool bold, bool ita
   font.Height = height;
   Fonts().Current = font;
   TMetafileFontFace& made = Fonts().Face(*this, face, bold, italic, 0);
-  FCurrentFont = made.Font;
-  FPainter.SetFont(made.Font, FontEmSize(*this, made, font));
+  current_font_ = made.Font;
+  painter_.SetFont(made.Font, FontEmSize(*this, made, font));
 }
 
 bool TPDFMetafile::SelectStockFont(uint32_t index) {
@@ -231,7 +231,7 @@ bool TPDFMetafile::SelectStockFont(uint32_t index) {
 }
 
 double FontEmSize(const TPDFMetafile& player, const TMetafileFontFace& face, const TMetafileLogFont& font) {
-  const XFORM& t = player.FTransform;
+  const XFORM& t = player.transform_;
   double em = 0;
   if (font.Height < 0) {
     em = -double(font.Height) * std::hypot(t.eM21, t.eM22);
@@ -240,7 +240,7 @@ double FontEmSize(const TPDFMetafile& player, const TMetafileFontFace& face, con
     em = double(font.Height) * (cell > 0 ? 1000.0 / cell : 1.0) * std::hypot(t.eM21, t.eM22);
   } else {
     // The default height: 12 points on the reference device.
-    const XFORM device = CombineTransform(player.FHeaderTransform, player.FDeviceTransform);
+    const XFORM device = CombineTransform(player.header_transform_, player.device_transform_);
     em = 16 * std::hypot(device.eM21, device.eM22);
   }
   return std::isfinite(em) && em > 0 ? em : 1;

@@ -59,11 +59,11 @@ bool LoadMetafile(TPDFImage& image, const std::string& file) {
   image.ImageType = TPDFImage::kNothingOrForm;
   {
     TPDFMetafile player(&store, &image.Fonts, &image.Images, &image.ExtGStates);
-    player.FEnhancedSource = enhanced;
+    player.enhanced_source_ = enhanced;
     player.Play(emf, stream);
-    image.OwnedFonts = std::move(player.FCreatedFonts);
-    image.OwnedImages = std::move(player.FCreatedImages);
-    image.OwnedStates.assign(player.FCreatedStates.begin(), player.FCreatedStates.end());
+    image.OwnedFonts = std::move(player.created_fonts_);
+    image.OwnedImages = std::move(player.created_images_);
+    image.OwnedStates.assign(player.created_states_.begin(), player.created_states_.end());
   }
   image.RegisterStream(stream);
   return true;

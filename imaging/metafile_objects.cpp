@@ -38,30 +38,30 @@ void TPDFMetafile::DoSelectObject(const TEmfRecord& r) {
 
 void TPDFMetafile::DoDeleteObject(const TEmfRecord& r) {
   const uint32_t handle = r.U32(8);
-  if (!FBrushTable.Remove(handle) && !FPenTable.Remove(handle)) FFontTable.Remove(handle);
+  if (!brush_table_.Remove(handle) && !pen_table_.Remove(handle)) font_table_.Remove(handle);
 }
 
 void TPDFMetafile::DoCreateBrushIndirect(const TEmfRecord& r) {
   const uint32_t handle = r.U32(8), style = r.U32(12);
   COLORREF colour = PaletteIndexToColor(r.U32(16));
-  if (style == 2) colour = FBackColor;  // hatched: drawn in the background colour
-  FPainter.SetFillColor(Channel(colour, 0), Channel(colour, 8), Channel(colour, 16));
-  FBrushTable.Add(handle, style == 1 ? "None" : FPainter.FillColorText() + "|" + PdfIntToStr(colour & 0xFFFFFF));
+  if (style == 2) colour = back_color_;  // hatched: drawn in the background colour
+  painter_.SetFillColor(Channel(colour, 0), Channel(colour, 8), Channel(colour, 16));
+  brush_table_.Add(handle, style == 1 ? "None" : painter_.FillColorText() + "|" + PdfIntToStr(colour & 0xFFFFFF));
 }
 
 // Pattern brushes are kept as white brushes (their bitmap is not read).
 void TPDFMetafile::DoCreateDIBPatternBrushPt(const TEmfRecord& r) {
   const uint32_t handle = r.U32(8);
-  FPainter.SetFillColor(1, 1, 1);
-  FBrushTable.Add(handle, FPainter.FillColorText() + "|16777215");
+  painter_.SetFillColor(1, 1, 1);
+  brush_table_.Add(handle, painter_.FillColorText() + "|16777215");
 }
 
 void TPDFMetafile::DoCreateMonoBrush(const TEmfRecord& r) {
   const uint32_t handle = r.U32(8);
-  const std::string saved = FPainter.FillColorText();
-  FPainter.SetFillColor(1, 1, 1);
-  FBrushTable.Add(handle, FPainter.FillColorText() + "|16777215");
-  FPainter.SetFillColorText(saved);
+  const std::string saved = painter_.FillColorText();
+  painter_.SetFillColor(1, 1, 1);
+  brush_table_.Add(handle, painter_.FillColorText() + "|16777215");
+  painter_.SetFillColorText(saved);
 }
 
 namespace {
@@ -78,61 +78,61 @@ void TPDFMetafile::DoCreatePen(const TEmfRecord& r) {
   const uint32_t handle = r.U32(8), style = r.U32(12);
   const double width = r.I32(16);
   const COLORREF colour = PaletteIndexToColor(r.U32(24));
-  FPainter.SetLineColor(Channel(colour, 0), Channel(colour, 8), Channel(colour, 16));
-  FPainter.SetLineWidth(MapWidth(width));
-  FPenTable.Add(handle, PenEntry(FPainter, style == 5, colour));
+  painter_.SetLineColor(Channel(colour, 0), Channel(colour, 8), Channel(colour, 16));
+  painter_.SetLineWidth(MapWidth(width));
+  pen_table_.Add(handle, PenEntry(painter_, style == 5, colour));
 }
 
 void TPDFMetafile::DoExtCreatePen(const TEmfRecord& r) {
   const uint32_t handle = r.U32(8), style = r.U32(28);
   const double width = r.U32(32);
   const COLORREF colour = PaletteIndexToColor(r.U32(40));
-  FPainter.SetLineColor(Channel(colour, 0), Channel(colour, 8), Channel(colour, 16));
-  FPainter.SetLineWidth(MapWidth(width));
-  FPenTable.Add(handle, PenEntry(FPainter, (style & 0xF) == 5, colour));
+  painter_.SetLineColor(Channel(colour, 0), Channel(colour, 8), Channel(colour, 16));
+  painter_.SetLineWidth(MapWidth(width));
+  pen_table_.Add(handle, PenEntry(painter_, (style & 0xF) == 5, colour));
 }
 
 // The font is made now and selected later (metafile_fonts.cpp).
 void TPDFMetafile::DoExtCreateFontIndirectW(const TEmfRecord& r) {
   const uint32_t handle = r.U32(8);
-  FFontTable.Add(handle, FontTableEntry(r));
+  font_table_.Add(handle, FontTableEntry(r));
 }
 
 void TPDFMetafile::SelectStoredObject(uint32_t handle) {
-  if (const std::string* brush = FBrushTable.Find(handle)) {
+  if (const std::string* brush = brush_table_.Find(handle)) {
     if (*brush == "None") {
-      FBrushOn = false;
-      FBrushColor = 0xFFFFFF;
+      brush_on_ = false;
+      brush_color_ = 0xFFFFFF;
     } else {
       const std::vector<std::string> fields = SplitBars(*brush);
-      FBrushOn = true;
-      FPainter.SetFillColorText(fields[0]);
-      FBrushColor = fields.size() > 1 ? static_cast<COLORREF>(PdfStrToInt64Def(fields[1], 0xFFFFFF)) : 0xFFFFFF;
+      brush_on_ = true;
+      painter_.SetFillColorText(fields[0]);
+      brush_color_ = fields.size() > 1 ? static_cast<COLORREF>(PdfStrToInt64Def(fields[1], 0xFFFFFF)) : 0xFFFFFF;
     }
     return;
   }
-  if (const std::string* pen = FPenTable.Find(handle)) {
+  if (const std::string* pen = pen_table_.Find(handle)) {
     if (*pen == "None") {
-      FPenOn = false;
+      pen_on_ = false;
     } else {
       const std::vector<std::string> fields = SplitBars(*pen);
-      FPenOn = true;
-      FPainter.SetLineColorText(fields[0]);
-      if (fields.size() > 1) FPainter.SetLineWidth(PdfStrToFloat(fields[1]));
-      if (fields.size() > 2) FPenColor = static_cast<COLORREF>(PdfStrToInt64Def(fields[2], 0));
+      pen_on_ = true;
+      painter_.SetLineColorText(fields[0]);
+      if (fields.size() > 1) painter_.SetLineWidth(PdfStrToFloat(fields[1]));
+      if (fields.size() > 2) pen_color_ = static_cast<COLORREF>(PdfStrToInt64Def(fields[2], 0));
     }
     return;
   }
-  if (const std::string* font = FFontTable.Find(handle)) {
+  if (const std::string* font = font_table_.Find(handle)) {
     SelectFontEntry(*font);
   }
 }
 
 void TPDFMetafile::SelectStockObject(uint32_t index) {
   auto brush = [this](double grey, COLORREF colour) {
-    FBrushOn = true;
-    FPainter.SetFillColor(grey, grey, grey);
-    FBrushColor = colour;
+    brush_on_ = true;
+    painter_.SetFillColor(grey, grey, grey);
+    brush_color_ = colour;
   };
   switch (index) {
     case 0: brush(1, 0xFFFFFF); break;
@@ -140,14 +140,14 @@ void TPDFMetafile::SelectStockObject(uint32_t index) {
     case 2: brush(0.5, 0x808080); break;
     case 3: brush(0.25, 0x404040); break;
     case 4: brush(0, 0); break;
-    case 5: FBrushOn = false; FBrushColor = 0xFFFFFF; break;
+    case 5: brush_on_ = false; brush_color_ = 0xFFFFFF; break;
     case 6:
     case 7:
-      FPenOn = true;
-      FPainter.SetLineColor(index == 6 ? 1 : 0, index == 6 ? 1 : 0, index == 6 ? 1 : 0);
-      FPainter.SetLineWidth(0.001);
+      pen_on_ = true;
+      painter_.SetLineColor(index == 6 ? 1 : 0, index == 6 ? 1 : 0, index == 6 ? 1 : 0);
+      painter_.SetLineWidth(0.001);
       break;
-    case 8: FPenOn = false; break;
+    case 8: pen_on_ = false; break;
     default: SelectStockFont(index); break;
   }
 }

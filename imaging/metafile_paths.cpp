@@ -5,36 +5,36 @@
 namespace kestrane {
 
 void TPDFMetafile::PaintFigure() {
-  if (FPolyFillMode == 1) {
-    FPainter.PaintPathEvenOdd(FBrushOn, FPenOn);
+  if (poly_fill_mode_ == 1) {
+    painter_.PaintPathEvenOdd(brush_on_, pen_on_);
   } else {
-    FPainter.PaintPath(FBrushOn, FPenOn);
+    painter_.PaintPath(brush_on_, pen_on_);
   }
 }
 
 // Drops any pending path; the first figure of the new path starts it.
 void TPDFMetafile::DoBeginPath() {
-  FInPath = true;
-  FPainter.DiscardPath();
+  in_path_ = true;
+  painter_.DiscardPath();
 }
 
-void TPDFMetafile::DoEndPath() { FInPath = false; }
+void TPDFMetafile::DoEndPath() { in_path_ = false; }
 
-void TPDFMetafile::DoCloseFigure() { FPainter.ClosePath(); }
+void TPDFMetafile::DoCloseFigure() { painter_.ClosePath(); }
 
 void TPDFMetafile::DoFillPath() {
   PaintFigure();
-  FInPath = false;
+  in_path_ = false;
 }
 
-void TPDFMetafile::DoStrokeAndFillPath() { FPainter.PaintPath(true, true); }
+void TPDFMetafile::DoStrokeAndFillPath() { painter_.PaintPath(true, true); }
 
-void TPDFMetafile::DoStrokePath() { FPainter.PaintPath(false, true); }
+void TPDFMetafile::DoStrokePath() { painter_.PaintPath(false, true); }
 
 // Discards the pending path and ends path mode.
 void TPDFMetafile::DoAbortPath() {
-  FPainter.DiscardPath();
-  FInPath = false;
+  painter_.DiscardPath();
+  in_path_ = false;
 }
 
 }  // namespace kestrane

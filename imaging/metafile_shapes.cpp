@@ -50,24 +50,24 @@ TPDFMetafile::TFormBox TPDFMetafile::MapBox(double l, double t, double r, double
 
 void TPDFMetafile::DoRectangle(const TEmfRecord& r) {
   const TBox box = ReadBox(r);
-  if (!FBrushOn && !FPenOn) return;
+  if (!brush_on_ && !pen_on_) return;
   const TFormBox f = MapBox(box.left, box.top, box.right, box.bottom);
-  FPainter.DrawBox(FBrushOn, FPenOn, f.x, f.y, f.w, f.h);
+  painter_.DrawBox(brush_on_, pen_on_, f.x, f.y, f.w, f.h);
 }
 
 void TPDFMetafile::DoRoundRect(const TEmfRecord& r) {
   const TBox box = ReadBox(r);
   const int32_t cw = r.I32(24), ch = r.I32(28);
-  if (!FBrushOn && !FPenOn) return;
+  if (!brush_on_ && !pen_on_) return;
   const TFormBox f = MapBox(box.left, box.top, box.right, box.bottom);
-  FPainter.DrawRoundRect(FBrushOn, FPenOn, f.x, f.y, f.w, f.h, std::fabs(MapWidth(RoundEven(cw / 2.0))),
+  painter_.DrawRoundRect(brush_on_, pen_on_, f.x, f.y, f.w, f.h, std::fabs(MapWidth(RoundEven(cw / 2.0))),
                          std::fabs(MapHeight(RoundEven(ch / 2.0))));
 }
 
 void TPDFMetafile::DoEllipse(const TEmfRecord& r) {
   const TBox box = ReadBox(r);
   const double cx = box.CentreX(), cy = box.CentreY();
-  FPainter.DrawEllipse(FBrushOn, FPenOn, MapX(cx, cy), MapY(cx, cy), std::fabs(MapWidth(double(box.right - box.left))),
+  painter_.DrawEllipse(brush_on_, pen_on_, MapX(cx, cy), MapY(cx, cy), std::fabs(MapWidth(double(box.right - box.left))),
                        std::fabs(MapHeight(double(box.bottom - box.top))));
 }
 
@@ -77,12 +77,12 @@ void TPDFMetafile::DoAngleArc(const TEmfRecord& r) {
   const int32_t x = r.I32(8), y = r.I32(12);
   const double radius = r.U32(16);
   const double start = r.F32(20), sweep = r.F32(24);
-  if (!FPenOn || !std::isfinite(start) || !std::isfinite(sweep)) return;
+  if (!pen_on_ || !std::isfinite(start) || !std::isfinite(sweep)) return;
   // The painter counts clockwise from straight up; a mapping that keeps the logical y axis
   // pointing up on the page (rather than down) mirrors the angles.
-  const bool y_down = FTransform.eM11 * FTransform.eM22 - FTransform.eM12 * FTransform.eM21 < 0;
+  const bool y_down = transform_.eM11 * transform_.eM22 - transform_.eM12 * transform_.eM21 < 0;
   auto painter_angle = [y_down](double a) { return y_down ? 90 - a : 90 + a; };
-  FPainter.DrawArc(MapX(x, y), MapY(x, y), std::fabs(MapWidth(radius)), painter_angle(start), painter_angle(start + sweep),
+  painter_.DrawArc(MapX(x, y), MapY(x, y), std::fabs(MapWidth(radius)), painter_angle(start), painter_angle(start + sweep),
                    false, false, false, true);
 }
 
@@ -97,28 +97,28 @@ void TPDFMetafile::DoArc(const TEmfRecord& r) {
   const int32_t sx = r.I32(24), sy = r.I32(28), ex = r.I32(32), ey = r.I32(36);
   const bool open = kind == EmfRecordType::Arc || kind == EmfRecordType::ArcTo;
   if (kind == EmfRecordType::ArcTo) SetCurrentPosition(ex, ey);
-  if (open ? !FPenOn : !FPenOn && !FBrushOn) return;
+  if (open ? !pen_on_ : !pen_on_ && !brush_on_) return;
   const double cx = box.CentreX(), cy = box.CentreY();
   const double mcx = MapX(cx, cy), mcy = MapY(cx, cy);
   const double u = PointAngle(mcx, mcy, MapX(sx, sy), MapY(sx, sy));
   const double v = PointAngle(mcx, mcy, MapX(ex, ey), MapY(ex, ey));
   // The painter draws clockwise from its first angle to its second: counter-clockwise from u
   // to v is clockwise from v to u.
-  double a0 = FArcDirection == 2 ? u : v, a1 = FArcDirection == 2 ? v : u;
+  double a0 = arc_direction_ == 2 ? u : v, a1 = arc_direction_ == 2 ? v : u;
   if (a1 <= a0) a1 += 360;
-  FPainter.DrawEllipticArc(mcx, mcy, std::fabs(MapWidth(double(box.right - box.left))),
+  painter_.DrawEllipticArc(mcx, mcy, std::fabs(MapWidth(double(box.right - box.left))),
                            std::fabs(MapHeight(double(box.bottom - box.top))), a0, a1, kind == EmfRecordType::Pie,
-                           kind == EmfRecordType::Chord, !open && FBrushOn, FPenOn);
+                           kind == EmfRecordType::Chord, !open && brush_on_, pen_on_);
 }
 
 void TPDFMetafile::DoSetPixelV(const TEmfRecord& r) {
   const int32_t x = r.I32(8), y = r.I32(12);
   const COLORREF c = PaletteIndexToColor(r.U32(16));
-  const std::string saved = FPainter.FillColorText();
-  FPainter.SetFillColor(Channel(c, 0), Channel(c, 8), Channel(c, 16));
-  FPainter.DrawBox(true, false, MapX(double(x) - 1, double(y) - 1), MapY(double(x) - 1, double(y) - 1), MapWidth(3),
+  const std::string saved = painter_.FillColorText();
+  painter_.SetFillColor(Channel(c, 0), Channel(c, 8), Channel(c, 16));
+  painter_.DrawBox(true, false, MapX(double(x) - 1, double(y) - 1), MapY(double(x) - 1, double(y) - 1), MapWidth(3),
                    MapHeight(3));
-  FPainter.SetFillColorText(saved);
+  painter_.SetFillColorText(saved);
 }
 
 }  // namespace kestrane

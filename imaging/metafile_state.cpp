@@ -19,26 +19,26 @@ void AppendTransform(std::string& out, const XFORM& t) {
 }  // namespace
 
 void TPDFMetafile::DoSetWindowExtEx(const TEmfRecord& r) {
-  FWindowExtX = r.I32(8);
-  FWindowExtY = r.I32(12);
+  window_ext_x_ = r.I32(8);
+  window_ext_y_ = r.I32(12);
   UpdateTransform();
 }
 
 void TPDFMetafile::DoSetWindowOrgEx(const TEmfRecord& r) {
-  FWindowOrgX = r.I32(8);
-  FWindowOrgY = r.I32(12);
+  window_org_x_ = r.I32(8);
+  window_org_y_ = r.I32(12);
   UpdateTransform();
 }
 
 void TPDFMetafile::DoSetViewportExtEx(const TEmfRecord& r) {
-  FViewportExtX = r.I32(8);
-  FViewportExtY = r.I32(12);
+  viewport_ext_x_ = r.I32(8);
+  viewport_ext_y_ = r.I32(12);
   UpdateTransform();
 }
 
 void TPDFMetafile::DoSetViewportOrgEx(const TEmfRecord& r) {
-  FViewportOrgX = r.I32(8);
-  FViewportOrgY = r.I32(12);
+  viewport_org_x_ = r.I32(8);
+  viewport_org_y_ = r.I32(12);
   UpdateTransform();
 }
 
@@ -65,17 +65,17 @@ bool ScaleExtents(const TEmfRecord& r, int32_t map_mode, int32_t& ex, int32_t& e
 }  // namespace
 
 void TPDFMetafile::DoScaleViewportExtEx(const TEmfRecord& r) {
-  if (ScaleExtents(r, FMapMode, FViewportExtX, FViewportExtY)) UpdateTransform();
+  if (ScaleExtents(r, map_mode_, viewport_ext_x_, viewport_ext_y_)) UpdateTransform();
 }
 
 void TPDFMetafile::DoScaleWindowExtEx(const TEmfRecord& r) {
-  if (ScaleExtents(r, FMapMode, FWindowExtX, FWindowExtY)) UpdateTransform();
+  if (ScaleExtents(r, map_mode_, window_ext_x_, window_ext_y_)) UpdateTransform();
 }
 
 void TPDFMetafile::DoSetWorldTransform(const TEmfRecord& r) {
   const XFORM t = r.Transform(8);
   if (!Finite(t)) return;
-  FWorldTransform = t;
+  world_transform_ = t;
   UpdateTransform();
 }
 
@@ -83,12 +83,12 @@ void TPDFMetafile::DoModifyWorldTransform(const TEmfRecord& r) {
   const XFORM t = r.Transform(8);
   const uint32_t mode = r.U32(32);
   if (mode == 1) {
-    FWorldTransform = XFORM{};
+    world_transform_ = XFORM{};
   } else if (mode == 2 || mode == 3) {
     if (!Finite(t)) return;
-    const XFORM w = mode == 2 ? CombineTransform(t, FWorldTransform) : CombineTransform(FWorldTransform, t);
+    const XFORM w = mode == 2 ? CombineTransform(t, world_transform_) : CombineTransform(world_transform_, t);
     if (!Finite(w)) return;
-    FWorldTransform = w;
+    world_transform_ = w;
   } else {
     return;
   }
@@ -97,32 +97,32 @@ void TPDFMetafile::DoModifyWorldTransform(const TEmfRecord& r) {
 
 void TPDFMetafile::DoMoveToEx(const TEmfRecord& r) {
   const int32_t x = r.I32(8), y = r.I32(12);
-  if (FInPath) {
-    FPainter.MoveTo(MapX(x, y), MapY(x, y));
+  if (in_path_) {
+    painter_.MoveTo(MapX(x, y), MapY(x, y));
   } else {
     SetCurrentPosition(x, y);
   }
 }
 
 void TPDFMetafile::SetCurrentPosition(int32_t x, int32_t y) {
-  FCurrentX = MapX(x, y);
-  FCurrentY = MapY(x, y);
-  FLogicalX = x;
-  FLogicalY = y;
+  current_x_ = MapX(x, y);
+  current_y_ = MapY(x, y);
+  logical_x_ = x;
+  logical_y_ = y;
 }
 
 void TPDFMetafile::DoSetTextColor(const TEmfRecord& r) {
   const COLORREF c = PaletteIndexToColor(r.U32(8));
-  FPainter.SetTextColor(metafile::Channel(c, 0), metafile::Channel(c, 8), metafile::Channel(c, 16));
+  painter_.SetTextColor(metafile::Channel(c, 0), metafile::Channel(c, 8), metafile::Channel(c, 16));
 }
 
 std::string TPDFMetafile::SaveStateToString() const {
-  std::string out = PdfIntToStr(FMapMode) + "|";
-  AppendTransform(out, FHeaderTransform);
-  AppendTransform(out, FWorldTransform);
-  AppendTransform(out, FDeviceTransform);
-  for (int32_t v : {FWindowOrgX, FWindowOrgY, FWindowExtX, FWindowExtY, FViewportOrgX, FViewportOrgY, FViewportExtX,
-                    FViewportExtY}) {
+  std::string out = PdfIntToStr(map_mode_) + "|";
+  AppendTransform(out, header_transform_);
+  AppendTransform(out, world_transform_);
+  AppendTransform(out, device_transform_);
+  for (int32_t v : {window_org_x_, window_org_y_, window_ext_x_, window_ext_y_, viewport_org_x_, viewport_org_y_, viewport_ext_x_,
+                    viewport_ext_y_}) {
     out += PdfIntToStr(v) + "|";
   }
   return out;
@@ -137,41 +137,41 @@ void TPDFMetafile::RestoreStateFromString(const std::string& text) {
   if (fields.size() < 27) return;
   auto f = [&](size_t i) { return static_cast<float>(PdfStrToFloat(fields[i])); };
   auto read = [&](size_t i) { return XFORM{f(i), f(i + 1), f(i + 2), f(i + 3), f(i + 4), f(i + 5)}; };
-  FMapMode = PdfStrToInt(fields[0]);
-  FHeaderTransform = read(1);
-  FWorldTransform = read(7);
-  FDeviceTransform = read(13);
-  int32_t* targets[] = {&FWindowOrgX,   &FWindowOrgY,   &FWindowExtX,   &FWindowExtY,
-                        &FViewportOrgX, &FViewportOrgY, &FViewportExtX, &FViewportExtY};
+  map_mode_ = PdfStrToInt(fields[0]);
+  header_transform_ = read(1);
+  world_transform_ = read(7);
+  device_transform_ = read(13);
+  int32_t* targets[] = {&window_org_x_,   &window_org_y_,   &window_ext_x_,   &window_ext_y_,
+                        &viewport_org_x_, &viewport_org_y_, &viewport_ext_x_, &viewport_ext_y_};
   for (size_t i = 0; i < 8; ++i) *targets[i] = PdfStrToInt(fields[19 + i]);
   UpdateTransform();
 }
 
 void TPDFMetafile::DoSaveDC() {
-  if (FSavedStates.size() >= kMaxSavedStates) {
-    ++FDroppedSaves;
+  if (saved_states_.size() >= kMaxSavedStates) {
+    ++dropped_saves_;
     return;
   }
-  FPainter.SaveState();
-  FSavedStates.emplace_back(SaveStateToString(), FClipDepth);
+  painter_.SaveState();
+  saved_states_.emplace_back(SaveStateToString(), clip_depth_);
 }
 
 void TPDFMetafile::DoRestoreDC(const TEmfRecord& r) {
   const int64_t n = r.I32(8);
   const int64_t levels = n < 0 ? -n : n;
   for (int64_t i = 0; i < levels; ++i) {
-    if (FDroppedSaves > 0) {
-      --FDroppedSaves;
+    if (dropped_saves_ > 0) {
+      --dropped_saves_;
       continue;
     }
-    if (FSavedStates.empty()) break;  // each further level would do nothing either
-    const auto [text, depth] = FSavedStates.back();
-    FSavedStates.pop_back();
-    while (FClipDepth > depth) {
-      --FClipDepth;
-      FPainter.RestoreState();
+    if (saved_states_.empty()) break;  // each further level would do nothing either
+    const auto [text, depth] = saved_states_.back();
+    saved_states_.pop_back();
+    while (clip_depth_ > depth) {
+      --clip_depth_;
+      painter_.RestoreState();
     }
-    FPainter.RestoreState();
+    painter_.RestoreState();
     RestoreStateFromString(text);
   }
 }

@@ -92,7 +92,7 @@ class TMetafileTextRun {
                                           TMetafileFonts::CodePageForCharSet(log_font.CharSet));
     const bool glyphs = (block_.Options & kGlyphIndexes) != 0;
     const std::u16string characters = glyphs ? GlyphCharacters(*face) : block_.Codes;
-    if ((glyphs || block_.Wide) && !p_.FFontSymbol) {
+    if ((glyphs || block_.Wide) && !p_.font_symbol_) {
       const int page = ChoosePage(characters, TMetafileFonts::CodePageForCharSet(log_font.CharSet));
       face = &fonts.Face(p_, log_font.Face, log_font.Bold, log_font.Italic, page);
       ToBytes(characters, fonts.CodePageBytes(page));
@@ -173,10 +173,10 @@ class TMetafileTextRun {
   };
 
   void Place(TMetafileFontFace& face, const TMetafileLogFont& log_font) {
-    TMetafilePainter& painter = p_.FPainter;
+    TMetafilePainter& painter = p_.painter_;
     const std::string saved_text_colour = painter.TextColorText();
     const int mode = SetTextState();
-    const uint32_t align = p_.FTextAlign;
+    const uint32_t align = p_.text_align_;
     const int alignment = (align & kCentre) == kCentre ? TPDFPainter::kAlignCentre
                           : (align & kRight)           ? TPDFPainter::kAlignRight
                                                        : TPDFPainter::kAlignLeft;
@@ -194,12 +194,12 @@ class TMetafileTextRun {
 
   // Sets the painter's font and scaling for the run and measures where it goes.
   TRunLayout Layout(const TMetafileFontFace& face, const TMetafileLogFont& log_font, uint32_t align, int alignment) {
-    TMetafilePainter& painter = p_.FPainter;
+    TMetafilePainter& painter = p_.painter_;
     TRunLayout run;
-    const XFORM device = CombineTransform(p_.FHeaderTransform, p_.FDeviceTransform);
+    const XFORM device = CombineTransform(p_.header_transform_, p_.device_transform_);
     run.squash = std::fabs(double(device.eM11) / device.eM22);
     if (!std::isfinite(run.squash) || run.squash <= 0) run.squash = 1;
-    const XFORM& t = p_.FTransform;
+    const XFORM& t = p_.transform_;
     run.em = FontEmSize(p_, face, log_font);
     if (painter.Font() != face.Font || painter.FontSize() != run.em) painter.SetFont(face.Font, run.em);
     const double unit = std::hypot(t.eM11, t.eM12) / run.squash;  // one logical x unit in the frame
@@ -210,7 +210,7 @@ class TMetafileTextRun {
     }
     if (painter.HorizontalScaling() != scaling) painter.SetHorizontalScaling(scaling);
 
-    if (p_.FEnhancedSource) {
+    if (p_.enhanced_source_) {
       for (int32_t a : advances_) run.advances.push_back(a * unit);
     }
     for (size_t i = 0; i < text_.size(); ++i) {
@@ -219,7 +219,7 @@ class TMetafileTextRun {
 
     // The baseline lies below a top reference point by the cell's ascent and above a bottom one
     // by its descent, across the direction of the escapement.
-    const double angle = p_.FFontEscapement / 10.0 * 3.14159265358979323846 / 180;
+    const double angle = p_.font_escapement_ / 10.0 * 3.14159265358979323846 / 180;
     run.cos_a = std::cos(angle);
     run.sin_a = std::sin(angle);
     run.ascent = run.em * face.CellAscent / 1000;
@@ -232,8 +232,8 @@ class TMetafileTextRun {
     }
     int32_t x = block_.X, y = block_.Y;
     if (align & kUpdatePosition) {
-      x = p_.FLogicalX;
-      y = p_.FLogicalY;
+      x = p_.logical_x_;
+      y = p_.logical_y_;
     }
     run.rx = p_.MapX(x, y) / run.squash;
     run.ry = p_.MapY(x, y);
@@ -246,10 +246,10 @@ class TMetafileTextRun {
 
   // The opaque and clipping rectangles, the background cell and the text.
   void Write(const TRunLayout& run) {
-    TMetafilePainter& painter = p_.FPainter;
-    const bool opaque_rect = block_.HasRect && (block_.Options & kOpaqueRect) && !p_.FInPath;
-    const bool clip_rect = block_.HasRect && (block_.Options & kClipRect) && !p_.FInPath;
-    const bool background = p_.FBackMode == 2 && !p_.FInPath;
+    TMetafilePainter& painter = p_.painter_;
+    const bool opaque_rect = block_.HasRect && (block_.Options & kOpaqueRect) && !p_.in_path_;
+    const bool clip_rect = block_.HasRect && (block_.Options & kClipRect) && !p_.in_path_;
+    const bool background = p_.back_mode_ == 2 && !p_.in_path_;
     const bool squashed = std::fabs(run.squash - 1) > 1e-9;
     const bool framed = squashed || opaque_rect || clip_rect || background;
     if (framed) painter.SaveState();
@@ -277,46 +277,46 @@ class TMetafileTextRun {
     }
     // What was written inside the saved state is undone by its end: every state line is due again.
     if (framed) painter.MarkStateDirty();
-    painter.DrawText(run.bx, run.by, p_.FFontEscapement, text_, run.advances);
+    painter.DrawText(run.bx, run.by, p_.font_escapement_, text_, run.advances);
     if (framed) painter.RestoreState();
   }
 
   // Render mode, colours and decoration of the run; answers the render mode.
   int SetTextState() {
-    TMetafilePainter& painter = p_.FPainter;
-    const COLORREF brush = p_.FBrushColor;
+    TMetafilePainter& painter = p_.painter_;
+    const COLORREF brush = p_.brush_color_;
     int mode = 0;
-    if (p_.FInPath && p_.FPenOn && p_.FBrushOn) {
+    if (p_.in_path_ && p_.pen_on_ && p_.brush_on_) {
       // Inside a path the text is outlined with the pen and filled with the brush.
       mode = 2;
       painter.SetTextColor(Channel(brush, 0), Channel(brush, 8), Channel(brush, 16));
-    } else if (p_.FInPath && p_.FPenOn) {
+    } else if (p_.in_path_ && p_.pen_on_) {
       mode = 1;
     }
-    if (mode != p_.FTextRenderMode) {
-      p_.FTextRenderMode = mode;
+    if (mode != p_.text_render_mode_) {
+      p_.text_render_mode_ = mode;
       painter.SetTextRenderMode(mode);
     }
-    if (painter.Font() != nullptr && p_.FBackMode != 2) {
+    if (painter.Font() != nullptr && p_.back_mode_ != 2) {
       painter.SetFillColor(Channel(brush, 0), Channel(brush, 8), Channel(brush, 16));
     }
     painter.SetHighlightKind(TPDFPainter::kHighlightNone);
-    painter.SetDecoration(p_.FFontUnderline           ? TPDFPainter::kUnderline
+    painter.SetDecoration(p_.font_underline_           ? TPDFPainter::kUnderline
                           : p_.Fonts().Current.StrikeOut ? TPDFPainter::kStrikeThrough
                                                          : TPDFPainter::kDecorationNone);
     return mode;
   }
 
   std::string BackColourText() const {
-    const TMetafilePainter& painter = p_.FPainter;
-    const COLORREF back = p_.FBackColor;
+    const TMetafilePainter& painter = p_.painter_;
+    const COLORREF back = p_.back_color_;
     return painter.FormatNumber(Channel(back, 0)) + painter.FormatNumber(Channel(back, 8)) +
            painter.FormatNumber(Channel(back, 16)) + "rg";
   }
 
   // The record's rectangle as a closed path in form space.
   void WriteRect() {
-    TMetafilePainter& painter = p_.FPainter;
+    TMetafilePainter& painter = p_.painter_;
     const int32_t* r = block_.Rect;
     const int32_t xs[4] = {r[0], r[2], r[2], r[0]}, ys[4] = {r[1], r[1], r[3], r[3]};
     for (int i = 0; i < 4; ++i) {
@@ -329,17 +329,17 @@ class TMetafileTextRun {
   // The current position moves to the end of a left-aligned text and to the start of a
   // right-aligned one; a centred text leaves it where it is. (fx, fy) is that point in form space.
   void MovePosition(double fx, double fy) {
-    fx -= p_.FTransform.eDx;
-    fy -= p_.FTransform.eDy;
-    const XFORM& t = p_.FTransform;
+    fx -= p_.transform_.eDx;
+    fy -= p_.transform_.eDy;
+    const XFORM& t = p_.transform_;
     const double det = double(t.eM11) * t.eM22 - double(t.eM12) * t.eM21;
     if (det == 0 || !std::isfinite(det)) return;
     const double lx = (fx * t.eM22 - fy * t.eM21) / det, ly = (fy * t.eM11 - fx * t.eM12) / det;
     if (!(std::fabs(lx) < 2147483647.0) || !(std::fabs(ly) < 2147483647.0)) return;
-    p_.FLogicalX = static_cast<int32_t>(std::nearbyint(lx));
-    p_.FLogicalY = static_cast<int32_t>(std::nearbyint(ly));
-    p_.FCurrentX = p_.MapX(p_.FLogicalX, p_.FLogicalY);
-    p_.FCurrentY = p_.MapY(p_.FLogicalX, p_.FLogicalY);
+    p_.logical_x_ = static_cast<int32_t>(std::nearbyint(lx));
+    p_.logical_y_ = static_cast<int32_t>(std::nearbyint(ly));
+    p_.current_x_ = p_.MapX(p_.logical_x_, p_.logical_y_);
+    p_.current_y_ = p_.MapY(p_.logical_x_, p_.logical_y_);
   }
 
   TPDFMetafile& p_;
@@ -351,7 +351,7 @@ class TMetafileTextRun {
 bool TPDFMetafile::DoTextRecord(const TEmfRecord& r) {
   const uint32_t type = r.Type();
   auto default_font = [this] {
-    if (FCurrentFont == nullptr) SelectFontByName("Ms Sans Serif", false, false, -8);
+    if (current_font_ == nullptr) SelectFontByName("Ms Sans Serif", false, false, -8);
   };
   switch (type) {
     case 83:    // EXTTEXTOUTA

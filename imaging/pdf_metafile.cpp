@@ -75,19 +75,19 @@ COLORREF PaletteIndexToColor(COLORREF colour) {
 
 TPDFMetafile::TPDFMetafile(TPDFStructure* store, std::vector<TPDFFont*>* fonts, std::vector<TPDFImage*>* images,
                            std::vector<TPDFTransparency*>* graphic_states)
-    : FObjectStore(store), FFontList(fonts), FImageList(images), FGraphicStates(graphic_states) {
-  FPainter.SetPrecision(4);
+    : object_store_(store), font_list_(fonts), image_list_(images), graphic_states_(graphic_states) {
+  painter_.SetPrecision(4);
 }
 
 void TPDFMetafile::Play(const std::string& emf, TPDFStream* stream) {
   PlayRecords(emf);
-  if (stream) stream->StoreData(FPainter.GetContent(), true);
+  if (stream) stream->StoreData(painter_.GetContent(), true);
 }
 
 void TPDFMetafile::PlayRecords(std::string_view emf) {
-  FPainter.SetFillColor(1, 1, 1);
-  FPainter.SetLineColor(0, 0, 0);
-  FPainter.SetLineWidth(0.001);
+  painter_.SetFillColor(1, 1, 1);
+  painter_.SetLineColor(0, 0, 0);
+  painter_.SetLineWidth(0.001);
   ApplyMapMode(1);
   UpdateTransform();
   uint64_t offset = 0;
@@ -104,7 +104,7 @@ void TPDFMetafile::PlayRecords(std::string_view emf) {
 }
 
 bool TPDFMetafile::PlayRecord(std::string_view record) {
-  ++FRecordNumber;
+  ++record_number_;
   try {
     Dispatch(TEmfRecord(record));
   } catch (...) {
@@ -114,23 +114,23 @@ bool TPDFMetafile::PlayRecord(std::string_view record) {
 }
 
 void TPDFMetafile::LogUnsupportedRecord(const char* text) {
-  FUnsupportedRecords.push_back(PdfIntToStr(FRecordNumber) + text);
+  unsupported_records_.push_back(PdfIntToStr(record_number_) + text);
 }
 
 void TPDFMetafile::DoHeader(const TEmfRecord& r) {
   const int32_t bounds_left = r.I32(8), bounds_top = r.I32(12);
   const int32_t frame_left = r.I32(24), frame_top = r.I32(28), frame_right = r.I32(32), frame_bottom = r.I32(36);
-  FDeviceWidth = r.I32(72);
-  FDeviceHeight = r.I32(76);
-  FDeviceWidthMM = r.I32(80);
-  FDeviceHeightMM = r.I32(84);
+  device_width_ = r.I32(72);
+  device_height_ = r.I32(76);
+  device_width_mm_ = r.I32(80);
+  device_height_mm_ = r.I32(84);
   const double frame_w = double(frame_right) - frame_left, frame_h = double(frame_bottom) - frame_top;
-  if (FDeviceWidth == 0 || FDeviceHeight == 0 || FDeviceWidthMM == 0 || FDeviceHeightMM == 0 || frame_w == 0 ||
+  if (device_width_ == 0 || device_height_ == 0 || device_width_mm_ == 0 || device_height_mm_ == 0 || frame_w == 0 ||
       frame_h == 0) {
     return;
   }
-  const double sx = 200.0 / frame_w * (double(FDeviceWidthMM) / FDeviceWidth);
-  const double sy = 200.0 / frame_h * (double(FDeviceHeightMM) / FDeviceHeight);
+  const double sx = 200.0 / frame_w * (double(device_width_mm_) / device_width_);
+  const double sy = 200.0 / frame_h * (double(device_height_mm_) / device_height_);
   XFORM t;
   t.eM11 = static_cast<float>(sx);
   t.eM22 = static_cast<float>(sy);
@@ -139,30 +139,30 @@ void TPDFMetafile::DoHeader(const TEmfRecord& r) {
   t.eDx = std::isfinite(static_cast<float>(dx)) ? static_cast<float>(dx) : 0;
   t.eDy = std::isfinite(static_cast<float>(dy)) ? static_cast<float>(dy) : 0;
   if (!metafile::Finite(t)) return;
-  FHeaderTransform = t;
+  header_transform_ = t;
   UpdateTransform();
 }
 
 void TPDFMetafile::UpdateTransform() {
-  if (FWindowExtX == 0 || FWindowExtY == 0) return;
-  const double kx = double(FViewportExtX) / FWindowExtX, ky = double(FViewportExtY) / FWindowExtY;
+  if (window_ext_x_ == 0 || window_ext_y_ == 0) return;
+  const double kx = double(viewport_ext_x_) / window_ext_x_, ky = double(viewport_ext_y_) / window_ext_y_;
   if (kx == 0 || ky == 0) return;
   XFORM v;
   v.eM11 = static_cast<float>(kx);
   v.eM22 = static_cast<float>(ky);
-  v.eDx = static_cast<float>(FViewportOrgX - FWindowOrgX * kx);
-  v.eDy = static_cast<float>(FViewportOrgY - FWindowOrgY * ky);
-  const XFORM u = CombineTransform(CombineTransform(v, FHeaderTransform), FDeviceTransform);
-  FTransform = CombineTransform(FWorldTransform, u);
-  FTextTransform = u;
-  FTextTransform.eM11 = static_cast<float>(u.eM11 / kx);
-  FTextTransform.eM22 = static_cast<float>(u.eM22 / ky);
+  v.eDx = static_cast<float>(viewport_org_x_ - window_org_x_ * kx);
+  v.eDy = static_cast<float>(viewport_org_y_ - window_org_y_ * ky);
+  const XFORM u = CombineTransform(CombineTransform(v, header_transform_), device_transform_);
+  transform_ = CombineTransform(world_transform_, u);
+  text_transform_ = u;
+  text_transform_.eM11 = static_cast<float>(u.eM11 / kx);
+  text_transform_.eM22 = static_cast<float>(u.eM22 / ky);
 }
 
 void TPDFMetafile::ApplyMapMode(int32_t mode) {
-  FMapMode = mode;
-  const int64_t wpx = FDeviceWidth, hpx = FDeviceHeight, wmm = FDeviceWidthMM, hmm = FDeviceHeightMM;
-  int64_t wx = FWindowExtX, wy = FWindowExtY, vx = FViewportExtX, vy = FViewportExtY;
+  map_mode_ = mode;
+  const int64_t wpx = device_width_, hpx = device_height_, wmm = device_width_mm_, hmm = device_height_mm_;
+  int64_t wx = window_ext_x_, wy = window_ext_y_, vx = viewport_ext_x_, vy = viewport_ext_y_;
   switch (mode) {
     case 1: wx = wy = vx = vy = 1; break;
     case 2:
@@ -173,10 +173,10 @@ void TPDFMetafile::ApplyMapMode(int32_t mode) {
     case 6: wx = wmm * 1440 / 100; wy = hmm * 1440 / 100; vx = wpx * 254 / 1000; vy = hpx * -254 / 1000; break;
     default: return;
   }
-  FWindowExtX = static_cast<int32_t>(wx);
-  FWindowExtY = static_cast<int32_t>(wy);
-  FViewportExtX = static_cast<int32_t>(vx);
-  FViewportExtY = static_cast<int32_t>(vy);
+  window_ext_x_ = static_cast<int32_t>(wx);
+  window_ext_y_ = static_cast<int32_t>(wy);
+  viewport_ext_x_ = static_cast<int32_t>(vx);
+  viewport_ext_y_ = static_cast<int32_t>(vy);
 }
 
 }  // namespace kestrane

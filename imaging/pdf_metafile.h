@@ -109,15 +109,15 @@ class TPDFMetafile {
   // One record; false ends the playback (no player).
   bool PlayRecord(std::string_view record);
 
-  double MapX(double x, double y) const { return x * FTransform.eM11 + y * FTransform.eM21 + FTransform.eDx; }
-  double MapY(double x, double y) const { return x * FTransform.eM12 + y * FTransform.eM22 + FTransform.eDy; }
-  double MapWidth(double w) const { return w * FTransform.eM11; }
-  double MapHeight(double h) const { return -h * FTransform.eM22; }
+  double MapX(double x, double y) const { return x * transform_.eM11 + y * transform_.eM21 + transform_.eDx; }
+  double MapY(double x, double y) const { return x * transform_.eM12 + y * transform_.eM22 + transform_.eDy; }
+  double MapWidth(double w) const { return w * transform_.eM11; }
+  double MapHeight(double h) const { return -h * transform_.eM22; }
   double MapTextX(double x, double y) const {
-    return x * FTextTransform.eM11 + y * FTextTransform.eM21 + FTextTransform.eDx;
+    return x * text_transform_.eM11 + y * text_transform_.eM21 + text_transform_.eDx;
   }
   double MapTextY(double x, double y) const {
-    return x * FTextTransform.eM12 + y * FTextTransform.eM22 + FTextTransform.eDy;
+    return x * text_transform_.eM12 + y * text_transform_.eM22 + text_transform_.eDy;
   }
   void UpdateTransform();
   void ApplyMapMode(int32_t mode);
@@ -125,57 +125,57 @@ class TPDFMetafile {
   void RestoreStateFromString(const std::string& text);
   void LogUnsupportedRecord(const char* text);
 
-  TMetafilePainter& Painter() { return FPainter; }
-  const std::vector<std::string>& UnsupportedRecords() const { return FUnsupportedRecords; }
+  TMetafilePainter& Painter() { return painter_; }
+  const std::vector<std::string>& UnsupportedRecords() const { return unsupported_records_; }
 
   // ---- state (public for the record handlers and tests) ----
-  bool FEnhancedSource = true;
-  TPDFStructure* FObjectStore;
-  std::vector<TPDFFont*>* FFontList;
-  std::vector<TPDFImage*>* FImageList;
-  std::vector<TPDFTransparency*>* FGraphicStates;
+  bool enhanced_source_ = true;
+  TPDFStructure* object_store_;
+  std::vector<TPDFFont*>* font_list_;
+  std::vector<TPDFImage*>* image_list_;
+  std::vector<TPDFTransparency*>* graphic_states_;
   // Created objects: one line of text per handle.
-  TMetafileObjectTable FFontTable, FBrushTable, FPenTable;
+  TMetafileObjectTable font_table_, brush_table_, pen_table_;
   // Per SAVEDC: the state text and the clipping depth.
-  std::vector<std::pair<std::string, int32_t>> FSavedStates;
-  size_t FDroppedSaves = 0;  // SAVEDC records beyond kMaxSavedStates not yet restored
-  TMetafilePainter FPainter;
-  int32_t FPolyFillMode = 1;
-  COLORREF FBrushColor = 0xFFFFFF;
-  int32_t FTextRenderMode = 0;
-  bool FBrushOn = true;
-  bool FPenOn = false;
-  COLORREF FPenColor = 0;
-  bool FInPath = false;
-  double FCurrentX = 0, FCurrentY = 0;
-  int32_t FLogicalX = 0, FLogicalY = 0;
-  int32_t FArcDirection = 1;
-  int32_t FBackMode = 1;
-  COLORREF FBackColor = 0xFFFFFF;
-  uint32_t FTextAlign = 0;
-  int32_t FClipDepth = 0;
-  int32_t FICMMode = 2;
-  TPDFFont* FCurrentFont = nullptr;
-  bool FFontUnderline = false;
-  bool FFontSymbol = false;
-  int32_t FFontEscapement = 0;
-  int32_t FDeviceWidth = 0, FDeviceHeight = 0, FDeviceWidthMM = 0, FDeviceHeightMM = 0;
-  int32_t FMapMode = 1;
-  XFORM FHeaderTransform;
-  XFORM FWorldTransform;
-  XFORM FDeviceTransform{500, 0, 0, -500, 0, 1000};
-  int32_t FWindowOrgX = 0, FWindowOrgY = 0, FWindowExtX = 1, FWindowExtY = 1;
-  int32_t FViewportOrgX = 0, FViewportOrgY = 0, FViewportExtX = 1, FViewportExtY = 1;
-  XFORM FTransform;
-  XFORM FTextTransform;
-  std::vector<std::string> FUnsupportedRecords;
-  int32_t FRecordNumber = 0;
+  std::vector<std::pair<std::string, int32_t>> saved_states_;
+  size_t dropped_saves_ = 0;  // SAVEDC records beyond kMaxSavedStates not yet restored
+  TMetafilePainter painter_;
+  int32_t poly_fill_mode_ = 1;
+  COLORREF brush_color_ = 0xFFFFFF;
+  int32_t text_render_mode_ = 0;
+  bool brush_on_ = true;
+  bool pen_on_ = false;
+  COLORREF pen_color_ = 0;
+  bool in_path_ = false;
+  double current_x_ = 0, current_y_ = 0;
+  int32_t logical_x_ = 0, logical_y_ = 0;
+  int32_t arc_direction_ = 1;
+  int32_t back_mode_ = 1;
+  COLORREF back_color_ = 0xFFFFFF;
+  uint32_t text_align_ = 0;
+  int32_t clip_depth_ = 0;
+  int32_t icm_mode_ = 2;
+  TPDFFont* current_font_ = nullptr;
+  bool font_underline_ = false;
+  bool font_symbol_ = false;
+  int32_t font_escapement_ = 0;
+  int32_t device_width_ = 0, device_height_ = 0, device_width_mm_ = 0, device_height_mm_ = 0;
+  int32_t map_mode_ = 1;
+  XFORM header_transform_;
+  XFORM world_transform_;
+  XFORM device_transform_{500, 0, 0, -500, 0, 1000};
+  int32_t window_org_x_ = 0, window_org_y_ = 0, window_ext_x_ = 1, window_ext_y_ = 1;
+  int32_t viewport_org_x_ = 0, viewport_org_y_ = 0, viewport_ext_x_ = 1, viewport_ext_y_ = 1;
+  XFORM transform_;
+  XFORM text_transform_;
+  std::vector<std::string> unsupported_records_;
+  int32_t record_number_ = 0;
   // Gradient bands the whole playback may still draw beyond one per rectangle (hostile sizes stay
   // bounded; once it is spent every further gradient rectangle is drawn as one band).
-  int64_t FGradientBudget = int64_t{1} << 20;
+  int64_t gradient_budget_ = int64_t{1} << 20;
   // Images and transparency states made by the playback; the form keeps them alive.
-  std::vector<std::shared_ptr<TPDFImage>> FCreatedImages;
-  std::vector<std::shared_ptr<TEMFGraphicState>> FCreatedStates;
+  std::vector<std::shared_ptr<TPDFImage>> created_images_;
+  std::vector<std::shared_ptr<TEMFGraphicState>> created_states_;
 
   // ---- header (pdf_metafile.cpp) ----
   void DoHeader(const TEmfRecord& r);
@@ -272,8 +272,8 @@ class TPDFMetafile {
 
   // ---- fonts (metafile_fonts.cpp) and text (metafile_text.cpp) ----
   // Fonts made by the playback; the form keeps them alive.
-  std::vector<std::shared_ptr<TPDFFont>> FCreatedFonts;
-  std::shared_ptr<TMetafileFonts> FFonts;  // made on first use
+  std::vector<std::shared_ptr<TPDFFont>> created_fonts_;
+  std::shared_ptr<TMetafileFonts> fonts_;  // made on first use
   TMetafileFonts& Fonts();
   // The font table text of an EXTCREATEFONTINDIRECTW record (the font is made, not selected).
   std::string FontTableEntry(const TEmfRecord& r);
