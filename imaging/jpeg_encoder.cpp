@@ -130,31 +130,31 @@ bool HasConsistentPixels(const TBitmap& bitmap) {
 
 bool JPEGScreenHasFewColours() { return kScreenHasFewColours; }
 
-TPDFJPEGImage::TPDFJPEGImage() : FCompressedData(std::make_shared<TJPEGData>()) {}
+TPDFJPEGImage::TPDFJPEGImage() : compressed_data_(std::make_shared<TJPEGData>()) {}
 
 TPDFJPEGImage::~TPDFJPEGImage() = default;
 
 void TPDFJPEGImage::Assign(const TBitmap& source) {
-  FCompressedData = std::make_shared<TJPEGData>();
-  FSourceBitmap = std::make_unique<TBitmap>(source);
+  compressed_data_ = std::make_shared<TJPEGData>();
+  source_bitmap_ = std::make_unique<TBitmap>(source);
 }
 
 void TPDFJPEGImage::Assign(const TPDFJPEGImage& source) {
   if (&source == this) return;
-  FCompressedData = source.FCompressedData;
-  FSourceBitmap.reset();
+  compressed_data_ = source.compressed_data_;
+  source_bitmap_.reset();
 }
 
 void TPDFJPEGImage::SetCompressionQuality(int value) {
-  FCompressionQuality = static_cast<uint8_t>(std::clamp(value, 1, 100));
+  compression_quality_ = static_cast<uint8_t>(std::clamp(value, 1, 100));
 }
 
 void TPDFJPEGImage::Compress() {
   auto data = std::make_shared<TJPEGData>();
-  data->FJPEGStream = std::make_unique<TMemoryStream>();
-  const TBitmap* source = FSourceBitmap.get();
+  data->jpeg_stream = std::make_unique<TMemoryStream>();
+  const TBitmap* source = source_bitmap_.get();
   if (source == nullptr || source->Width == 0 || source->Height == 0) {
-    FCompressedData = std::move(data);  // nothing to compress: an empty file
+    compressed_data_ = std::move(data);  // nothing to compress: an empty file
     return;
   }
   if (!HasConsistentPixels(*source)) throw EJPEGError("bitmap has no usable pixels");
@@ -164,21 +164,21 @@ void TPDFJPEGImage::Compress() {
     TBitmap pixels = *source;
     if (!pixels.ConvertTo24Bits()) throw EJPEGError("bitmap cannot be converted to 24 bits");
     std::vector<uint8_t> row(static_cast<size_t>(pixels.Width) * 3);
-    const TJPEGJob job{&pixels, row.data(), &file, FCompressionQuality, FGrayscaleOutput};
+    const TJPEGJob job{&pixels, row.data(), &file, compression_quality_, grayscale_output_};
     if (!RunLibrary(job)) throw EJPEGError("JPEG compression failed");
   } catch (const std::bad_alloc&) {
     throw EJPEGError("out of memory while compressing");
   }
-  data->FJPEGWidth = source->Width;
-  data->FJPEGHeight = source->Height;
-  data->FJPEGGrayscale = FGrayscaleOutput;
-  data->FJPEGStream = std::make_unique<TMemoryStream>(std::move(file));
-  FCompressedData = std::move(data);
+  data->jpeg_width = source->Width;
+  data->jpeg_height = source->Height;
+  data->jpeg_grayscale = grayscale_output_;
+  data->jpeg_stream = std::make_unique<TMemoryStream>(std::move(file));
+  compressed_data_ = std::move(data);
 }
 
 void TPDFJPEGImage::SaveToStream(TStream& stream) {
-  if (!FCompressedData->FJPEGStream) Compress();
-  const std::string& file = FCompressedData->FJPEGStream->Data();
+  if (!compressed_data_->jpeg_stream) Compress();
+  const std::string& file = compressed_data_->jpeg_stream->Data();
   if (file.empty()) return;
   if (stream.Write(file.data(), static_cast<int64_t>(file.size())) != static_cast<int64_t>(file.size()))
     throw EJPEGError("JPEG data could not be written");

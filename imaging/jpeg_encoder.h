@@ -22,10 +22,10 @@ class EJPEGError : public std::runtime_error {
 
 // The compressed form: shared between encoder objects that were assigned from each other.
 struct TJPEGData {
-  std::unique_ptr<TMemoryStream> FJPEGStream;  // the complete JPEG file; null until compressed
-  int32_t FJPEGHeight = 0;
-  int32_t FJPEGWidth = 0;
-  bool FJPEGGrayscale = false;  // the file holds one grey component
+  std::unique_ptr<TMemoryStream> jpeg_stream;  // the complete JPEG file; null until compressed
+  int32_t jpeg_height = 0;
+  int32_t jpeg_width = 0;
+  bool jpeg_grayscale = false;  // the file holds one grey component
 };
 
 class TPDFJPEGImage {
@@ -50,19 +50,19 @@ class TPDFJPEGImage {
   // Builds a new compressed form from the bitmap; raises EJPEGError as SaveToStream does.
   void Compress();
 
-  bool GrayscaleOutput() const { return FGrayscaleOutput; }
-  void SetGrayscaleOutput(bool value) { FGrayscaleOutput = value; }
-  uint8_t CompressionQuality() const { return FCompressionQuality; }
+  bool GrayscaleOutput() const { return grayscale_output_; }
+  void SetGrayscaleOutput(bool value) { grayscale_output_ = value; }
+  uint8_t CompressionQuality() const { return compression_quality_; }
   // Clamped to 1 ... 100.
   void SetCompressionQuality(int value);
   // The current compressed form (never null).
-  std::shared_ptr<const TJPEGData> CompressedData() const { return FCompressedData; }
+  std::shared_ptr<const TJPEGData> CompressedData() const { return compressed_data_; }
 
  private:
-  std::shared_ptr<TJPEGData> FCompressedData;
-  std::unique_ptr<TBitmap> FSourceBitmap;
-  bool FGrayscaleOutput = false;
-  uint8_t FCompressionQuality = kDefaultQuality;
+  std::shared_ptr<TJPEGData> compressed_data_;
+  std::unique_ptr<TBitmap> source_bitmap_;
+  bool grayscale_output_ = false;
+  uint8_t compression_quality_ = kDefaultQuality;
 };
 
 // The whole JPEG file of a bitmap at the given quality with baseline tables: false (and `out`

@@ -147,8 +147,8 @@ TEST(JpegEncoder, BitmapsBecomeBaselineFilesThatDecodeClose) {
     TJPEGHeaderInfo info;
     EXPECT_TRUE(ParseJPEGHeader(file, info));
     const auto data = image.CompressedData();
-    EXPECT_EQ(data->FJPEGWidth, c.bitmap.Width);
-    EXPECT_EQ(data->FJPEGHeight, c.bitmap.Height);
+    EXPECT_EQ(data->jpeg_width, c.bitmap.Width);
+    EXPECT_EQ(data->jpeg_height, c.bitmap.Height);
   }
 }
 
@@ -191,7 +191,7 @@ TEST(JpegEncoder, GreyOutputHasOneComponent) {
   const Frame frame = FindFrame(file);
   EXPECT_EQ(frame.marker, 0xC0);
   EXPECT_EQ(frame.components, 1);
-  EXPECT_TRUE(image.CompressedData()->FJPEGGrayscale);
+  EXPECT_TRUE(image.CompressedData()->jpeg_grayscale);
   EXPECT_LT(MeanDifference(file, bitmap, true), 4.0);
 }
 
