@@ -8,7 +8,7 @@ namespace kestrane {
 
 // Whether the processor has the AES instructions (and tests have not switched them off).
 bool AesHardwareAvailable();
-// Tests compare both roads: false makes AesHardwareAvailable() answer false.
+// Tests compare both paths: false makes AesHardwareAvailable() answer false.
 void SetAesHardwareAllowedForTesting(bool allowed);
 
 // round_keys: the 11 round keys of the key schedule as 176 bytes, in cipher order. chain holds

@@ -1,4 +1,4 @@
-// The whole conversion road on hostile bytes given as a JPEG file: the first byte picks the
+// The whole conversion on hostile bytes given as a JPEG file: the first byte picks the
 // encryption, compression and paper options; the rest is the file.
 #include <unistd.h>
 
@@ -13,7 +13,7 @@ namespace {
 
 const std::string& Folder() {
   static const std::string folder = [] {
-    char pattern[] = "/tmp/kestrane-fuzz-road-XXXXXX";
+    char pattern[] = "/tmp/kestrane-fuzz-conversion-XXXXXX";
     const char* made = mkdtemp(pattern);
     return std::string(made ? made : "/tmp");
   }();

@@ -5,7 +5,7 @@
 
 #include "kestrane.h"
 #include "library/argument_checks.h"
-#include "library/conversion_road.h"
+#include "library/conversion.h"
 #include "library/page_count.h"
 
 namespace {
@@ -29,7 +29,7 @@ extern "C" KESTRANE_API int KESTRANE_CALL Vorlenta(
         Compress,   Printing,   Copying,      Changing, Comments, Encryption, MasterPassword, UserPassword};
     kestrane::ConversionState state;
     if (const int refused = kestrane::CheckConversionArguments(arguments, state)) return refused;
-    return kestrane::RunConversionRoad(state);
+    return kestrane::RunConversion(state);
   } catch (...) {
     return KESTRANE_INTERNAL_ERROR;
   }

@@ -212,7 +212,7 @@ TEST_F(JpegBrokenTest, TruncatedFilesPassThroughOnceTheirScanHasBegun) {
     EXPECT_EQ(info.Width, usable ? 70 : 0);
     EXPECT_EQ(info.Height, usable ? 46 : 0);
   }
-  // A few of them through the whole loading road.
+  // A few of them through the whole loading path.
   for (size_t length : {size_t{3}, frame_ + 6, frame_ + 20, scan_data - 1}) {
     TPDFDocument document;
     document.NewDocument();

@@ -1,6 +1,6 @@
 // The metafile player's fonts and text records on hand-built EMF files: which fonts are made and
 // selected, which bytes and operators the text runs write. Where the glyphs land on the page is
-// checked by rendering in tests/e2e/metafile_text_road_test.cpp.
+// checked by rendering in tests/e2e/metafile_text_conversion_test.cpp.
 #include <gtest/gtest.h>
 
 #include "engine/pdf_font.h"

@@ -70,7 +70,7 @@ std::string ConvertAndRender(const TempDir& dir, const std::string& name, const 
   return RenderPageRgb(target, 1, w, h);
 }
 
-TEST(MetafileShapesRoad, ArcsChordsPiesAndOpenLinesByTheirPixels) {
+TEST(MetafileShapesConversion, ArcsChordsPiesAndOpenLinesByTheirPixels) {
   ASSERT_NE(LoadVorlenta(), nullptr);
   auto arc = [](uint32_t type, std::initializer_list<int64_t> box, const int* from, const int* to) {
     std::vector<int64_t> f(box);
@@ -133,7 +133,7 @@ TEST(MetafileShapesRoad, ArcsChordsPiesAndOpenLinesByTheirPixels) {
 const std::string kRegion =
     WmfRec(0x06FF, {0, 6, 0, 0, 0, 2, 0, 10, 10, 50, 90, 2, 10, 30, 10, 50, 2, 2, 30, 90, 10, 30, 2});
 
-TEST(MetafileShapesRoad, PlaceableWmfArcsPolylinesAndRegions) {
+TEST(MetafileShapesConversion, PlaceableWmfArcsPolylinesAndRegions) {
   ASSERT_NE(LoadVorlenta(), nullptr);
   // 100 x 100 units at 96 per inch: one unit a pixel. Black pen 3 wide, red brush.
   const std::vector<std::string> setup = {WmfRec(0x02FA, {0, 3, 0, 0, 0}), WmfRec(0x012D, {0}),

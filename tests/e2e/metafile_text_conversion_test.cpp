@@ -82,7 +82,7 @@ struct TextCase {
   const char* text;                  // what pdftotext finds
 };
 
-class MetafileTextRoadTest : public ::testing::Test {
+class MetafileTextConversionTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_NE(LoadVorlenta(), nullptr); }
 
@@ -115,7 +115,7 @@ class MetafileTextRoadTest : public ::testing::Test {
 
 std::string Align(uint32_t flags) { return EmfRec(22, {flags}); }
 
-TEST_F(MetafileTextRoadTest, EmfTextLandsWhereItsMetricsPutIt) {
+TEST_F(MetafileTextConversionTest, EmfTextLandsWhereItsMetricsPutIt) {
   const std::string font = EmfFont(u"Arial"), select = EmfRec(37, {1});
   const std::string hello = EmfTextRec(100, 60, u"Hello");
   const TextCase cases[] = {
@@ -160,7 +160,7 @@ TEST_F(MetafileTextRoadTest, EmfTextLandsWhereItsMetricsPutIt) {
   }
 }
 
-TEST_F(MetafileTextRoadTest, CyrillicTextKeepsItsCharacters) {
+TEST_F(MetafileTextConversionTest, CyrillicTextKeepsItsCharacters) {
   // A Cyrillic font writes its text in code page 1251: the PDF font gets that page's encoding.
   for (uint8_t char_set : {uint8_t{204}, uint8_t{0}}) {
     SCOPED_TRACE(char_set);
@@ -180,7 +180,7 @@ TEST_F(MetafileTextRoadTest, CyrillicTextKeepsItsCharacters) {
   }
 }
 
-TEST_F(MetafileTextRoadTest, OpaqueBackgroundFillsTheTextCell) {
+TEST_F(MetafileTextConversionTest, OpaqueBackgroundFillsTheTextCell) {
   // Red text on a blue cell: SETBKMODE opaque, SETBKCOLOR blue, SETTEXTCOLOR red.
   std::string pdf;
   const std::string rgb = ConvertAndRender(
@@ -221,7 +221,7 @@ std::string WmfFont(const std::string& face, uint8_t char_set, int escapement = 
   return WmfText(0x02FB, name, {-20, 0, escapement, escapement, 400, 0, char_set << 8, 0, 0}, {});
 }
 
-TEST_F(MetafileTextRoadTest, PlaceableWmfTextRecordsDrawLikeTheirEmfRecords) {
+TEST_F(MetafileTextConversionTest, PlaceableWmfTextRecordsDrawLikeTheirEmfRecords) {
   // One unit a pixel; TEXTOUT carries the count, the text, then y and x; EXTTEXTOUT y, x,
   // count, options, then the text; the Cyrillic bytes are Windows-1251.
   const std::string select = WmfRec(0x012D, {0}), baseline = WmfRec(0x012E, {24});
@@ -252,7 +252,7 @@ TEST_F(MetafileTextRoadTest, PlaceableWmfTextRecordsDrawLikeTheirEmfRecords) {
   }
 }
 
-TEST_F(MetafileTextRoadTest, FontsNameTheirFaces) {
+TEST_F(MetafileTextConversionTest, FontsNameTheirFaces) {
   std::string pdf;
   ConvertAndRender(BuildEmf(kWidth, kHeight,
                             {EmfFontRec(1, -20, 0, 700, 0, u"Arial"), EmfRec(37, {1}), EmfTextRec(10, 10, u"Bold"),

@@ -69,13 +69,13 @@ void ExpectRedRectangle(const std::string& pdf_path) {
   }
 }
 
-class MetafileRoadTest : public ::testing::Test {
+class MetafileConversionTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_NE(LoadVorlenta(), nullptr); }
   TempDir dir_;
 };
 
-TEST_F(MetafileRoadTest, EmfRectangleRendersAtItsPixels) {
+TEST_F(MetafileConversionTest, EmfRectangleRendersAtItsPixels) {
   // Logical units of 0.5 pixel through an anisotropic window, a saved state around the drawing.
   const std::string emf = BuildEmf(100, 50,
                                    {EmfRec(17, {8}), EmfRec(9, {200, 100}), EmfRec(11, {100, 50}), EmfRec(33, {}),
@@ -88,7 +88,7 @@ TEST_F(MetafileRoadTest, EmfRectangleRendersAtItsPixels) {
   EXPECT_NE(ReadFile(target).find("/Subtype /Form"), std::string::npos);
 }
 
-TEST_F(MetafileRoadTest, PlaceableWmfRectangleRendersAtItsPixels) {
+TEST_F(MetafileConversionTest, PlaceableWmfRectangleRendersAtItsPixels) {
   // 1000 x 500 units at 960 per inch: 100 x 50 pixels, ten units a pixel.
   const std::string wmf = BuildWmf(0, 0, 1000, 500, 960,
                                    {WmfRec(0x02FC, {0, 0x00FF, 0, 0}), WmfRec(0x012D, {0}),
@@ -100,7 +100,7 @@ TEST_F(MetafileRoadTest, PlaceableWmfRectangleRendersAtItsPixels) {
   ExpectRedRectangle(target);
 }
 
-TEST_F(MetafileRoadTest, PicturesBeyondTheReadersPageLimitAreScaledIntoIt) {
+TEST_F(MetafileConversionTest, PicturesBeyondTheReadersPageLimitAreScaledIntoIt) {
   // A frame of 30000 x 15000 pixels and a WMF box of 20000 x 40000 pixels: pages of at most
   // 14400 points a side, in the picture's proportions, which readers open without complaint.
   const std::string rect = EmfRec(43, {0, 0, 100, 100});
@@ -126,7 +126,7 @@ TEST_F(MetafileRoadTest, PicturesBeyondTheReadersPageLimitAreScaledIntoIt) {
   }
 }
 
-TEST_F(MetafileRoadTest, BrokenMetafilesNeverCrash) {
+TEST_F(MetafileConversionTest, BrokenMetafilesNeverCrash) {
   const std::string rect = EmfRec(43, {10, 10, 60, 40});
   std::string bad_size = rect;
   bad_size[5] = '\x7F';

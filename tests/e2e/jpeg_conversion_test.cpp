@@ -106,7 +106,7 @@ std::string InfoField(const std::string& info, const std::string& field) {
   return info.substr(value, info.find('\n', value) - value);
 }
 
-class JpegRoadTest : public ::testing::Test {
+class JpegConversionTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_NE(LoadVorlenta(), nullptr);
@@ -137,7 +137,7 @@ class JpegRoadTest : public ::testing::Test {
 };
 
 // Page size and image placement without a paper name.
-TEST_F(JpegRoadTest, PlacementWithoutPaper) {
+TEST_F(JpegConversionTest, PlacementWithoutPaper) {
   struct Case {
     const char* what;
     int image_w, image_h, border, width, height, position;
@@ -175,7 +175,7 @@ TEST_F(JpegRoadTest, PlacementWithoutPaper) {
 }
 
 // The paper table, LANDSCAPE and LEDGER, the trimmed name and an unknown name.
-TEST_F(JpegRoadTest, PaperSizes) {
+TEST_F(JpegConversionTest, PaperSizes) {
   struct Case {
     const char* paper;
     double page_w, page_h;
@@ -204,7 +204,7 @@ TEST_F(JpegRoadTest, PaperSizes) {
 }
 
 // Paper mode keeps the aspect ratio: A4, a 1000 x 500 image, border 20.
-TEST_F(JpegRoadTest, PlacementOnPaper) {
+TEST_F(JpegConversionTest, PlacementOnPaper) {
   struct Case {
     int position;
     Box image;
@@ -244,7 +244,7 @@ TEST_F(JpegRoadTest, PlacementOnPaper) {
 
 // A file that lacks its end marker still shows its picture; a file whose Huffman table
 // libjpeg refuses, or whose frame is wider than libjpeg takes, answers 9007.
-TEST_F(JpegRoadTest, TruncatedAndUndecodableFiles) {
+TEST_F(JpegConversionTest, TruncatedAndUndecodableFiles) {
   const std::string whole = ReadFile(BlueJpeg(64, 32));
   const size_t huffman = whole.find("\xFF\xC4");
   const size_t frame = whole.find("\xFF\xC0");
@@ -289,7 +289,7 @@ TEST_F(JpegRoadTest, TruncatedAndUndecodableFiles) {
 }
 
 // An unreadable image answers 9007; the page holds only its background.
-TEST_F(JpegRoadTest, UnreadableImageLeavesOnlyTheBackground) {
+TEST_F(JpegConversionTest, UnreadableImageLeavesOnlyTheBackground) {
   const std::string broken = dir_.File("broken.JPG");
   std::string data = ReadFile(BlueJpeg(64, 32));
   data.resize(20);  // a header cut short
@@ -329,7 +329,7 @@ TEST_F(JpegRoadTest, UnreadableImageLeavesOnlyTheBackground) {
 }
 
 // The picture matches an independent decode and the JPEG stream is embedded byte for byte.
-TEST_F(JpegRoadTest, PictureMatchesTheFileAndPassesThrough) {
+TEST_F(JpegConversionTest, PictureMatchesTheFileAndPassesThrough) {
   const std::string jpeg = dir_.File("photo.JPG");
   ASSERT_EQ(RunCommand("/usr/bin/convert -size 96x64 -seed 7 plasma:fractal -quality 90 " + ShellQuote(jpeg)), 0);
   for (int compress : {0, 1}) {
@@ -369,7 +369,7 @@ TEST_F(JpegRoadTest, PictureMatchesTheFileAndPassesThrough) {
 }
 
 // Background colour and transparency, by rendering.
-TEST_F(JpegRoadTest, BackgroundAndTransparency) {
+TEST_F(JpegConversionTest, BackgroundAndTransparency) {
   struct Case {
     const char* red;
     const char* green;
@@ -407,7 +407,7 @@ TEST_F(JpegRoadTest, BackgroundAndTransparency) {
 }
 
 // The three encryption modes as qpdf sees them, with the user password.
-TEST_F(JpegRoadTest, EncryptionModes) {
+TEST_F(JpegConversionTest, EncryptionModes) {
   struct Case {
     int mode;
     const char* revision;
@@ -467,7 +467,7 @@ TEST_F(JpegRoadTest, EncryptionModes) {
 }
 
 // Information entries and the normalisations visible in the output.
-TEST_F(JpegRoadTest, InformationAndNormalisations) {
+TEST_F(JpegConversionTest, InformationAndNormalisations) {
   const std::string jpeg = BlueJpeg(40, 20);
   Args args = Base(jpeg);
   args.title = "Caf\xC3\xA9";
@@ -515,7 +515,7 @@ TEST_F(JpegRoadTest, InformationAndNormalisations) {
 
 // Saving failures: the first pass cannot write (no such folder), and the final file cannot
 // replace what sits at the target (a folder). Nothing at the target changes.
-TEST_F(JpegRoadTest, FailedSavesAnswer9008) {
+TEST_F(JpegConversionTest, FailedSavesAnswer9008) {
   const std::string jpeg = BlueJpeg(40, 20);
   Args missing = Base(jpeg);
   missing.target = dir_.File("no/such/folder/out.pdf");
@@ -542,7 +542,7 @@ TEST_F(JpegRoadTest, FailedSavesAnswer9008) {
 }
 
 // A target with characters outside ASCII is written under the name given.
-TEST_F(JpegRoadTest, NonAsciiTarget) {
+TEST_F(JpegConversionTest, NonAsciiTarget) {
   Args args = Base(BlueJpeg(40, 20));
   args.target = dir_.File("r\xC3\xA9sum\xC3\xA9 \xE2\x82\xAC.pdf");
   ASSERT_EQ(args.Run(), 1);

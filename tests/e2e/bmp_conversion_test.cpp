@@ -22,7 +22,7 @@ int Convert(const std::string& source, const std::string& target, int compress) 
                   0, 0, 0, 0, "", "");
 }
 
-class BmpRoadTest : public ::testing::Test {
+class BmpConversionTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_NE(LoadVorlenta(), nullptr);
@@ -50,7 +50,7 @@ std::string Pattern(int bytes_per_row, int rows, int salt) {
   return out;
 }
 
-TEST_F(BmpRoadTest, PicturesMatchImageMagicksDecode) {
+TEST_F(BmpConversionTest, PicturesMatchImageMagicksDecode) {
   std::vector<uint32_t> palette16;
   for (uint32_t i = 0; i < 16; ++i) palette16.push_back(i * 0x0F0B07 & 0xFFFFFF);
   const struct {
@@ -104,7 +104,7 @@ TEST_F(BmpRoadTest, PicturesMatchImageMagicksDecode) {
   }
 }
 
-TEST_F(BmpRoadTest, BrokenFilesGiveNoImage) {
+TEST_F(BmpConversionTest, BrokenFilesGiveNoImage) {
   const std::string rle = ReadFile(Magick("rle8", "base.png", "+dither -colors 250 -compress RLE BMP3:"));
   const std::string rgb = ReadFile(Magick("rgb24", "base.png", "-type TrueColor BMP3:"));
   auto patched = [](std::string file, size_t at, std::string bytes) { return file.replace(at, bytes.size(), bytes); };

@@ -4,7 +4,7 @@
 // encryption and writes the target once, through a temporary file renamed over it. Whatever
 // fails, and wherever the process is killed, the target's folder holds either its old content
 // or the whole new document, and no other file.
-#include "library/conversion_road.h"
+#include "library/conversion.h"
 
 #include <cmath>
 #include <cstdint>
@@ -165,7 +165,7 @@ void PlacePage(TEngineFacade& facade, const ConversionState& s, TPDFImage* image
 
 }  // namespace
 
-int RunConversionRoad(const ConversionState& s) {
+int RunConversion(const ConversionState& s) {
   // A target that cannot be written (no room for a file in its folder, or read-only) stops
   // the conversion before any work; nothing is left in the folder.
   if (!CanReplaceTarget(s.target_path)) return KESTRANE_WRITE_FAILED;

@@ -32,7 +32,7 @@ int MaxDifference(const std::string& a, const std::string& b) {
   return most;
 }
 
-class PngGifRoadTest : public ::testing::Test {
+class PngGifConversionTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_NE(LoadVorlenta(), nullptr);
@@ -74,7 +74,7 @@ class PngGifRoadTest : public ::testing::Test {
 
 // Lossless and opaque pictures match exactly (16-bit samples within one step of 8 bits);
 // alpha and tRNS transparency are not applied, so the page shows the stored colours.
-TEST_F(PngGifRoadTest, PngPicturesMatchTheFile) {
+TEST_F(PngGifConversionTest, PngPicturesMatchTheFile) {
   struct Case {
     const char* name;
     const char* options;
@@ -100,7 +100,7 @@ TEST_F(PngGifRoadTest, PngPicturesMatchTheFile) {
 }
 
 // A GIF is the composite of its frames, exactly as ImageMagick coalesces opaque frames.
-TEST_F(PngGifRoadTest, GifPicturesMatchTheFile) {
+TEST_F(PngGifConversionTest, GifPicturesMatchTheFile) {
   struct Case {
     const char* name;
     const char* options;
@@ -121,7 +121,7 @@ TEST_F(PngGifRoadTest, GifPicturesMatchTheFile) {
   }
 }
 
-TEST_F(PngGifRoadTest, BrokenFilesGiveNoImage) {
+TEST_F(PngGifConversionTest, BrokenFilesGiveNoImage) {
   const std::string png = ReadFile(Make("good.png", "-seed 1 -size 40x30 plasma: -define png:color-type=2"));
   const std::string gif = ReadFile(Make("good.gif", "-seed 1 -size 40x30 plasma: -colors 64"));
   ASSERT_GT(png.size(), 100u);
@@ -175,7 +175,7 @@ size_t FirstImageData(const std::string& gif) {
 
 // LZW data cannot be told from garbage: a GIF whose image data are garbage decodes to some
 // picture (never a crash), like a GIF cut short inside its image data.
-TEST_F(PngGifRoadTest, GifWithGarbageDataStillConverts) {
+TEST_F(PngGifConversionTest, GifWithGarbageDataStillConverts) {
   const std::string gif = ReadFile(Make("good.gif", "-seed 1 -size 40x30 plasma: -colors 64"));
   const size_t data = FirstImageData(gif);
   ASSERT_LT(data + 40, gif.size());

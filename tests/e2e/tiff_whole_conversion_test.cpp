@@ -24,7 +24,7 @@ int ConvertWhole(void* library, const std::string& source, const std::string& ta
                   0, 0, 0, "", "");
 }
 
-class TiffWholeRoadTest : public ::testing::Test {
+class TiffWholeConversionTest : public ::testing::Test {
  protected:
   std::string Make(const std::string& name, const std::string& arguments) {
     const std::string path = dir_.File(name);
@@ -44,7 +44,7 @@ class TiffWholeRoadTest : public ::testing::Test {
   TempDir dir_;
 };
 
-TEST_F(TiffWholeRoadTest, DrawsPageOneThroughTheModule) {
+TEST_F(TiffWholeConversionTest, DrawsPageOneThroughTheModule) {
   void* library = dlopen(KESTRANE_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
   ASSERT_NE(library, nullptr);
   const struct {
@@ -76,7 +76,7 @@ TEST_F(TiffWholeRoadTest, DrawsPageOneThroughTheModule) {
 
 // A copy of the library in a folder of its own finds no module beside it: the page is white,
 // of page 1's size, and the conversion succeeds.
-TEST_F(TiffWholeRoadTest, WhitePageWithoutTheModule) {
+TEST_F(TiffWholeConversionTest, WhitePageWithoutTheModule) {
   const std::string copy = dir_.File("libkestrane.so");
   ASSERT_EQ(RunCommand("cp " + ShellQuote(KESTRANE_LIBRARY_PATH) + " " + ShellQuote(copy)), 0);
   void* library = dlopen(copy.c_str(), RTLD_NOW | RTLD_LOCAL);

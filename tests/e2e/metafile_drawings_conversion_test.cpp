@@ -80,7 +80,7 @@ double DifferingShare(const std::string& a, const std::string& b, int w, int h) 
   return double(differing) / (double(w) * h);
 }
 
-TEST(MetafileDrawingsRoad, XfigDrawingsMatchAnIndependentRenderer) {
+TEST(MetafileDrawingsConversion, XfigDrawingsMatchAnIndependentRenderer) {
   auto vorlenta = LoadVorlenta();
   ASSERT_NE(vorlenta, nullptr);
   if (!FileExists(std::string(kLibraries) + "Logic/oneshot.fig") || RunCommand("command -v fig2dev emf2svg-conv rsvg-convert") != 0) {

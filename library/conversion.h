@@ -7,6 +7,6 @@ namespace kestrane {
 
 // Runs the conversion; answers KESTRANE_OK or a failure code (KESTRANE_IMAGE_UNREADABLE,
 // KESTRANE_WRITE_FAILED, KESTRANE_ENCRYPT_FAILED).
-int RunConversionRoad(const ConversionState& state);
+int RunConversion(const ConversionState& state);
 
 }  // namespace kestrane

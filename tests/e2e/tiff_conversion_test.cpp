@@ -80,7 +80,7 @@ int PdfPages(const std::string& pdf) {
   return at == std::string::npos ? -1 : std::atoi(out.c_str() + at + 6);
 }
 
-class TiffRoadTest : public ::testing::Test {
+class TiffConversionTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_NE(Library(), nullptr); }
   std::string Make(const std::string& name, const std::string& commands) {
@@ -103,7 +103,7 @@ class TiffRoadTest : public ::testing::Test {
 };
 
 // Each way a page becomes an image, rendered against ImageMagick's decode of the same file.
-TEST_F(TiffRoadTest, SinglePagesRenderAsTheirSource) {
+TEST_F(TiffConversionTest, SinglePagesRenderAsTheirSource) {
   Base();
   const std::string gray = kBase + " -colorspace gray -depth 8 -compress none gray.tif";
   const std::string bilevel = kBase + " -colorspace gray -threshold 50% -depth 1 -compress none bw.tif";
@@ -160,7 +160,7 @@ TEST_F(TiffRoadTest, SinglePagesRenderAsTheirSource) {
 
 // CMYK pages keep their samples in file order under /DeviceCMYK (the two readers turn CMYK
 // into RGB differently, so the samples are compared instead of the pictures).
-TEST_F(TiffRoadTest, CmykSamplesPassUnchanged) {
+TEST_F(TiffConversionTest, CmykSamplesPassUnchanged) {
   const std::string tiff = Make("cmyk.tif", kBase + " -depth 8 -colorspace cmyk -compress lzw cmyk.tif && "
                                             "/usr/bin/convert cmyk.tif -depth 8 cmyk:cmyk.raw");
   const std::string raw = ReadFile(dir_.File("cmyk.raw"));
@@ -175,7 +175,7 @@ TEST_F(TiffRoadTest, CmykSamplesPassUnchanged) {
 }
 
 // Pages that cannot be read give a written PDF without the image (result 9007).
-TEST_F(TiffRoadTest, UnsupportedPagesGiveNoImage) {
+TEST_F(TiffConversionTest, UnsupportedPagesGiveNoImage) {
   Base();
   const struct {
     const char* name;
@@ -197,7 +197,7 @@ TEST_F(TiffRoadTest, UnsupportedPagesGiveNoImage) {
 }
 
 // A three-page file: each page alone, every page, the count, and a page beyond the count.
-TEST_F(TiffRoadTest, MultiPageFile) {
+TEST_F(TiffConversionTest, MultiPageFile) {
   Base();
   const std::string tiff =
       Make("multi.tif", "/usr/bin/convert base.tif -colorspace gray -threshold 50% -depth 1 -compress group4 "
@@ -245,7 +245,7 @@ struct TiffBytes {
 
 // A last strip that holds fewer rows than it should: the missing rows show white whatever the
 // photometric interpretation, and the rows that are there show as the source.
-TEST_F(TiffRoadTest, ShortStripsShowWhite) {
+TEST_F(TiffConversionTest, ShortStripsShowWhite) {
   const std::string grey = kBase + " -colorspace gray -depth 8";
   const std::string bilevel = kBase + " -colorspace gray -threshold 50% -depth 1";
   const struct {
@@ -285,7 +285,7 @@ TEST_F(TiffRoadTest, ShortStripsShowWhite) {
 }
 
 // Broken files made from a real one give a count of 0 or no image, never a crash or a hang.
-TEST_F(TiffRoadTest, BrokenFilesAreRefused) {
+TEST_F(TiffConversionTest, BrokenFilesAreRefused) {
   Base();
   const std::string source = Make("three.tif", "/usr/bin/convert base.tif base.tif base.tif -compress none three.tif");
   TiffBytes original{ReadFile(source)};

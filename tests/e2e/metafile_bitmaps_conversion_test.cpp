@@ -204,13 +204,13 @@ std::string Picture(const Case& c) {
   return BuildWmf(0, 0, 64, 64, 96, c.records);
 }
 
-class MetafileBitmapsRoadTest : public ::testing::Test {
+class MetafileBitmapsConversionTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_NE(LoadVorlenta(), nullptr); }
   TempDir dir_;
 };
 
-TEST_F(MetafileBitmapsRoadTest, RecordsRenderTheirBitmapsAndOperations) {
+TEST_F(MetafileBitmapsConversionTest, RecordsRenderTheirBitmapsAndOperations) {
   const DibParts q24 = Quadrants24(), q8 = Quadrants8(), mono = HalvesMono(), blue = Solid24(kBlue);
   const DibParts mask = LeftHalfMask();
   const Region yellow_corner = Fill(50, 50, 64, 64, kYellow);
