@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/pdf_errors.h"
+#include "engine/errors.h"
 #include "engine/stream.h"
 
 namespace kestrane {

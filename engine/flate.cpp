@@ -64,12 +64,12 @@ int ZDeflateInit(z_stream_s& stream, int level) { return deflateInit(&stream, le
 int ZInflateInit(z_stream_s& stream) { return inflateInit(&stream); }
 
 int ZCompressCheck(int result) {
-  if (result < 0) throw EZlibError();
+  if (result < 0) throw EZlibError("compression failed (" + std::to_string(result) + ")");
   return result;
 }
 
 int ZDecompressCheck(int result) {
-  if (result < 0) throw EZlibError();
+  if (result < 0) throw EZlibError("decompression failed (" + std::to_string(result) + ")");
   return result;
 }
 
@@ -81,7 +81,7 @@ TDeflater::TDeflater(TZCompressionLevel level) : stream_(new z_stream) {
   stream_->zfree = HeapFree;
   if (ZDeflateInit(*stream_, ZlibLevel(level)) != Z_OK) {
     delete stream_;
-    throw EZlibError();
+    throw EZlibError("compression could not start");
   }
 }
 
@@ -91,7 +91,7 @@ TDeflater::~TDeflater() {
 }
 
 void TDeflater::Add(const void* data, size_t size) {
-  if (finished_) throw EZlibError();
+  if (finished_) throw EZlibError("compression already finished");
   if (size == 0) return;
   total_in_ += size;
   Run(data, size, false);
@@ -120,7 +120,7 @@ void TDeflater::Run(const void* data, size_t size, bool finish) {
 }
 
 std::string TDeflater::Finish() {
-  if (finished_) throw EZlibError();
+  if (finished_) throw EZlibError("compression already finished");
   Run(nullptr, 0, true);
   finished_ = true;
   const int rc = deflateEnd(stream_);
@@ -133,7 +133,7 @@ std::string TDeflater::Finish() {
 
 int DeflateBuffer(const void* in, int64_t inSize, std::string& out, TZCompressionLevel level) {
   out.clear();
-  if (inSize < 0 || (inSize > 0 && in == nullptr)) throw EZlibError();
+  if (inSize < 0 || (inSize > 0 && in == nullptr)) throw EZlibError("no input buffer");
   TDeflater deflater(level);
   const auto* next = static_cast<const char*>(in);
   for (int64_t left = inSize; left > 0;) {
@@ -195,7 +195,7 @@ bool TInflater::Read(void* out, size_t size) {
 int InflateBuffer(const void* in, int64_t inSize, std::string& out, int64_t sizeEstimate,
                   int64_t maxOutput) {
   out.clear();
-  if (inSize < 0 || (inSize > 0 && in == nullptr)) throw EZlibError();
+  if (inSize < 0 || (inSize > 0 && in == nullptr)) throw EZlibError("no input buffer");
   const int64_t cap = EffectiveDecodeCap(maxOutput);
   const int64_t step = std::max<int64_t>(RoundUp256(inSize), 256);
   int64_t start = sizeEstimate > 0 ? sizeEstimate : step;
@@ -222,7 +222,7 @@ int InflateBuffer(const void* in, int64_t inSize, std::string& out, int64_t size
       if (rc == Z_STREAM_END) break;
       // Anything but progress is a failure: corrupt data, a stream cut short (no progress
       // possible) and a stream that asks for a preset dictionary alike.
-      if (rc != Z_OK) throw EZlibError();
+      if (rc != Z_OK) throw EZlibError(rc == Z_BUF_ERROR ? "data cut short" : "corrupt data");
     }
   } catch (...) {
     inflateEnd(&zs);

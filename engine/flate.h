@@ -16,17 +16,11 @@
 #include <string>
 
 #include "engine/decode_limits.h"
-#include "engine/pdf_errors.h"
+#include "engine/errors.h"
 
 struct z_stream_s;
 
 namespace kestrane {
-
-// A zlib error; it carries an empty message.
-class EZlibError : public EPdfError {
- public:
-  EZlibError() : EPdfError("") {}
-};
 
 // The compression levels a caller can select (none, fastest, zlib's default, best).
 enum class TZCompressionLevel { None, Fastest, Default, Max };

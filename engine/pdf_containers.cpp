@@ -5,7 +5,7 @@
 
 #include "engine/filter_chain.h"
 #include "engine/flate.h"
-#include "engine/pdf_errors.h"
+#include "engine/errors.h"
 #include "engine/pdf_structure.h"
 
 namespace kestrane {

@@ -4,7 +4,7 @@
 
 #include "engine/block_writer.h"
 #include "engine/pdf_document.h"
-#include "engine/pdf_errors.h"
+#include "engine/errors.h"
 #include "engine/pdf_number.h"
 #include "engine/wide_file_stream.h"
 #include "platform/atomic_file_writer.h"

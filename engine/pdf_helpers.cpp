@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "engine/pdf_errors.h"
+#include "engine/errors.h"
 
 namespace kestrane {
 

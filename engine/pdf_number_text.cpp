@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "engine/pdf_errors.h"
+#include "engine/errors.h"
 
 namespace kestrane {
 

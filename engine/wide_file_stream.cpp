@@ -1,6 +1,6 @@
 #include "engine/wide_file_stream.h"
 
-#include "engine/pdf_errors.h"
+#include "engine/errors.h"
 #include "engine/wide_file_functions.h"
 
 namespace kestrane {

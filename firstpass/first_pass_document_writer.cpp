@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "engine/block_writer.h"
-#include "engine/pdf_errors.h"
+#include "engine/errors.h"
 #include "engine/pdf_number.h"
 #include "engine/wide_file_stream.h"
 #include "firstpass/first_pass_document.h"

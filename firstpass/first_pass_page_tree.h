@@ -10,7 +10,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "engine/pdf_errors.h"
+#include "engine/errors.h"
 #include "engine/pdf_painter.h"
 
 namespace kestrane {
@@ -22,12 +22,6 @@ class TPDFStructure;
 }  // namespace kestrane
 
 namespace kestrane::firstpass {
-
-// A page cache that no longer matches the tree.
-class EAssertionFailed : public EPdfError {
- public:
-  explicit EAssertionFailed(const std::string& what) : EPdfError(what) {}
-};
 
 class TFirstPassPageTree {
  public:

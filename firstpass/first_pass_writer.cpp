@@ -7,7 +7,7 @@
 
 #include "engine/pdf_date.h"
 #include "engine/md5_digest.h"
-#include "engine/pdf_errors.h"
+#include "engine/errors.h"
 #include "engine/wide_file_functions.h"
 #include "firstpass/image_page_counter.h"
 #include "firstpass/info_text_encoding.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/pdf_errors.h"
+#include "engine/errors.h"
 
 namespace kestrane::firstpass {
 
@@ -15,12 +15,6 @@ namespace kestrane::firstpass {
 class TCollectionObject {
  public:
   virtual ~TCollectionObject() = default;
-};
-
-// A duplicate text in a sorted collection that refuses duplicates.
-class EListError : public EPdfError {
- public:
-  explicit EListError(const std::string& what) : EPdfError(what) {}
 };
 
 class TWideStringCollection {

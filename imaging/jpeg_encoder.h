@@ -7,18 +7,13 @@
 
 #include <cstdint>
 #include <memory>
-#include <stdexcept>
+#include "engine/errors.h"
 #include <string>
 
 #include "engine/stream.h"
 #include "imaging/bitmap.h"
 
 namespace kestrane {
-
-class EJPEGError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
 
 // The compressed form: shared between encoder objects that were assigned from each other.
 struct TJPEGData {

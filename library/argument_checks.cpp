@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "engine/pdf_errors.h"
+#include "engine/errors.h"
 #include "engine/pdf_number_text.h"
 #include "library/engine_facade.h"
 #include "library/page_count.h"

@@ -9,7 +9,8 @@
 namespace kestrane {
 
 // Checks and normalises the arguments into `state`. Answers 0 when the conversion may go on,
-// else the KESTRANE_* result code that ends the call (9001 to 9006, 9011).
+// else the KESTRANE_* result code that ends the call (source missing, bad colour, bad target,
+// bad extension, page beyond, too many pages, no room).
 int CheckConversionArguments(const VorlentaArguments& arguments, ConversionState& state);
 
 // Path pieces: the text after the last "/", "\" or ":"; the extension from the file name's

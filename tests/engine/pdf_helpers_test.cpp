@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "engine/pdf_errors.h"
+#include "engine/errors.h"
 
 namespace kestrane {
 namespace {

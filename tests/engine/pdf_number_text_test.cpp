@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/pdf_errors.h"
+#include "engine/errors.h"
 
 namespace kestrane {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <fstream>
 
-#include "engine/pdf_errors.h"
+#include "engine/errors.h"
 #include "platform/utf.h"
 #include "support/temp_folder.h"
 

@@ -1,0 +1,85 @@
+// The failures of the library, in one place: the kinds of failure a caller can act on, a
+// failure record (kind and message) that readers and loaders answer instead of a bare false,
+// and the exceptions raised inside the library. Every exception derives from EPdfError (a
+// std::runtime_error) and carries a message; they are caught where a piece can recover (a
+// reader turns one into "no image", a document load into "not loaded") and, for anything
+// else, at the two exports, which answer a result code.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+namespace kestrane {
+
+// What went wrong, in kinds a caller can act on.
+enum class FailureKind : uint8_t {
+  None,           // no failure
+  NoFile,         // no such file, or it cannot be opened or read
+  UnknownFormat,  // the bytes are not of a format the library reads
+  Truncated,      // the data ends before what it announces
+  Malformed,      // the data contradicts its format or itself
+  Unsupported,    // a valid feature the library does not read
+  TooLarge,       // beyond a size limit (decoded bitmap, decoded bytes)
+  OutOfMemory,    // memory for an allowed size could not be had
+  WriteFailed,    // a file could not be created or written
+  EncryptFailed,  // encryption could not be applied
+  Internal,       // a fault of the library itself
+};
+
+// A failure with its reason, for tests and logs; `kind` None means success.
+struct Failure {
+  FailureKind kind = FailureKind::None;
+  std::string message;
+
+  explicit operator bool() const { return kind != FailureKind::None; }
+};
+
+// The base of every exception the library raises.
+class EPdfError : public std::runtime_error {
+ public:
+  explicit EPdfError(const std::string& what, FailureKind kind = FailureKind::Malformed)
+      : std::runtime_error(what), kind_(kind) {}
+  FailureKind Kind() const { return kind_; }
+
+ private:
+  FailureKind kind_;
+};
+
+// A text that should hold a number (or another value) does not.
+class EConvertError : public EPdfError {
+ public:
+  explicit EConvertError(const std::string& what) : EPdfError(what) {}
+};
+
+// A failure reported by the operating system (a file that cannot be sized, ...).
+class EOSError : public EPdfError {
+ public:
+  explicit EOSError(const std::string& what) : EPdfError(what, FailureKind::NoFile) {}
+};
+
+// A zlib error: corrupt, truncated or dictionary-bound data, or a failed compression.
+class EZlibError : public EPdfError {
+ public:
+  explicit EZlibError(const std::string& what) : EPdfError("zlib: " + what) {}
+};
+
+// A bitmap that could not be compressed as a JPEG file.
+class EJPEGError : public EPdfError {
+ public:
+  explicit EJPEGError(const std::string& what) : EPdfError("JPEG: " + what, FailureKind::Internal) {}
+};
+
+// A duplicate text in a sorted string list that refuses duplicates.
+class EListError : public EPdfError {
+ public:
+  explicit EListError(const std::string& what) : EPdfError(what, FailureKind::Internal) {}
+};
+
+// An internal consistency check that failed (a page cache that no longer matches its tree).
+class EAssertionFailed : public EPdfError {
+ public:
+  explicit EAssertionFailed(const std::string& what) : EPdfError(what, FailureKind::Internal) {}
+};
+
+}  // namespace kestrane
