@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <new>
 #include <stdexcept>
 #include <string>
 
@@ -81,5 +82,27 @@ class EAssertionFailed : public EPdfError {
  public:
   explicit EAssertionFailed(const std::string& what) : EPdfError(what, FailureKind::Internal) {}
 };
+
+// Runs `work` and answers no failure; when it raises what broken or hostile input can cause
+// (the library's own exceptions, a checked read out of range, a text that is not a number, a
+// size too large to hold or to allocate), answers that failure instead. Any other exception
+// passes through.
+template <typename Work>
+Failure CatchInputFailure(Work&& work) {
+  try {
+    work();
+    return {};
+  } catch (const EPdfError& e) {
+    return {e.Kind(), e.what()};
+  } catch (const std::out_of_range& e) {
+    return {FailureKind::Truncated, e.what()};
+  } catch (const std::invalid_argument& e) {
+    return {FailureKind::Malformed, e.what()};
+  } catch (const std::length_error& e) {
+    return {FailureKind::TooLarge, e.what()};
+  } catch (const std::bad_alloc&) {
+    return {FailureKind::OutOfMemory, "out of memory"};
+  }
+}
 
 }  // namespace kestrane

@@ -57,6 +57,27 @@ uInt OfferOutput(z_stream& zs, std::string& out, int64_t used) {
   return zs.avail_out;
 }
 
+// Ends a zlib stream and empties the output when the work on it is left by an exception.
+class UnwindGuard {
+ public:
+  UnwindGuard(z_stream& stream, int (*end)(z_streamp), std::string& out) : stream_(stream), end_(end), out_(out) {}
+  UnwindGuard(const UnwindGuard&) = delete;
+  UnwindGuard& operator=(const UnwindGuard&) = delete;
+  ~UnwindGuard() {
+    if (done_) return;
+    end_(&stream_);
+    out_.clear();
+    out_.shrink_to_fit();
+  }
+  void Done() { done_ = true; }
+
+ private:
+  z_stream& stream_;
+  int (*end_)(z_streamp);
+  std::string& out_;
+  bool done_ = false;
+};
+
 }  // namespace
 
 int ZDeflateInit(z_stream_s& stream, int level) { return deflateInit(&stream, level); }
@@ -207,7 +228,8 @@ int InflateBuffer(const void* in, int64_t inSize, std::string& out, int64_t size
   ZDecompressCheck(ZInflateInit(zs));
   InputFeeder input{static_cast<const Bytef*>(in), inSize};
   int64_t used = 0;
-  try {
+  {
+    UnwindGuard guard(zs, inflateEnd, out);
     out.resize(static_cast<size_t>(start));
     for (;;) {
       input.Refill(zs);
@@ -224,11 +246,7 @@ int InflateBuffer(const void* in, int64_t inSize, std::string& out, int64_t size
       // possible) and a stream that asks for a preset dictionary alike.
       if (rc != Z_OK) throw EZlibError(rc == Z_BUF_ERROR ? "data cut short" : "corrupt data");
     }
-  } catch (...) {
-    inflateEnd(&zs);
-    out.clear();
-    out.shrink_to_fit();
-    throw;
+    guard.Done();
   }
   inflateEnd(&zs);
   out.resize(static_cast<size_t>(used));
@@ -249,20 +267,16 @@ std::string DecompressString(const std::string& data, int64_t maxOutput) {
 
 std::string DeflateString(const std::string& data) {
   if (data.empty()) return {};
-  try {
-    return CompressString(data, TZCompressionLevel::Default);
-  } catch (...) {
-    return {};
-  }
+  std::string out;
+  if (CatchInputFailure([&] { out = CompressString(data, TZCompressionLevel::Default); })) return {};
+  return out;
 }
 
 std::string InflateString(const std::string& data, int64_t maxOutput) {
   if (data.empty()) return {};
-  try {
-    return DecompressString(data, maxOutput);
-  } catch (...) {
-    return {};
-  }
+  std::string out;
+  if (CatchInputFailure([&] { out = DecompressString(data, maxOutput); })) return {};
+  return out;
 }
 
 }  // namespace kestrane

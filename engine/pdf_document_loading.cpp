@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "engine/errors.h"
 #include "engine/pdf_document.h"
 #include "engine/pdf_page_tree.h"
 #include "engine/pdf_parser.h"
@@ -90,13 +91,14 @@ bool TPDFDocument::LoadFromFile(const std::u16string& name) {
 
 bool TPDFDocument::LoadFromStream(TStream& stream) {
   std::string data;
-  try {
+  const Failure failure = CatchInputFailure([&] {
     const int64_t size = stream.Size();
     if (size > 0 && stream.Seek(0, SeekOrigin::Begin) == 0) {
       data.resize(static_cast<size_t>(size));
       data.resize(static_cast<size_t>(std::max<int64_t>(0, stream.Read(data.data(), size))));
     }
-  } catch (...) {
+  });
+  if (failure) {
     Clear();
     return false;
   }
@@ -105,7 +107,7 @@ bool TPDFDocument::LoadFromStream(TStream& stream) {
 
 bool TPDFDocument::LoadFromString(const std::string& text) {
   bool ok = false;
-  try {
+  const Failure failure = CatchInputFailure([&] {
     // Junk before the header: the offsets count from the "%PDF-" or from the start of the
     // file. The base at which the last section really begins is tried first.
     const size_t header = text.find("%PDF-", 1);
@@ -122,9 +124,8 @@ bool TPDFDocument::LoadFromString(const std::string& text) {
       source_text = cut ? text.substr(header) : text;
       ok = ParseSource();
     }
-  } catch (...) {
-    ok = false;
-  }
+  });
+  if (failure) ok = false;
   if (!ok) {
     Clear();
     object_stream_cache_.clear();

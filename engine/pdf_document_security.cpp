@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/aes.h"
+#include "engine/errors.h"
 #include "engine/pdf_containers.h"
 #include "engine/pdf_document.h"
 #include "engine/pdf_security_handler.h"
@@ -110,7 +111,7 @@ bool TransformObject(Cipher cipher, const std::string& key, TPDFObject* object) 
 
 // A copy of a direct object made of fresh containers and strings; other values are shared.
 TPDFObject* CopyDirect(TPDFStructure& store, TPDFObject* object, int depth) {
-  if (!object || depth > kMaxDepth) throw std::runtime_error("object nested too deeply");
+  if (!object || depth > kMaxDepth) throw EPdfError("object nested too deeply");
   switch (object->Kind()) {
     case TPDFKind::String: {
       auto* string = static_cast<TPDFString*>(object);
@@ -143,7 +144,7 @@ class SharedObjectSplitter {
   // Answers the object to keep in place of object (itself or its copy).
   TPDFObject* Visit(TPDFObject* object, int owner, int depth) {
     if (!object) return object;
-    if (depth > kMaxDepth) throw std::runtime_error("object nested too deeply");
+    if (depth > kMaxDepth) throw EPdfError("object nested too deeply");
     const TPDFKind kind = object->Kind();
     if (kind != TPDFKind::String && kind != TPDFKind::Array && kind != TPDFKind::Dictionary &&
         kind != TPDFKind::Stream)

@@ -83,11 +83,8 @@ struct PlainAgain {
   PlainAgain& operator=(const PlainAgain&) = delete;
   ~PlainAgain() {
     if (!object) return;
-    try {
-      object->DecryptOnce();
-    } catch (...) {
-      // The object stays encrypted and unmarked, which the next save writes as it is.
-    }
+    // On failure the object stays encrypted and unmarked, which the next save writes as it is.
+    CatchInputFailure([this] { object->DecryptOnce(); });
   }
 };
 

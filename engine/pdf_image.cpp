@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/errors.h"
 #include "engine/pdf_structure.h"
 
 namespace kestrane {
@@ -19,11 +20,7 @@ bool IsDecodeOfMask(TPDFObject* decode) {
   auto* array = As<TPDFArray>(decode);
   if (!array) return true;
   std::string text;
-  try {
-    text = array->ToText();
-  } catch (...) {
-    return false;
-  }
+  if (CatchInputFailure([&] { text = array->ToText(); })) return false;
   return text == "[ 0 1 ]" || text == "[ 1 0 ]";
 }
 

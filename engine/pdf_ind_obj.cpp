@@ -3,6 +3,7 @@
 #include <exception>
 #include <string_view>
 
+#include "engine/errors.h"
 #include "engine/pdf_document.h"
 #include "engine/pdf_parser.h"
 
@@ -106,12 +107,11 @@ bool TPDFIndObj::FindStreamData(const std::string& rest, size_t dictionary_end, 
     length_value = nullptr;
     if (length_resolution_depth < 8) {
       ++length_resolution_depth;
-      try {
+      const Failure failure = CatchInputFailure([&] {
         if (TPDFIndObj* target = document_->FindObject(reference->RefNumber(), reference->RefGeneration()))
           length_value = target->Value();
-      } catch (...) {
-        length_value = nullptr;
-      }
+      });
+      if (failure) length_value = nullptr;
       --length_resolution_depth;
     }
   }

@@ -15,11 +15,7 @@ TPDFStructure::~TPDFStructure() {
 
 void TPDFStructure::FreeAll() {
   for (TPDFObject* object : objects_) {
-    if (!object) continue;
-    try {
-      delete object;
-    } catch (...) {
-    }
+    delete object;
   }
   for (TPDFObject* object : released_) delete object;
   objects_.clear();

@@ -200,13 +200,12 @@ std::string TFirstPassWriter::SaveToString() {
 }
 
 int TFirstPassWriter::GetImagePageCount(const std::u16string& file_name) {
-  try {
+  int count = 0;
+  const Failure failure = CatchInputFailure([&] {
     std::string path;
-    if (!WideFileExists(file_name) || !platform::Utf16ToUtf8(file_name, path)) return 0;
-    return CountImagePages(path);
-  } catch (...) {
-    return 0;
-  }
+    if (WideFileExists(file_name) && platform::Utf16ToUtf8(file_name, path)) count = CountImagePages(path);
+  });
+  return failure ? 0 : count;
 }
 
 int TFirstPassWriter::SelectDocument(TFirstPassDocument* document) {

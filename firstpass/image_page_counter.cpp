@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "engine/errors.h"
 #include "engine/wide_file_stream.h"
 #include "imaging/dib_decoder.h"
 #include "imaging/image_type.h"
@@ -27,35 +28,37 @@ bool PngLoads(const std::string& d) {
   return reader.Usable();
 }
 
+int CountPagesOf(const std::string& path) {
+  if (!platform::IsRegularFile(path)) return 0;
+  TWideFileStream stream(platform::OpenExistingFile(path, platform::FileAccess::Read));
+  const int format = DetectImageFormat(stream);
+  if (format == kImageGif) return 1;  // the frames of an animated GIF are not counted
+  if (format != kImageJpeg && format != kImageBmp && format != kImageTiff && format != kImagePng) return 0;
+  std::string data;
+  if (!ReadImageStream(stream, data)) return 0;
+  switch (format) {
+    case kImageJpeg: {
+      TJPEGHeaderInfo info;
+      return ParseJPEGHeader(data, info) ? 1 : 0;
+    }
+    case kImageBmp:
+      return BmpLoads(data) ? 1 : 0;
+    case kImagePng:
+      return PngLoads(data) ? 1 : 0;
+    default: {
+      TPDFTIFF tiff;
+      tiff.LoadFromString(std::move(data));
+      return tiff.PageCount;
+    }
+  }
+}
+
 }  // namespace
 
 int CountImagePages(const std::string& path) {
-  try {
-    if (!platform::IsRegularFile(path)) return 0;
-    TWideFileStream stream(platform::OpenExistingFile(path, platform::FileAccess::Read));
-    const int format = DetectImageFormat(stream);
-    if (format == kImageGif) return 1;  // the frames of an animated GIF are not counted
-    if (format != kImageJpeg && format != kImageBmp && format != kImageTiff && format != kImagePng) return 0;
-    std::string data;
-    if (!ReadImageStream(stream, data)) return 0;
-    switch (format) {
-      case kImageJpeg: {
-        TJPEGHeaderInfo info;
-        return ParseJPEGHeader(data, info) ? 1 : 0;
-      }
-      case kImageBmp:
-        return BmpLoads(data) ? 1 : 0;
-      case kImagePng:
-        return PngLoads(data) ? 1 : 0;
-      default: {
-        TPDFTIFF tiff;
-        tiff.LoadFromString(std::move(data));
-        return tiff.PageCount;
-      }
-    }
-  } catch (...) {
-    return 0;
-  }
+  int count = 0;
+  if (CatchInputFailure([&] { count = CountPagesOf(path); })) return 0;
+  return count;
 }
 
 }  // namespace kestrane

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/errors.h"
 #include "imaging/bitmap_samples.h"
 #include "imaging/dib_decoder.h"
 #include "imaging/image_type.h"
@@ -9,16 +10,16 @@
 namespace kestrane {
 
 bool ReadBmp(TPDFImage& image, TStream& stream, int) {
-  try {
+  bool loaded = false;
+  const Failure failure = CatchInputFailure([&] {
     std::string data;
-    if (!ReadImageStream(stream, data)) return false;
+    if (!ReadImageStream(stream, data)) return;
     TBitmap bitmap;
-    if (!DecodeBmpFile(data, bitmap)) return false;
+    if (!DecodeBmpFile(data, bitmap)) return;
     data = std::string();
-    return LoadFromBitmap(image, bitmap, nullptr, false);
-  } catch (...) {
-    return false;
-  }
+    loaded = LoadFromBitmap(image, bitmap, nullptr, false);
+  });
+  return !failure && loaded;
 }
 
 }  // namespace kestrane

@@ -4,6 +4,7 @@
 #include <functional>
 #include <iterator>
 
+#include "engine/errors.h"
 #include "engine/md5_digest.h"
 #include "engine/pdf_document.h"
 #include "engine/pdf_number_text.h"
@@ -101,14 +102,14 @@ std::shared_ptr<TPDFImage> AddImage(TPDFDocument& document, TStream& stream, int
 }
 
 std::shared_ptr<TPDFImage> AddImageFromFile(TPDFDocument& document, const std::u16string& name, int index) {
-  try {
-    if (!WideFileExists(name)) return nullptr;
+  std::shared_ptr<TPDFImage> image;
+  const Failure failure = CatchInputFailure([&] {
+    if (!WideFileExists(name)) return;
     std::unique_ptr<TWideFileStream> stream = OpenWideFileStream(name, kReadShared);
-    if (!stream || !stream->IsOpen()) return nullptr;
-    return AddImage(document, *stream, index, document.compress_images);
-  } catch (...) {
-    return nullptr;
-  }
+    if (!stream || !stream->IsOpen()) return;
+    image = AddImage(document, *stream, index, document.compress_images);
+  });
+  return failure ? nullptr : image;
 }
 
 }  // namespace kestrane

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <stdexcept>
 #include <vector>
 
 #include <jpeglib.h>
@@ -31,10 +32,13 @@ struct TJPEGDestination {
 };
 
 bool AppendFlushed(TJPEGDestination* dest, size_t count) {
+  // Called from inside libjpeg: nothing may propagate through its frames.
   try {
     dest->out->append(reinterpret_cast<const char*>(dest->buffer), count);
     return true;
-  } catch (...) {
+  } catch (const std::bad_alloc&) {
+    return false;
+  } catch (const std::length_error&) {
     return false;
   }
 }

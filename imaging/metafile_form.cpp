@@ -2,6 +2,7 @@
 // metafile player of its own, stored Flate-compressed.
 #include <cmath>
 
+#include "engine/errors.h"
 #include "engine/pdf_containers.h"
 #include "engine/pdf_image.h"
 #include "engine/pdf_structure.h"
@@ -70,13 +71,12 @@ bool LoadMetafile(TPDFImage& image, const std::string& file) {
 }
 
 bool ReadMetafile(TPDFImage& image, TStream& stream, int) {
-  try {
+  bool loaded = false;
+  const Failure failure = CatchInputFailure([&] {
     std::string data;
-    if (!ReadImageStream(stream, data)) return false;
-    return LoadMetafile(image, data);
-  } catch (...) {
-    return false;
-  }
+    loaded = ReadImageStream(stream, data) && LoadMetafile(image, data);
+  });
+  return !failure && loaded;
 }
 
 }  // namespace kestrane

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "engine/errors.h"
 #include "engine/pdf_containers.h"
 #include "engine/pdf_helpers.h"
 #include "engine/pdf_number_text.h"
@@ -105,11 +106,8 @@ void TPDFMetafile::PlayRecords(std::string_view emf) {
 
 bool TPDFMetafile::PlayRecord(std::string_view record) {
   ++record_number_;
-  try {
-    Dispatch(TEmfRecord(record));
-  } catch (...) {
-    // The record ends here; what it stored so far stays.
-  }
+  // A broken record ends where it breaks; what it stored so far stays.
+  CatchInputFailure([&] { Dispatch(TEmfRecord(record)); });
   return true;
 }
 

@@ -1,5 +1,6 @@
 #include "imaging/tiff_page_source.h"
 
+#include "engine/errors.h"
 #include "engine/pdf_document.h"
 #include "engine/wide_file_functions.h"
 #include "engine/wide_file_stream.h"
@@ -15,30 +16,27 @@ constexpr uint32_t kReadShared = 0x20;  // read access, others may read
 
 bool TTiffPageSource::Open(const std::u16string& name) {
   open_ = false;
-  try {
-    if (!WideFileExists(name)) return false;
+  const Failure failure = CatchInputFailure([&] {
+    if (!WideFileExists(name)) return;
     std::unique_ptr<TWideFileStream> stream = OpenWideFileStream(name, kReadShared);
-    if (!stream || !stream->IsOpen() || DetectImageFormat(*stream) != kImageTiff) return false;
+    if (!stream || !stream->IsOpen() || DetectImageFormat(*stream) != kImageTiff) return;
     stream->Seek(0, SeekOrigin::Begin);
     open_ = tiff_.LoadFromStream(*stream);
-  } catch (...) {
-    open_ = false;
-  }
+  });
+  if (failure) open_ = false;
   return open_;
 }
 
 std::shared_ptr<TPDFImage> TTiffPageSource::AddPage(TPDFDocument& document, int page_number) {
   if (!open_) return nullptr;
-  try {
-    auto image = AddImageWith(document, document.compress_images,
-                              [&](TPDFImage& page) { return ReadTiffImagePage(page, tiff_, page_number); });
-    // The decoded samples of the page are not needed once they are stored.
-    tiff_.Bitmap = TTiffBitmap();
-    return image;
-  } catch (...) {
-    tiff_.Bitmap = TTiffBitmap();
-    return nullptr;
-  }
+  std::shared_ptr<TPDFImage> image;
+  const Failure failure = CatchInputFailure([&] {
+    image = AddImageWith(document, document.compress_images,
+                         [&](TPDFImage& page) { return ReadTiffImagePage(page, tiff_, page_number); });
+  });
+  // The decoded samples of the page are not needed once they are stored.
+  tiff_.Bitmap = TTiffBitmap();
+  return failure ? nullptr : image;
 }
 
 }  // namespace kestrane

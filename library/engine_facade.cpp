@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/errors.h"
 #include "engine/pdf_date.h"
 #include "engine/pdf_document.h"
 #include "engine/pdf_font.h"
@@ -89,11 +90,8 @@ int TEngineFacade::LoadFromFile(const std::string& file_name) {
   if (name.empty() || !WideFileExists(name)) return 0;
   auto document = std::make_unique<TPDFDocument>();
   document->password_to_try = kPasswordMarker;
-  try {
-    if (!document->LoadFromFile(name)) return 0;
-  } catch (...) {
-    return 0;
-  }
+  bool loaded = false;
+  if (CatchInputFailure([&] { loaded = document->LoadFromFile(name); }) || !loaded) return 0;
   document->file_name = name;
   documents_.push_back(std::move(document));
   SelectDocument(documents_.back().get());
@@ -104,11 +102,8 @@ int TEngineFacade::LoadFromStream(TStream& stream) {
   LastErrorCode = 0;
   auto document = std::make_unique<TPDFDocument>();
   document->password_to_try = kPasswordMarker;
-  try {
-    if (!document->LoadFromStream(stream)) return 0;
-  } catch (...) {
-    return 0;
-  }
+  bool loaded = false;
+  if (CatchInputFailure([&] { loaded = document->LoadFromStream(stream); }) || !loaded) return 0;
   documents_.push_back(std::move(document));
   SelectDocument(documents_.back().get());
   return 1;
@@ -120,11 +115,9 @@ int TEngineFacade::SaveToFile(const std::string& file_name) {
   if (name.empty()) return 0;
   // The information of an encrypted document cannot change.
   if (document_->EncryptionState() == 0) document_->SetInfoWide("ModDate", Widen(PdfDateString().c_str()));
-  try {
-    return document_->SaveToFile(name) ? 1 : 0;
-  } catch (...) {
-    return 0;
-  }
+  bool saved = false;
+  if (CatchInputFailure([&] { saved = document_->SaveToFile(name); })) return 0;
+  return saved ? 1 : 0;
 }
 
 int TEngineFacade::SelectDocument(TPDFDocument* document) {
@@ -316,14 +309,11 @@ int TEngineFacade::SelectImage(TPDFImage* image) {
 TPDFImage* TEngineFacade::AddImageFromFile(const std::string& file_name, int index) {
   const std::u16string name = DecodeFileName(file_name);
   if (name.empty() || !WideFileExists(name)) return nullptr;
-  try {
-    std::shared_ptr<TPDFImage> image = kestrane::AddImageFromFile(*document_, name, index);
-    if (!image) return nullptr;
-    image_ = image.get();
-    return image_;
-  } catch (...) {
+  std::shared_ptr<TPDFImage> image;
+  if (CatchInputFailure([&] { image = kestrane::AddImageFromFile(*document_, name, index); }) || !image)
     return nullptr;
-  }
+  image_ = image.get();
+  return image_;
 }
 
 int TEngineFacade::OpenTiffPages(const std::string& file_name) {
@@ -338,14 +328,10 @@ int TEngineFacade::OpenTiffPages(const std::string& file_name) {
 
 TPDFImage* TEngineFacade::AddTiffPage(int page_number) {
   if (!tiff_pages_) return nullptr;
-  try {
-    std::shared_ptr<TPDFImage> image = tiff_pages_->AddPage(*document_, page_number);
-    if (!image) return nullptr;
-    image_ = image.get();
-    return image_;
-  } catch (...) {
-    return nullptr;
-  }
+  std::shared_ptr<TPDFImage> image;
+  if (CatchInputFailure([&] { image = tiff_pages_->AddPage(*document_, page_number); }) || !image) return nullptr;
+  image_ = image.get();
+  return image_;
 }
 
 void TEngineFacade::CloseTiffPages() { tiff_pages_.reset(); }
