@@ -18,6 +18,7 @@
 #include "imaging/jpeg_image.h"
 #include "imaging/pdf_metafile.h"
 #include "imaging/png_reader.h"
+#include "imaging/refusal_reason.h"
 #include "imaging/tiff_image.h"
 #include "platform/clock_random.h"
 #include "platform/decimal_separator.h"
@@ -72,10 +73,21 @@ TImageReader ImageReaderFor(int format) {
 }
 
 bool LoadImageFromStream(TPDFImage& image, TStream& stream, int index) {
-  const TImageReader reader = ImageReaderFor(DetectImageFormat(stream));
-  if (!reader) return false;
+  return !LoadImageWithReason(image, stream, index);
+}
+
+Failure LoadImageWithReason(TPDFImage& image, TStream& stream, int index) {
+  const int format = DetectImageFormat(stream);
+  const TImageReader reader = ImageReaderFor(format);
+  if (!reader) return {FailureKind::UnknownFormat, "not an image of a known format"};
   stream.Seek(0, SeekOrigin::Begin);
-  return reader(image, stream, index) && image.Reference != nullptr;
+  bool loaded = false;
+  if (Failure raised = CatchInputFailure([&] { loaded = reader(image, stream, index); })) return raised;
+  if (loaded && image.Reference != nullptr) return {};
+  std::string data;
+  stream.Seek(0, SeekOrigin::Begin);
+  if (!ReadImageStream(stream, data)) return {FailureKind::NoFile, "the file cannot be read"};
+  return RefusalReason(format, data);
 }
 
 std::string NewImageResourceName(TPDFDocument& document) {
@@ -101,15 +113,31 @@ std::shared_ptr<TPDFImage> AddImage(TPDFDocument& document, TStream& stream, int
                       [&](TPDFImage& image) { return LoadImageFromStream(image, stream, index); });
 }
 
-std::shared_ptr<TPDFImage> AddImageFromFile(TPDFDocument& document, const std::u16string& name, int index) {
+std::shared_ptr<TPDFImage> AddImageFromFile(TPDFDocument& document, const std::u16string& name, int index,
+                                            Failure* why) {
   std::shared_ptr<TPDFImage> image;
-  const Failure failure = CatchInputFailure([&] {
-    if (!WideFileExists(name)) return;
+  Failure refused;
+  const Failure raised = CatchInputFailure([&] {
+    if (!WideFileExists(name)) {
+      refused = {FailureKind::NoFile, "no such file"};
+      return;
+    }
     std::unique_ptr<TWideFileStream> stream = OpenWideFileStream(name, kReadShared);
-    if (!stream || !stream->IsOpen()) return;
-    image = AddImage(document, *stream, index, document.compress_images);
+    if (!stream || !stream->IsOpen()) {
+      refused = {FailureKind::NoFile, "the file cannot be opened"};
+      return;
+    }
+    image = AddImageWith(document, document.compress_images, [&](TPDFImage& loading) {
+      refused = LoadImageWithReason(loading, *stream, index);
+      return !refused;
+    });
   });
-  return failure ? nullptr : image;
+  if (raised) {
+    image = nullptr;
+    refused = raised;
+  }
+  if (why) *why = refused;
+  return image;
 }
 
 }  // namespace kestrane

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/errors.h"
 #include "engine/pdf_image.h"
 #include "engine/stream.h"
 
@@ -25,6 +26,10 @@ TImageReader ImageReaderFor(int format);
 // Builds the image's XObject from the stream (positioned anywhere); true when it was built and
 // Reference is set.
 bool LoadImageFromStream(TPDFImage& image, TStream& stream, int index);
+// The same, answering why the image was not built: an unknown format, what the reader raised,
+// or the reason RefusalReason finds in the bytes of a file its reader refused. No failure when
+// the image was built.
+Failure LoadImageWithReason(TPDFImage& image, TStream& stream, int index);
 
 // A new resource name for an image of the document: "RiruvAZIIm" and eight lower-case
 // hexadecimal digits. Moves the document's name counter on.
@@ -39,7 +44,9 @@ std::shared_ptr<TPDFImage> AddImageWith(TPDFDocument& document, int compress,
                                         const std::function<bool(TPDFImage&)>& load);
 
 // AddImage on the named file with the document's image-compression switch; nullptr when no
-// such file exists, it cannot be opened or read, or anything goes wrong while loading.
-std::shared_ptr<TPDFImage> AddImageFromFile(TPDFDocument& document, const std::u16string& name, int index);
+// such file exists, it cannot be opened or read, or anything goes wrong while loading. `why`,
+// when given, receives the reason (no failure when the image was added).
+std::shared_ptr<TPDFImage> AddImageFromFile(TPDFDocument& document, const std::u16string& name, int index,
+                                            Failure* why = nullptr);
 
 }  // namespace kestrane
