@@ -170,7 +170,9 @@ std::string TPDFGIFDecoder::DecodeIndices(const TPDFGIFImageBlock& block, int64_
   lzw.MostSignificantFirst = false;
   lzw.EarlyChange = false;
   lzw.FirstWidth = block.CodeSize + 1;
-  lzw.ExpectedOutput = cap;
+  // Room for what the screen can show at most is taken at once (a hostile block may declare
+  // far more rows than the screen has; those grow only as their data decode).
+  lzw.ExpectedOutput = std::min<int64_t>(cap, int64_t{ScreenWidth} * ScreenHeight);
   std::string indices = lzw.Decompress(block.Data, cap);
   budget -= static_cast<int64_t>(indices.size());
   return indices;
