@@ -46,7 +46,7 @@ int CountPagesOf(const std::string& path) {
     case kImagePng:
       return PngLoads(data) ? 1 : 0;
     default: {
-      TPDFTIFF tiff;
+      TTiffReader tiff;
       tiff.LoadFromString(std::move(data));
       return tiff.PageCount;
     }

@@ -13,7 +13,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
-  kestrane::TPDFTIFF tiff;
+  kestrane::TTiffReader tiff;
   tiff.LoadFromString(std::string(reinterpret_cast<const char*>(data) + 1, size - 1));
   size_t touched = 0;
   for (int number = 1; number <= tiff.PageCount; ++number) {

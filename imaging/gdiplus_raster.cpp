@@ -41,7 +41,7 @@ void CompressBandRows(const TBitmap& band, int32_t rows, TDeflater& deflater) {
 bool LoadTIFFThroughGDIPlus(TPDFImage& image, TStream& stream, const TGDIPlusSettings& settings) {
   int32_t width = 0, height = 0;
   {
-    TPDFTIFF tiff;
+    TTiffReader tiff;
     stream.Seek(0, SeekOrigin::Begin);
     if (!tiff.LoadFromStream(stream)) return false;
     TTIFFPage first;

@@ -16,7 +16,7 @@
 #include "imaging/gif_decoder.h"
 #include "imaging/image_type.h"
 #include "imaging/jpeg_image.h"
-#include "imaging/pdf_metafile.h"
+#include "imaging/metafile_player.h"
 #include "imaging/png_reader.h"
 #include "imaging/refusal_reason.h"
 #include "imaging/tiff_image.h"

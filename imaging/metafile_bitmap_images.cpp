@@ -27,7 +27,7 @@ constexpr uint32_t kBlackness = 0x00, kDstInvert = 0x55, kPatInvert = 0x5A, kDst
 
 // "RiruvAZII" and the like followed by eight hexadecimal digits of a digest over the time, a
 // random byte, the record number and how many objects the player has made so far.
-std::string NewResourceName(const TPDFMetafile& player, const char* prefix) {
+std::string NewResourceName(const TMetafilePlayer& player, const char* prefix) {
   std::string text = PdfFloatToStr(platform::NowAsDays());
   text += static_cast<char>(platform::RandomInt(256));
   text += "MetaFile";
@@ -36,7 +36,7 @@ std::string NewResourceName(const TPDFMetafile& player, const char* prefix) {
   return prefix + MD5DigestToHex(MD5String(text)).substr(0, 8);
 }
 
-void FillBox(TPDFMetafile& player, COLORREF colour, double x, double y, double w, double h) {
+void FillBox(TMetafilePlayer& player, COLORREF colour, double x, double y, double w, double h) {
   TMetafilePainter& painter = player.Painter();
   const std::string saved = painter.FillColorText();
   painter.SetFillColor((colour & 0xFF) / 255.0, ((colour >> 8) & 0xFF) / 255.0, ((colour >> 16) & 0xFF) / 255.0);
@@ -46,7 +46,7 @@ void FillBox(TPDFMetafile& player, COLORREF colour, double x, double y, double w
 
 // The destination with the colour under the difference blend mode: white inverts it, the brush
 // colour of PATINVERT flips the channels where the brush has them.
-void InvertBox(TPDFMetafile& player, COLORREF colour, const TDest& d) {
+void InvertBox(TMetafilePlayer& player, COLORREF colour, const TDest& d) {
   TEMFGraphicState* state = FindOrMakeState(player, "Invert", 1);
   TMetafilePainter& painter = player.Painter();
   painter.SaveState();
@@ -64,7 +64,7 @@ std::string_view RecordPart(const TEmfRecord& r, uint64_t offset, uint64_t size)
 
 // ---- images ----
 
-TPDFImage* AddImage(TPDFMetafile& player, TBitmap& bitmap, bool lossless, bool colour_key) {
+TPDFImage* AddImage(TMetafilePlayer& player, TBitmap& bitmap, bool lossless, bool colour_key) {
   auto image = std::make_shared<TPDFImage>(player.object_store_, NewResourceName(player, kMetafileImageResourcePrefix));
   image->CompressImages = 1;
   bool loaded = false;
@@ -83,7 +83,7 @@ TPDFImage* AddImage(TPDFMetafile& player, TBitmap& bitmap, bool lossless, bool c
   return image.get();
 }
 
-void DrawAt(TPDFMetafile& player, const TPDFImage& image, const TDest& d) {
+void DrawAt(TMetafilePlayer& player, const TPDFImage& image, const TDest& d) {
   player.Painter().DrawImage(image, player.MapX(d.x, d.y), player.MapY(d.x, d.y), player.MapWidth(d.width),
                              player.MapHeight(d.height));
 }
@@ -107,7 +107,7 @@ bool ExtractAlpha(const TBitmap& bitmap, TBitmap& alpha) {
   return true;
 }
 
-void AttachAlphaMask(TPDFMetafile& player, TBitmap& alpha, TPDFImage& image) {
+void AttachAlphaMask(TMetafilePlayer& player, TBitmap& alpha, TPDFImage& image) {
   TPDFImage* soft = AddImage(player, alpha, true, false);
   if (!soft || !soft->Reference || !soft->Dictionary) return;
   // The colours are premultiplied by their alpha: blended with black.
@@ -115,7 +115,7 @@ void AttachAlphaMask(TPDFMetafile& player, TBitmap& alpha, TPDFImage& image) {
   image.SetImageMaskFromImage(soft->Reference->RefNumber(), soft->Reference->RefGeneration(), 2);
 }
 
-void AttachMask(TPDFMetafile& player, const TEmfRecord& r, const TRecordBitmapPlace& place, TPDFImage& image) {
+void AttachMask(TMetafilePlayer& player, const TEmfRecord& r, const TRecordBitmapPlace& place, TPDFImage& image) {
   TBitmap mask;
   if (!DecodeRecordBitmap(r, place, mask, nullptr)) return;
   if (mask.Format == TPixelFormat::Bits1) {
@@ -145,7 +145,7 @@ void AttachMask(TPDFMetafile& player, const TEmfRecord& r, const TRecordBitmapPl
 
 // ---- transparency states ----
 
-TEMFGraphicState* FindOrMakeState(TPDFMetafile& player, const char* created_by, double alpha) {
+TEMFGraphicState* FindOrMakeState(TMetafilePlayer& player, const char* created_by, double alpha) {
   for (auto it = player.created_states_.rbegin(); it != player.created_states_.rend(); ++it) {
     if ((*it)->CreatedBy == created_by && (*it)->Alpha == alpha) return it->get();
   }
@@ -176,7 +176,7 @@ TEMFGraphicState* FindOrMakeState(TPDFMetafile& player, const char* created_by, 
 
 // Paints the destination of a record that draws no bitmap. `test_brush` leaves out the box when
 // the brush would leave the destination as it is (BITBLT, STRETCHBLT, STRETCHDIBITS).
-void PaintWithoutSource(TPDFMetafile& player, uint32_t code, TDest d, bool test_brush) {
+void PaintWithoutSource(TMetafilePlayer& player, uint32_t code, TDest d, bool test_brush) {
   if (d.width < 0) d.x += d.width, d.width = -d.width;
   if (d.height < 0) d.y += d.height, d.height = -d.height;
   switch (code) {
@@ -202,7 +202,7 @@ void PaintWithoutSource(TPDFMetafile& player, uint32_t code, TDest d, bool test_
 // Decodes the record's bitmap, cuts the source rectangle and narrows the destination to the part
 // that was inside the bitmap, and recolours a one-bit bitmap by `code`. `bottom_origin`: the
 // source y of a bottom-up bitmap counts from its last row (the DIB records).
-bool PrepareBitmap(const TPDFMetafile& player, const TEmfRecord& r, const TRecordBitmapPlace& place, TSourceRect source,
+bool PrepareBitmap(const TMetafilePlayer& player, const TEmfRecord& r, const TRecordBitmapPlace& place, TSourceRect source,
                    bool bottom_origin, uint32_t code, TBitmap& bitmap, TDest& dest) {
   uint16_t bit_count = 0;
   if (source.width == 0 || source.height == 0) return false;

@@ -24,7 +24,7 @@ TRecordBitmapPlace PlaceAt(const TEmfRecord& r, uint64_t at) {
 
 // BITBLT, STRETCHBLT and STRETCHDIBITS: the operation decides the recolouring, the colour key
 // and whether the samples are kept exactly.
-void PlayBlt(TPDFMetafile& player, const TEmfRecord& r, const TDest& dest, uint32_t operation, TSourceRect source,
+void PlayBlt(TMetafilePlayer& player, const TEmfRecord& r, const TDest& dest, uint32_t operation, TSourceRect source,
              const TRecordBitmapPlace& place, bool dib) {
   const uint32_t code = Rop3Code(operation);
   TBitmap bitmap;
@@ -41,7 +41,7 @@ void PlayBlt(TPDFMetafile& player, const TEmfRecord& r, const TDest& dest, uint3
   DrawAt(player, *image, d);
 }
 
-void PlayMaskBlt(TPDFMetafile& player, const TEmfRecord& r) {
+void PlayMaskBlt(TMetafilePlayer& player, const TEmfRecord& r) {
   const TDest dest{double(r.I32(24)), double(r.I32(28)), double(r.I32(32)), double(r.I32(36))};
   const uint32_t code = Rop3Code(r.U32(40));
   const TSourceRect source{r.I32(44), r.I32(48), r.I32(32), r.I32(36)};
@@ -59,7 +59,7 @@ void PlayMaskBlt(TPDFMetafile& player, const TEmfRecord& r) {
 
 // PLGBLT: the source rectangle lands on the parallelogram whose upper-left, upper-right and
 // lower-left corners the record gives.
-void PlayPlgBlt(TPDFMetafile& player, const TEmfRecord& r) {
+void PlayPlgBlt(TMetafilePlayer& player, const TEmfRecord& r) {
   const double x0 = r.I32(24), y0 = r.I32(28), x1 = r.I32(32), y1 = r.I32(36), x2 = r.I32(40), y2 = r.I32(44);
   const TSourceRect source{r.I32(48), r.I32(52), r.I32(56), r.I32(60)};
   TBitmap bitmap;
@@ -88,7 +88,7 @@ void PlayPlgBlt(TPDFMetafile& player, const TEmfRecord& r) {
   painter.WriteLine("Q");
 }
 
-void PlayTransparentBlt(TPDFMetafile& player, const TEmfRecord& r) {
+void PlayTransparentBlt(TMetafilePlayer& player, const TEmfRecord& r) {
   const TDest dest{double(r.I32(24)), double(r.I32(28)), double(r.I32(32)), double(r.I32(36))};
   const COLORREF key = r.U32(40);
   const TSourceRect source{r.I32(44), r.I32(48), r.I32(100), r.I32(104)};
@@ -106,7 +106,7 @@ void PlayTransparentBlt(TPDFMetafile& player, const TEmfRecord& r) {
   DrawAt(player, *image, d);
 }
 
-void PlayAlphaBlend(TPDFMetafile& player, const TEmfRecord& r) {
+void PlayAlphaBlend(TMetafilePlayer& player, const TEmfRecord& r) {
   const TDest dest{double(r.I32(24)), double(r.I32(28)), double(r.I32(32)), double(r.I32(36))};
   const double alpha = ((r.U32(40) >> 16) & 0xFF) / 255.0;
   const TSourceRect source{r.I32(44), r.I32(48), r.I32(100), r.I32(104)};
@@ -133,7 +133,7 @@ void PlayAlphaBlend(TPDFMetafile& player, const TEmfRecord& r) {
 
 // SETDIBITSTODEVICE: the bitmap at its own size in reference-device pixels; the record may carry
 // only some of the bitmap's scan lines.
-void PlaySetDIBitsToDevice(TPDFMetafile& player, const TEmfRecord& r) {
+void PlaySetDIBitsToDevice(TMetafilePlayer& player, const TEmfRecord& r) {
   const XFORM& t = player.transform_;
   if (t.eM11 == 0 || t.eM22 == 0) return;
   const double pixel_x = double(player.header_transform_.eM11) * player.device_transform_.eM11 / t.eM11;
@@ -170,7 +170,7 @@ void PlaySetDIBitsToDevice(TPDFMetafile& player, const TEmfRecord& r) {
 
 }  // namespace
 
-bool PlayBitmapRecord(TPDFMetafile& player, const TEmfRecord& r) {
+bool PlayBitmapRecord(TMetafilePlayer& player, const TEmfRecord& r) {
   using T = EmfRecordType;
   switch (r.Kind()) {
     case T::BitBlt:

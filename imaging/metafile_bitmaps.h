@@ -15,7 +15,7 @@
 
 #include "engine/pdf_transparency.h"
 #include "imaging/bitmap.h"
-#include "imaging/pdf_metafile.h"
+#include "imaging/metafile_player.h"
 
 namespace kestrane {
 
@@ -46,12 +46,12 @@ bool DecodeRecordBitmap(const TEmfRecord& r, const TRecordBitmapPlace& place, TB
 bool CutBitmap(TBitmap& bitmap, TSourceRect& source);
 
 // Plays a bitmap record; false when the record is not one.
-bool PlayBitmapRecord(TPDFMetafile& player, const TEmfRecord& r);
+bool PlayBitmapRecord(TMetafilePlayer& player, const TEmfRecord& r);
 
 // Plays a GRADIENTFILL record of triangles (mode 2): each triangle is filled with small boxes
 // whose colour follows the vertex colours; a large record coarsens its boxes so that one record
 // writes at most kMaxTriangleBoxes of them.
 inline constexpr int64_t kMaxTriangleBoxes = 40000;
-void PlayTriangleGradient(TPDFMetafile& player, const TEmfRecord& r);
+void PlayTriangleGradient(TMetafilePlayer& player, const TEmfRecord& r);
 
 }  // namespace kestrane

@@ -1,11 +1,11 @@
 // The clipping records of the metafile player. Each clip opens a level ("q", the clipping path,
 // "W n"); a record that replaces the clipping closes the levels opened since the innermost
 // saved state, so that a "Q" never closes the "q" of a SAVEDC.
-#include "imaging/pdf_metafile.h"
+#include "imaging/metafile_player.h"
 
 namespace kestrane {
 
-void TPDFMetafile::CloseClipLevels() {
+void TMetafilePlayer::CloseClipLevels() {
   const int32_t floor = saved_states_.empty() ? 0 : saved_states_.back().second;
   if (clip_depth_ <= floor) return;
   const std::string state = painter_.StateToString();
@@ -20,7 +20,7 @@ namespace {
 
 // Adds the rectangle (l, t)-(rt, b) to the painter's path as a closed figure, mapped with the
 // drawing or the text mapping; the first figure starts the path.
-void AddRectangle(TPDFMetafile& m, double l, double t, double rt, double b, bool text_mapping, bool first) {
+void AddRectangle(TMetafilePlayer& m, double l, double t, double rt, double b, bool text_mapping, bool first) {
   auto x = [&](double px, double py) { return text_mapping ? m.MapTextX(px, py) : m.MapX(px, py); };
   auto y = [&](double px, double py) { return text_mapping ? m.MapTextY(px, py) : m.MapY(px, py); };
   TMetafilePainter& painter = m.Painter();
@@ -37,14 +37,14 @@ void AddRectangle(TPDFMetafile& m, double l, double t, double rt, double b, bool
 
 }  // namespace
 
-bool TPDFMetafile::OpenClipLevel() {
+bool TMetafilePlayer::OpenClipLevel() {
   if (clip_depth_ >= kMaxClipDepth) return false;
   ++clip_depth_;
   painter_.SaveState();
   return true;
 }
 
-void TPDFMetafile::DoIntersectClipRect(const TEmfRecord& r) {
+void TMetafilePlayer::DoIntersectClipRect(const TEmfRecord& r) {
   const int32_t l = r.I32(8), t = r.I32(12), rt = r.I32(16), b = r.I32(20);
   CloseClipLevels();
   if (l == 0 && t == 0 && rt == 0 && b == 0) return;
@@ -53,7 +53,7 @@ void TPDFMetafile::DoIntersectClipRect(const TEmfRecord& r) {
   painter_.ClipPath();
 }
 
-void TPDFMetafile::DoSelectClipPath(const TEmfRecord& r) {
+void TMetafilePlayer::DoSelectClipPath(const TEmfRecord& r) {
   const uint32_t mode = r.U32(8);
   if (mode != 1 && mode != 2 && mode != 5) return;
   if (mode == 5) CloseClipLevels();
@@ -65,7 +65,7 @@ void TPDFMetafile::DoSelectClipPath(const TEmfRecord& r) {
   }
 }
 
-void TPDFMetafile::DoExtSelectClipRgn(const TEmfRecord& r) {
+void TMetafilePlayer::DoExtSelectClipRgn(const TEmfRecord& r) {
   const uint32_t size = r.U32(8), mode = r.U32(12);
   if (mode == 5) CloseClipLevels();
   if (mode != 1 && mode != 2 && mode != 5) return;

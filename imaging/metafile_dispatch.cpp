@@ -1,16 +1,16 @@
 // The record dispatcher of the metafile player: one entry per record type, by the record's name.
-// Each family of records has its handlers in a file of its own (see pdf_metafile.h).
+// Each family of records has its handlers in a file of its own (see metafile_player.h).
 #include "engine/pdf_helpers.h"
 #include "imaging/metafile_bitmaps.h"
-#include "imaging/pdf_metafile.h"
+#include "imaging/metafile_player.h"
 
 namespace kestrane {
 
-void TPDFMetafile::LogUnknownRecord(uint32_t type) {
+void TMetafilePlayer::LogUnknownRecord(uint32_t type) {
   unsupported_records_.push_back(PdfIntToStr(record_number_) + " unknown iType " + PdfIntToStr(type));
 }
 
-void TPDFMetafile::Dispatch(const TEmfRecord& r) {
+void TMetafilePlayer::Dispatch(const TEmfRecord& r) {
   using T = EmfRecordType;
   switch (r.Kind()) {
     case T::Header:

@@ -12,7 +12,7 @@
 #include "engine/pdf_helpers.h"
 #include "engine/pdf_number_text.h"
 #include "engine/resource_prefixes.h"
-#include "imaging/pdf_metafile.h"
+#include "imaging/metafile_player.h"
 #include "platform/clock_random.h"
 #include "platform/utf.h"
 
@@ -55,7 +55,7 @@ std::vector<std::string> SplitBars(const std::string& text) {
 
 // "RiruvAZIF" and eight hexadecimal digits of a digest over the time, a random byte, the record
 // number and the number of fonts made so far.
-std::string NewFontResourceName(const TPDFMetafile& player) {
+std::string NewFontResourceName(const TMetafilePlayer& player) {
   std::string text = PdfFloatToStr(platform::NowAsDays());
   text += static_cast<char>(platform::RandomInt(256));
   text += "MetaFile";
@@ -112,7 +112,7 @@ std::string TMetafileFonts::FontName(const std::string& face, bool bold, bool it
   return name;
 }
 
-TMetafileFontFace& TMetafileFonts::Face(TPDFMetafile& player, const std::string& face, bool bold, bool italic,
+TMetafileFontFace& TMetafileFonts::Face(TMetafilePlayer& player, const std::string& face, bool bold, bool italic,
                                         int code_page) {
   const std::string name = FontName(face, bold, italic, code_page);
   std::unique_ptr<TMetafileFontFace>& entry = faces_[name];
@@ -151,12 +151,12 @@ const std::unordered_map<char16_t, uint8_t>& TMetafileFonts::CodePageBytes(int c
 
 // ---- the player's font records ----
 
-TMetafileFonts& TPDFMetafile::Fonts() {
+TMetafileFonts& TMetafilePlayer::Fonts() {
   if (!fonts_) fonts_ = std::make_shared<TMetafileFonts>();
   return *fonts_;
 }
 
-std::string TPDFMetafile::FontTableEntry(const TEmfRecord& r) {
+std::string TMetafilePlayer::FontTableEntry(const TEmfRecord& r) {
   const int32_t height = r.I32(12), width = r.I32(16), escapement = r.I32(20), weight = r.I32(28);
   const uint8_t italic = r.U8(32), underline = r.U8(33), strike_out = r.U8(34), char_set = r.U8(35);
   std::u16string wide;
@@ -178,7 +178,7 @@ std::string TPDFMetafile::FontTableEntry(const TEmfRecord& r) {
          PdfIntToStr(char_set) + "|" + PdfIntToStr(width) + "|" + (strike_out ? "T" : "F");
 }
 
-void TPDFMetafile::SelectFontEntry(const std::string& entry) {
+void TMetafilePlayer::SelectFontEntry(const std::string& entry) {
   const std::vector<std::string> fields = SplitBars(entry);
   if (fields.size() < 8) return;
   font_underline_ = fields[1] == "T";
@@ -205,7 +205,7 @@ void TPDFMetafile::SelectFontEntry(const std::string& entry) {
   painter_.SetFont(face.Font, FontEmSize(*this, face, font));
 }
 
-void TPDFMetafile::SelectFontByName(const std::string& face, bool bold, bool italic, int32_t height) {
+void TMetafilePlayer::SelectFontByName(const std::string& face, bool bold, bool italic, int32_t height) {
   TMetafileLogFont font;
   font.Face = face;
   font.Bold = bold;
@@ -217,7 +217,7 @@ void TPDFMetafile::SelectFontByName(const std::string& face, bool bold, bool ita
   painter_.SetFont(made.Font, FontEmSize(*this, made, font));
 }
 
-bool TPDFMetafile::SelectStockFont(uint32_t index) {
+bool TMetafilePlayer::SelectStockFont(uint32_t index) {
   switch (index) {
     case 10: SelectFontByName("Ms Sans Serif", false, false, -8); return true;
     case 11: SelectFontByName("Arial", false, false, -8); return true;
@@ -230,7 +230,7 @@ bool TPDFMetafile::SelectStockFont(uint32_t index) {
   }
 }
 
-double FontEmSize(const TPDFMetafile& player, const TMetafileFontFace& face, const TMetafileLogFont& font) {
+double FontEmSize(const TMetafilePlayer& player, const TMetafileFontFace& face, const TMetafileLogFont& font) {
   const XFORM& t = player.transform_;
   double em = 0;
   if (font.Height < 0) {

@@ -15,7 +15,7 @@
 namespace kestrane {
 
 class TPDFFont;
-class TPDFMetafile;
+class TMetafilePlayer;
 
 // One PDF font of the form and the installed face behind it.
 struct TMetafileFontFace {
@@ -44,7 +44,7 @@ class TMetafileFonts {
 
   // The font of a face, style and code page (0: the Windows ANSI page), made in the player's
   // store and added to its font list on first use.
-  TMetafileFontFace& Face(TPDFMetafile& player, const std::string& face, bool bold, bool italic, int code_page);
+  TMetafileFontFace& Face(TMetafilePlayer& player, const std::string& face, bool bold, bool italic, int code_page);
 
   // Reverse map of a single-byte code page: character -> byte (1252 for page 0).
   const std::unordered_map<char16_t, uint8_t>& CodePageBytes(int code_page);
@@ -66,6 +66,6 @@ class TMetafileFonts {
 };
 
 // The em height in form units of a logical font in the player's current mapping.
-double FontEmSize(const TPDFMetafile& player, const TMetafileFontFace& face, const TMetafileLogFont& font);
+double FontEmSize(const TMetafilePlayer& player, const TMetafileFontFace& face, const TMetafileLogFont& font);
 
 }  // namespace kestrane

@@ -9,7 +9,7 @@
 #include "engine/stream.h"
 #include "imaging/image_type.h"
 #include "imaging/metafile_bitmaps.h"
-#include "imaging/pdf_metafile.h"
+#include "imaging/metafile_player.h"
 #include "imaging/wmf_to_emf.h"
 
 namespace kestrane {
@@ -59,7 +59,7 @@ bool LoadMetafile(TPDFImage& image, const std::string& file) {
   image.Height = height;
   image.ImageType = TPDFImage::kNothingOrForm;
   {
-    TPDFMetafile player(&store, &image.Fonts, &image.Images, &image.ExtGStates);
+    TMetafilePlayer player(&store, &image.Fonts, &image.Images, &image.ExtGStates);
     player.enhanced_source_ = enhanced;
     player.Play(emf, stream);
     image.OwnedFonts = std::move(player.created_fonts_);

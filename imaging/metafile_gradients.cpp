@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "imaging/metafile_bitmaps.h"
-#include "imaging/pdf_metafile.h"
+#include "imaging/metafile_player.h"
 
 namespace kestrane {
 
@@ -18,16 +18,16 @@ constexpr uint64_t kVertexSize = 16;
 // Bands one record may draw at most; the playback as a whole is bounded by gradient_budget_.
 constexpr int64_t kMaxBandsPerRecord = 1 << 16;
 
-TPDFMetafile::TGradientVertex ReadVertex(const TEmfRecord& r, uint32_t index) {
+TMetafilePlayer::TGradientVertex ReadVertex(const TEmfRecord& r, uint32_t index) {
   const uint64_t at = kVerticesAt + uint64_t(index) * kVertexSize;
-  TPDFMetafile::TGradientVertex v{double(r.I32(at)), double(r.I32(at + 4)), {}};
+  TMetafilePlayer::TGradientVertex v{double(r.I32(at)), double(r.I32(at + 4)), {}};
   for (int c = 0; c < 3; ++c) v.colour[c] = double(int(r.U32(at + 8 + 2 * c) & 0xFFFF) >> 8);
   return v;
 }
 
 }  // namespace
 
-void TPDFMetafile::DoGradientFill(const TEmfRecord& r) {
+void TMetafilePlayer::DoGradientFill(const TEmfRecord& r) {
   const uint32_t vertices = r.U32(24), objects = r.U32(28), mode = r.U32(32);
   r.RequireItems(kVerticesAt, vertices, kVertexSize);
   const uint64_t objects_at = kVerticesAt + uint64_t(vertices) * kVertexSize;
@@ -60,7 +60,7 @@ double Interpolate(double from, double to, double t) { return from + (to - from)
 
 }  // namespace
 
-int64_t TPDFMetafile::FillGradientRectangle(const TGradientVertex& upper, const TGradientVertex& lower,
+int64_t TMetafilePlayer::FillGradientRectangle(const TGradientVertex& upper, const TGradientVertex& lower,
                                             bool horizontal, int64_t max_bands) {
   const double from = horizontal ? upper.x : upper.y, to = horizontal ? lower.x : lower.y;
   const double length = std::fabs(to - from);

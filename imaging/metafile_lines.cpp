@@ -2,8 +2,8 @@
 // curves (32-bit and 16-bit points), the poly-polylines and poly-polygons, and POLYDRAW.
 // Point counts are checked against the record before anything is drawn: a record whose points
 // reach past its end draws nothing.
+#include "imaging/metafile_player.h"
 #include "imaging/metafile_record_helpers.h"
-#include "imaging/pdf_metafile.h"
 
 namespace kestrane {
 
@@ -18,11 +18,11 @@ std::vector<TPoint> RecordPoints(const TEmfRecord& r) { return ReadPoints(r, 28,
 
 }  // namespace
 
-void TPDFMetafile::EnsurePathStarted() {
+void TMetafilePlayer::EnsurePathStarted() {
   if (!painter_.PathOpen()) painter_.StartPath(current_x_, current_y_);
 }
 
-void TPDFMetafile::DoLineTo(const TEmfRecord& r) {
+void TMetafilePlayer::DoLineTo(const TEmfRecord& r) {
   const int32_t x = r.I32(8), y = r.I32(12);
   if (in_path_) {
     EnsurePathStarted();
@@ -37,7 +37,7 @@ namespace {
 
 // Adds lines through the points to the pending path: from the path's current point
 // (`from_current`; the caller has started the path) or as a new figure from the first point.
-void AddLines(TPDFMetafile& m, const std::vector<TPoint>& points, bool from_current) {
+void AddLines(TMetafilePlayer& m, const std::vector<TPoint>& points, bool from_current) {
   TMetafilePainter& painter = m.Painter();
   size_t first = 0;
   if (!from_current) {
@@ -57,7 +57,7 @@ void AddLines(TPDFMetafile& m, const std::vector<TPoint>& points, bool from_curr
 }  // namespace
 
 // An open line: stroked with the pen, never closed and never filled; inside a path a new figure.
-void TPDFMetafile::DoPolyline(const TEmfRecord& r) {
+void TMetafilePlayer::DoPolyline(const TEmfRecord& r) {
   const std::vector<TPoint> points = RecordPoints(r);
   if (points.empty() || (!in_path_ && !pen_on_)) return;
   AddLines(*this, points, false);
@@ -66,7 +66,7 @@ void TPDFMetafile::DoPolyline(const TEmfRecord& r) {
 
 // An open line from the current point through the points; the current position moves to the
 // last point.
-void TPDFMetafile::DoPolylineTo(const TEmfRecord& r) {
+void TMetafilePlayer::DoPolylineTo(const TEmfRecord& r) {
   const std::vector<TPoint> points = RecordPoints(r);
   if (points.empty()) return;
   if (in_path_) {
@@ -81,7 +81,7 @@ void TPDFMetafile::DoPolylineTo(const TEmfRecord& r) {
 }
 
 // A closed figure, painted with brush and pen under the polygon fill mode.
-void TPDFMetafile::DoPolygon(const TEmfRecord& r) {
+void TMetafilePlayer::DoPolygon(const TEmfRecord& r) {
   const std::vector<TPoint> points = RecordPoints(r);
   if (points.empty()) return;
   AddLines(*this, points, false);
@@ -92,7 +92,7 @@ void TPDFMetafile::DoPolygon(const TEmfRecord& r) {
 // Bezier curves, open like the polylines: POLYBEZIER starts a figure at its first point,
 // POLYBEZIERTO continues from the current point and moves the current position to its last
 // point. Points beyond the last complete group of three are ignored.
-void TPDFMetafile::DoPolyBezier(const TEmfRecord& r) {
+void TMetafilePlayer::DoPolyBezier(const TEmfRecord& r) {
   const bool to = r.Kind() == EmfRecordType::PolyBezierTo || r.Kind() == EmfRecordType::PolyBezierTo16;
   const std::vector<TPoint> points = RecordPoints(r);
   if (points.empty()) return;
@@ -148,7 +148,7 @@ TFigures ReadFigures(const TEmfRecord& r) {
 }  // namespace
 
 // Open lines, stroked with the pen; inside a path each polyline is a new figure of the path.
-void TPDFMetafile::DoPolyPolyline(const TEmfRecord& r) {
+void TMetafilePlayer::DoPolyPolyline(const TEmfRecord& r) {
   const TFigures figures = ReadFigures(r);
   if (!in_path_ && !pen_on_) return;
   size_t at = 0;
@@ -160,7 +160,7 @@ void TPDFMetafile::DoPolyPolyline(const TEmfRecord& r) {
   }
 }
 
-void TPDFMetafile::DoPolyPolygon(const TEmfRecord& r) {
+void TMetafilePlayer::DoPolyPolygon(const TEmfRecord& r) {
   // The 32-bit record paints all figures as one path; the 16-bit record paints each figure and
   // ends an open path.
   const bool one_path = r.Kind() == EmfRecordType::PolyPolygon;
@@ -191,7 +191,7 @@ void TPDFMetafile::DoPolyPolygon(const TEmfRecord& r) {
 // Lines and curves by point type: 6 moves, 2 draws a line, 4 adds a Bezier point (three make a
 // curve); 1, 3 and 5 close the figure. Stroked with the pen like the polylines; a record that
 // does not start with a move starts at the current point.
-void TPDFMetafile::DoPolyDraw(const TEmfRecord& r) {
+void TMetafilePlayer::DoPolyDraw(const TEmfRecord& r) {
   const bool small = Uses16BitPoints(r);
   const uint32_t count = r.U32(24);
   const std::vector<TPoint> points = ReadPoints(r, 28, count, small);

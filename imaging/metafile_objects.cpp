@@ -5,8 +5,8 @@
 
 #include "engine/pdf_helpers.h"
 #include "engine/pdf_number_text.h"
+#include "imaging/metafile_player.h"
 #include "imaging/metafile_record_helpers.h"
-#include "imaging/pdf_metafile.h"
 
 namespace kestrane {
 
@@ -27,7 +27,7 @@ std::vector<std::string> SplitBars(const std::string& text) {
 
 }  // namespace
 
-void TPDFMetafile::DoSelectObject(const TEmfRecord& r) {
+void TMetafilePlayer::DoSelectObject(const TEmfRecord& r) {
   const uint32_t handle = r.U32(8);
   if (handle & 0x80000000u) {
     SelectStockObject(handle & 0x7FFFFFFFu);
@@ -36,12 +36,12 @@ void TPDFMetafile::DoSelectObject(const TEmfRecord& r) {
   }
 }
 
-void TPDFMetafile::DoDeleteObject(const TEmfRecord& r) {
+void TMetafilePlayer::DoDeleteObject(const TEmfRecord& r) {
   const uint32_t handle = r.U32(8);
   if (!brush_table_.Remove(handle) && !pen_table_.Remove(handle)) font_table_.Remove(handle);
 }
 
-void TPDFMetafile::DoCreateBrushIndirect(const TEmfRecord& r) {
+void TMetafilePlayer::DoCreateBrushIndirect(const TEmfRecord& r) {
   const uint32_t handle = r.U32(8), style = r.U32(12);
   COLORREF colour = PaletteIndexToColor(r.U32(16));
   if (style == 2) colour = back_color_;  // hatched: drawn in the background colour
@@ -50,13 +50,13 @@ void TPDFMetafile::DoCreateBrushIndirect(const TEmfRecord& r) {
 }
 
 // Pattern brushes are kept as white brushes (their bitmap is not read).
-void TPDFMetafile::DoCreateDIBPatternBrushPt(const TEmfRecord& r) {
+void TMetafilePlayer::DoCreateDIBPatternBrushPt(const TEmfRecord& r) {
   const uint32_t handle = r.U32(8);
   painter_.SetFillColor(1, 1, 1);
   brush_table_.Add(handle, painter_.FillColorText() + "|16777215");
 }
 
-void TPDFMetafile::DoCreateMonoBrush(const TEmfRecord& r) {
+void TMetafilePlayer::DoCreateMonoBrush(const TEmfRecord& r) {
   const uint32_t handle = r.U32(8);
   const std::string saved = painter_.FillColorText();
   painter_.SetFillColor(1, 1, 1);
@@ -74,7 +74,7 @@ std::string PenEntry(const TMetafilePainter& painter, bool null_pen, COLORREF co
 
 }  // namespace
 
-void TPDFMetafile::DoCreatePen(const TEmfRecord& r) {
+void TMetafilePlayer::DoCreatePen(const TEmfRecord& r) {
   const uint32_t handle = r.U32(8), style = r.U32(12);
   const double width = r.I32(16);
   const COLORREF colour = PaletteIndexToColor(r.U32(24));
@@ -83,7 +83,7 @@ void TPDFMetafile::DoCreatePen(const TEmfRecord& r) {
   pen_table_.Add(handle, PenEntry(painter_, style == 5, colour));
 }
 
-void TPDFMetafile::DoExtCreatePen(const TEmfRecord& r) {
+void TMetafilePlayer::DoExtCreatePen(const TEmfRecord& r) {
   const uint32_t handle = r.U32(8), style = r.U32(28);
   const double width = r.U32(32);
   const COLORREF colour = PaletteIndexToColor(r.U32(40));
@@ -93,12 +93,12 @@ void TPDFMetafile::DoExtCreatePen(const TEmfRecord& r) {
 }
 
 // The font is made now and selected later (metafile_fonts.cpp).
-void TPDFMetafile::DoExtCreateFontIndirectW(const TEmfRecord& r) {
+void TMetafilePlayer::DoExtCreateFontIndirectW(const TEmfRecord& r) {
   const uint32_t handle = r.U32(8);
   font_table_.Add(handle, FontTableEntry(r));
 }
 
-void TPDFMetafile::SelectStoredObject(uint32_t handle) {
+void TMetafilePlayer::SelectStoredObject(uint32_t handle) {
   if (const std::string* brush = brush_table_.Find(handle)) {
     if (*brush == "None") {
       brush_on_ = false;
@@ -128,7 +128,7 @@ void TPDFMetafile::SelectStoredObject(uint32_t handle) {
   }
 }
 
-void TPDFMetafile::SelectStockObject(uint32_t index) {
+void TMetafilePlayer::SelectStockObject(uint32_t index) {
   auto brush = [this](double grey, COLORREF colour) {
     brush_on_ = true;
     painter_.SetFillColor(grey, grey, grey);

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "imaging/pdf_metafile.h"
+#include "imaging/metafile_player.h"
 
 namespace kestrane::metafile {
 

@@ -1,10 +1,10 @@
 // The region records of the metafile player: FILLRGN fills the rectangles of a region with a
 // brush of its own, leaving the current fill colour as it was.
-#include "imaging/pdf_metafile.h"
+#include "imaging/metafile_player.h"
 
 namespace kestrane {
 
-void TPDFMetafile::DoFillRgn(const TEmfRecord& r) {
+void TMetafilePlayer::DoFillRgn(const TEmfRecord& r) {
   const std::string saved = painter_.FillColorText();
   const uint32_t data_size = r.U32(24);
   if (data_size != 0) {

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <utility>
 
+#include "imaging/metafile_player.h"
 #include "imaging/metafile_record_helpers.h"
-#include "imaging/pdf_metafile.h"
 
 namespace kestrane {
 
@@ -43,19 +43,19 @@ TBox ReadBox(const TEmfRecord& r) {
 
 // The form-space corner box of a logical box: left, top (the larger y), width and height, all
 // positive whichever way the mapping turns the axes.
-TPDFMetafile::TFormBox TPDFMetafile::MapBox(double l, double t, double r, double b) const {
+TMetafilePlayer::TFormBox TMetafilePlayer::MapBox(double l, double t, double r, double b) const {
   const double x1 = MapX(l, t), y1 = MapY(l, t), x2 = MapX(r, b), y2 = MapY(r, b);
   return TFormBox{std::min(x1, x2), std::max(y1, y2), std::fabs(x2 - x1), std::fabs(y2 - y1)};
 }
 
-void TPDFMetafile::DoRectangle(const TEmfRecord& r) {
+void TMetafilePlayer::DoRectangle(const TEmfRecord& r) {
   const TBox box = ReadBox(r);
   if (!brush_on_ && !pen_on_) return;
   const TFormBox f = MapBox(box.left, box.top, box.right, box.bottom);
   painter_.DrawBox(brush_on_, pen_on_, f.x, f.y, f.w, f.h);
 }
 
-void TPDFMetafile::DoRoundRect(const TEmfRecord& r) {
+void TMetafilePlayer::DoRoundRect(const TEmfRecord& r) {
   const TBox box = ReadBox(r);
   const int32_t cw = r.I32(24), ch = r.I32(28);
   if (!brush_on_ && !pen_on_) return;
@@ -64,7 +64,7 @@ void TPDFMetafile::DoRoundRect(const TEmfRecord& r) {
                          std::fabs(MapHeight(RoundEven(ch / 2.0))));
 }
 
-void TPDFMetafile::DoEllipse(const TEmfRecord& r) {
+void TMetafilePlayer::DoEllipse(const TEmfRecord& r) {
   const TBox box = ReadBox(r);
   const double cx = box.CentreX(), cy = box.CentreY();
   painter_.DrawEllipse(brush_on_, pen_on_, MapX(cx, cy), MapY(cx, cy), std::fabs(MapWidth(double(box.right - box.left))),
@@ -73,7 +73,7 @@ void TPDFMetafile::DoEllipse(const TEmfRecord& r) {
 
 // A circular arc around a centre from a start angle through a sweep angle (degrees, counter-
 // clockwise from the x axis as the picture shows it), stroked with the pen.
-void TPDFMetafile::DoAngleArc(const TEmfRecord& r) {
+void TMetafilePlayer::DoAngleArc(const TEmfRecord& r) {
   const int32_t x = r.I32(8), y = r.I32(12);
   const double radius = r.U32(16);
   const double start = r.F32(20), sweep = r.F32(24);
@@ -91,7 +91,7 @@ void TPDFMetafile::DoAngleArc(const TEmfRecord& r) {
 // SETARCDIRECTION asks for clockwise; equal radials give the whole ellipse. ARC and ARCTO are
 // open lines stroked with the pen; CHORD closes the arc with a line and PIE through the centre,
 // both filled with the brush.
-void TPDFMetafile::DoArc(const TEmfRecord& r) {
+void TMetafilePlayer::DoArc(const TEmfRecord& r) {
   const EmfRecordType kind = r.Kind();
   const TBox box = ReadBox(r);
   const int32_t sx = r.I32(24), sy = r.I32(28), ex = r.I32(32), ey = r.I32(36);
@@ -111,7 +111,7 @@ void TPDFMetafile::DoArc(const TEmfRecord& r) {
                            kind == EmfRecordType::Chord, !open && brush_on_, pen_on_);
 }
 
-void TPDFMetafile::DoSetPixelV(const TEmfRecord& r) {
+void TMetafilePlayer::DoSetPixelV(const TEmfRecord& r) {
   const int32_t x = r.I32(8), y = r.I32(12);
   const COLORREF c = PaletteIndexToColor(r.U32(16));
   const std::string saved = painter_.FillColorText();

@@ -2,8 +2,8 @@
 // current position, the text colour and the saved-state stack of SAVEDC and RESTOREDC.
 #include "engine/pdf_helpers.h"
 #include "engine/pdf_number_text.h"
+#include "imaging/metafile_player.h"
 #include "imaging/metafile_record_helpers.h"
-#include "imaging/pdf_metafile.h"
 
 namespace kestrane {
 
@@ -18,31 +18,31 @@ void AppendTransform(std::string& out, const XFORM& t) {
 
 }  // namespace
 
-void TPDFMetafile::DoSetWindowExtEx(const TEmfRecord& r) {
+void TMetafilePlayer::DoSetWindowExtEx(const TEmfRecord& r) {
   window_ext_x_ = r.I32(8);
   window_ext_y_ = r.I32(12);
   UpdateTransform();
 }
 
-void TPDFMetafile::DoSetWindowOrgEx(const TEmfRecord& r) {
+void TMetafilePlayer::DoSetWindowOrgEx(const TEmfRecord& r) {
   window_org_x_ = r.I32(8);
   window_org_y_ = r.I32(12);
   UpdateTransform();
 }
 
-void TPDFMetafile::DoSetViewportExtEx(const TEmfRecord& r) {
+void TMetafilePlayer::DoSetViewportExtEx(const TEmfRecord& r) {
   viewport_ext_x_ = r.I32(8);
   viewport_ext_y_ = r.I32(12);
   UpdateTransform();
 }
 
-void TPDFMetafile::DoSetViewportOrgEx(const TEmfRecord& r) {
+void TMetafilePlayer::DoSetViewportOrgEx(const TEmfRecord& r) {
   viewport_org_x_ = r.I32(8);
   viewport_org_y_ = r.I32(12);
   UpdateTransform();
 }
 
-void TPDFMetafile::DoSetMapMode(const TEmfRecord& r) {
+void TMetafilePlayer::DoSetMapMode(const TEmfRecord& r) {
   ApplyMapMode(r.I32(8));
   UpdateTransform();
 }
@@ -64,22 +64,22 @@ bool ScaleExtents(const TEmfRecord& r, int32_t map_mode, int32_t& ex, int32_t& e
 
 }  // namespace
 
-void TPDFMetafile::DoScaleViewportExtEx(const TEmfRecord& r) {
+void TMetafilePlayer::DoScaleViewportExtEx(const TEmfRecord& r) {
   if (ScaleExtents(r, map_mode_, viewport_ext_x_, viewport_ext_y_)) UpdateTransform();
 }
 
-void TPDFMetafile::DoScaleWindowExtEx(const TEmfRecord& r) {
+void TMetafilePlayer::DoScaleWindowExtEx(const TEmfRecord& r) {
   if (ScaleExtents(r, map_mode_, window_ext_x_, window_ext_y_)) UpdateTransform();
 }
 
-void TPDFMetafile::DoSetWorldTransform(const TEmfRecord& r) {
+void TMetafilePlayer::DoSetWorldTransform(const TEmfRecord& r) {
   const XFORM t = r.Transform(8);
   if (!Finite(t)) return;
   world_transform_ = t;
   UpdateTransform();
 }
 
-void TPDFMetafile::DoModifyWorldTransform(const TEmfRecord& r) {
+void TMetafilePlayer::DoModifyWorldTransform(const TEmfRecord& r) {
   const XFORM t = r.Transform(8);
   const uint32_t mode = r.U32(32);
   if (mode == 1) {
@@ -95,7 +95,7 @@ void TPDFMetafile::DoModifyWorldTransform(const TEmfRecord& r) {
   UpdateTransform();
 }
 
-void TPDFMetafile::DoMoveToEx(const TEmfRecord& r) {
+void TMetafilePlayer::DoMoveToEx(const TEmfRecord& r) {
   const int32_t x = r.I32(8), y = r.I32(12);
   if (in_path_) {
     painter_.MoveTo(MapX(x, y), MapY(x, y));
@@ -104,19 +104,19 @@ void TPDFMetafile::DoMoveToEx(const TEmfRecord& r) {
   }
 }
 
-void TPDFMetafile::SetCurrentPosition(int32_t x, int32_t y) {
+void TMetafilePlayer::SetCurrentPosition(int32_t x, int32_t y) {
   current_x_ = MapX(x, y);
   current_y_ = MapY(x, y);
   logical_x_ = x;
   logical_y_ = y;
 }
 
-void TPDFMetafile::DoSetTextColor(const TEmfRecord& r) {
+void TMetafilePlayer::DoSetTextColor(const TEmfRecord& r) {
   const COLORREF c = PaletteIndexToColor(r.U32(8));
   painter_.SetTextColor(metafile::Channel(c, 0), metafile::Channel(c, 8), metafile::Channel(c, 16));
 }
 
-std::string TPDFMetafile::SaveStateToString() const {
+std::string TMetafilePlayer::SaveStateToString() const {
   std::string out = PdfIntToStr(map_mode_) + "|";
   AppendTransform(out, header_transform_);
   AppendTransform(out, world_transform_);
@@ -128,7 +128,7 @@ std::string TPDFMetafile::SaveStateToString() const {
   return out;
 }
 
-void TPDFMetafile::RestoreStateFromString(const std::string& text) {
+void TMetafilePlayer::RestoreStateFromString(const std::string& text) {
   std::vector<std::string> fields;
   size_t start = 0;
   for (size_t bar; (bar = text.find('|', start)) != std::string::npos; start = bar + 1) {
@@ -147,7 +147,7 @@ void TPDFMetafile::RestoreStateFromString(const std::string& text) {
   UpdateTransform();
 }
 
-void TPDFMetafile::DoSaveDC() {
+void TMetafilePlayer::DoSaveDC() {
   if (saved_states_.size() >= kMaxSavedStates) {
     ++dropped_saves_;
     return;
@@ -156,7 +156,7 @@ void TPDFMetafile::DoSaveDC() {
   saved_states_.emplace_back(SaveStateToString(), clip_depth_);
 }
 
-void TPDFMetafile::DoRestoreDC(const TEmfRecord& r) {
+void TMetafilePlayer::DoRestoreDC(const TEmfRecord& r) {
   const int64_t n = r.I32(8);
   const int64_t levels = n < 0 ? -n : n;
   for (int64_t i = 0; i < levels; ++i) {

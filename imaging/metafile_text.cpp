@@ -8,8 +8,8 @@
 #include "engine/pdf_font.h"
 #include "engine/pdf_helpers.h"
 #include "imaging/metafile_fonts.h"
+#include "imaging/metafile_player.h"
 #include "imaging/metafile_record_helpers.h"
-#include "imaging/pdf_metafile.h"
 
 namespace kestrane {
 
@@ -83,7 +83,7 @@ TTextBlock ReadBlock(const TEmfRecord& r, uint64_t at, bool wide, bool with_adva
 // position when the alignment asks for it.
 class TMetafileTextRun {
  public:
-  TMetafileTextRun(TPDFMetafile& player, const TTextBlock& block) : p_(player), block_(block) {}
+  TMetafileTextRun(TMetafilePlayer& player, const TTextBlock& block) : p_(player), block_(block) {}
 
   void Draw() {
     TMetafileFonts& fonts = p_.Fonts();
@@ -342,13 +342,13 @@ class TMetafileTextRun {
     p_.current_y_ = p_.MapY(p_.logical_x_, p_.logical_y_);
   }
 
-  TPDFMetafile& p_;
+  TMetafilePlayer& p_;
   const TTextBlock& block_;
   std::string text_;
   std::vector<int32_t> advances_;
 };
 
-bool TPDFMetafile::DoTextRecord(const TEmfRecord& r) {
+bool TMetafilePlayer::DoTextRecord(const TEmfRecord& r) {
   const uint32_t type = r.Type();
   auto default_font = [this] {
     if (current_font_ == nullptr) SelectFontByName("Ms Sans Serif", false, false, -8);

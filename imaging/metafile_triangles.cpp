@@ -37,7 +37,7 @@ int32_t RoundEven(double v) {
 
 class TTriangleFiller {
  public:
-  TTriangleFiller(TPDFMetafile& player, double step, int64_t boxes) : player_(player), step_(step), boxes_(boxes) {}
+  TTriangleFiller(TMetafilePlayer& player, double step, int64_t boxes) : player_(player), step_(step), boxes_(boxes) {}
 
   void Fill(TGradientPoint a, TGradientPoint b, TGradientPoint c) {
     if (a.y > b.y) std::swap(a, b);
@@ -84,14 +84,14 @@ class TTriangleFiller {
                     player_.MapHeight(step_ + 2));
   }
 
-  TPDFMetafile& player_;
+  TMetafilePlayer& player_;
   double step_;
   int64_t boxes_;
 };
 
 }  // namespace
 
-void PlayTriangleGradient(TPDFMetafile& player, const TEmfRecord& r) {
+void PlayTriangleGradient(TMetafilePlayer& player, const TEmfRecord& r) {
   const uint32_t vertex_count = r.U32(24), objects = r.U32(28);
   r.RequireItems(36, vertex_count, 16);
   const uint64_t objects_at = 36 + uint64_t{vertex_count} * 16;

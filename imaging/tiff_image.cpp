@@ -22,7 +22,7 @@ namespace {
 constexpr int64_t kMaxFaxStrips = int64_t{1} << 16;
 
 bool SizeAllowed(const TTIFFPage& page) {
-  return page.Width > 0 && page.Height > 0 && int64_t{page.Width} * page.Height <= TPDFTIFF::kMaxPixels;
+  return page.Width > 0 && page.Height > 0 && int64_t{page.Width} * page.Height <= TTiffReader::kMaxPixels;
 }
 
 int64_t RowsPerStrip(const TTIFFPage& page) { return page.RowsPerStrip > 0 ? page.RowsPerStrip : page.Height; }
@@ -123,7 +123,7 @@ void AppendPackBits(std::string_view strip, std::string& out) {
 
 }  // namespace
 
-bool StoreTIFFBitmap(TPDFImage& image, TPDFTIFF& tiff, const TTIFFPage& page) {
+bool StoreTIFFBitmap(TPDFImage& image, TTiffReader& tiff, const TTIFFPage& page) {
   TTiffBitmap& bitmap = tiff.Bitmap;
   if (bitmap.Components == 0 || !image.Structure) return false;
   TPDFStructure& store = *image.Structure;
@@ -143,7 +143,7 @@ bool StoreTIFFBitmap(TPDFImage& image, TPDFTIFF& tiff, const TTIFFPage& page) {
   return true;
 }
 
-bool LoadTIFFPackBits(TPDFImage& image, const TPDFTIFF& tiff, const TTIFFPage& page) {
+bool LoadTIFFPackBits(TPDFImage& image, const TTiffReader& tiff, const TTIFFPage& page) {
   if (!image.Structure || !SizeAllowed(page) || !HasData(page)) return false;
   const int bits = page.BitsPerSample;
   if (bits != 1 && bits != 2 && bits != 4 && bits != 8) return false;
@@ -184,7 +184,7 @@ bool LoadTIFFPackBits(TPDFImage& image, const TPDFTIFF& tiff, const TTIFFPage& p
   return true;
 }
 
-bool LoadTIFFFax(TPDFImage& image, const TPDFTIFF& tiff, int page_number) {
+bool LoadTIFFFax(TPDFImage& image, const TTiffReader& tiff, int page_number) {
   TTIFFPage page;
   if (!image.Structure || !tiff.GetPage(page_number, page) || !SizeAllowed(page)) return false;
   const size_t used = StripsUsed(page);
@@ -255,7 +255,7 @@ bool LoadTIFFFax(TPDFImage& image, const TPDFTIFF& tiff, int page_number) {
   return true;
 }
 
-bool LoadTIFFPage(TPDFImage& image, TPDFTIFF& tiff, int page_number) {
+bool LoadTIFFPage(TPDFImage& image, TTiffReader& tiff, int page_number) {
   TTIFFPage page;
   if (!tiff.GetPage(page_number, page)) return false;
   switch (page.Compression) {
@@ -276,12 +276,12 @@ bool LoadTIFFPage(TPDFImage& image, TPDFTIFF& tiff, int page_number) {
 
 bool ReadTiffImage(TPDFImage& image, TStream& stream, int index) {
   if (index == -1) return false;  // the whole file through GDI+ is not drawn here
-  TPDFTIFF tiff;
+  TTiffReader tiff;
   if (!tiff.LoadFromStream(stream)) return false;
   return ReadTiffImagePage(image, tiff, index);
 }
 
-bool ReadTiffImagePage(TPDFImage& image, TPDFTIFF& tiff, int index) {
+bool ReadTiffImagePage(TPDFImage& image, TTiffReader& tiff, int index) {
   if (index == -1) return false;
   const int count = tiff.PageCount;
   const int page_number = std::clamp(index, 1, std::max(count, 1));

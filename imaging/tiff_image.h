@@ -8,26 +8,26 @@
 namespace kestrane {
 
 class TPDFImage;
-class TPDFTIFF;
+class TTiffReader;
 struct TTIFFPage;
 
 // Builds the image of a 1-based page of the reader by its compression kind; false (nothing
 // registered) when the page's compression or sample layout is not supported, its size is not
 // positive or above 2^28 pixels, or its strips hold no data.
-bool LoadTIFFPage(TPDFImage& image, TPDFTIFF& tiff, int page_number);
+bool LoadTIFFPage(TPDFImage& image, TTiffReader& tiff, int page_number);
 // CCITT Group 3 / Group 4 pass-through.
-bool LoadTIFFFax(TPDFImage& image, const TPDFTIFF& tiff, int page_number);
+bool LoadTIFFFax(TPDFImage& image, const TTiffReader& tiff, int page_number);
 // PackBits pass-through.
-bool LoadTIFFPackBits(TPDFImage& image, const TPDFTIFF& tiff, const TTIFFPage& page);
+bool LoadTIFFPackBits(TPDFImage& image, const TTiffReader& tiff, const TTIFFPage& page);
 // Stores the reader's decoded bitmap of the page as the image's samples (Flate-compressed
 // when the image's CompressImages is 1).
-bool StoreTIFFBitmap(TPDFImage& image, TPDFTIFF& tiff, const TTIFFPage& page);
+bool StoreTIFFBitmap(TPDFImage& image, TTiffReader& tiff, const TTIFFPage& page);
 
 // The image reader of the TIFF format: index is the 1-based page (below 1 reads page 1, above
 // the page count the last page). Index -1 gives no image here: the image loader draws the whole
 // file through GDI+ instead (imaging/gdiplus_raster.h).
 bool ReadTiffImage(TPDFImage& image, TStream& stream, int index);
 // ReadTiffImage on a reader that already parsed the file.
-bool ReadTiffImagePage(TPDFImage& image, TPDFTIFF& tiff, int index);
+bool ReadTiffImagePage(TPDFImage& image, TTiffReader& tiff, int index);
 
 }  // namespace kestrane

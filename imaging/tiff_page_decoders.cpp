@@ -46,11 +46,11 @@ char PaddingByte(const TTIFFPage& page) {
 
 }  // namespace
 
-bool TPDFTIFF::DecodeUncompressedPage(int page_number) { return DecodePage(page_number, false); }
+bool TTiffReader::DecodeUncompressedPage(int page_number) { return DecodePage(page_number, false); }
 
-bool TPDFTIFF::DecodeLZWPage(int page_number) { return DecodePage(page_number, true); }
+bool TTiffReader::DecodeLZWPage(int page_number) { return DecodePage(page_number, true); }
 
-bool TPDFTIFF::DecodePage(int page_number, bool lzw) {
+bool TTiffReader::DecodePage(int page_number, bool lzw) {
   Bitmap = TTiffBitmap();
   if (page_number < 1 || size_t(page_number) > Pages.size()) return false;
   const TTIFFPage& page = Pages[size_t(page_number) - 1];

@@ -22,7 +22,7 @@ class TTiffPageSource {
   std::shared_ptr<TPDFImage> AddPage(TPDFDocument& document, int page_number);
 
  private:
-  TPDFTIFF tiff_;
+  TTiffReader tiff_;
   bool open_ = false;
 };
 

@@ -33,19 +33,19 @@ int32_t ClampToInt32(uint32_t value) {
 
 }  // namespace
 
-uint32_t TPDFTIFF::Word(uint64_t offset) const {
+uint32_t TTiffReader::Word(uint64_t offset) const {
   if (!Has(offset, 2)) return 0;
   const uint32_t a = static_cast<uint8_t>(data_[offset]), b = static_cast<uint8_t>(data_[offset + 1]);
   return big_endian_ ? (a << 8 | b) : (b << 8 | a);
 }
 
-uint32_t TPDFTIFF::Long(uint64_t offset) const {
+uint32_t TTiffReader::Long(uint64_t offset) const {
   if (!Has(offset, 4)) return 0;
   const uint32_t first = Word(offset), second = Word(offset + 2);
   return big_endian_ ? (first << 16 | second) : (second << 16 | first);
 }
 
-bool TPDFTIFF::LoadFromStream(TStream& stream) {
+bool TTiffReader::LoadFromStream(TStream& stream) {
   std::string data;
   if (!ReadImageStream(stream, data)) return false;
   LoadFromString(std::move(data));
@@ -55,7 +55,7 @@ bool TPDFTIFF::LoadFromStream(TStream& stream) {
 // The offsets of the directories on the chain from the header: it ends at a next offset of
 // 0, at a directory whose entry count does not lie in the data, at a directory already met,
 // and after kMaxPages directories.
-std::vector<uint64_t> TPDFTIFF::DirectoryChain() const {
+std::vector<uint64_t> TTiffReader::DirectoryChain() const {
   std::vector<uint64_t> chain;
   std::unordered_set<uint64_t> visited;
   uint64_t offset = Long(4);
@@ -66,7 +66,7 @@ std::vector<uint64_t> TPDFTIFF::DirectoryChain() const {
   return chain;
 }
 
-void TPDFTIFF::LoadFromString(std::string data) {
+void TTiffReader::LoadFromString(std::string data) {
   data_ = std::move(data);
   Valid = false;
   PageCount = 0;
@@ -92,7 +92,7 @@ void TPDFTIFF::LoadFromString(std::string data) {
   }
 }
 
-std::vector<uint32_t> TPDFTIFF::ReadArray(uint64_t entry, uint32_t type, uint32_t count) const {
+std::vector<uint32_t> TTiffReader::ReadArray(uint64_t entry, uint32_t type, uint32_t count) const {
   std::vector<uint32_t> values;
   const uint64_t size = TypeSize(type);
   const uint64_t bytes = size * count;
@@ -106,7 +106,7 @@ std::vector<uint32_t> TPDFTIFF::ReadArray(uint64_t entry, uint32_t type, uint32_
   return values;
 }
 
-int32_t TPDFTIFF::ReadResolution(uint64_t offset, uint32_t unit) const {
+int32_t TTiffReader::ReadResolution(uint64_t offset, uint32_t unit) const {
   if (!Has(offset, 8)) return 0;
   const double numerator = Long(offset);
   const double denominator = Long(offset + 4);
@@ -116,7 +116,7 @@ int32_t TPDFTIFF::ReadResolution(uint64_t offset, uint32_t unit) const {
   return static_cast<int32_t>(value);
 }
 
-bool TPDFTIFF::ReadDirectory(uint64_t directory, TTIFFPage& page) const {
+bool TTiffReader::ReadDirectory(uint64_t directory, TTIFFPage& page) const {
   page.BitsPerSample = 8;
   page.SamplesPerPixel = 1;
   page.Predictor = 1;
@@ -209,13 +209,13 @@ bool TPDFTIFF::ReadDirectory(uint64_t directory, TTIFFPage& page) const {
   return true;
 }
 
-bool TPDFTIFF::GetPage(int page_number, TTIFFPage& page) const {
+bool TTiffReader::GetPage(int page_number, TTIFFPage& page) const {
   if (page_number < 1 || page_number > PageCount || size_t(page_number) > Pages.size()) return false;
   page = Pages[size_t(page_number) - 1];
   return true;
 }
 
-std::string_view TPDFTIFF::StripBytes(const TTIFFStrip& strip) const {
+std::string_view TTiffReader::StripBytes(const TTIFFStrip& strip) const {
   if (!Has(strip.Offset, strip.Size)) return {};
   return std::string_view(data_).substr(strip.Offset, strip.Size);
 }

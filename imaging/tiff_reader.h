@@ -67,16 +67,16 @@ struct TTiffBitmap {
   }
 };
 
-class TPDFTIFF {
+class TTiffReader {
  public:
   // Directories beyond this many are not read (the page count is 16 bits).
   static constexpr int kMaxPages = 65535;
   // One decoded bitmap holds at most this many pixels.
   static constexpr int64_t kMaxPixels = int64_t{1} << 28;
 
-  TPDFTIFF() = default;
-  TPDFTIFF(const TPDFTIFF&) = delete;
-  TPDFTIFF& operator=(const TPDFTIFF&) = delete;
+  TTiffReader() = default;
+  TTiffReader(const TTiffReader&) = delete;
+  TTiffReader& operator=(const TTiffReader&) = delete;
 
   // Reads the whole stream (at most kMaxImageFileBytes) and parses it; false when it cannot be
   // read (the reader then stays not valid and without pages).

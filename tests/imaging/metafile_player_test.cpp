@@ -127,7 +127,7 @@ TEST(MetafilePlayer, SavedStatesBringBackTheMapping) {
 
 TEST(MetafilePlayer, SaveDepthIsBounded) {
   PlayerFixture f;
-  std::vector<std::string> records(kestrane::TPDFMetafile::kMaxSavedStates + 10, EmfRec(33, {}));
+  std::vector<std::string> records(kestrane::TMetafilePlayer::kMaxSavedStates + 10, EmfRec(33, {}));
   records.push_back(EmfRec(34, {-5000}));
   const std::string& content = f.Play(records);
   EXPECT_EQ(std::count(content.begin(), content.end(), 'q'), std::count(content.begin(), content.end(), 'Q'));

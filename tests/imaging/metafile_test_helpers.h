@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/pdf_structure.h"
-#include "imaging/pdf_metafile.h"
+#include "imaging/metafile_player.h"
 #include "support/metafile_builder.h"
 
 namespace kestrane::test {
@@ -19,7 +19,7 @@ struct PlayerFixture {
   std::vector<TPDFFont*> fonts;
   std::vector<TPDFImage*> images;
   std::vector<TPDFTransparency*> states;
-  TPDFMetafile player{&store, &fonts, &images, &states};
+  TMetafilePlayer player{&store, &fonts, &images, &states};
 
   // Plays an EMF of 100 x 100 pixels (form units: one pixel is 10) made of the records, on a
 // device whose millimetre is 4 pixels, so that the mapping is exact.

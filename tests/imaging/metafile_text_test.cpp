@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/pdf_font.h"
+#include "imaging/metafile_player.h"
 #include "imaging/metafile_test_helpers.h"
-#include "imaging/pdf_metafile.h"
 
 namespace {
 

@@ -63,9 +63,9 @@ class TiffBuilder {
   std::string data_;
 };
 
-TTIFFPage Parse(const std::string& data, int page = 1, TPDFTIFF* out = nullptr) {
-  TPDFTIFF local;
-  TPDFTIFF& tiff = out ? *out : local;
+TTIFFPage Parse(const std::string& data, int page = 1, TTiffReader* out = nullptr) {
+  TTiffReader local;
+  TTiffReader& tiff = out ? *out : local;
   tiff.LoadFromString(data);
   TTIFFPage result;
   tiff.GetPage(page, result);
@@ -75,7 +75,7 @@ TTIFFPage Parse(const std::string& data, int page = 1, TPDFTIFF* out = nullptr) 
 TEST(TiffReaderTest, DirectoryWithoutEntriesKeepsStartValues) {
   TiffBuilder b;
   b.Directory({});
-  TPDFTIFF tiff;
+  TTiffReader tiff;
   const TTIFFPage page = Parse(b.Data(), 1, &tiff);
   EXPECT_TRUE(tiff.Valid);
   EXPECT_EQ(tiff.PageCount, 1);
@@ -191,7 +191,7 @@ TEST(TiffReaderTest, ChainsEndOnEveryInput) {
     b.Directory({{256, 3, 1, 1, true}}, 8 + 18);
     b.Directory({{256, 3, 1, 2, true}}, 8 + 36);
     b.Directory({{256, 3, 1, 3, true}}, next_and_count.first);
-    TPDFTIFF tiff;
+    TTiffReader tiff;
     tiff.LoadFromString(b.Data());
     EXPECT_EQ(tiff.PageCount, next_and_count.second);
     TTIFFPage page;
@@ -205,7 +205,7 @@ TEST(TiffReaderTest, ChainsEndOnEveryInput) {
   TiffBuilder bad;
   bad.Data()[2] = 43;
   bad.Directory({});
-  TPDFTIFF tiff;
+  TTiffReader tiff;
   tiff.LoadFromString(bad.Data());
   EXPECT_FALSE(tiff.Valid);
   EXPECT_EQ(tiff.PageCount, 0);
@@ -233,7 +233,7 @@ class TiffPageImageTest : public ::testing::Test {
 
   TPDFStructure store_;
   std::vector<TPDFObject*> registered_;
-  TPDFTIFF tiff_;
+  TTiffReader tiff_;
   TPDFImage image_{&store_, "RiruvAZIImtest"};
 };
 
@@ -453,7 +453,7 @@ TEST(TiffReaderTest, MutatedFilesAreHandled) {
       number = 1;
       generation = 0;
     };
-    TPDFTIFF tiff;
+    TTiffReader tiff;
     tiff.LoadFromString(data);
     for (int page = 1; page <= std::min<int>(tiff.PageCount, 3); ++page) {
       TTIFFPage record;

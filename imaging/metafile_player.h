@@ -4,7 +4,7 @@
 // drawing switches and colours and its created pens, brushes and fonts, and writes every operator
 // through a content painter of its own.
 //
-// The record view, playback and mapping are in pdf_metafile.cpp, the dispatcher (one entry per
+// The record view, playback and mapping are in metafile_player.cpp, the dispatcher (one entry per
 // record type, by name) in metafile_dispatch.cpp, and each family of records in a file of its own:
 // metafile_state.cpp (mapping and saved states), metafile_lines.cpp (lines, polylines, polygons,
 // curves), metafile_shapes.cpp (boxes, ellipses, arcs, pixels), metafile_paths.cpp,
@@ -92,12 +92,12 @@ class TEmfRecord {
   std::string_view bytes_;
 };
 
-class TPDFMetafile {
+class TMetafilePlayer {
  public:
   // Saved states beyond this depth are not kept (their SAVEDC and RESTOREDC do nothing).
   static constexpr size_t kMaxSavedStates = 1024;
 
-  TPDFMetafile(TPDFStructure* store, std::vector<TPDFFont*>* fonts, std::vector<TPDFImage*>* images,
+  TMetafilePlayer(TPDFStructure* store, std::vector<TPDFFont*>* fonts, std::vector<TPDFImage*>* images,
                std::vector<TPDFTransparency*>* graphic_states);
 
   // Plays the records of the enhanced metafile `emf` (its whole file bytes) and stores the
@@ -177,7 +177,7 @@ class TPDFMetafile {
   std::vector<std::shared_ptr<TPDFImage>> created_images_;
   std::vector<std::shared_ptr<TEMFGraphicState>> created_states_;
 
-  // ---- header (pdf_metafile.cpp) ----
+  // ---- header (metafile_player.cpp) ----
   void DoHeader(const TEmfRecord& r);
 
   // ---- mapping and saved states (metafile_state.cpp) ----

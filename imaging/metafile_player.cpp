@@ -1,4 +1,4 @@
-#include "imaging/pdf_metafile.h"
+#include "imaging/metafile_player.h"
 
 #include <cmath>
 #include <cstring>
@@ -74,18 +74,18 @@ COLORREF PaletteIndexToColor(COLORREF colour) {
 
 // ---- player ----
 
-TPDFMetafile::TPDFMetafile(TPDFStructure* store, std::vector<TPDFFont*>* fonts, std::vector<TPDFImage*>* images,
+TMetafilePlayer::TMetafilePlayer(TPDFStructure* store, std::vector<TPDFFont*>* fonts, std::vector<TPDFImage*>* images,
                            std::vector<TPDFTransparency*>* graphic_states)
     : object_store_(store), font_list_(fonts), image_list_(images), graphic_states_(graphic_states) {
   painter_.SetPrecision(4);
 }
 
-void TPDFMetafile::Play(const std::string& emf, TPDFStream* stream) {
+void TMetafilePlayer::Play(const std::string& emf, TPDFStream* stream) {
   PlayRecords(emf);
   if (stream) stream->StoreData(painter_.GetContent(), true);
 }
 
-void TPDFMetafile::PlayRecords(std::string_view emf) {
+void TMetafilePlayer::PlayRecords(std::string_view emf) {
   painter_.SetFillColor(1, 1, 1);
   painter_.SetLineColor(0, 0, 0);
   painter_.SetLineWidth(0.001);
@@ -104,18 +104,18 @@ void TPDFMetafile::PlayRecords(std::string_view emf) {
   }
 }
 
-bool TPDFMetafile::PlayRecord(std::string_view record) {
+bool TMetafilePlayer::PlayRecord(std::string_view record) {
   ++record_number_;
   // A broken record ends where it breaks; what it stored so far stays.
   CatchInputFailure([&] { Dispatch(TEmfRecord(record)); });
   return true;
 }
 
-void TPDFMetafile::LogUnsupportedRecord(const char* text) {
+void TMetafilePlayer::LogUnsupportedRecord(const char* text) {
   unsupported_records_.push_back(PdfIntToStr(record_number_) + text);
 }
 
-void TPDFMetafile::DoHeader(const TEmfRecord& r) {
+void TMetafilePlayer::DoHeader(const TEmfRecord& r) {
   const int32_t bounds_left = r.I32(8), bounds_top = r.I32(12);
   const int32_t frame_left = r.I32(24), frame_top = r.I32(28), frame_right = r.I32(32), frame_bottom = r.I32(36);
   device_width_ = r.I32(72);
@@ -141,7 +141,7 @@ void TPDFMetafile::DoHeader(const TEmfRecord& r) {
   UpdateTransform();
 }
 
-void TPDFMetafile::UpdateTransform() {
+void TMetafilePlayer::UpdateTransform() {
   if (window_ext_x_ == 0 || window_ext_y_ == 0) return;
   const double kx = double(viewport_ext_x_) / window_ext_x_, ky = double(viewport_ext_y_) / window_ext_y_;
   if (kx == 0 || ky == 0) return;
@@ -157,7 +157,7 @@ void TPDFMetafile::UpdateTransform() {
   text_transform_.eM22 = static_cast<float>(u.eM22 / ky);
 }
 
-void TPDFMetafile::ApplyMapMode(int32_t mode) {
+void TMetafilePlayer::ApplyMapMode(int32_t mode) {
   map_mode_ = mode;
   const int64_t wpx = device_width_, hpx = device_height_, wmm = device_width_mm_, hmm = device_height_mm_;
   int64_t wx = window_ext_x_, wy = window_ext_y_, vx = viewport_ext_x_, vy = viewport_ext_y_;
