@@ -1,8 +1,8 @@
 #!/bin/sh
 # Every-page conversion (TiffPage 99999) of TIFF files of 1,000 and 9,000 small LZW pages (made
 # here by ImageMagick), through the library loaded with dlopen (tool convert_measure); prints
-# the seconds of each call, the peak memory and the ratio of the two times, which stays below
-# 10 when the cost per page does not grow with the page count.
+# the seconds of each call (best of three), the peak memory and the ratio of the two times,
+# which stays below 10 when the cost per page does not grow with the page count.
 #   bench/every_page_bench.sh [BUILD_DIR]
 # BUILD_DIR is an optimised build (default build-release); it is configured and built when
 # the tool or the library is missing.
@@ -27,7 +27,13 @@ for pages in 1000 9000; do
 done
 
 for pages in 1000 9000; do
-  set -- $("$tool" "$library" "$work/pages$pages.tif" "$work/pages$pages.pdf" 99999)
+  # Best of three runs: the machine's other work only ever adds time.
+  best=
+  for run in 1 2 3; do
+    set -- $("$tool" "$library" "$work/pages$pages.tif" "$work/pages$pages.pdf" 99999)
+    if [ -z "$best" ] || [ "$(echo "$1 < $best" | bc -l)" = 1 ]; then best=$1; peak=$2; fi
+  done
+  set -- "$best" "$peak"
   qpdf --check "$work/pages$pages.pdf" >/dev/null
   counted=$(qpdf --show-npages "$work/pages$pages.pdf")
   [ "$counted" = "$pages" ] || { echo "the PDF of $pages pages has $counted"; exit 1; }
