@@ -10,6 +10,7 @@ packages=(
   fig2dev xfig-libs emf2svg librsvg2-bin
   clang libclang-rt-dev
   netpbm
+  openssl
 )
 missing=()
 for p in "${packages[@]}"; do

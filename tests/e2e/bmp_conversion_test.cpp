@@ -9,6 +9,9 @@
 #include "support/bmp_builder.h"
 #include "support/library_exports.h"
 #include "support/test_support.h"
+#include "support/tool_paths.h"
+
+namespace tool = kestrane::test::tool;
 
 namespace {
 
@@ -26,13 +29,13 @@ class BmpConversionTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_NE(LoadVorlenta(), nullptr);
-    ASSERT_EQ(RunCommand("/usr/bin/convert -size 37x23 -seed 5 plasma:fractal " + ShellQuote(dir_.File("base.png"))), 0);
-    ASSERT_EQ(RunCommand("/usr/bin/convert -size 20x256 gradient: -rotate 90 " + ShellQuote(dir_.File("ramp.png"))), 0);
+    ASSERT_EQ(RunCommand(tool::kConvert + " -size 37x23 -seed 5 plasma:fractal " + ShellQuote(dir_.File("base.png"))), 0);
+    ASSERT_EQ(RunCommand(tool::kConvert + " -size 20x256 gradient: -rotate 90 " + ShellQuote(dir_.File("ramp.png"))), 0);
   }
   // ImageMagick writes the source picture into a .BMP file; the options end in the format prefix.
   std::string Magick(const std::string& name, const std::string& source, const std::string& options) {
     const std::string path = dir_.File(name + ".BMP");
-    EXPECT_EQ(RunCommand("/usr/bin/convert " + ShellQuote(dir_.File(source)) + " " + options + ShellQuote(path)), 0)
+    EXPECT_EQ(RunCommand(tool::kConvert + " " + ShellQuote(dir_.File(source)) + " " + options + ShellQuote(path)), 0)
         << name;
     return path;
   }

@@ -11,6 +11,9 @@
 #include "engine/pdf_painter.h"
 #include "library/engine_facade.h"
 #include "support/test_support.h"
+#include "support/tool_paths.h"
+
+namespace tool = kestrane::test::tool;
 
 namespace kestrane {
 namespace {
@@ -53,7 +56,7 @@ bool WriteEnginePdf(const std::string& path) {
 std::string Render(const std::string& pdf, int page, int& width, int& height, std::string& messages) {
   test::TempDir dir;
   const std::string base = dir.File("page");
-  if (RunCommand("pdftocairo -r 72 -png -singlefile -f " + std::to_string(page) + " -l " + std::to_string(page) +
+  if (RunCommand(tool::kPdfToCairo + " -r 72 -png -singlefile -f " + std::to_string(page) + " -l " + std::to_string(page) +
                      " " + ShellQuote(pdf) + " " + ShellQuote(base),
                  &messages) != 0)
     return {};
@@ -91,7 +94,7 @@ TEST(EncryptedDrawing, BoxesOnALoadedEncryptedDocumentAreSavedEncrypted) {
       std::string report;
       // The engine's stream stays uncompressed, so that drawing continues it.
       const std::string keep = source == engine ? "--compress-streams=n " : "";
-      ASSERT_EQ(RunCommand("qpdf " + keep + cipher.arguments + " " + ShellQuote(source) + " " +
+      ASSERT_EQ(RunCommand(tool::kQpdf + " " + keep + cipher.arguments + " " + ShellQuote(source) + " " +
                                ShellQuote(encrypted), &report), 0) << report;
 
       TEngineFacade facade;
@@ -123,7 +126,7 @@ TEST(EncryptedDrawing, BoxesOnALoadedEncryptedDocumentAreSavedEncrypted) {
       EXPECT_EQ(PixelAt(second, width, 25, 25), "008000");
       EXPECT_EQ(PixelAt(second, width, 50, 150), "ffffff");
       if (source == foreign) {
-        ASSERT_EQ(RunCommand("pdfinfo " + ShellQuote(out), &report), 0);
+        ASSERT_EQ(RunCommand(tool::kPdfInfo + " " + ShellQuote(out), &report), 0);
         EXPECT_NE(report.find("A title that stays readable"), std::string::npos) << report;
       }
 

@@ -14,6 +14,9 @@
 #include "engine/pdf_document.h"
 #include "support/test_support.h"
 #include "platform/utf.h"
+#include "support/tool_paths.h"
+
+namespace tool = kestrane::test::tool;
 
 namespace kestrane {
 namespace {
@@ -92,7 +95,7 @@ TEST(EncryptionInterop, EngineEncryptedFilesReadInQpdfAndPoppler) {
 
     const std::string user = "--password=" + Quote(c.user) + " ";
     const std::string owner = "--password='owner pw' ";
-    Output shown = RunCommand("qpdf --show-encryption-key --show-encryption " + user + Quote(path));
+    Output shown = RunCommand(tool::kQpdf + " --show-encryption-key --show-encryption " + user + Quote(path));
     ASSERT_EQ(shown.status, 0) << shown.text;
     EXPECT_NE(shown.text.find("R = " + std::to_string(c.revision) + "\n"), std::string::npos) << shown.text;
     EXPECT_NE(shown.text.find("P = " + std::to_string(c.p) + "\n"), std::string::npos) << shown.text;
@@ -105,34 +108,34 @@ TEST(EncryptionInterop, EngineEncryptedFilesReadInQpdfAndPoppler) {
     EXPECT_EQ(shown.text.find("modify annotations: allowed") != std::string::npos, (c.low & 8) != 0);
 
     for (const std::string& password : {user, owner}) {
-      Output check = RunCommand("qpdf --check " + password + Quote(path));
+      Output check = RunCommand(tool::kQpdf + " --check " + password + Quote(path));
       EXPECT_EQ(check.status, 0) << check.text;
       EXPECT_EQ(check.text.find("WARNING"), std::string::npos) << check.text;
     }
     if (*c.user) {
-      EXPECT_NE(RunCommand("qpdf --check --password=wrong " + Quote(path)).status, 0);
+      EXPECT_NE(RunCommand(tool::kQpdf + " --check --password=wrong " + Quote(path)).status, 0);
     }
 
     // qpdf decrypts every string and stream to what the engine held.
     const std::string plain = folder.File("plain.pdf");
-    ASSERT_EQ(RunCommand("qpdf --decrypt " + user + Quote(path) + " " + Quote(plain)).status, 0);
-    Output checked = RunCommand("qpdf --check " + Quote(plain));
+    ASSERT_EQ(RunCommand(tool::kQpdf + " --decrypt " + user + Quote(path) + " " + Quote(plain)).status, 0);
+    Output checked = RunCommand(tool::kQpdf + " --check " + Quote(plain));
     EXPECT_EQ(checked.status, 0) << checked.text;
     EXPECT_NE(checked.text.find("File is not encrypted"), std::string::npos) << checked.text;
-    Output info = RunCommand("qpdf --show-object=4 " + user + Quote(path));
+    Output info = RunCommand(tool::kQpdf + " --show-object=4 " + user + Quote(path));
     EXPECT_NE(info.text.find("/Title (Secret title)"), std::string::npos) << info.text;
     EXPECT_NE(info.text.find("/Author (Somebody \\(with parentheses\\))"), std::string::npos) << info.text;
-    const std::string stream_show = "qpdf --raw-stream-data " + user + "--show-object=";
+    const std::string stream_show = tool::kQpdf + " --raw-stream-data " + user + "--show-object=";
     EXPECT_EQ(RunCommand(stream_show + std::to_string(content_number) + " " + Quote(path)).text, kContent);
     EXPECT_TRUE(RunCommand(stream_show + std::to_string(binary_number) + " " + Quote(path)).text == BinaryBytes());
 
     // Poppler renders with the user password, and refuses a wrong one when one is set.
     const std::string image = folder.File("page");
-    Output render = RunCommand("pdftocairo -r 72 -png -singlefile -upw " + Quote(c.user) + " " + Quote(path) + " " + Quote(image));
+    Output render = RunCommand(tool::kPdfToCairo + " -r 72 -png -singlefile -upw " + Quote(c.user) + " " + Quote(path) + " " + Quote(image));
     EXPECT_EQ(render.status, 0) << render.text;
     EXPECT_FALSE(ReadFile(image + ".png").empty());
     if (*c.user) {
-      EXPECT_NE(RunCommand("pdftocairo -png -singlefile -upw wrong " + Quote(path) + " " + Quote(image + "x")).status, 0);
+      EXPECT_NE(RunCommand(tool::kPdfToCairo + " -png -singlefile -upw wrong " + Quote(path) + " " + Quote(image + "x")).status, 0);
     }
   }
 }

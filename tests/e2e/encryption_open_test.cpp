@@ -13,6 +13,9 @@
 #include "engine/pdf_document.h"
 #include "support/test_support.h"
 #include "platform/utf.h"
+#include "support/tool_paths.h"
+
+namespace tool = kestrane::test::tool;
 
 namespace kestrane {
 namespace {
@@ -116,11 +119,11 @@ TEST(EncryptionOpen, QpdfEncryptedFilesOpenWithEitherPassword) {
   TempFolder folder;
   const std::string plain = folder.File("plain.pdf");
   WritePlainSample(plain);
-  ASSERT_EQ(RunCommand("qpdf --check " + Quote(plain)).status, 0);
+  ASSERT_EQ(RunCommand(tool::kQpdf + " --check " + Quote(plain)).status, 0);
   for (const QpdfCase& c : kQpdfCases) {
     SCOPED_TRACE(c.name);
     const std::string encrypted = folder.File(std::string(c.name) + ".pdf");
-    Output made = RunCommand(std::string("qpdf ") + c.extra + " " + c.arguments + " -- " + Quote(plain) + " " +
+    Output made = RunCommand(std::string(tool::kQpdf + " ") + c.extra + " " + c.arguments + " -- " + Quote(plain) + " " +
                              Quote(encrypted));
     ASSERT_EQ(made.status, 0) << made.text;
     const bool has_user = std::string(c.arguments).find("''") == std::string::npos;
@@ -136,7 +139,7 @@ TEST(EncryptionOpen, QpdfEncryptedFilesOpenWithEitherPassword) {
       // Saved again, the file is plain and whole.
       const std::string saved = folder.File("saved.pdf");
       ASSERT_TRUE(d.SaveToFile(Wide(saved)));
-      Output check = RunCommand("qpdf --check " + Quote(saved));
+      Output check = RunCommand(tool::kQpdf + " --check " + Quote(saved));
       EXPECT_EQ(check.status, 0) << check.text;
       EXPECT_NE(check.text.find("File is not encrypted"), std::string::npos) << check.text;
     }
@@ -184,11 +187,11 @@ TEST(EncryptionOpen, RoundtripToolDecryptsWithPassword) {
     SCOPED_TRACE(c.name);
     const std::string encrypted = folder.File("in.pdf");
     const std::string out = folder.File("out.pdf");
-    ASSERT_EQ(RunCommand(std::string("qpdf ") + c.extra + " " + c.arguments + " -- " + Quote(plain) + " " +
+    ASSERT_EQ(RunCommand(std::string(tool::kQpdf + " ") + c.extra + " " + c.arguments + " -- " + Quote(plain) + " " +
                          Quote(encrypted)).status, 0);
     Output run = RunCommand(Quote(tool) + " " + Quote(encrypted) + " " + Quote(out) + " own");
     ASSERT_EQ(run.status, 0) << run.text;
-    Output check = RunCommand("qpdf --check " + Quote(out));
+    Output check = RunCommand(tool::kQpdf + " --check " + Quote(out));
     EXPECT_EQ(check.status, 0) << check.text;
     EXPECT_NE(check.text.find("File is not encrypted"), std::string::npos) << check.text;
     TPDFDocument d;
@@ -213,16 +216,16 @@ TEST(EncryptionOpen, NoUserPasswordOpensAndStaysEncrypted) {
   const std::string out = folder.File("out.pdf");
   for (const char* mode : {"128 --use-aes=y", "128 --use-aes=n"}) {
     SCOPED_TRACE(mode);
-    ASSERT_EQ(RunCommand(std::string("qpdf --allow-weak-crypto --object-streams=generate --encrypt '' owner ") + mode + " -- " +
+    ASSERT_EQ(RunCommand(std::string(tool::kQpdf + " --allow-weak-crypto --object-streams=generate --encrypt '' owner ") + mode + " -- " +
                          Quote(plain) + " " + Quote(encrypted)).status, 0);
     const std::string tool = std::string(KESTRANE_TOOLS_DIR) + "/pdf_roundtrip";
     Output run = RunCommand(Quote(tool) + " " + Quote(encrypted) + " " + Quote(out));
     ASSERT_EQ(run.status, 0) << run.text;
-    Output check = RunCommand("qpdf --check " + Quote(out));
+    Output check = RunCommand(tool::kQpdf + " --check " + Quote(out));
     EXPECT_EQ(check.status, 0) << check.text;
     EXPECT_EQ(check.text.find("WARNING"), std::string::npos) << check.text;
     EXPECT_EQ(check.text.find("File is not encrypted"), std::string::npos) << check.text;
-    Output decrypted = RunCommand("qpdf --decrypt " + Quote(out) + " " + Quote(folder.File("plain-again.pdf")));
+    Output decrypted = RunCommand(tool::kQpdf + " --decrypt " + Quote(out) + " " + Quote(folder.File("plain-again.pdf")));
     ASSERT_EQ(decrypted.status, 0) << decrypted.text;
     TPDFDocument d;
     ASSERT_TRUE(d.LoadFromFile(Wide(folder.File("plain-again.pdf"))));

@@ -9,6 +9,9 @@
 #include "engine/pdf_document.h"
 #include "engine/pdf_security_handler.h"
 #include "support/test_support.h"
+#include "support/tool_paths.h"
+
+namespace tool = kestrane::test::tool;
 
 namespace {
 
@@ -128,7 +131,7 @@ TEST(EngineFacadeTest, FileNamesDecodeStrictly) {
 
   kestrane::test::TempDir dir;
   const std::string name = dir.File("caf\xE9x.JPG");
-  ASSERT_EQ(kestrane::test::RunCommand("/usr/bin/convert -size 4x4 xc:red " + kestrane::test::ShellQuote(name)), 0);
+  ASSERT_EQ(kestrane::test::RunCommand(tool::kConvert + " -size 4x4 xc:red " + kestrane::test::ShellQuote(name)), 0);
   TEngineFacade facade;
   EXPECT_EQ(facade.AddImageFromFile(name, 0), nullptr);
   EXPECT_EQ(facade.LoadFromFile(dir.File("missing.pdf")), 0);

@@ -13,6 +13,9 @@
 
 #include "support/library_exports.h"
 #include "support/test_support.h"
+#include "support/tool_paths.h"
+
+namespace tool = kestrane::test::tool;
 
 namespace {
 
@@ -86,7 +89,7 @@ Pixels Render(const std::string& pdf, int page = 1, const std::string& password 
 // Page sizes (width, height) from pdfinfo's MediaBox lines.
 std::vector<std::array<double, 2>> MediaBoxes(const std::string& pdf, const std::string& password = "") {
   std::string out;
-  std::string command = "pdfinfo -box -f 1 -l 1000 ";
+  std::string command = tool::kPdfInfo + " -box -f 1 -l 1000 ";
   if (!password.empty()) command += "-upw " + ShellQuote(password) + " ";
   RunCommand(command + ShellQuote(pdf) + " 2>/dev/null", &out);
   std::vector<std::array<double, 2>> boxes;
@@ -116,7 +119,7 @@ class JpegConversionTest : public ::testing::Test {
   std::string BlueJpeg(int width, int height) {
     const std::string path = dir_.File("blue" + std::to_string(width) + "x" + std::to_string(height) + ".JPG");
     if (!FileExists(path))
-      EXPECT_EQ(RunCommand("/usr/bin/convert -size " + std::to_string(width) + "x" + std::to_string(height) +
+      EXPECT_EQ(RunCommand(tool::kConvert + " -size " + std::to_string(width) + "x" + std::to_string(height) +
                            " xc:'#0000ff' -quality 95 " + ShellQuote(path)),
                 0);
     return path;
@@ -275,7 +278,7 @@ TEST_F(JpegConversionTest, TruncatedAndUndecodableFiles) {
     // qpdf --check decodes the picture too and reports its early end: the structure is
     // checked by a copy that leaves the streams as they are.
     std::string report;
-    EXPECT_EQ(RunCommand("qpdf --decode-level=none " + ShellQuote(target_) + " " + ShellQuote(dir_.File("copy.pdf")),
+    EXPECT_EQ(RunCommand(tool::kQpdf + " --decode-level=none " + ShellQuote(target_) + " " + ShellQuote(dir_.File("copy.pdf")),
                          &report),
               0);
     EXPECT_EQ(report, "");
@@ -331,7 +334,7 @@ TEST_F(JpegConversionTest, UnreadableImageLeavesOnlyTheBackground) {
 // The picture matches an independent decode and the JPEG stream is embedded byte for byte.
 TEST_F(JpegConversionTest, PictureMatchesTheFileAndPassesThrough) {
   const std::string jpeg = dir_.File("photo.JPG");
-  ASSERT_EQ(RunCommand("/usr/bin/convert -size 96x64 -seed 7 plasma:fractal -quality 90 " + ShellQuote(jpeg)), 0);
+  ASSERT_EQ(RunCommand(tool::kConvert + " -size 96x64 -seed 7 plasma:fractal -quality 90 " + ShellQuote(jpeg)), 0);
   for (int compress : {0, 1}) {
     SCOPED_TRACE(compress);
     Args args = Base(jpeg);
@@ -349,14 +352,14 @@ TEST_F(JpegConversionTest, PictureMatchesTheFileAndPassesThrough) {
     EXPECT_LT(total / double(expected.size()), 3.0);
 
     std::string pages;
-    ASSERT_EQ(RunCommand("qpdf --show-pages --with-images " + ShellQuote(target_), &pages), 0);
+    ASSERT_EQ(RunCommand(tool::kQpdf + " --show-pages --with-images " + ShellQuote(target_), &pages), 0);
     const size_t images = pages.find("images:");
     ASSERT_NE(images, std::string::npos) << pages;
     const size_t ref = pages.find(' ', pages.find('/', images)) + 1;
     const int number = std::atoi(pages.c_str() + ref);
     ASSERT_GT(number, 0);
     std::string raw;
-    ASSERT_EQ(RunCommand("qpdf --show-object=" + std::to_string(number) + " --raw-stream-data " +
+    ASSERT_EQ(RunCommand(tool::kQpdf + " --show-object=" + std::to_string(number) + " --raw-stream-data " +
                              ShellQuote(target_) + " 2>/dev/null",
                          &raw),
               0);
@@ -433,7 +436,7 @@ TEST_F(JpegConversionTest, EncryptionModes) {
     ASSERT_EQ(args.Run(), 1);
     ExpectClean(args.user);
     std::string report;
-    ASSERT_EQ(RunCommand("qpdf --show-encryption --password=" + ShellQuote(args.user) + " " + ShellQuote(target_),
+    ASSERT_EQ(RunCommand(tool::kQpdf + " --show-encryption --password=" + ShellQuote(args.user) + " " + ShellQuote(target_),
                          &report),
               0)
         << report;
@@ -444,7 +447,7 @@ TEST_F(JpegConversionTest, EncryptionModes) {
     EXPECT_NE(report.find("modify annotations: allowed"), std::string::npos) << report;
     EXPECT_NE(report.find(c.method), std::string::npos) << report;
     std::string key;
-    ASSERT_EQ(RunCommand("qpdf --show-encryption-key --show-encryption --password=" + ShellQuote(args.user) + " " +
+    ASSERT_EQ(RunCommand(tool::kQpdf + " --show-encryption-key --show-encryption --password=" + ShellQuote(args.user) + " " +
                              ShellQuote(target_) + " | sed -n 's/^Encryption key = //p'",
                          &key),
               0);
@@ -452,7 +455,7 @@ TEST_F(JpegConversionTest, EncryptionModes) {
     EXPECT_EQ(key.size(), c.key_bytes * 2) << key;
     // Poppler takes the password bytes as given: ask it with the ASCII owner password.
     std::string info;
-    RunCommand("pdfinfo -opw " + ShellQuote(args.master) + " " + ShellQuote(target_), &info);
+    RunCommand(tool::kPdfInfo + " -opw " + ShellQuote(args.master) + " " + ShellQuote(target_), &info);
     EXPECT_EQ(InfoField(info, "PDF version"), c.version);
     EXPECT_EQ(InfoField(info, "Title"), "The title");
     EXPECT_EQ(InfoField(info, "Encrypted").rfind("yes", 0), 0u) << info;
@@ -480,7 +483,7 @@ TEST_F(JpegConversionTest, InformationAndNormalisations) {
   ASSERT_EQ(args.Run(), 1);
   ExpectClean();
   std::string info;
-  ASSERT_EQ(RunCommand("pdfinfo " + ShellQuote(target_), &info), 0);
+  ASSERT_EQ(RunCommand(tool::kPdfInfo + " " + ShellQuote(target_), &info), 0);
   EXPECT_EQ(InfoField(info, "Title"), "Caf\xC3\xA9");
   EXPECT_EQ(InfoField(info, "Author"), "\xE2\x82\xAC uro");
   EXPECT_EQ(InfoField(info, "Subject"), "\xCE\xA9mega");
@@ -502,13 +505,13 @@ TEST_F(JpegConversionTest, InformationAndNormalisations) {
   ASSERT_EQ(defaults.Run(), 1);
   const std::string default_target = jpeg + ".pdf";
   ASSERT_TRUE(FileExists(default_target));
-  RunCommand("pdfinfo " + ShellQuote(default_target), &info);
+  RunCommand(tool::kPdfInfo + " " + ShellQuote(default_target), &info);
   EXPECT_EQ(InfoField(info, "Title"), "blue40x20");
   EXPECT_EQ(InfoField(info, "Author"), "Kestrane");
 
   // The document opens on page 1 fitted in the window.
   std::string catalog;
-  RunCommand("qpdf --qdf --object-streams=disable " + ShellQuote(target_) + " -", &catalog);
+  RunCommand(tool::kQpdf + " --qdf --object-streams=disable " + ShellQuote(target_) + " -", &catalog);
   EXPECT_NE(catalog.find("/Fit"), std::string::npos);
   EXPECT_NE(catalog.find("/OpenAction"), std::string::npos);
 }

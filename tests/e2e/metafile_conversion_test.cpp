@@ -8,6 +8,9 @@
 
 #include "support/metafile_builder.h"
 #include "support/test_support.h"
+#include "support/tool_paths.h"
+
+namespace tool = kestrane::test::tool;
 
 namespace {
 
@@ -119,9 +122,9 @@ TEST_F(MetafileConversionTest, PicturesBeyondTheReadersPageLimitAreScaledIntoIt)
     ASSERT_EQ(Convert(source, target), 1);
     std::string report, info, warnings;
     EXPECT_TRUE(QpdfCheckClean(target, &report)) << report;
-    ASSERT_EQ(RunCommand("pdfinfo " + ShellQuote(target), &info), 0) << info;
+    ASSERT_EQ(RunCommand(tool::kPdfInfo + " " + ShellQuote(target), &info), 0) << info;
     EXPECT_NE(info.find(c.size), std::string::npos) << info;
-    EXPECT_EQ(RunCommand("pdftocairo -r 1 -png " + ShellQuote(target) + " " + ShellQuote(dir_.File("small")), &warnings), 0);
+    EXPECT_EQ(RunCommand(tool::kPdfToCairo + " -r 1 -png " + ShellQuote(target) + " " + ShellQuote(dir_.File("small")), &warnings), 0);
     EXPECT_EQ(warnings, "");
   }
 }

@@ -18,11 +18,13 @@
 
 #include "support/library_exports.h"
 #include "support/test_support.h"
+#include "support/tool_paths.h"
+
+namespace tool = kestrane::test::tool;
 
 namespace {
 
 using kestrane::test::DecodeImageRgb;
-using kestrane::test::FileExists;
 using kestrane::test::LoadVorlenta;
 using kestrane::test::PdfRenderComplaints;
 using kestrane::test::QpdfCheckClean;
@@ -31,7 +33,6 @@ using kestrane::test::RunCommand;
 using kestrane::test::ShellQuote;
 using kestrane::test::TempDir;
 
-const char kLibraries[] = "/usr/share/xfig/Libraries/";
 
 // The words of the labels of a drawing: the text objects of the .fig file ("4 ..." lines, the
 // text after the thirteenth field, ended by \001).
@@ -83,9 +84,6 @@ double DifferingShare(const std::string& a, const std::string& b, int w, int h) 
 TEST(MetafileDrawingsConversion, XfigDrawingsMatchAnIndependentRenderer) {
   auto vorlenta = LoadVorlenta();
   ASSERT_NE(vorlenta, nullptr);
-  if (!FileExists(std::string(kLibraries) + "Logic/oneshot.fig") || RunCommand("command -v fig2dev emf2svg-conv rsvg-convert") != 0) {
-    GTEST_SKIP() << "fig2dev, xfig-libs, emf2svg or librsvg2-bin missing (scripts/setup.sh installs them)";
-  }
   const char* drawings[] = {"Logic/oneshot.fig",
                             "Examples/cassette.fig",
                             "Examples/bath.fig",
@@ -96,7 +94,7 @@ TEST(MetafileDrawingsConversion, XfigDrawingsMatchAnIndependentRenderer) {
   for (const char* drawing : drawings) {
     SCOPED_TRACE(drawing);
     const std::string emf = dir.File("drawing.EMF"), pdf = dir.File("drawing.pdf"), svg = dir.File("drawing.svg");
-    ASSERT_EQ(RunCommand("fig2dev -L emf " + ShellQuote(kLibraries + std::string(drawing)) + " " + ShellQuote(emf)), 0);
+    ASSERT_EQ(RunCommand(tool::kFig2Dev + " -L emf " + ShellQuote(tool::kXfigLibraries + drawing) + " " + ShellQuote(emf)), 0);
     ASSERT_EQ(vorlenta(emf.c_str(), pdf.c_str(), 0, "", "", "", "", 0, "", 0, 0, "1", "1", "1", 1, 0, 1, 0, 0, 0, 0, 0,
                        "", ""),
               1);
@@ -107,8 +105,8 @@ TEST(MetafileDrawingsConversion, XfigDrawingsMatchAnIndependentRenderer) {
     const std::string ours = RenderPageRgb(pdf, 1, w, h);
     ASSERT_FALSE(ours.empty());
     const std::string png = dir.File("reference.png");
-    ASSERT_EQ(RunCommand("emf2svg-conv -i " + ShellQuote(emf) + " -o " + ShellQuote(svg)), 0);
-    ASSERT_EQ(RunCommand("rsvg-convert -b white -w " + std::to_string(w) + " -h " + std::to_string(h) + " " +
+    ASSERT_EQ(RunCommand(tool::kEmf2SvgConv + " -i " + ShellQuote(emf) + " -o " + ShellQuote(svg)), 0);
+    ASSERT_EQ(RunCommand(tool::kRsvgConvert + " -b white -w " + std::to_string(w) + " -h " + std::to_string(h) + " " +
                          ShellQuote(svg) + " -o " + ShellQuote(png)),
               0);
     const std::string reference = DecodeImageRgb(png, rw, rh);
@@ -118,11 +116,11 @@ TEST(MetafileDrawingsConversion, XfigDrawingsMatchAnIndependentRenderer) {
     std::printf("    %s: %d x %d, %.2f %% of the pixels differ\n", drawing, w, h, 100 * share);
     EXPECT_LT(share, 0.02);
     std::string text;
-    ASSERT_EQ(RunCommand("pdftotext " + ShellQuote(pdf) + " -", &text), 0);
+    ASSERT_EQ(RunCommand(tool::kPdfToText + " " + ShellQuote(pdf) + " -", &text), 0);
     std::set<std::string> found;
     std::istringstream words(text);
     for (std::string word; words >> word;) found.insert(word);
-    const std::set<std::string> labels = LabelWords(kLibraries + std::string(drawing));
+    const std::set<std::string> labels = LabelWords(tool::kXfigLibraries + drawing);
     EXPECT_FALSE(labels.empty());
     for (const std::string& label : labels) EXPECT_TRUE(found.count(label)) << label << " not in: " << text;
   }

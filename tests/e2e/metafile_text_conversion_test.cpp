@@ -16,6 +16,9 @@
 #include "support/library_exports.h"
 #include "support/metafile_builder.h"
 #include "support/test_support.h"
+#include "support/tool_paths.h"
+
+namespace tool = kestrane::test::tool;
 
 namespace {
 
@@ -155,7 +158,7 @@ TEST_F(MetafileTextConversionTest, EmfTextLandsWhereItsMetricsPutIt) {
     const std::string rgb = ConvertAndRender(BuildEmf(kWidth, kHeight, c.records), "text.EMF", pdf);
     ExpectInk(rgb, c.ink);
     if (c.text) {
-      EXPECT_NE(Output("pdftotext " + ShellQuote(pdf) + " -").find(c.text), std::string::npos);
+      EXPECT_NE(Output(tool::kPdfToText + " " + ShellQuote(pdf) + " -").find(c.text), std::string::npos);
     }
   }
 }
@@ -170,13 +173,13 @@ TEST_F(MetafileTextConversionTest, CyrillicTextKeepsItsCharacters) {
                  {EmfFontRec(1, -20, 0, 400, char_set, u"Times New Roman"), EmfRec(37, {1}), Align(24),
                   EmfTextRec(20, 60, u"Привет, мир")}),
         "cyrillic.EMF", pdf);
-    EXPECT_NE(Output("pdftotext " + ShellQuote(pdf) + " -").find("Привет, мир"), std::string::npos);
+    EXPECT_NE(Output(tool::kPdfToText + " " + ShellQuote(pdf) + " -").find("Привет, мир"), std::string::npos);
     const Box ink = InkBox(rgb, kWidth, kHeight);
     EXPECT_NEAR(ink.left, 20.5, 1.5);
     EXPECT_NEAR(ink.top, 60 - Units(1341), 1.5);  // the cap height of Times New Roman
     EXPECT_NEAR(ink.bottom, 60 + Units(442), 1.5);  // the descender of "р"
     EXPECT_GT(ink.right, 100);
-    EXPECT_NE(Output("pdffonts " + ShellQuote(pdf)).find("TimesNewRoman"), std::string::npos);
+    EXPECT_NE(Output(tool::kPdfFonts + " " + ShellQuote(pdf)).find("TimesNewRoman"), std::string::npos);
   }
 }
 
@@ -248,7 +251,7 @@ TEST_F(MetafileTextConversionTest, PlaceableWmfTextRecordsDrawLikeTheirEmfRecord
     std::string pdf;
     const std::string rgb = ConvertAndRender(BuildWmf(0, 0, kWidth, kHeight, 96, c.records), "text.WMF", pdf);
     if (c.ink.left >= 0) ExpectInk(rgb, c.ink);
-    EXPECT_NE(Output("pdftotext " + ShellQuote(pdf) + " -").find(c.text), std::string::npos);
+    EXPECT_NE(Output(tool::kPdfToText + " " + ShellQuote(pdf) + " -").find(c.text), std::string::npos);
   }
 }
 
@@ -259,11 +262,11 @@ TEST_F(MetafileTextConversionTest, FontsNameTheirFaces) {
                              EmfFontRec(2, -20, 0, 400, 0, u"Courier New"), EmfRec(37, {2}),
                              EmfTextRec(10, 40, u"Mono"), EmfRec(37, {0x8000000C}), EmfTextRec(10, 70, u"Stock")}),
                    "fonts.EMF", pdf);
-  const std::string fonts = Output("pdffonts " + ShellQuote(pdf));
+  const std::string fonts = Output(tool::kPdfFonts + " " + ShellQuote(pdf));
   for (const char* name : {"Arial,Bold", "CourierNew", "TimesNewRoman"}) {
     EXPECT_NE(fonts.find(name), std::string::npos) << name << "\n" << fonts;
   }
-  const std::string text = Output("pdftotext " + ShellQuote(pdf) + " -");
+  const std::string text = Output(tool::kPdfToText + " " + ShellQuote(pdf) + " -");
   for (const char* word : {"Bold", "Mono", "Stock"}) EXPECT_NE(text.find(word), std::string::npos) << word;
 }
 

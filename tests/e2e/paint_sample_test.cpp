@@ -8,6 +8,9 @@
 #include <string>
 
 #include "support/test_support.h"
+#include "support/tool_paths.h"
+
+namespace tool = kestrane::test::tool;
 
 namespace {
 
@@ -46,14 +49,14 @@ class PaintSampleTest : public ::testing::Test {
 
 TEST_F(PaintSampleTest, PassesQpdfCheck) {
   int status = 0;
-  std::string out = RunShell("qpdf --check '" + pdf_ + "'", &status);
+  std::string out = RunShell(tool::kQpdf + " --check '" + pdf_ + "'", &status);
   EXPECT_EQ(status, 0) << out;
   EXPECT_NE(out.find("No syntax or stream encoding errors"), std::string::npos) << out;
 }
 
 TEST_F(PaintSampleTest, ListsFifteenFonts) {
   int status = 0;
-  std::string out = RunShell("pdffonts '" + pdf_ + "'", &status);
+  std::string out = RunShell(tool::kPdfFonts + " '" + pdf_ + "'", &status);
   ASSERT_EQ(status, 0) << out;
   std::istringstream lines(out);
   std::string line;

@@ -8,6 +8,9 @@
 
 #include "engine/flate.h"
 #include "support/test_support.h"
+#include "support/tool_paths.h"
+
+namespace tool = kestrane::test::tool;
 
 namespace kestrane {
 namespace {
@@ -28,7 +31,7 @@ int Roundtrip(const std::string& in, const std::string& out) {
 
 int PageCount(const std::string& pdf) {
   std::string output;
-  const int status = RunCommand("qpdf --show-npages " + ShellQuote(pdf) + " 2>/dev/null", &output);
+  const int status = RunCommand(tool::kQpdf + " --show-npages " + ShellQuote(pdf) + " 2>/dev/null", &output);
   if (status != 0 && status != 3) return -1;  // 3: counted, with warnings about the file
   return std::atoi(output.c_str());
 }
@@ -70,11 +73,11 @@ class PdfRoundtrip : public ::testing::Test {
               "%!PS\n/Helvetica findfont 20 scalefont setfont\n"
               "1 1 3 { /i exch def 10 170 moveto (Page ) show i 3 string cvs show\n"
               "0.3 i mul 0.2 0.5 setrgbcolor 20 20 i 40 mul 100 rectfill showpage } for\n");
-    RunCommand("gs -q -dNOPAUSE -dBATCH -dSAFER -dDEVICEWIDTHPOINTS=200 -dDEVICEHEIGHTPOINTS=200 -dFIXEDMEDIA "
+    RunCommand(tool::kGhostscript + " -q -dNOPAUSE -dBATCH -dSAFER -dDEVICEWIDTHPOINTS=200 -dDEVICEHEIGHTPOINTS=200 -dFIXEDMEDIA "
                "-sDEVICE=pdfwrite -sOutputFile=" + ShellQuote(File("gs.pdf")) +
                " " + ShellQuote(ps));
-    RunCommand("convert -size 48x32 gradient:red-blue " + ShellQuote(dir_->File("image.png")));
-    RunCommand("img2pdf " + ShellQuote(dir_->File("image.png")) + " -o " + ShellQuote(File("img2pdf.pdf")));
+    RunCommand(tool::kConvert + " -size 48x32 gradient:red-blue " + ShellQuote(dir_->File("image.png")));
+    RunCommand(tool::kImg2Pdf + " " + ShellQuote(dir_->File("image.png")) + " -o " + ShellQuote(File("img2pdf.pdf")));
   }
   static void TearDownTestSuite() { dir_.reset(); }
   static std::string File(const std::string& name) { return dir_->File(name); }
@@ -108,25 +111,27 @@ class PdfRoundtrip : public ::testing::Test {
 
 std::unique_ptr<test::TempDir> PdfRoundtrip::dir_;
 
-// Output file name and the command that makes it (the file name is appended).
+// Output file name and the outside program that makes it, with its arguments (the file name is
+// appended); no program for the two reference files.
 struct Producer {
   const char* name;
-  const char* command;  // "@" stands for the Ghostscript file, "#" for the img2pdf file
+  const std::string* program;
+  const char* arguments;  // "@" stands for the Ghostscript file, "#" for the img2pdf file
 };
 
 const Producer kProducers[] = {
-    {"gs", ""},
-    {"img2pdf", ""},
-    {"qpdf", "qpdf @"},
-    {"qpdf_object_streams", "qpdf --object-streams=generate @"},
-    {"qpdf_uncompressed", "qpdf --compress-streams=n @"},
-    {"qpdf_linearized", "qpdf --linearize @"},
-    {"qpdf_linearized_object_streams", "qpdf --linearize --object-streams=generate @"},
-    {"mutool_gg", "mutool clean -gg @"},
-    {"mutool_decompressed", "mutool clean -d @"},
-    {"mutool_ascii_hex", "mutool clean -a @"},
-    {"mutool_linearized", "mutool clean -gg -l @"},
-    {"pdfunite", "pdfunite @ #"},
+    {"gs", nullptr, ""},
+    {"img2pdf", nullptr, ""},
+    {"qpdf", &tool::kQpdf, "@"},
+    {"qpdf_object_streams", &tool::kQpdf, "--object-streams=generate @"},
+    {"qpdf_uncompressed", &tool::kQpdf, "--compress-streams=n @"},
+    {"qpdf_linearized", &tool::kQpdf, "--linearize @"},
+    {"qpdf_linearized_object_streams", &tool::kQpdf, "--linearize --object-streams=generate @"},
+    {"mutool_gg", &tool::kMutool, "clean -gg @"},
+    {"mutool_decompressed", &tool::kMutool, "clean -d @"},
+    {"mutool_ascii_hex", &tool::kMutool, "clean -a @"},
+    {"mutool_linearized", &tool::kMutool, "clean -gg -l @"},
+    {"pdfunite", &tool::kPdfUnite, "@ #"},
 };
 
 class PdfRoundtripProducers : public PdfRoundtrip, public ::testing::WithParamInterface<Producer> {};
@@ -134,8 +139,8 @@ class PdfRoundtripProducers : public PdfRoundtrip, public ::testing::WithParamIn
 TEST_P(PdfRoundtripProducers, SameDocumentAfterLoadAndSave) {
   const Producer& producer = GetParam();
   std::string file = File(std::string(producer.name) + ".pdf");
-  std::string command = producer.command;
-  if (!command.empty()) {
+  if (producer.program) {
+    std::string command = *producer.program + " " + producer.arguments;
     command = std::regex_replace(command, std::regex("@"), ShellQuote(File("gs.pdf")));
     command = std::regex_replace(command, std::regex("#"), ShellQuote(File("img2pdf.pdf")));
     RunCommand(command + " " + ShellQuote(file));

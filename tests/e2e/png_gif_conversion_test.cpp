@@ -10,6 +10,9 @@
 
 #include "support/library_exports.h"
 #include "support/test_support.h"
+#include "support/tool_paths.h"
+
+namespace tool = kestrane::test::tool;
 
 namespace {
 
@@ -45,7 +48,7 @@ class PngGifConversionTest : public ::testing::Test {
     std::string report;
     EXPECT_TRUE(QpdfCheckClean(target_, &report)) << report;
     const std::string reference = dir_.File("expected.ppm");
-    ASSERT_EQ(RunCommand("/usr/bin/convert " + ShellQuote(file) + " " + reference_options + " -depth 8 " +
+    ASSERT_EQ(RunCommand(tool::kConvert + " " + ShellQuote(file) + " " + reference_options + " -depth 8 " +
                          ShellQuote(reference)),
               0);
     int w = 0, h = 0, rw = 0, rh = 0;
@@ -64,7 +67,7 @@ class PngGifConversionTest : public ::testing::Test {
   }
   std::string Make(const std::string& name, const std::string& options) {
     const std::string file = dir_.File(name);
-    EXPECT_EQ(RunCommand("/usr/bin/convert " + options + " " + ShellQuote(file)), 0);
+    EXPECT_EQ(RunCommand(tool::kConvert + " " + options + " " + ShellQuote(file)), 0);
     return file;
   }
 

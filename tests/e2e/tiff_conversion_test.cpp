@@ -14,6 +14,9 @@
 
 #include "support/library_exports.h"
 #include "support/test_support.h"
+#include "support/tool_paths.h"
+
+namespace tool = kestrane::test::tool;
 
 namespace {
 
@@ -44,7 +47,7 @@ Pixels Decode(const std::string& tiff, int index) {
   Pixels p;
   TempDir dir;
   const std::string ppm = dir.File("page.ppm");
-  if (RunCommand("/usr/bin/convert " + ShellQuote(tiff + "[" + std::to_string(index) + "]") +
+  if (RunCommand(tool::kConvert + " " + ShellQuote(tiff + "[" + std::to_string(index) + "]") +
                  " -alpha off -colorspace sRGB -depth 8 ppm:" + ShellQuote(ppm) + " 2>/dev/null") != 0)
     return p;
   const std::string data = ReadFile(ppm);
@@ -75,7 +78,7 @@ int MaxDifference(const Pixels& a, const Pixels& b) {
 
 int PdfPages(const std::string& pdf) {
   std::string out;
-  RunCommand("pdfinfo " + ShellQuote(pdf) + " 2>/dev/null", &out);
+  RunCommand(tool::kPdfInfo + " " + ShellQuote(pdf) + " 2>/dev/null", &out);
   const size_t at = out.find("Pages:");
   return at == std::string::npos ? -1 : std::atoi(out.c_str() + at + 6);
 }
@@ -98,7 +101,7 @@ class TiffConversionTest : public ::testing::Test {
     EXPECT_LE(MaxDifference(Render(pdf, pdf_page), expected), tolerance);
   }
 
-  const std::string kBase = "/usr/bin/convert -size 37x23 -seed 7 plasma:fractal -fill black -draw 'rectangle 3,3 9,17' -alpha off";
+  const std::string kBase = tool::kConvert + " -size 37x23 -seed 7 plasma:fractal -fill black -draw 'rectangle 3,3 9,17' -alpha off";
   TempDir dir_;
 };
 
@@ -107,7 +110,7 @@ TEST_F(TiffConversionTest, SinglePagesRenderAsTheirSource) {
   Base();
   const std::string gray = kBase + " -colorspace gray -depth 8 -compress none gray.tif";
   const std::string bilevel = kBase + " -colorspace gray -threshold 50% -depth 1 -compress none bw.tif";
-  const std::string white_is_zero = bilevel + " && /usr/bin/convert bw.tif -define quantum:polarity=min-is-white "
+  const std::string white_is_zero = bilevel + " && " + tool::kConvert + " bw.tif -define quantum:polarity=min-is-white "
                                               "-compress none bww.tif";
   struct Case {
     const char* name;
@@ -119,30 +122,30 @@ TEST_F(TiffConversionTest, SinglePagesRenderAsTheirSource) {
   const int kBands = 2;
   const Case cases[] = {
       {"rgb.tif", "cp base.tif rgb.tif", 0},
-      {"rgb_lzw.tif", "tiffcp -c lzw base.tif rgb_lzw.tif", 0},
-      {"rgb_lzw_pred.tif", "tiffcp -c lzw:2 -r 5 base.tif rgb_lzw_pred.tif", 0},
-      {"rgb_strips.tif", "tiffcp -c none -r 4 base.tif rgb_strips.tif", 0},
-      {"rgb_packbits.tif", "tiffcp -c packbits -r 6 base.tif rgb_packbits.tif", 0},
+      {"rgb_lzw.tif", tool::kTiffcp + " -c lzw base.tif rgb_lzw.tif", 0},
+      {"rgb_lzw_pred.tif", tool::kTiffcp + " -c lzw:2 -r 5 base.tif rgb_lzw_pred.tif", 0},
+      {"rgb_strips.tif", tool::kTiffcp + " -c none -r 4 base.tif rgb_strips.tif", 0},
+      {"rgb_packbits.tif", tool::kTiffcp + " -c packbits -r 6 base.tif rgb_packbits.tif", 0},
       {"rgba.tif", kBase + " -depth 8 -alpha set -compress none rgba.tif", 0},
       {"gray.tif", gray, 0},
-      {"gray_lzw_pred.tif", gray + " && tiffcp -c lzw:2 -r 3 gray.tif gray_lzw_pred.tif", 0},
-      {"gray_packbits.tif", gray + " && tiffcp -c packbits gray.tif gray_packbits.tif", 0},
+      {"gray_lzw_pred.tif", gray + " && " + tool::kTiffcp + " -c lzw:2 -r 3 gray.tif gray_lzw_pred.tif", 0},
+      {"gray_packbits.tif", gray + " && " + tool::kTiffcp + " -c packbits gray.tif gray_packbits.tif", 0},
       {"palette.tif", kBase + " -type palette -depth 8 -compress none palette.tif", 0},
       {"palette_lzw.tif", kBase + " -type palette -depth 8 -compress lzw palette_lzw.tif", 0},
       {"bw.tif", bilevel, 0},
-      {"bw_lzw.tif", bilevel + " && tiffcp -c lzw bw.tif bw_lzw.tif", 0},
-      {"bw_packbits.tif", bilevel + " && tiffcp -c packbits -r 5 bw.tif bw_packbits.tif", 0},
-      {"bw_g4.tif", bilevel + " && tiffcp -c g4 bw.tif bw_g4.tif", 0},
-      {"bw_g4_strips.tif", bilevel + " && tiffcp -c g4 -r 5 bw.tif bw_g4_strips.tif", kBands},
+      {"bw_lzw.tif", bilevel + " && " + tool::kTiffcp + " -c lzw bw.tif bw_lzw.tif", 0},
+      {"bw_packbits.tif", bilevel + " && " + tool::kTiffcp + " -c packbits -r 5 bw.tif bw_packbits.tif", 0},
+      {"bw_g4.tif", bilevel + " && " + tool::kTiffcp + " -c g4 bw.tif bw_g4.tif", 0},
+      {"bw_g4_strips.tif", bilevel + " && " + tool::kTiffcp + " -c g4 -r 5 bw.tif bw_g4_strips.tif", kBands},
       {"bw_fax.tif", kBase + " -colorspace gray -threshold 50% -depth 1 -compress fax bw_fax.tif", 0},
-      {"bw_g3_2d.tif", bilevel + " && tiffcp -c g3:2d -r 8 bw.tif bw_g3_2d.tif", kBands},
-      {"bw_g3_lsb.tif", bilevel + " && tiffcp -c g3 -f lsb2msb bw.tif bw_g3_lsb.tif", 0},
-      {"bw_g4_lsb.tif", bilevel + " && tiffcp -c g4 -f lsb2msb -r 10 bw.tif bw_g4_lsb.tif", kBands},
+      {"bw_g3_2d.tif", bilevel + " && " + tool::kTiffcp + " -c g3:2d -r 8 bw.tif bw_g3_2d.tif", kBands},
+      {"bw_g3_lsb.tif", bilevel + " && " + tool::kTiffcp + " -c g3 -f lsb2msb bw.tif bw_g3_lsb.tif", 0},
+      {"bw_g4_lsb.tif", bilevel + " && " + tool::kTiffcp + " -c g4 -f lsb2msb -r 10 bw.tif bw_g4_lsb.tif", kBands},
       {"bww.tif", white_is_zero, 0},
-      {"bww_g4.tif", white_is_zero + " && tiffcp -c g4 -r 9 bww.tif bww_g4.tif", kBands},
-      {"bww_g3_lsb.tif", white_is_zero + " && tiffcp -c g3:2d -f lsb2msb bww.tif bww_g3_lsb.tif", 0},
-      {"bww_packbits.tif", white_is_zero + " && tiffcp -c packbits bww.tif bww_packbits.tif", 0},
-      {"bww_lzw.tif", white_is_zero + " && tiffcp -c lzw bww.tif bww_lzw.tif", 0},
+      {"bww_g4.tif", white_is_zero + " && " + tool::kTiffcp + " -c g4 -r 9 bww.tif bww_g4.tif", kBands},
+      {"bww_g3_lsb.tif", white_is_zero + " && " + tool::kTiffcp + " -c g3:2d -f lsb2msb bww.tif bww_g3_lsb.tif", 0},
+      {"bww_packbits.tif", white_is_zero + " && " + tool::kTiffcp + " -c packbits bww.tif bww_packbits.tif", 0},
+      {"bww_lzw.tif", white_is_zero + " && " + tool::kTiffcp + " -c lzw bww.tif bww_lzw.tif", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -161,8 +164,8 @@ TEST_F(TiffConversionTest, SinglePagesRenderAsTheirSource) {
 // CMYK pages keep their samples in file order under /DeviceCMYK (the two readers turn CMYK
 // into RGB differently, so the samples are compared instead of the pictures).
 TEST_F(TiffConversionTest, CmykSamplesPassUnchanged) {
-  const std::string tiff = Make("cmyk.tif", kBase + " -depth 8 -colorspace cmyk -compress lzw cmyk.tif && "
-                                            "/usr/bin/convert cmyk.tif -depth 8 cmyk:cmyk.raw");
+  const std::string tiff = Make("cmyk.tif", kBase + " -depth 8 -colorspace cmyk -compress lzw cmyk.tif && " +
+                                            tool::kConvert + " cmyk.tif -depth 8 cmyk:cmyk.raw");
   const std::string raw = ReadFile(dir_.File("cmyk.raw"));
   ASSERT_EQ(raw.size(), 37u * 23u * 4u);
   const std::string pdf = dir_.File("cmyk.pdf");
@@ -181,9 +184,9 @@ TEST_F(TiffConversionTest, UnsupportedPagesGiveNoImage) {
     const char* name;
     std::string commands;
   } cases[] = {
-      {"deflate.tif", "tiffcp -c zip base.tif deflate.tif"},
+      {"deflate.tif", tool::kTiffcp + " -c zip base.tif deflate.tif"},
       {"rgb16.tif", kBase + " -depth 16 -compress none rgb16.tif"},
-      {"planar.tif", "tiffcp -p separate base.tif planar.tif"},
+      {"planar.tif", tool::kTiffcp + " -p separate base.tif planar.tif"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -200,9 +203,9 @@ TEST_F(TiffConversionTest, UnsupportedPagesGiveNoImage) {
 TEST_F(TiffConversionTest, MultiPageFile) {
   Base();
   const std::string tiff =
-      Make("multi.tif", "/usr/bin/convert base.tif -colorspace gray -threshold 50% -depth 1 -compress group4 "
-                        "p2.tif && /usr/bin/convert -size 37x23 gradient:red-blue -depth 8 p3.tif && "
-                        "/usr/bin/convert base.tif p2.tif p3.tif -compress lzw multi.tif");
+      Make("multi.tif", tool::kConvert + " base.tif -colorspace gray -threshold 50% -depth 1 -compress group4 "
+                        "p2.tif && " + tool::kConvert + " -size 37x23 gradient:red-blue -depth 8 p3.tif && " +
+                        tool::kConvert + " base.tif p2.tif p3.tif -compress lzw multi.tif");
   ASSERT_EQ(Count(tiff), 3);
   for (int page = 1; page <= 3; ++page) {
     SCOPED_TRACE(page);
@@ -262,7 +265,7 @@ TEST_F(TiffConversionTest, ShortStripsShowWhite) {
   const int kKeptRows = 3;  // of the last strip's 7 (strips of 8 rows over 23)
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string whole = Make(c.name, c.commands + " && tiffcp -c none -r 8 t.tif " + c.name);
+    const std::string whole = Make(c.name, c.commands + " && " + tool::kTiffcp + " -c none -r 8 t.tif " + c.name);
     TiffBytes cut{ReadFile(whole)};
     const size_t dir = cut.Directories().at(0);
     const size_t counts = cut.Entry(dir, 279);
@@ -287,7 +290,7 @@ TEST_F(TiffConversionTest, ShortStripsShowWhite) {
 // Broken files made from a real one give a count of 0 or no image, never a crash or a hang.
 TEST_F(TiffConversionTest, BrokenFilesAreRefused) {
   Base();
-  const std::string source = Make("three.tif", "/usr/bin/convert base.tif base.tif base.tif -compress none three.tif");
+  const std::string source = Make("three.tif", tool::kConvert + " base.tif base.tif base.tif -compress none three.tif");
   TiffBytes original{ReadFile(source)};
   ASSERT_EQ(original.data.compare(0, 2, "II"), 0);
   const std::vector<size_t> dirs = original.Directories();

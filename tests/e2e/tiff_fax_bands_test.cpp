@@ -12,6 +12,9 @@
 
 #include "support/library_exports.h"
 #include "support/test_support.h"
+#include "support/tool_paths.h"
+
+namespace tool = kestrane::test::tool;
 
 namespace {
 
@@ -106,7 +109,7 @@ class TiffFaxA4Test : public TiffFaxBandsTest, public ::testing::WithParamInterf
 
 TEST_P(TiffFaxA4Test, BandsTileThePage) {
   ASSERT_TRUE(WriteFile(dir_.File("a4.pbm"), Pbm(2480, 3508)));
-  Run(std::string("/usr/bin/convert a4.pbm -density 300 -units PixelsPerInch -compress none a4.tif && tiffcp ") +
+  Run(std::string(tool::kConvert + " a4.pbm -density 300 -units PixelsPerInch -compress none a4.tif && " + tool::kTiffcp + " ") +
       GetParam().tiffcp + " a4.tif fax.tif");
   Decode("a4.tif");
   ASSERT_EQ(width_, 2480);
@@ -124,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P(Strips, TiffFaxA4Test,
 // 12,000 rows in strips of 37 (the last one of 12): each band exactly 37 rows high.
 TEST_F(TiffFaxBandsTest, TallPageInStripsOfThirtySevenRows) {
   ASSERT_TRUE(WriteFile(dir_.File("tall.pbm"), Pbm(100, 12000)));
-  Run("/usr/bin/convert tall.pbm -compress none tall.tif && tiffcp -c g4 -r 37 tall.tif tall_g4.tif");
+  Run(tool::kConvert + " tall.pbm -compress none tall.tif && " + tool::kTiffcp + " -c g4 -r 37 tall.tif tall_g4.tif");
   Decode("tall.tif");
   ASSERT_EQ(width_, 100);
   ASSERT_EQ(height_, 12000);

@@ -10,6 +10,9 @@
 
 #include "support/library_exports.h"
 #include "support/test_support.h"
+#include "support/tool_paths.h"
+
+namespace tool = kestrane::test::tool;
 
 namespace {
 
@@ -28,7 +31,7 @@ class TiffWholeConversionTest : public ::testing::Test {
  protected:
   std::string Make(const std::string& name, const std::string& arguments) {
     const std::string path = dir_.File(name);
-    EXPECT_EQ(RunCommand("/usr/bin/convert " + arguments + " " + ShellQuote(path) + " >/dev/null 2>&1"), 0);
+    EXPECT_EQ(RunCommand(tool::kConvert + " " + arguments + " " + ShellQuote(path) + " >/dev/null 2>&1"), 0);
     return path;
   }
   // Page 1 is a 31 × 19 picture; page 2 is larger and plain green, so that drawing it shows.

@@ -15,6 +15,9 @@
 #include <unistd.h>
 
 #include "support/hex.h"
+#include "support/tool_paths.h"
+
+namespace tool = kestrane::test::tool;
 
 namespace kestrane {
 namespace {
@@ -229,7 +232,6 @@ TEST(AESDecryptString, InvalidPaddingKeepsTheData) {
 
 // The same cipher text as an independent implementation.
 TEST(AESEncryptString, MatchesOpensslCommand) {
-  if (std::system("command -v openssl >/dev/null 2>&1") != 0) GTEST_SKIP() << "openssl not installed";
   std::mt19937 rng(3);
   const std::string key = RandomBytes(rng, 16);
   const std::string data = RandomBytes(rng, 1000);
@@ -240,7 +242,7 @@ TEST(AESEncryptString, MatchesOpensslCommand) {
   const std::string stem = "kestrane_aes_" + std::to_string(::getpid());
   const auto in = dir / (stem + ".in"), out = dir / (stem + ".out");
   { std::ofstream(in, std::ios::binary) << data; }
-  const std::string command = "openssl enc -aes-128-cbc -K " + ToHex(key) + " -iv " + ToHex(iv) +
+  const std::string command = tool::kOpenssl + " enc -aes-128-cbc -K " + ToHex(key) + " -iv " + ToHex(iv) +
                               " -in '" + in.string() + "' -out '" + out.string() + "'";
   const int rc = std::system(command.c_str());
   std::ifstream result(out, std::ios::binary);

@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "outside_tools.h"
+#include "support/tool_paths.h"
+
+namespace tool = kestrane::test::tool;
 
 namespace kestrane {
 namespace {
@@ -223,12 +226,11 @@ TEST(FlatePredictor, ParametersThatDoNotApplyLeaveTheDataWhole) {
 // A PNG written by ImageMagick: its zlib data is the FlateDecode data of Predictor 15.
 TEST(FlatePredictor, MatchesImageMagickPng) {
   using namespace kestrane::testing;
-  if (!ToolAvailable("convert")) GTEST_SKIP() << "ImageMagick is not installed";
   const std::string png = TempPath("predictors.png"), rgb = TempPath("predictors.rgb");
   for (int depth : {8, 16}) {
-    ASSERT_TRUE(RunTool("convert -seed 7 -size 23x9 plasma: -depth " + std::to_string(depth) +
+    ASSERT_TRUE(RunTool(tool::kConvert + " -seed 7 -size 23x9 plasma: -depth " + std::to_string(depth) +
                         " -define png:compression-filter=5 PNG" + (depth == 8 ? "24:" : "48:") + png +
-                        " && convert " + png + " -depth " + std::to_string(depth) + " -endian MSB rgb:" + rgb));
+                        " && " + tool::kConvert + " " + png + " -depth " + std::to_string(depth) + " -endian MSB rgb:" + rgb));
     const std::string file = ReadWholeFile(png);
     std::string idat;
     uint32_t width = 0;
@@ -254,12 +256,11 @@ TEST(FlatePredictor, MatchesImageMagickPng) {
 // A TIFF with Deflate compression and horizontal differencing holds Predictor 2 Flate data.
 TEST(FlatePredictor, MatchesImageMagickTiffPredictor) {
   using namespace kestrane::testing;
-  if (!ToolAvailable("convert") || !ToolAvailable("tiffinfo")) GTEST_SKIP() << "tools missing";
   const std::string tif = TempPath("predictor2.tif"), rgb = TempPath("predictor2.rgb");
   for (int depth : {8, 16}) {
-    ASSERT_TRUE(RunTool("convert -seed 5 -size 19x7 plasma: -depth " + std::to_string(depth) +
+    ASSERT_TRUE(RunTool(tool::kConvert + " -seed 5 -size 19x7 plasma: -depth " + std::to_string(depth) +
                         " -compress zip -define tiff:predictor=2 -define tiff:endian=msb"
-                        " -define tiff:rows-per-strip=64 " + tif + " && convert " + tif +
+                        " -define tiff:rows-per-strip=64 " + tif + " && " + tool::kConvert + " " + tif +
                         " -depth " + std::to_string(depth) + " -endian MSB rgb:" + rgb));
     const std::string strip = FirstTiffStrip(tif);
     ASSERT_FALSE(strip.empty());

@@ -6,6 +6,9 @@
 #include <vector>
 
 #include "outside_tools.h"
+#include "support/tool_paths.h"
+
+namespace tool = kestrane::test::tool;
 
 namespace kestrane {
 namespace {
@@ -261,11 +264,10 @@ TEST(Lzw, CodesBeyondTheNextSlotTakeTheStringJustDecoded) {
 
 TEST(Lzw, MatchesImageMagickTiff) {
   using namespace kestrane::testing;
-  if (!ToolAvailable("convert") || !ToolAvailable("tiffinfo")) GTEST_SKIP() << "tools missing";
   const std::string tif = TempPath("lzw.tif"), rgb = TempPath("lzw.rgb");
-  ASSERT_TRUE(RunTool("convert -seed 11 -size 97x61 plasma: -depth 8 -compress lzw"
+  ASSERT_TRUE(RunTool(tool::kConvert + " -seed 11 -size 97x61 plasma: -depth 8 -compress lzw"
                       " -define tiff:predictor=1 -define tiff:rows-per-strip=1000 " + tif +
-                      " && convert " + tif + " -depth 8 rgb:" + rgb));
+                      " && " + tool::kConvert + " " + tif + " -depth 8 rgb:" + rgb));
   const std::string expected = ReadWholeFile(rgb);
   ASSERT_EQ(expected.size(), 97u * 61u * 3u);
   TPDFLZWDecompressor lzw;

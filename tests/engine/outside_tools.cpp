@@ -7,12 +7,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include "support/tool_paths.h"
+
+namespace tool = kestrane::test::tool;
 
 namespace kestrane::testing {
-
-bool ToolAvailable(const std::string& name) {
-  return RunTool("command -v " + name + " >/dev/null 2>&1");
-}
 
 bool RunTool(const std::string& commandLine) { return std::system(commandLine.c_str()) == 0; }
 
@@ -29,7 +28,7 @@ std::string ReadWholeFile(const std::string& path) {
 }
 
 std::string FirstTiffStrip(const std::string& path) {
-  FILE* pipe = ::popen(("tiffinfo -s '" + path + "' 2>/dev/null").c_str(), "r");
+  FILE* pipe = ::popen((tool::kTiffinfo + " -s '" + path + "' 2>/dev/null").c_str(), "r");
   if (!pipe) return {};
   std::string listing;
   char buffer[4096];

@@ -5,9 +5,6 @@
 
 namespace kestrane::testing {
 
-// True when the command can be found on PATH.
-bool ToolAvailable(const std::string& name);
-
 // Runs a shell command line; true when it exits with 0.
 bool RunTool(const std::string& commandLine);
 

@@ -11,6 +11,9 @@
 
 #include "engine/standard_font_tables.h"
 #include "platform/font_system.h"
+#include "support/tool_paths.h"
+
+namespace tool = kestrane::test::tool;
 
 namespace kestrane {
 namespace {
@@ -175,7 +178,7 @@ TEST_F(FontTest, ArialBoldTrueType) {
   EXPECT_EQ(font.Widths().size(), static_cast<size_t>(font.LastChar() - font.FirstChar() + 1));
 
   const std::string path = WritePdf(font, "AB");
-  EXPECT_EQ(Run("qpdf --check " + path + " >/dev/null 2>&1 || echo bad"), "");
+  EXPECT_EQ(Run(tool::kQpdf + " --check " + path + " >/dev/null 2>&1 || echo bad"), "");
   std::remove(path.c_str());
 }
 
@@ -224,8 +227,8 @@ TEST_F(FontTest, CyrillicCodePage) {
   EXPECT_EQ(font.CharWidth(255), platform::GetWideCharWidth(realised, u'\u044F'));
 
   const std::string path = WritePdf(font, "\xC0\xC1\xC2");
-  EXPECT_EQ(Run("qpdf --check " + path + " >/dev/null 2>&1 || echo bad"), "");
-  EXPECT_NE(Run("pdftotext -enc UTF-8 " + path + " -").find("\u0410\u0411\u0412"), std::string::npos);
+  EXPECT_EQ(Run(tool::kQpdf + " --check " + path + " >/dev/null 2>&1 || echo bad"), "");
+  EXPECT_NE(Run(tool::kPdfToText + " -enc UTF-8 " + path + " -").find("\u0410\u0411\u0412"), std::string::npos);
   std::remove(path.c_str());
 }
 

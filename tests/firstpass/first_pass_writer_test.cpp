@@ -10,6 +10,9 @@
 #include <fstream>
 
 #include "platform/utf.h"
+#include "support/tool_paths.h"
+
+namespace tool = kestrane::test::tool;
 
 namespace kestrane::firstpass {
 namespace {
@@ -62,7 +65,7 @@ class FirstPassWriterFiles : public ::testing::Test {
     const std::string path = folder_ + "/" + name;
     EXPECT_EQ(writer.SaveToFile(Wide(path)), 1);
     int status = -1;
-    const std::string report = RunCommand("qpdf --check '" + path + "'", &status);
+    const std::string report = RunCommand(tool::kQpdf + " --check '" + path + "'", &status);
     EXPECT_EQ(status, 0) << report;
     EXPECT_EQ(report.find("WARNING"), std::string::npos) << report;
     return path;
@@ -78,7 +81,7 @@ TEST_F(FirstPassWriterFiles, VersionHeaderAndCompressedContent) {
     EXPECT_EQ(writer.CompressContent(), 1);
     const std::string path = SaveChecked(writer, std::string("v") + version + ".pdf");
     EXPECT_EQ(ReadFile(path).rfind(std::string("%PDF-") + version + "\n", 0), 0u);
-    EXPECT_EQ(InfoField(RunCommand("pdfinfo '" + path + "'"), "PDF version"), version);
+    EXPECT_EQ(InfoField(RunCommand(tool::kPdfInfo + " '" + path + "'"), "PDF version"), version);
   }
 }
 
@@ -101,7 +104,7 @@ TEST_F(FirstPassWriterFiles, InformationEntriesReachTheFile) {
     EXPECT_EQ(writer.SetInformation(6, "Producer \xE2\x80\x94 setting"), 1);
     EXPECT_EQ(writer.GetInformation(2), c.title);
     const std::string path = SaveChecked(writer, c.file);
-    const std::string info = RunCommand("pdfinfo -enc UTF-8 '" + path + "'");
+    const std::string info = RunCommand(tool::kPdfInfo + " -enc UTF-8 '" + path + "'");
     EXPECT_EQ(InfoField(info, "Title"), c.title) << info;
     EXPECT_EQ(InfoField(info, "Author"), "Ann \xC3\x85ngstr\xC3\xB6m") << info;
     EXPECT_EQ(InfoField(info, "Subject"), "Subject line") << info;
@@ -119,7 +122,7 @@ TEST_F(FirstPassWriterFiles, DefaultsFilledInOnSave) {
   EXPECT_EQ(writer.SetInformation(1, ""), 1);
   EXPECT_EQ(writer.GetInformation(1), "");
   const std::string path = SaveChecked(writer, "defaults.pdf");
-  const std::string info = RunCommand("pdfinfo '" + path + "'");
+  const std::string info = RunCommand(tool::kPdfInfo + " '" + path + "'");
   EXPECT_EQ(InfoField(info, "Author"), "Kestrane") << info;
   EXPECT_EQ(InfoField(info, "Producer"), TFirstPassWriter::kDefaultProducer) << info;
   EXPECT_NE(InfoField(info, "CreationDate"), "<missing>") << info;

@@ -5,6 +5,9 @@
 
 #include "firstpass/image_page_counter.h"
 #include "support/test_support.h"
+#include "support/tool_paths.h"
+
+namespace tool = kestrane::test::tool;
 
 namespace kestrane {
 namespace {
@@ -17,9 +20,9 @@ using test::WriteFile;
 TEST(ImagePageCounterTest, CountsByContent) {
   TempDir dir;
   const std::string cd = "cd " + ShellQuote(dir.Path()) + " && ";
-  ASSERT_EQ(RunCommand(cd + "/usr/bin/convert -size 5x4 xc:red a.png && /usr/bin/convert a.png a.jpg && "
-                            "/usr/bin/convert a.png a.bmp && /usr/bin/convert a.png a.png a.png -compress lzw three.tif && "
-                            "/usr/bin/convert a.png one.tif && /usr/bin/convert -delay 10 a.png a.png a.png anim.gif && "
+  ASSERT_EQ(RunCommand(cd + tool::kConvert + " -size 5x4 xc:red a.png && " + tool::kConvert + " a.png a.jpg && " +
+                            tool::kConvert + " a.png a.bmp && " + tool::kConvert + " a.png a.png a.png -compress lzw three.tif && " +
+                            tool::kConvert + " a.png one.tif && " + tool::kConvert + " -delay 10 a.png a.png a.png anim.gif && "
                             "cp a.png png_named.tif"),
             0);
   const std::string jpeg = test::ReadFile(dir.File("a.jpg"));

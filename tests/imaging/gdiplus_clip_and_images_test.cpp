@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "gdiplus_paint_fixture.h"
+#include "support/tool_paths.h"
+
+namespace tool = kestrane::test::tool;
 
 namespace kestrane {
 namespace {
@@ -43,7 +46,7 @@ TEST_F(GDIPlusPathsTest, ClipWithPaintedPath) {
 // ImageMagick's own transforms of the file.
 TEST_F(GDIPlusPathsTest, GraphicIntoParallelogram) {
   const std::string file = dir_.File("plasma.tif");
-  ASSERT_EQ(RunCommand("/usr/bin/convert -size 13x7 -seed 5 plasma:fractal -alpha off -depth 8 -compress none " +
+  ASSERT_EQ(RunCommand(tool::kConvert + " -size 13x7 -seed 5 plasma:fractal -alpha off -depth 8 -compress none " +
                        ShellQuote(file)),
             0);
   const struct {
@@ -59,7 +62,7 @@ TEST_F(GDIPlusPathsTest, GraphicIntoParallelogram) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string expected_file = dir_.File(std::string(c.what) + ".ppm");
-    ASSERT_EQ(RunCommand("/usr/bin/convert " + ShellQuote(file) + " " + c.transform + " " + ShellQuote(expected_file)), 0);
+    ASSERT_EQ(RunCommand(tool::kConvert + " " + ShellQuote(file) + " " + c.transform + " " + ShellQuote(expected_file)), 0);
     int width = 0, height = 0;
     const std::string expected = DecodeImageRgb(expected_file, width, height);
     ASSERT_EQ(width, c.width);

@@ -12,6 +12,9 @@
 #include "imaging/gdiplus_raster.h"
 #include "imaging/gdiplus_renderer.h"
 #include "support/test_support.h"
+#include "support/tool_paths.h"
+
+namespace tool = kestrane::test::tool;
 
 namespace kestrane {
 namespace {
@@ -39,7 +42,7 @@ class GDIPlusTest : public ::testing::Test {
   }
   std::string Make(const std::string& name, const std::string& arguments) {
     const std::string path = dir_.File(name);
-    EXPECT_EQ(RunCommand("/usr/bin/convert " + arguments + " " + ShellQuote(path) + " >/dev/null 2>&1"), 0);
+    EXPECT_EQ(RunCommand(tool::kConvert + " " + arguments + " " + ShellQuote(path) + " >/dev/null 2>&1"), 0);
     return path;
   }
   static TBitmap White(int width, int height) {

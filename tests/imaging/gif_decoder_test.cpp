@@ -11,6 +11,9 @@
 #include "engine/pdf_structure.h"
 #include "imaging/gif_decoder.h"
 #include "support/test_support.h"
+#include "support/tool_paths.h"
+
+namespace tool = kestrane::test::tool;
 
 namespace kestrane {
 namespace {
@@ -280,8 +283,8 @@ TEST(GifDecoder, MatchesImageMagick) {
     SCOPED_TRACE(c.name);
     const std::string gif = dir.File("image.gif");
     const std::string ppm = dir.File("expected.ppm");
-    ASSERT_EQ(RunCommand("/usr/bin/convert " + std::string(c.make) + " " + ShellQuote(gif)), 0);
-    ASSERT_EQ(RunCommand("/usr/bin/convert " + ShellQuote(gif) + c.reference + " -depth 8 " + ShellQuote(ppm)), 0);
+    ASSERT_EQ(RunCommand(tool::kConvert + " " + std::string(c.make) + " " + ShellQuote(gif)), 0);
+    ASSERT_EQ(RunCommand(tool::kConvert + " " + ShellQuote(gif) + c.reference + " -depth 8 " + ShellQuote(ppm)), 0);
     int w = 0, h = 0;
     const std::string expected = DecodeImageRgb(ppm, w, h);
     TPDFGIFDecoder decoder;
@@ -298,7 +301,7 @@ TEST(GifDecoder, MatchesImageMagick) {
 TEST(GifDecoder, TransparentIndexShowsItsColour) {
   TempDir dir;
   const std::string gif = dir.File("t.gif");
-  ASSERT_EQ(RunCommand("/usr/bin/convert -size 6x4 xc:'#336699' -fill '#ff0000' -draw 'point 1,1' "
+  ASSERT_EQ(RunCommand(tool::kConvert + " -size 6x4 xc:'#336699' -fill '#ff0000' -draw 'point 1,1' "
                        "-fill '#00ff00' -draw 'point 4,2' -transparent '#ff0000' " + ShellQuote(gif)),
             0);
   TPDFGIFDecoder decoder;

@@ -11,6 +11,9 @@
 #include "imaging/jpeg_image.h"
 #include "jpeg_samples.h"
 #include "platform/utf.h"
+#include "support/tool_paths.h"
+
+namespace tool = kestrane::test::tool;
 
 namespace kestrane {
 namespace {
@@ -239,7 +242,7 @@ TEST_F(JpegBrokenTest, TruncatedFilesPassThroughOnceTheirScanHasBegun) {
   // qpdf --check decodes the JPEG data too and reports its early end; the file's structure is
   // checked by a copy that leaves the streams as they are.
   std::string report;
-  EXPECT_EQ(test::RunCommand("qpdf --decode-level=none " + test::ShellQuote(pdf) + " " +
+  EXPECT_EQ(test::RunCommand(tool::kQpdf + " --decode-level=none " + test::ShellQuote(pdf) + " " +
                                  test::ShellQuote(dir_.File("copy.pdf")),
                              &report),
             0);

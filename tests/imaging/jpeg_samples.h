@@ -7,13 +7,14 @@
 #include <vector>
 
 #include "support/test_support.h"
+#include "support/tool_paths.h"
 
 namespace kestrane::test {
 
 // Runs ImageMagick's convert with the arguments and answers the bytes of the file it wrote.
 inline std::string MakeImage(const TempDir& dir, const std::string& arguments, const std::string& file_name) {
   const std::string path = dir.File(file_name);
-  if (RunCommand("/usr/bin/convert " + arguments + " " + ShellQuote(path)) != 0) return {};
+  if (RunCommand(tool::kConvert + " " + arguments + " " + ShellQuote(path)) != 0) return {};
   return ReadFile(path);
 }
 

@@ -12,6 +12,9 @@
 #include "engine/pdf_structure.h"
 #include "imaging/png_reader.h"
 #include "support/test_support.h"
+#include "support/tool_paths.h"
+
+namespace tool = kestrane::test::tool;
 
 namespace kestrane {
 namespace {
@@ -108,10 +111,10 @@ TEST(PngReader, DecodesWhatImageMagickWrites) {
       SCOPED_TRACE(std::string(c.name) + (interlaced ? " interlaced" : ""));
       const std::string file = dir.File(std::string(c.name) + (interlaced ? "i" : "") + ".png");
       const std::string raw = dir.File("expected.raw");
-      ASSERT_EQ(RunCommand("/usr/bin/convert -seed 5 -size 13x11 plasma: " + std::string(c.make) +
+      ASSERT_EQ(RunCommand(tool::kConvert + " -seed 5 -size 13x11 plasma: " + std::string(c.make) +
                            (interlaced ? " -interlace PNG " : " -interlace none ") + ShellQuote(file)),
                 0);
-      ASSERT_EQ(RunCommand("/usr/bin/convert " + ShellQuote(file) + " " + c.reference + ShellQuote(raw)), 0);
+      ASSERT_EQ(RunCommand(tool::kConvert + " " + ShellQuote(file) + " " + c.reference + ShellQuote(raw)), 0);
       const std::string bytes = ReadFile(file);
       TPNGReader reader;
       reader.LoadFromBytes(bytes, c.mode);

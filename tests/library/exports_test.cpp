@@ -5,6 +5,9 @@
 #include <unistd.h>
 
 #include "support/test_support.h"
+#include "support/tool_paths.h"
+
+namespace tool = kestrane::test::tool;
 
 namespace {
 
@@ -73,7 +76,7 @@ class ExportsTest : public ::testing::Test {
     ASSERT_NE(library_.vorlenta, nullptr);
     ASSERT_NE(library_.count, nullptr);
     jpeg_ = dir_.File("photo.JPG");
-    ASSERT_EQ(RunCommand("/usr/bin/convert -size 16x12 xc:red " + ShellQuote(jpeg_)), 0);
+    ASSERT_EQ(RunCommand(tool::kConvert + " -size 16x12 xc:red " + ShellQuote(jpeg_)), 0);
   }
   Library library_;
   TempDir dir_;
@@ -138,7 +141,7 @@ TEST_F(ExportsTest, ConvertsJpegWithInformationEntries) {
   std::string report;
   EXPECT_TRUE(kestrane::test::QpdfCheckClean(dir_.File("out.Pdf"), &report)) << report;
   std::string info;
-  ASSERT_EQ(RunCommand("pdfinfo " + ShellQuote(dir_.File("out.Pdf")), &info), 0);
+  ASSERT_EQ(RunCommand(tool::kPdfInfo + " " + ShellQuote(dir_.File("out.Pdf")), &info), 0);
   EXPECT_EQ(InfoField(info, "Title"), "Holiday") << info;
   EXPECT_EQ(InfoField(info, "Author"), "Ann \xC3\xA9 Smith") << info;
   EXPECT_EQ(InfoField(info, "Keywords"), "Keywords") << info;
@@ -153,7 +156,7 @@ TEST_F(ExportsTest, BlankArgumentsTakeTheirDefaults) {
   const std::string target = jpeg_ + ".pdf";
   ASSERT_TRUE(kestrane::test::FileExists(target));
   std::string info;
-  ASSERT_EQ(RunCommand("pdfinfo " + ShellQuote(target), &info), 0);
+  ASSERT_EQ(RunCommand(tool::kPdfInfo + " " + ShellQuote(target), &info), 0);
   EXPECT_EQ(InfoField(info, "Title"), "photo") << info;
   EXPECT_EQ(InfoField(info, "Author"), "Kestrane") << info;
   EXPECT_EQ(InfoField(info, "Keywords"), "photo JPG") << info;

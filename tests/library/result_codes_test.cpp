@@ -7,6 +7,9 @@
 
 #include "support/library_exports.h"
 #include "support/test_support.h"
+#include "support/tool_paths.h"
+
+namespace tool = kestrane::test::tool;
 
 namespace {
 
@@ -29,7 +32,7 @@ class ResultCodesTest : public ::testing::Test {
     ASSERT_NE(vorlenta_, nullptr);
     ASSERT_NE(count_, nullptr);
     png_ = dir_.File("picture.png");
-    ASSERT_EQ(RunCommand("/usr/bin/convert -size 100x50 xc:#3060C0 " + ShellQuote(png_)), 0);
+    ASSERT_EQ(RunCommand(tool::kConvert + " -size 100x50 xc:#3060C0 " + ShellQuote(png_)), 0);
   }
   int Convert(const std::string& source, const std::string& target, int page, int border, const char* paper,
               int width, int height) {
@@ -93,7 +96,7 @@ TEST_F(ResultCodesTest, PageArgumentsWithoutRoomForThePicture) {
 TEST_F(ResultCodesTest, EveryPageModeOnATiffWithoutPages) {
   const std::string tiff = ReadFile([&] {
     const std::string path = dir_.File("one.tif");
-    EXPECT_EQ(RunCommand("/usr/bin/convert " + ShellQuote(png_) + " -compress none " + ShellQuote(path)), 0);
+    EXPECT_EQ(RunCommand(tool::kConvert + " " + ShellQuote(png_) + " -compress none " + ShellQuote(path)), 0);
     return path;
   }());
   ASSERT_GT(tiff.size(), 16u);

@@ -9,6 +9,9 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include "support/tool_paths.h"
+
+namespace tool = kestrane::test::tool;
 
 namespace kestrane::test {
 
@@ -68,7 +71,7 @@ bool FileExists(const std::string& path) {
 
 bool QpdfCheckClean(const std::string& path, std::string* report, const std::string& password) {
   std::string output;
-  std::string command = "qpdf --check ";
+  std::string command = tool::kQpdf + " --check ";
   if (!password.empty()) command += "--password=" + ShellQuote(password) + " ";
   const int status = RunCommand(command + ShellQuote(path), &output);
   if (report) *report = output;
@@ -94,7 +97,7 @@ std::string ReadPpm(const std::string& data, int& width, int& height) {
 std::string RenderPageRgb(const std::string& pdf, int page, int& width, int& height, const std::string& password) {
   TempDir dir;
   const std::string base = dir.File("page");
-  std::string command = "pdftocairo -r 72 -f " + std::to_string(page) + " -l " + std::to_string(page) +
+  std::string command = tool::kPdfToCairo + " -r 72 -f " + std::to_string(page) + " -l " + std::to_string(page) +
                         " -singlefile -png ";
   if (!password.empty()) command += "-upw " + ShellQuote(password) + " ";
   if (RunCommand(command + ShellQuote(pdf) + " " + ShellQuote(base)) != 0) return {};
@@ -104,8 +107,8 @@ std::string RenderPageRgb(const std::string& pdf, int page, int& width, int& hei
 std::string PdfRenderComplaints(const std::string& pdf) {
   TempDir dir;
   std::string cairo, mupdf;
-  RunCommand("pdftocairo -png -r 36 " + ShellQuote(pdf) + " " + ShellQuote(dir.File("page")), &cairo);
-  RunCommand("mutool draw -q -r 36 -o " + ShellQuote(dir.File("page%d.png")) + " " + ShellQuote(pdf), &mupdf);
+  RunCommand(tool::kPdfToCairo + " -png -r 36 " + ShellQuote(pdf) + " " + ShellQuote(dir.File("page")), &cairo);
+  RunCommand(tool::kMutool + " draw -q -r 36 -o " + ShellQuote(dir.File("page%d.png")) + " " + ShellQuote(pdf), &mupdf);
   const std::string no_icc = "warning: ICC support is not available\n";
   for (size_t at; (at = mupdf.find(no_icc)) != std::string::npos;) mupdf.erase(at, no_icc.size());
   return cairo + mupdf;
@@ -114,7 +117,7 @@ std::string PdfRenderComplaints(const std::string& pdf) {
 std::string DecodeImageRgb(const std::string& image, int& width, int& height) {
   TempDir dir;
   const std::string ppm = dir.File("image.ppm");
-  if (RunCommand("/usr/bin/convert " + ShellQuote(image + "[0]") + " -depth 8 ppm:" + ShellQuote(ppm)) != 0) return {};
+  if (RunCommand(tool::kConvert + " " + ShellQuote(image + "[0]") + " -depth 8 ppm:" + ShellQuote(ppm)) != 0) return {};
   return ReadPpm(ReadFile(ppm), width, height);
 }
 

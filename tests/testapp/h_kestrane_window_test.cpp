@@ -6,6 +6,9 @@
 #include <string>
 
 #include "support/test_support.h"
+#include "support/tool_paths.h"
+
+namespace tool = kestrane::test::tool;
 
 namespace kestrane::test {
 namespace {
@@ -24,12 +27,11 @@ std::string Section(const std::string& output, const std::string& name) {
 }
 
 TEST(HKestraneWindow, RunsOnAVirtualDisplay) {
-  if (RunCommand("command -v xvfb-run") != 0) GTEST_SKIP() << "xvfb-run is not installed";
   const std::string program = ProgramPath();
   if (!std::filesystem::exists(program)) GTEST_SKIP() << "H_Kestrane is not built";
   TempDir dir;
   const std::string jpeg = dir.File("photo.jpg");
-  ASSERT_EQ(RunCommand("convert -size 12x6 xc:red " + ShellQuote(jpeg)), 0);
+  ASSERT_EQ(RunCommand(tool::kConvert + " -size 12x6 xc:red " + ShellQuote(jpeg)), 0);
 
   // The font libraries under the window keep process-long caches that a leak-checking build
   // would report at exit; only those are excused.
@@ -47,7 +49,7 @@ TEST(HKestraneWindow, RunsOnAVirtualDisplay) {
       ShellQuote(dir.File("hex.pdf")) + " border='$10' tiff_page=; echo \"status=$?\"; echo '>>hexborder'\n";
   ASSERT_TRUE(WriteFile(dir.File("session.sh"), script));
   std::string output, errors;
-  RunCommand("timeout 120 xvfb-run -a sh " + ShellQuote(dir.File("session.sh")) + " 2>" +
+  RunCommand("timeout 120 " + tool::kXvfbRun + " -a sh " + ShellQuote(dir.File("session.sh")) + " 2>" +
                  ShellQuote(dir.File("stderr.txt")),
              &output);
   RunCommand("cat " + ShellQuote(dir.File("stderr.txt")), &errors);
