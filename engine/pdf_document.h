@@ -11,6 +11,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "engine/errors.h"
 #include "engine/pdf_ind_obj.h"
 #include "engine/pdf_structure.h"
 #include "engine/pdf_transparency.h"
@@ -157,11 +158,15 @@ class TPDFDocument {
   // Answers 1; 0 when the document is already encrypted, the mode is unknown or any object
   // fails, and then nothing in the document has changed.
   int Encrypt(const std::string& owner, const std::string& user, int mode, uint8_t low, uint8_t high);
-  // The facade's request: strength 0..2 and a permission word (MakePermissionWord). Answers
-  // 0 on success, else 103 already encrypted, 101 strength outside 0..2, 102 check byte
-  // wrong, 104 the encryption failed. Strength 2 raises the version to 1.6.
-  int EncryptWithPermissionWord(const std::string& owner, const std::string& user, int strength,
-                                uint32_t permission_word);
+  // The facade's request: strength 0..2 and a permission word (MakePermissionWord). Answers no
+  // failure on success, else an EncryptFailed failure whose message is kAlreadyEncrypted,
+  // kStrengthOutOfRange, kCheckByteWrong or "encryption failed". Strength 2 raises the version
+  // to 1.6.
+  static constexpr const char* kAlreadyEncrypted = "the document is already encrypted";
+  static constexpr const char* kStrengthOutOfRange = "encryption strength outside 0..2";
+  static constexpr const char* kCheckByteWrong = "permission word without its check byte";
+  Failure EncryptWithPermissionWord(const std::string& owner, const std::string& user, int strength,
+                                    uint32_t permission_word);
   // P, O (when empty), the computed key and U from the record's fields.
   void ComputeKeys();
   // Encrypts all objects; false (with nothing changed) when any object fails.

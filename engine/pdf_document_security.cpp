@@ -494,15 +494,16 @@ int TPDFDocument::Encrypt(const std::string& owner, const std::string& user, int
   return 1;
 }
 
-int TPDFDocument::EncryptWithPermissionWord(const std::string& owner, const std::string& user,
-                                            int strength, uint32_t permission_word) {
-  if (EncryptionState() != 0) return 103;
-  if (strength < 0 || strength > 2) return 101;
-  if (!PermissionWordIsValid(permission_word)) return 102;
+Failure TPDFDocument::EncryptWithPermissionWord(const std::string& owner, const std::string& user,
+                                                int strength, uint32_t permission_word) {
+  if (EncryptionState() != 0) return {FailureKind::EncryptFailed, kAlreadyEncrypted};
+  if (strength < 0 || strength > 2) return {FailureKind::EncryptFailed, kStrengthOutOfRange};
+  if (!PermissionWordIsValid(permission_word)) return {FailureKind::EncryptFailed, kCheckByteWrong};
   if (strength == 2) SetVersion("1.6");
   const auto low = static_cast<uint8_t>(permission_word & 15);
   const auto high = static_cast<uint8_t>((permission_word >> 4) & 15);
-  return Encrypt(owner, user, strength, low, high) == 1 ? 0 : 104;
+  if (Encrypt(owner, user, strength, low, high) != 1) return {FailureKind::EncryptFailed, "encryption failed"};
+  return {};
 }
 
 // ---- Decryption ----

@@ -132,11 +132,7 @@ std::string TFirstPassWriter::InformationText(int key) {
 }
 
 int TFirstPassWriter::SetInformation(int key, const std::string& text) {
-  last_error_ = 0;
-  if (Encrypted() != 0) {
-    last_error_ = kErrorEncrypted;
-    return 0;
-  }
+  if (Encrypted() != 0) return 0;  // the information of an encrypted document cannot change
   std::string expected;
   if (key == kVersionKey) {
     static const char* const kVersions[] = {"1.0", "1.1", "1.2", "1.3", "1.4", "1.5", "1.6", "1.7", "1.8"};
@@ -151,14 +147,12 @@ int TFirstPassWriter::SetInformation(int key, const std::string& text) {
     if (!ParseDateTime(text, expected)) throw EConvertError("'" + text + "' is not a valid date and time");
     selected_document_->SetInfo("CreationDate", expected);
   } else {
-    last_error_ = kErrorInformationKey;
-    return 0;
+    return 0;  // no such key
   }
   return InformationText(key) == expected ? 1 : 0;
 }
 
 std::string TFirstPassWriter::GetInformation(int key) {
-  last_error_ = 0;
   if (key == kVersionKey) return selected_document_->Version();
   return AnsiTextToUtf8(InformationText(key));
 }
@@ -180,7 +174,6 @@ void TFirstPassWriter::FillSaveEntries() {
 }
 
 int TFirstPassWriter::SaveToFile(const std::u16string& file_name) {
-  last_error_ = 0;
   try {
     FillSaveEntries();
     return selected_document_->SaveToFile(file_name) ? 1 : 0;
@@ -190,7 +183,6 @@ int TFirstPassWriter::SaveToFile(const std::u16string& file_name) {
 }
 
 std::string TFirstPassWriter::SaveToString() {
-  last_error_ = 0;
   try {
     FillSaveEntries();
     return selected_document_->SaveToString();

@@ -1,8 +1,7 @@
 // The first-pass writer: builds a new one-page document with default information entries,
 // Helvetica and page 1 selected; sets compression switches, origin, unit, version and
 // information entries, compresses the page content and saves the document. Methods answer
-// 0 or 1 and leave LastErrorCode: 0, 201 (information set on an encrypted document) or 202
-// (information key outside 0..7).
+// 0 or 1.
 #pragma once
 
 #include <cstdint>
@@ -38,8 +37,6 @@ class TFirstPassWriter {
   enum Unit : int { kUnitPoints = 0, kUnitMillimetres = 1, kUnitInches = 2 };
 
   static constexpr const char* kDefaultProducer = "Kestrane  PDF first pass";
-  static constexpr int kErrorEncrypted = 201;
-  static constexpr int kErrorInformationKey = 202;
 
   explicit TFirstPassWriter(std::string default_producer = kDefaultProducer);
   ~TFirstPassWriter();
@@ -71,7 +68,6 @@ class TFirstPassWriter {
   // Pages of an image file (CountImagePages of image_page_counter.h, which answers 0 until
   // the image readers count); 0 for a missing file and on any failure.
   int GetImagePageCount(const std::u16string& file_name);
-  int LastErrorCode() const { return last_error_; }
 
   int SelectDocument(TFirstPassDocument* document);
   TPDFFont* AddStandardFont(int index);
@@ -99,7 +95,6 @@ class TFirstPassWriter {
   TFirstPassDocument* selected_document_ = nullptr;
   TPDFFont* selected_font_ = nullptr;
   double text_size_ = 0;
-  int last_error_ = 0;
   TWideStringCollection strings_;
   std::string default_producer_;
   ProgressEvent progress_event_;

@@ -99,7 +99,6 @@ int TEngineFacade::LoadFromFile(const std::string& file_name) {
 }
 
 int TEngineFacade::LoadFromStream(TStream& stream) {
-  LastErrorCode = 0;
   auto document = std::make_unique<TPDFDocument>();
   document->password_to_try = kPasswordMarker;
   bool loaded = false;
@@ -111,7 +110,6 @@ int TEngineFacade::LoadFromStream(TStream& stream) {
 
 int TEngineFacade::SaveToFile(const std::string& file_name) {
   const std::u16string name = DecodeFileName(file_name);
-  LastErrorCode = 0;
   if (name.empty()) return 0;
   // The information of an encrypted document cannot change.
   if (document_->EncryptionState() == 0) document_->SetInfoWide("ModDate", Widen(PdfDateString().c_str()));
@@ -291,12 +289,10 @@ int TEngineFacade::SetTransparency(int transparency) {
 // ---- images ----
 
 int TEngineFacade::ImageWidth() {
-  LastErrorCode = 0;
   return image_ ? image_->Width : 0;
 }
 
 int TEngineFacade::ImageHeight() {
-  LastErrorCode = 0;
   return image_ ? image_->Height : 0;
 }
 
@@ -370,9 +366,11 @@ uint32_t TEngineFacade::Permissions(int printing, int copying, int changing, int
   return MakePermissionWord(flags);
 }
 
-int TEngineFacade::Encrypt(const std::string& owner, const std::string& user, int strength, uint32_t permissions) {
-  LastErrorCode = document_->EncryptWithPermissionWord(owner, user, strength, permissions);
-  return LastErrorCode == 0 ? 1 : 0;
+int TEngineFacade::Encrypt(const std::string& owner, const std::string& user, int strength, uint32_t permissions,
+                           Failure* why) {
+  const Failure failure = document_->EncryptWithPermissionWord(owner, user, strength, permissions);
+  if (why) *why = failure;
+  return failure ? 0 : 1;
 }
 
 int TEngineFacade::Encrypted() { return document_->EncryptionState(); }

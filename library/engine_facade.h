@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/errors.h"
 #include "engine/stream.h"
 
 namespace kestrane {
@@ -37,11 +38,6 @@ class TEngineFacade {
   // Password tried on every document the facade loads (meaning: no password).
   static constexpr const char* kPasswordMarker = "%%HWGVXYJRBUFEEPBGBTTUWWUXT%%";
   static constexpr const char* kProducerBanner = "Kestrane PDF engine";
-  // LastErrorCode values.
-  static constexpr int kStrengthOutOfRange = 101;
-  static constexpr int kCheckByteWrong = 102;
-  static constexpr int kAlreadyEncrypted = 103;
-  static constexpr int kEncryptionFailed = 104;
 
   // Starts with a blank one-page document of its own, selected, page 1 selected.
   TEngineFacade();
@@ -125,7 +121,9 @@ class TEngineFacade {
   static uint32_t Permissions(int printing, int copying, int changing, int comments, int form_filling,
                               int accessibility, int assembly, int high_quality_printing);
   // Strength 0 RC4 40-bit, 1 RC4 128-bit, 2 AES 128-bit.
-  int Encrypt(const std::string& owner, const std::string& user, int strength, uint32_t permissions);
+  // Answers 1, or 0 with the reason in `why` (TPDFDocument::EncryptWithPermissionWord).
+  int Encrypt(const std::string& owner, const std::string& user, int strength, uint32_t permissions,
+              Failure* why = nullptr);
   int Encrypted();
 
   // ---- fonts ----
@@ -138,7 +136,6 @@ class TEngineFacade {
   // UTF-16 name of a UTF-8 file name; empty (no file) for text that is not valid UTF-8.
   static std::u16string DecodeFileName(const std::string& file_name);
 
-  int LastErrorCode = 0;
 
  private:
   std::vector<std::unique_ptr<TPDFDocument>> documents_;

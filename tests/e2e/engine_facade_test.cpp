@@ -92,17 +92,19 @@ TEST(EngineFacadeTest, PermissionWordAndEncryptChecks) {
   EXPECT_EQ(TEngineFacade::Permissions(2, 5, -1, 0, 0, 0, 0, 0) & 0xFFu, 0u);  // only 1 grants
 
   TEngineFacade facade;
-  EXPECT_EQ(facade.Encrypt("o", "u", 1, word ^ 0x2u), 0);  // a bit changed without its check byte
-  EXPECT_EQ(facade.LastErrorCode, TEngineFacade::kCheckByteWrong);
-  EXPECT_EQ(facade.Encrypt("o", "u", 3, word), 0);
-  EXPECT_EQ(facade.LastErrorCode, TEngineFacade::kStrengthOutOfRange);
+  kestrane::Failure why;
+  EXPECT_EQ(facade.Encrypt("o", "u", 1, word ^ 0x2u, &why), 0);  // a bit changed without its check byte
+  EXPECT_EQ(why.kind, kestrane::FailureKind::EncryptFailed);
+  EXPECT_EQ(why.message, kestrane::TPDFDocument::kCheckByteWrong);
+  EXPECT_EQ(facade.Encrypt("o", "u", 3, word, &why), 0);
+  EXPECT_EQ(why.message, kestrane::TPDFDocument::kStrengthOutOfRange);
   EXPECT_EQ(facade.Encrypted(), 0);
-  EXPECT_EQ(facade.Encrypt("o", "u", 2, word), 1);
-  EXPECT_EQ(facade.LastErrorCode, 0);
+  EXPECT_EQ(facade.Encrypt("o", "u", 2, word, &why), 1);
+  EXPECT_FALSE(why);
   EXPECT_EQ(facade.Encrypted(), 1);
   EXPECT_EQ(facade.SelectedDocument()->Version(), "1.6");
-  EXPECT_EQ(facade.Encrypt("o", "u", 7, word), 0);  // already encrypted, before the strength
-  EXPECT_EQ(facade.LastErrorCode, TEngineFacade::kAlreadyEncrypted);
+  EXPECT_EQ(facade.Encrypt("o", "u", 7, word, &why), 0);  // already encrypted, before the strength
+  EXPECT_EQ(why.message, kestrane::TPDFDocument::kAlreadyEncrypted);
 }
 
 TEST(EngineFacadeTest, SwitchesAndOpenAction) {

@@ -191,14 +191,14 @@ TEST(PdfDocumentSecurity, PermissionWordRequests) {
   Sample sample;
   TPDFDocument& d = sample.document;
   const uint32_t word = MakePermissionWord(0x8F);
-  EXPECT_EQ(d.EncryptWithPermissionWord("o", "u", 3, word), 101);
-  EXPECT_EQ(d.EncryptWithPermissionWord("o", "u", -1, word), 101);
-  EXPECT_EQ(d.EncryptWithPermissionWord("o", "u", 1, word ^ 2), 102);
-  EXPECT_EQ(d.EncryptWithPermissionWord("o", "u", 2, word), 0);
+  EXPECT_EQ(d.EncryptWithPermissionWord("o", "u", 3, word).message, TPDFDocument::kStrengthOutOfRange);
+  EXPECT_EQ(d.EncryptWithPermissionWord("o", "u", -1, word).message, TPDFDocument::kStrengthOutOfRange);
+  EXPECT_EQ(d.EncryptWithPermissionWord("o", "u", 1, word ^ 2).message, TPDFDocument::kCheckByteWrong);
+  EXPECT_EQ(d.EncryptWithPermissionWord("o", "u", 2, word).kind, FailureKind::None);
   EXPECT_EQ(d.Version(), "1.6");
   ASSERT_EQ(d.EncryptionState(), 1);
   EXPECT_EQ(d.encryption.permissions, -1796);
-  EXPECT_EQ(d.EncryptWithPermissionWord("o", "u", 9, word), 103);  // before the strength
+  EXPECT_EQ(d.EncryptWithPermissionWord("o", "u", 9, word).message, TPDFDocument::kAlreadyEncrypted);  // before the strength
 }
 
 // Writes an /Encrypt dictionary computed by hand with key P and stored /P text.

@@ -132,7 +132,6 @@ TEST_F(FirstPassWriterFiles, DefaultsFilledInOnSave) {
 TEST_F(FirstPassWriterFiles, FailedSaveAnswersZeroAndLeavesNothing) {
   TFirstPassWriter writer;
   EXPECT_EQ(writer.SaveToFile(Wide(folder_ + "/missing/out.pdf")), 0);
-  EXPECT_EQ(writer.LastErrorCode(), 0);
   // A folder in the target's place cannot be replaced: no temporary file is left either.
   const std::string blocked = folder_ + "/blocked.pdf";
   std::filesystem::create_directory(blocked);
@@ -167,10 +166,8 @@ TEST(FirstPassWriter, SetInformationResults) {
   const std::string title = writer.GetInformation(2);
   for (int key : {8, -1, 100}) {
     EXPECT_EQ(writer.SetInformation(key, "x"), 0);
-    EXPECT_EQ(writer.LastErrorCode(), 202);
     EXPECT_EQ(writer.GetInformation(2), title);
   }
-  EXPECT_EQ(writer.LastErrorCode(), 0);  // GetInformation clears it
   EXPECT_EQ(writer.GetInformation(9), "");
 
   // Text that is not UTF-8 is stored as Windows-1252 bytes and reads back the same.
@@ -212,7 +209,6 @@ TEST(FirstPassWriter, SwitchesAndEncryptedDocument) {
   locked.Trailer()->SetValue("Encrypt", encrypt);
   EXPECT_EQ(encrypted.Encrypted(), 2);
   EXPECT_EQ(encrypted.SetInformation(2, "x"), 0);
-  EXPECT_EQ(encrypted.LastErrorCode(), 201);
 }
 
 }  // namespace
