@@ -35,7 +35,6 @@ Output RunCommand(const std::string& command) {
 
 using test::ReadFile;
 
-using TempFolder = test::TempDir;
 
 std::string BinaryBytes() {
   std::string bytes;
@@ -78,7 +77,7 @@ TEST(EncryptionInterop, EngineEncryptedFilesReadInQpdfAndPoppler) {
       {2, 15, 15, "", 4, -4, 16},          {2, 3, 2, "user", 4, -3372, 16},
       {2, 0, 0, "user", 4, -3904, 16},
   };
-  TempFolder folder;
+  test::TempDir folder;
   for (const Case& c : cases) {
     SCOPED_TRACE("mode " + std::to_string(c.mode) + " P " + std::to_string(c.p) + " user '" + c.user + "'");
     TPDFDocument d;

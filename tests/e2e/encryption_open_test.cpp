@@ -33,7 +33,6 @@ Output RunCommand(const std::string& command) {
 
 std::string Quote(const std::string& text) { return "'" + text + "'"; }
 
-using TempFolder = test::TempDir;
 
 std::u16string Wide(const std::string& path) {
   std::u16string wide;
@@ -116,7 +115,7 @@ const QpdfCase kQpdfCases[] = {
 };
 
 TEST(EncryptionOpen, QpdfEncryptedFilesOpenWithEitherPassword) {
-  TempFolder folder;
+  test::TempDir folder;
   const std::string plain = folder.File("plain.pdf");
   WritePlainSample(plain);
   ASSERT_EQ(RunCommand(tool::kQpdf + " --check " + Quote(plain)).status, 0);
@@ -179,7 +178,7 @@ TEST(EncryptionOpen, QpdfEncryptedFilesOpenWithEitherPassword) {
 }
 
 TEST(EncryptionOpen, RoundtripToolDecryptsWithPassword) {
-  TempFolder folder;
+  test::TempDir folder;
   const std::string plain = folder.File("plain.pdf");
   WritePlainSample(plain);
   const std::string tool = std::string(KESTRANE_TOOLS_DIR) + "/pdf_roundtrip";
@@ -209,7 +208,7 @@ namespace {
 // A file encrypted without a user password opens without one, even when its catalog sits in
 // an encrypted object stream, and is written back still encrypted and readable.
 TEST(EncryptionOpen, NoUserPasswordOpensAndStaysEncrypted) {
-  TempFolder folder;
+  test::TempDir folder;
   const std::string plain = folder.File("plain.pdf");
   WritePlainSample(plain);
   const std::string encrypted = folder.File("in.pdf");

@@ -6,7 +6,8 @@
 #include <cstring>
 #include <vector>
 
-#include "outside_tools.h"
+#include "support/outside_tools.h"
+#include "support/test_support.h"
 #include "support/tool_paths.h"
 
 namespace tool = kestrane::test::tool;
@@ -225,13 +226,13 @@ TEST(FlatePredictor, ParametersThatDoNotApplyLeaveTheDataWhole) {
 
 // A PNG written by ImageMagick: its zlib data is the FlateDecode data of Predictor 15.
 TEST(FlatePredictor, MatchesImageMagickPng) {
-  using namespace kestrane::testing;
+  using namespace kestrane::test;
   const std::string png = TempPath("predictors.png"), rgb = TempPath("predictors.rgb");
   for (int depth : {8, 16}) {
     ASSERT_TRUE(RunTool(tool::kConvert + " -seed 7 -size 23x9 plasma: -depth " + std::to_string(depth) +
                         " -define png:compression-filter=5 PNG" + (depth == 8 ? "24:" : "48:") + png +
                         " && " + tool::kConvert + " " + png + " -depth " + std::to_string(depth) + " -endian MSB rgb:" + rgb));
-    const std::string file = ReadWholeFile(png);
+    const std::string file = ReadFile(png);
     std::string idat;
     uint32_t width = 0;
     for (size_t pos = 8; pos + 12 <= file.size();) {
@@ -249,13 +250,13 @@ TEST(FlatePredictor, MatchesImageMagickPng) {
     }
     ASSERT_EQ(width, 23u);
     const std::string decoded = InflateWithPredictor(idat, {15, 3, depth, 23});
-    EXPECT_TRUE(decoded == ReadWholeFile(rgb)) << depth;
+    EXPECT_TRUE(decoded == ReadFile(rgb)) << depth;
   }
 }
 
 // A TIFF with Deflate compression and horizontal differencing holds Predictor 2 Flate data.
 TEST(FlatePredictor, MatchesImageMagickTiffPredictor) {
-  using namespace kestrane::testing;
+  using namespace kestrane::test;
   const std::string tif = TempPath("predictor2.tif"), rgb = TempPath("predictor2.rgb");
   for (int depth : {8, 16}) {
     ASSERT_TRUE(RunTool(tool::kConvert + " -seed 5 -size 19x7 plasma: -depth " + std::to_string(depth) +
@@ -264,7 +265,7 @@ TEST(FlatePredictor, MatchesImageMagickTiffPredictor) {
                         " -depth " + std::to_string(depth) + " -endian MSB rgb:" + rgb));
     const std::string strip = FirstTiffStrip(tif);
     ASSERT_FALSE(strip.empty());
-    EXPECT_TRUE(InflateWithPredictor(strip, {2, 3, depth, 19}) == ReadWholeFile(rgb)) << depth;
+    EXPECT_TRUE(InflateWithPredictor(strip, {2, 3, depth, 19}) == ReadFile(rgb)) << depth;
   }
 }
 

@@ -5,7 +5,8 @@
 #include <map>
 #include <vector>
 
-#include "outside_tools.h"
+#include "support/outside_tools.h"
+#include "support/test_support.h"
 #include "support/tool_paths.h"
 
 namespace tool = kestrane::test::tool;
@@ -263,12 +264,12 @@ TEST(Lzw, CodesBeyondTheNextSlotTakeTheStringJustDecoded) {
 }
 
 TEST(Lzw, MatchesImageMagickTiff) {
-  using namespace kestrane::testing;
+  using namespace kestrane::test;
   const std::string tif = TempPath("lzw.tif"), rgb = TempPath("lzw.rgb");
   ASSERT_TRUE(RunTool(tool::kConvert + " -seed 11 -size 97x61 plasma: -depth 8 -compress lzw"
                       " -define tiff:predictor=1 -define tiff:rows-per-strip=1000 " + tif +
                       " && " + tool::kConvert + " " + tif + " -depth 8 rgb:" + rgb));
-  const std::string expected = ReadWholeFile(rgb);
+  const std::string expected = ReadFile(rgb);
   ASSERT_EQ(expected.size(), 97u * 61u * 3u);
   TPDFLZWDecompressor lzw;
   lzw.EarlyChange = true;

@@ -10,7 +10,7 @@
 #include <fstream>
 
 #include "platform/utf.h"
-#include "support/temp_folder.h"
+#include "support/test_support.h"
 
 namespace kestrane {
 namespace {
@@ -47,7 +47,7 @@ void SetModified(const std::string& path, time_t when) {
 
 TEST(WideFileFunctions, AgeIsDosDateTimeOfLocalTime) {
   UtcZone zone;
-  testing::TempFolder dir;
+  test::TempDir dir;
   const std::string path = dir.File("d\xc3\xa9j\xc3\xa0.txt");  // a non-ASCII name
   std::ofstream(path) << "x";
   SetModified(path, 1589723131);  // 2020-05-17 13:45:31 UTC
@@ -60,7 +60,7 @@ TEST(WideFileFunctions, AgeIsDosDateTimeOfLocalTime) {
 
 TEST(WideFileFunctions, ExistenceHasNoDateCondition) {
   UtcZone zone;
-  testing::TempFolder dir;
+  test::TempDir dir;
   const std::string path = dir.File("old.txt");
   std::ofstream(path) << "x";
   SetModified(path, 0);  // 1970: before the first DOS date
@@ -70,7 +70,7 @@ TEST(WideFileFunctions, ExistenceHasNoDateCondition) {
 }
 
 TEST(WideFileFunctions, FoldersFifosMissingAndUnconvertibleNamesAreNoFiles) {
-  testing::TempFolder dir;
+  test::TempDir dir;
   const std::string fifo = dir.File("pipe");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   const std::string file = dir.File("a.txt");

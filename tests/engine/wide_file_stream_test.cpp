@@ -7,7 +7,7 @@
 
 #include "engine/errors.h"
 #include "platform/utf.h"
-#include "support/temp_folder.h"
+#include "support/test_support.h"
 
 namespace kestrane {
 namespace {
@@ -24,7 +24,7 @@ std::string Content(const std::string& path) {
 }
 
 TEST(WideFileStream, CreateWriteSeekReadAndSize) {
-  testing::TempFolder dir;
+  test::TempDir dir;
   const std::string path = dir.File("\xe2\x82\xac.pdf");
   std::ofstream(path) << "old content that is long";
   {
@@ -48,7 +48,7 @@ TEST(WideFileStream, CreateWriteSeekReadAndSize) {
 }
 
 TEST(WideFileStream, BorrowedHandleStaysOpen) {
-  testing::TempFolder dir;
+  test::TempDir dir;
   const std::string path = dir.File("borrowed.bin");
   const platform::FileHandle handle = platform::CreateOrTruncateFile(path);
   ASSERT_NE(handle, platform::kInvalidHandle);
@@ -63,7 +63,7 @@ TEST(WideFileStream, BorrowedHandleStaysOpen) {
 }
 
 TEST(WideFileStream, OpenModes) {
-  testing::TempFolder dir;
+  test::TempDir dir;
   const std::string path = dir.File("data.bin");
   std::ofstream(path) << "abc";
   char c = 0;
@@ -93,7 +93,7 @@ TEST(WideFileStream, OpenModes) {
 }
 
 TEST(WideFileStream, FailedOpenDoesNotRaise) {
-  testing::TempFolder dir;
+  test::TempDir dir;
   const std::string missing = dir.File("missing.pdf");
   for (const auto& [name, mode] : std::initializer_list<std::pair<std::u16string, uint32_t>>{
            {Wide(missing), 0x20},
@@ -120,7 +120,7 @@ TEST(WideFileStream, FailedOpenDoesNotRaise) {
 }
 
 TEST(WideFileStream, SetSizeFailureRaises) {
-  testing::TempFolder dir;
+  test::TempDir dir;
   const std::string path = dir.File("r.bin");
   std::ofstream(path) << "abc";
   auto r = OpenWideFileStream(Wide(path), 0);

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "support/temp_folder.h"
+#include "support/test_support.h"
 
 namespace kestrane::platform {
 namespace {
@@ -35,7 +35,7 @@ INSTANTIATE_TEST_SUITE_P(TemporaryFile, AtomicFileWriterBoth, ::testing::Values(
                          [](const auto& info) { return info.param ? "Unnamed" : "Named"; });
 
 TEST_P(AtomicFileWriterBoth, CommitReplacesTargetAndKeepsItsPermissions) {
-  testing::TempFolder dir;
+  test::TempDir dir;
   const std::string target = dir.File("out.pdf");
   std::ofstream(target) << "old";
   ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
@@ -59,7 +59,7 @@ TEST_P(AtomicFileWriterBoth, CommitReplacesTargetAndKeepsItsPermissions) {
 }
 
 TEST_P(AtomicFileWriterBoth, NewTargetIsReadableByOthers) {
-  testing::TempFolder dir;
+  test::TempDir dir;
   const std::string target = dir.File("fresh.pdf");
   AtomicFileWriter writer(GetParam());
   ASSERT_TRUE(writer.Open(target));
@@ -72,7 +72,7 @@ TEST_P(AtomicFileWriterBoth, NewTargetIsReadableByOthers) {
 }
 
 TEST_P(AtomicFileWriterBoth, AbortAndDestructorLeaveOldTargetAndNoTemporaryFile) {
-  testing::TempFolder dir;
+  test::TempDir dir;
   const std::string target = dir.File("keep.pdf");
   std::ofstream(target) << "old";
   {
@@ -94,7 +94,7 @@ TEST_P(AtomicFileWriterBoth, AbortAndDestructorLeaveOldTargetAndNoTemporaryFile)
 }
 
 TEST_P(AtomicFileWriterBoth, MissingFolderFailsAtOpen) {
-  testing::TempFolder dir;
+  test::TempDir dir;
   AtomicFileWriter writer(GetParam());
   EXPECT_FALSE(writer.Open(dir.File("no/such/folder/out.pdf")));
   EXPECT_EQ(writer.Handle(), kInvalidHandle);
@@ -105,7 +105,7 @@ TEST_P(AtomicFileWriterBoth, MissingFolderFailsAtOpen) {
 }
 
 TEST_P(AtomicFileWriterBoth, FailedRenameRemovesTemporaryFile) {
-  testing::TempFolder dir;
+  test::TempDir dir;
   const std::string target = dir.File("folder");
   std::filesystem::create_directory(target);
   std::ofstream(target + "/inside") << "x";
@@ -119,7 +119,7 @@ TEST_P(AtomicFileWriterBoth, FailedRenameRemovesTemporaryFile) {
 // A target without any write bit is never replaced, whoever the caller is (root included):
 // refused at the opening, and at the commit when it became read-only in between.
 TEST_P(AtomicFileWriterBoth, ReadOnlyTargetIsLeftAlone) {
-  testing::TempFolder dir;
+  test::TempDir dir;
   const std::string target = dir.File("locked.pdf");
   std::ofstream(target) << "old";
   ASSERT_EQ(::chmod(target.c_str(), 0444), 0);

@@ -7,7 +7,7 @@
 
 #include <fstream>
 
-#include "support/temp_folder.h"
+#include "support/test_support.h"
 
 namespace kestrane::platform {
 namespace {
@@ -17,7 +17,7 @@ void WriteText(const std::string& path, const std::string& text) {
 }
 
 TEST(FileSystem, WritesReadsSeeksAndSizes) {
-  testing::TempFolder dir;
+  test::TempDir dir;
   const std::string path = dir.File("data.bin");
   FileHandle h = CreateOrTruncateFile(path);
   ASSERT_NE(h, kInvalidHandle);
@@ -48,7 +48,7 @@ TEST(FileSystem, WritesReadsSeeksAndSizes) {
 }
 
 TEST(FileSystem, ReadsLargeFileWhole) {
-  testing::TempFolder dir;
+  test::TempDir dir;
   const std::string path = dir.File("big.bin");
   std::string data(300000, '\0');
   for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 7);
@@ -60,7 +60,7 @@ TEST(FileSystem, ReadsLargeFileWhole) {
 }
 
 TEST(FileSystem, AccessModesAreHonoured) {
-  testing::TempFolder dir;
+  test::TempDir dir;
   const std::string path = dir.File("a.txt");
   WriteText(path, "abc");
   FileHandle r = OpenExistingFile(path, FileAccess::Read);
@@ -80,7 +80,7 @@ TEST(FileSystem, AccessModesAreHonoured) {
 }
 
 TEST(FileSystem, RefusesFoldersFifosDevicesAndZeroBytes) {
-  testing::TempFolder dir;
+  test::TempDir dir;
   const std::string fifo = dir.File("pipe");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   const std::string sub = dir.File("sub");
@@ -107,7 +107,7 @@ TEST(FileSystem, RefusesFoldersFifosDevicesAndZeroBytes) {
 }
 
 TEST(FileSystem, AnOldFileIsStillAFile) {
-  testing::TempFolder dir;
+  test::TempDir dir;
   const std::string path = dir.File("old.txt");
   WriteText(path, "x");
   struct timeval times[2] = {{0, 0}, {0, 0}};  // 1970-01-01 00:00:00 UTC
@@ -118,7 +118,7 @@ TEST(FileSystem, AnOldFileIsStillAFile) {
 }
 
 TEST(FileSystem, SameFileFollowsLinks) {
-  testing::TempFolder dir;
+  test::TempDir dir;
   const std::string a = dir.File("a");
   const std::string b = dir.File("b");
   WriteText(a, "1");
@@ -134,7 +134,7 @@ TEST(FileSystem, SameFileFollowsLinks) {
 }
 
 TEST(FileSystem, RemovesFiles) {
-  testing::TempFolder dir;
+  test::TempDir dir;
   const std::string path = dir.File("gone");
   WriteText(path, "x");
   EXPECT_TRUE(RemoveFile(path));

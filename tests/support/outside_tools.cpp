@@ -1,4 +1,4 @@
-#include "outside_tools.h"
+#include "support/outside_tools.h"
 
 #include <unistd.h>
 
@@ -7,11 +7,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+
+#include "support/test_support.h"
 #include "support/tool_paths.h"
 
 namespace tool = kestrane::test::tool;
 
-namespace kestrane::testing {
+namespace kestrane::test {
 
 bool RunTool(const std::string& commandLine) { return std::system(commandLine.c_str()) == 0; }
 
@@ -20,11 +22,6 @@ std::string TempPath(const std::string& name) {
                    ("kestrane_codec_tests_" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   return (dir / name).string();
-}
-
-std::string ReadWholeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 std::string FirstTiffStrip(const std::string& path) {
@@ -43,9 +40,9 @@ std::string FirstTiffStrip(const std::string& path) {
   if (*rest != ',') return {};
   const size_t length = std::strtoull(rest + 1, &rest, 10);
   if (*rest != ']') return {};
-  const std::string file = ReadWholeFile(path);
+  const std::string file = ReadFile(path);
   if (offset > file.size() || length > file.size() - offset) return {};
   return file.substr(offset, length);
 }
 
-}  // namespace kestrane::testing
+}  // namespace kestrane::test
