@@ -19,10 +19,7 @@ using namespace kestrane::test;
 
 // A conversion with a yellow background, centred, no border, no encryption.
 int Convert(const std::string& source, const std::string& target, int compress) {
-  VorlentaFn vorlenta = LoadVorlenta();
-  if (!vorlenta) return -1;
-  return vorlenta(source.c_str(), target.c_str(), 0, "", "", "", "", 0, "", 0, 0, "1", "1", "0", 1, 0, compress, 0,
-                  0, 0, 0, 0, "", "");
+  return Conversion{.source = source, .target = target, .blue = "0", .compress = compress}.Run();
 }
 
 class BmpConversionTest : public ::testing::Test {
