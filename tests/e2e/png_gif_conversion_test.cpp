@@ -20,10 +20,17 @@ using namespace kestrane::test;
 
 // Converts with no border, no paper and a yellow background: the page is the image's size.
 int Convert(const std::string& source, const std::string& target, int compress = 0) {
-  VorlentaFn vorlenta = LoadVorlenta();
-  if (!vorlenta) return -1;
-  return vorlenta(source.c_str(), target.c_str(), 0, "t", "a", "s", "k", 0, "", 0, 0, "1", "1", "0", 1, 0, compress,
-                  0, 0, 0, 0, 0, "owner", "user");
+  return Conversion{.source = source,
+                    .target = target,
+                    .title = "t",
+                    .author = "a",
+                    .subject = "s",
+                    .keywords = "k",
+                    .blue = "0",
+                    .compress = compress,
+                    .master_password = "owner",
+                    .user_password = "user"}
+      .Run();
 }
 
 // The largest difference of any sample; -1 when the sizes differ.

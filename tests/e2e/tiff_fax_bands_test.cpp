@@ -22,10 +22,7 @@ using namespace kestrane::test;
 
 // Border 0 and no paper: the page is the image, one pixel one point.
 int Convert(const std::string& source, const std::string& target) {
-  const VorlentaFn vorlenta = LoadVorlenta();
-  if (!vorlenta) return -1;
-  return vorlenta(source.c_str(), target.c_str(), 1, "", "", "", "", 0, "", 0, 0, "1", "1", "1", 1, 0, 0, 0, 0, 0, 0,
-                  0, "", "");
+  return Conversion{.source = source, .target = target, .tiff_page = 1}.Run();
 }
 
 // The first row where the two pictures differ and how many pixels differ; -1 when equal.
