@@ -60,10 +60,7 @@ bool Matches(const std::string& rgb, int width, int height, const Probe& p) {
 std::string ConvertAndRender(const TempDir& dir, const std::string& name, const std::string& data, int& w, int& h) {
   const std::string source = dir.File(name), target = dir.File(name + ".pdf");
   EXPECT_TRUE(WriteFile(source, data));
-  const auto vorlenta = LoadVorlenta();
-  EXPECT_EQ(vorlenta(source.c_str(), target.c_str(), 0, "", "", "", "", 0, "", 0, 0, "1", "1", "1", 1, 0, 1, 0, 0, 0,
-                     0, 0, "", ""),
-            1);
+  EXPECT_EQ((kestrane::test::Conversion{.source = source, .target = target, .compress = 1}.Run()), 1);
   std::string report;
   EXPECT_TRUE(QpdfCheckClean(target, &report)) << report;
   EXPECT_EQ(PdfRenderComplaints(target), "");
