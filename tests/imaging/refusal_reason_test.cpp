@@ -49,7 +49,9 @@ TEST(ImageRefusal, LoaderSaysWhyAFileGivesNoImage) {
   document.NewDocument();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
-    if (!c.bytes.empty()) ASSERT_TRUE(test::WriteFile(dir.File(c.file), c.bytes));
+    if (!c.bytes.empty()) {
+      ASSERT_TRUE(test::WriteFile(dir.File(c.file), c.bytes));
+    }
     Failure why{FailureKind::Internal, "not set"};
     const auto image = AddImageFromFile(document, Wide(dir.File(c.file)), 0, &why);
     EXPECT_EQ(image != nullptr, c.kind == FailureKind::None);
