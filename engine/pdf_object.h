@@ -28,9 +28,9 @@ class TPDFObject {
   // Gives the object back to its store.
   virtual void Release();
   // Adds a delta to every object number referenced inside.
-  virtual void OffsetObjectNumbers(int delta) {}
+  virtual void OffsetObjectNumbers(int /*delta*/) {}
   // Whether this object holds the given object directly.
-  virtual bool RefersTo(const TPDFObject* object) const { return false; }
+  virtual bool RefersTo(const TPDFObject* /*object*/) const { return false; }
   // Whether the object is in its store's array (not yet given back).
   bool InStore() const { return slot_ >= 0; }
 
@@ -52,7 +52,7 @@ class TPDFObject {
   }
   // Adds delta to the holder counts of every object this one holds (it entered or left the
   // store's array).
-  virtual void CountHeldItems(int delta) {}
+  virtual void CountHeldItems(int /*delta*/) {}
 
  private:
   friend class TPDFStructure;
@@ -68,14 +68,14 @@ class TPDFNull : public TPDFObject {
  public:
   using TPDFObject::TPDFObject;
   TPDFKind Kind() const override { return TPDFKind::Null; }
-  void AppendText(std::string& out, int depth) const override { out += "null"; }
+  void AppendText(std::string& out, int /*depth*/) const override { out += "null"; }
 };
 
 class TPDFBoolean : public TPDFObject {
  public:
   TPDFBoolean(TPDFStructure* owner, bool value) : TPDFObject(owner), value_(value) {}
   TPDFKind Kind() const override { return TPDFKind::Boolean; }
-  void AppendText(std::string& out, int depth) const override { out += value_ ? "true" : "false"; }
+  void AppendText(std::string& out, int /*depth*/) const override { out += value_ ? "true" : "false"; }
   bool GetValue() const { return value_; }
   void SetValue(bool value) { value_ = value; }
 

@@ -1,5 +1,6 @@
 #include "firstpass/first_pass_writer.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -30,14 +31,16 @@ constexpr int kLastStandardFont = 13;
 constexpr double kSelectedFontSize = 12;
 
 std::string DateText(int year, int month, int day, int hour, int minute, int second) {
-  char text[32];
+  char text[80];  // room for six numbers of any int value
   std::snprintf(text, sizeof text, "D:%04d%02d%02d%02d%02d%02d", year, month, day, hour, minute, second);
   return text;
 }
 
+// Reads exactly `count` decimal digits (no sign).
 bool ReadDigits(const std::string& text, size_t& at, size_t count, int& value) {
   if (at + count > text.size()) return false;
   const char* begin = text.data() + at;
+  if (!std::all_of(begin, begin + count, [](char c) { return c >= '0' && c <= '9'; })) return false;
   auto result = std::from_chars(begin, begin + count, value);
   if (result.ec != std::errc() || result.ptr != begin + count) return false;
   at += count;

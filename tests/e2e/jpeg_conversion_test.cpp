@@ -118,10 +118,11 @@ class JpegConversionTest : public ::testing::Test {
   // A pure blue JPEG of the given size.
   std::string BlueJpeg(int width, int height) {
     const std::string path = dir_.File("blue" + std::to_string(width) + "x" + std::to_string(height) + ".JPG");
-    if (!FileExists(path))
+    if (!FileExists(path)) {
       EXPECT_EQ(RunCommand(tool::kConvert + " -size " + std::to_string(width) + "x" + std::to_string(height) +
                            " xc:'#0000ff' -quality 95 " + ShellQuote(path)),
                 0);
+    }
     return path;
   }
   Args Base(const std::string& source) {

@@ -292,7 +292,9 @@ TEST_F(PdfRoundtrip, BrokenFilesLoadOrFailCleanly) {
     WriteFile(in, data);
     const int status = Roundtrip(in, in + ".out.pdf");
     EXPECT_TRUE(status == 0 || status == 1) << "exit status " << status;
-    if (status == 0 && name != unchecked) EXPECT_TRUE(test::QpdfCheckClean(in + ".out.pdf"));
+    if (status == 0 && name != unchecked) {
+      EXPECT_TRUE(test::QpdfCheckClean(in + ".out.pdf"));
+    }
   }
 }
 

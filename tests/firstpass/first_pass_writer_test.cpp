@@ -176,7 +176,9 @@ TEST(FirstPassWriter, SetInformationResults) {
 
   EXPECT_EQ(writer.SetInformation(7, "2021-03-04 05:06:07"), 1);
   EXPECT_EQ(writer.GetInformation(7), "D:20210304050607");
-  EXPECT_THROW(writer.SetInformation(7, "2021-02-30"), EConvertError);
+  for (const char* bad : {"2021-02-30", "2021-03-04 -1:06", "2021-03-04 05:-6", "2021-03-04 05:06:-7", "+021-03-04"})
+    EXPECT_THROW(writer.SetInformation(7, bad), EConvertError) << bad;
+  EXPECT_EQ(writer.GetInformation(7), "D:20210304050607");
 }
 
 TEST(FirstPassWriter, SwitchesAndEncryptedDocument) {

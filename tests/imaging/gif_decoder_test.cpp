@@ -75,7 +75,7 @@ struct Frame {
   int left, top, width, height;
   std::vector<int> indices;
   bool interlaced = false;
-  std::vector<Rgb> local;  // 4 entries when present
+  std::vector<Rgb> local = {};  // 4 entries when present
 };
 
 std::string ImageBlock(const Frame& f) {
@@ -127,7 +127,9 @@ TEST(GifDecoder, SingleFrameTakesTheTableColours) {
     for (int i = 0; i < 6; ++i) EXPECT_EQ(At(b, i % 3, i / 3), expected[i]) << i;
     ASSERT_EQ(decoder.Blocks.size(), 1u);
     EXPECT_EQ(decoder.Blocks[0].Control.Present, !before.empty());
-    if (!before.empty()) EXPECT_EQ(decoder.Blocks[0].Control.TransparentIndex, 3);
+    if (!before.empty()) {
+      EXPECT_EQ(decoder.Blocks[0].Control.TransparentIndex, 3);
+    }
   }
 }
 
@@ -292,8 +294,12 @@ TEST(GifDecoder, MatchesImageMagick) {
     ASSERT_EQ(static_cast<int>(b.Width), w);
     ASSERT_EQ(static_cast<int>(b.Height), h);
     EXPECT_TRUE(b.Pixels == expected) << "pixels differ from ImageMagick's decode";
-    if (std::string(c.name) == "interlaced") EXPECT_TRUE(decoder.Blocks.at(0).Interlaced);
-    if (std::string(c.name) == "local tables") EXPECT_EQ(decoder.Blocks.size(), 3u);
+    if (std::string(c.name) == "interlaced") {
+      EXPECT_TRUE(decoder.Blocks.at(0).Interlaced);
+    }
+    if (std::string(c.name) == "local tables") {
+      EXPECT_EQ(decoder.Blocks.size(), 3u);
+    }
   }
 }
 
