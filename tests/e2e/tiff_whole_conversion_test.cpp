@@ -5,7 +5,11 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "support/library_exports.h"
@@ -94,6 +98,30 @@ TEST_F(TiffWholeConversionTest, WhitePageWithoutTheModule) {
   EXPECT_EQ(width, 31);
   EXPECT_EQ(height, 19);
   EXPECT_EQ(rendered, std::string(31 * 19 * 3, '\xFF'));
+}
+
+// A host that loads the library by a relative path and then changes its working folder still
+// gets the module beside the library: the picture, not a white page.
+TEST_F(TiffWholeConversionTest, LibraryLoadedByARelativePathFindsTheModule) {
+  const std::string tiff = Pages("rgb.tif", "-depth 8 -compress none");
+  const std::string pdf = dir_.File("relative.pdf");
+  const std::filesystem::path library_path(KESTRANE_LIBRARY_PATH);
+  const pid_t child = fork();
+  if (child == 0) {
+    if (chdir(library_path.parent_path().c_str()) != 0) _exit(2);
+    void* library = dlopen(("./" + library_path.filename().string()).c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!library || chdir("/") != 0) _exit(3);
+    _exit(ConvertWhole(library, tiff, pdf) == 1 ? 0 : 4);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  ExpectClean(pdf);
+  int width = 0, height = 0, expected_width = 0, expected_height = 0;
+  const std::string rendered = RenderPageRgb(pdf, 1, width, height);
+  const std::string expected = DecodeImageRgb(tiff, expected_width, expected_height);
+  EXPECT_TRUE(rendered == expected) << "the picture differs from ImageMagick's page 1";
 }
 
 }  // namespace

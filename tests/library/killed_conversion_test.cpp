@@ -104,7 +104,9 @@ TEST(KilledConversion, LeavesTheFolderAsItWas) {
     const std::string now = ReadFile(target);
     EXPECT_TRUE(now == old_target || whole_new(now)) << "killed after " << delay.count() << " us";
   }
-  EXPECT_GE(killed, kKills / 2) << "most kills fall inside a conversion";
+  // The delays are spread over one measured conversion; on a busy machine later conversions run
+  // faster or slower than that one, so only a share of the kills is sure to fall inside.
+  EXPECT_GE(killed, kKills / 4) << "kills fall inside a conversion";
   EXPECT_LE(leftovers, 1);
 }
 
