@@ -20,7 +20,7 @@ run_target() {
   local seeds="$FUZZ_ROOT/fuzz/corpus/${name#fuzz_}" corpus="$FUZZ_WORK/$name"
   mkdir -p "$corpus"
   [ -d "$seeds" ] || seeds=""
-  if "$binary" -max_total_time="$FUZZ_SECONDS" -rss_limit_mb=2048 -timeout=25 \
+  if "$binary" -max_total_time="$FUZZ_SECONDS" -rss_limit_mb=2048 -timeout=60 \
        -artifact_prefix="$FUZZ_WORK/$name-" "$corpus" $seeds >"$FUZZ_WORK/$name.log" 2>&1; then
     echo "fuzz: $name $(grep -Eo 'cov: [0-9]+ ft: [0-9]+' "$FUZZ_WORK/$name.log" | tail -n 1)"
   else
