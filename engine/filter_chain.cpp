@@ -3,9 +3,9 @@
 #include <utility>
 #include <vector>
 
-#include "engine/ascii85.h"
-#include "engine/flate.h"
-#include "engine/lzw.h"
+#include "codecs/ascii85.h"
+#include "codecs/flate.h"
+#include "codecs/lzw.h"
 #include "engine/pdf_containers.h"
 
 namespace kestrane {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/decode_limits.h"
+#include "codecs/decode_limits.h"
 
 namespace kestrane {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "engine/filter_chain.h"
-#include "engine/flate.h"
+#include "codecs/flate.h"
 #include "engine/errors.h"
 #include "engine/pdf_structure.h"
 

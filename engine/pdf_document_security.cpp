@@ -7,12 +7,12 @@
 #include <utility>
 #include <vector>
 
-#include "engine/aes.h"
+#include "codecs/aes.h"
 #include "engine/errors.h"
 #include "engine/pdf_containers.h"
 #include "engine/pdf_document.h"
 #include "engine/pdf_security_handler.h"
-#include "engine/rc4.h"
+#include "codecs/rc4.h"
 
 namespace kestrane {
 

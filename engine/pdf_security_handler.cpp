@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/rc4.h"
+#include "codecs/rc4.h"
 #include "platform/md5.h"
 
 namespace kestrane {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/md5_digest.h"
+#include "codecs/md5_digest.h"
 
 namespace kestrane {
 class TPDFObject;

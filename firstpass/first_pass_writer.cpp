@@ -7,7 +7,7 @@
 #include <iterator>
 
 #include "engine/pdf_date.h"
-#include "engine/md5_digest.h"
+#include "codecs/md5_digest.h"
 #include "engine/errors.h"
 #include "engine/wide_file_functions.h"
 #include "firstpass/image_page_counter.h"

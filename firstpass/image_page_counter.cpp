@@ -4,11 +4,11 @@
 
 #include "engine/errors.h"
 #include "engine/wide_file_stream.h"
-#include "imaging/dib_decoder.h"
-#include "imaging/image_type.h"
-#include "imaging/jpeg_image.h"
-#include "imaging/png_reader.h"
-#include "imaging/tiff_reader.h"
+#include "imaging/raster/dib_decoder.h"
+#include "imaging/raster/image_type.h"
+#include "imaging/raster/jpeg_image.h"
+#include "imaging/raster/png_reader.h"
+#include "imaging/raster/tiff_reader.h"
 #include "platform/file_system.h"
 
 namespace kestrane {

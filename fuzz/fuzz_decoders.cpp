@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/ascii85.h"
-#include "engine/flate.h"
-#include "engine/lzw.h"
+#include "codecs/ascii85.h"
+#include "codecs/flate.h"
+#include "codecs/lzw.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;

@@ -10,9 +10,9 @@
 #include "engine/pdf_image.h"
 #include "engine/pdf_structure.h"
 #include "engine/stream.h"
-#include "imaging/bitmap.h"
-#include "imaging/bmp_reader.h"
-#include "imaging/dib_decoder.h"
+#include "imaging/raster/bitmap.h"
+#include "imaging/raster/bmp_reader.h"
+#include "imaging/raster/dib_decoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;

@@ -7,7 +7,7 @@
 #include "engine/pdf_image.h"
 #include "engine/pdf_structure.h"
 #include "engine/stream.h"
-#include "imaging/gif_decoder.h"
+#include "imaging/raster/gif_decoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kestrane::TPDFStructure store;

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "imaging/jpeg_image.h"
+#include "imaging/raster/jpeg_image.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kestrane::TJPEGHeaderInfo info;

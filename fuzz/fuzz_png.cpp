@@ -6,7 +6,7 @@
 
 #include "engine/pdf_image.h"
 #include "engine/pdf_structure.h"
-#include "imaging/png_reader.h"
+#include "imaging/raster/png_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;

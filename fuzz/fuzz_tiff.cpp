@@ -8,8 +8,8 @@
 
 #include "engine/pdf_image.h"
 #include "engine/pdf_structure.h"
-#include "imaging/tiff_image.h"
-#include "imaging/tiff_reader.h"
+#include "imaging/raster/tiff_image.h"
+#include "imaging/raster/tiff_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;

@@ -9,7 +9,7 @@
 #include "engine/pdf_image.h"
 #include "engine/pdf_structure.h"
 #include "engine/stream.h"
-#include "imaging/metafile_player.h"
+#include "imaging/metafile/metafile_player.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const char kKey[4] = {'\xD7', '\xCD', '\xC6', '\x9A'};

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "imaging/gdiplus_binding.h"
+#include "imaging/gdiplus/gdiplus_binding.h"
 
 namespace kestrane {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine/stream.h"
-#include "imaging/bitmap.h"
+#include "imaging/raster/bitmap.h"
 #include "platform/gdi_path_painter.h"
 #include "platform/gdiplus/gdiplus_flat.h"
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "imaging/gdiplus_binding.h"
+#include "imaging/gdiplus/gdiplus_binding.h"
 #include "imaging/gdiplus_renderer.h"
 
 namespace kestrane {

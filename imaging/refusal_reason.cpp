@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "imaging/bitmap.h"
-#include "imaging/image_type.h"
-#include "imaging/jpeg_image.h"
+#include "imaging/raster/bitmap.h"
+#include "imaging/raster/image_type.h"
+#include "imaging/raster/jpeg_image.h"
 
 namespace kestrane {
 

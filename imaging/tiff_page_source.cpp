@@ -5,8 +5,8 @@
 #include "engine/wide_file_functions.h"
 #include "engine/wide_file_stream.h"
 #include "imaging/image_loader.h"
-#include "imaging/image_type.h"
-#include "imaging/tiff_image.h"
+#include "imaging/raster/image_type.h"
+#include "imaging/raster/tiff_image.h"
 
 namespace kestrane {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "engine/pdf_image.h"
-#include "imaging/tiff_reader.h"
+#include "imaging/raster/tiff_reader.h"
 
 namespace kestrane {
 

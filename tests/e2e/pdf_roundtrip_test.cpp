@@ -6,7 +6,7 @@
 #include <regex>
 #include <vector>
 
-#include "engine/flate.h"
+#include "codecs/flate.h"
 #include "support/test_support.h"
 #include "support/tool_paths.h"
 

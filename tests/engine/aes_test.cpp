@@ -1,5 +1,5 @@
-#include "engine/aes.h"
-#include "engine/aes_hardware.h"
+#include "codecs/aes.h"
+#include "codecs/aes_hardware.h"
 
 #include <gtest/gtest.h>
 

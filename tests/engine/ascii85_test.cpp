@@ -1,4 +1,4 @@
-#include "engine/ascii85.h"
+#include "codecs/ascii85.h"
 
 #include <gtest/gtest.h>
 

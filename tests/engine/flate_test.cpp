@@ -1,4 +1,4 @@
-#include "engine/flate.h"
+#include "codecs/flate.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

@@ -1,4 +1,4 @@
-#include "engine/lzw.h"
+#include "codecs/lzw.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/md5_digest.h"
+#include "codecs/md5_digest.h"
 
 #include <gtest/gtest.h>
 

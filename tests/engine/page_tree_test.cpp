@@ -4,7 +4,7 @@
 
 #include <climits>
 
-#include "engine/flate.h"
+#include "codecs/flate.h"
 #include "engine/pdf_document.h"
 #include "engine/pdf_page_tree.h"
 #include "tests/engine/page_test_helpers.h"

@@ -1,4 +1,4 @@
-#include "engine/rc4.h"
+#include "codecs/rc4.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // Bitmaps stored as image samples: the colour space, bits and decode array each pixel format
 // and palette leads to, the samples themselves, and Flate compression only when asked for.
-#include "imaging/bitmap_samples.h"
+#include "imaging/raster/bitmap_samples.h"
 
 #include <gtest/gtest.h>
 
-#include "engine/flate.h"
+#include "codecs/flate.h"
 #include "engine/pdf_containers.h"
 #include "engine/pdf_document.h"
 #include "engine/pdf_image.h"

@@ -1,5 +1,5 @@
 // CMYK to RGB by the device formula and RGB packed into a GDI colour value.
-#include "imaging/colour_conversion.h"
+#include "imaging/raster/colour_conversion.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The DIB decoder on hand-built files: every header kind, pixel size and compression, both row
 // orders, and broken files that must give no bitmap.
-#include "imaging/dib_decoder.h"
+#include "imaging/raster/dib_decoder.h"
 
 #include <gtest/gtest.h>
 

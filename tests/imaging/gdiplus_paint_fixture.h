@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "imaging/gdiplus_binding.h"
+#include "imaging/gdiplus/gdiplus_binding.h"
 #include "imaging/gdiplus_renderer.h"
 #include "support/test_support.h"
 

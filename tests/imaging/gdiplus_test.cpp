@@ -8,8 +8,8 @@
 
 #include "engine/pdf_document.h"
 #include "engine/pdf_image.h"
-#include "imaging/gdiplus_binding.h"
-#include "imaging/gdiplus_raster.h"
+#include "imaging/gdiplus/gdiplus_binding.h"
+#include "imaging/gdiplus/gdiplus_raster.h"
 #include "imaging/gdiplus_renderer.h"
 #include "support/test_support.h"
 #include "support/tool_paths.h"

@@ -6,10 +6,10 @@
 #include <array>
 #include <vector>
 
-#include "engine/flate.h"
+#include "codecs/flate.h"
 #include "engine/pdf_image.h"
 #include "engine/pdf_structure.h"
-#include "imaging/gif_decoder.h"
+#include "imaging/raster/gif_decoder.h"
 #include "support/test_support.h"
 #include "support/tool_paths.h"
 

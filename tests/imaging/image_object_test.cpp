@@ -3,7 +3,7 @@
 
 #include "engine/pdf_image.h"
 #include "engine/pdf_structure.h"
-#include "imaging/exif_resolution.h"
+#include "imaging/raster/exif_resolution.h"
 #include "jpeg_samples.h"
 
 namespace kestrane {

@@ -4,7 +4,7 @@
 
 #include "engine/pdf_document.h"
 #include "imaging/image_loader.h"
-#include "imaging/image_type.h"
+#include "imaging/raster/image_type.h"
 #include "jpeg_samples.h"
 #include "platform/utf.h"
 

@@ -1,7 +1,7 @@
 // The JPEG encoder: files it writes are baseline JPEG of the bitmap's size, decode (with
 // ImageMagick) close to the source pixels in the right colours, and broken or oversized
 // bitmaps end in an error with nothing written.
-#include "imaging/jpeg_encoder.h"
+#include "imaging/raster/jpeg_encoder.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <map>
 #include <vector>
 
-#include "imaging/jpeg_image.h"
+#include "imaging/raster/jpeg_image.h"
 #include "support/test_support.h"
 
 namespace kestrane {

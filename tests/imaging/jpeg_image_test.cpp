@@ -8,7 +8,7 @@
 #include "engine/pdf_image.h"
 #include "engine/pdf_page_tree.h"
 #include "imaging/image_loader.h"
-#include "imaging/jpeg_image.h"
+#include "imaging/raster/jpeg_image.h"
 #include "jpeg_samples.h"
 #include "platform/utf.h"
 #include "support/tool_paths.h"

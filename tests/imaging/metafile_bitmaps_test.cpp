@@ -9,10 +9,10 @@
 
 #include "engine/pdf_containers.h"
 #include "engine/pdf_image.h"
-#include "imaging/dib_decoder.h"
-#include "imaging/metafile_bitmaps.h"
+#include "imaging/raster/dib_decoder.h"
+#include "imaging/metafile/metafile_bitmaps.h"
 #include "imaging/metafile_test_helpers.h"
-#include "imaging/raster_operations.h"
+#include "imaging/metafile/raster_operations.h"
 #include "support/bmp_builder.h"
 
 namespace {

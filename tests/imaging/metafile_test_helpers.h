@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/pdf_structure.h"
-#include "imaging/metafile_player.h"
+#include "imaging/metafile/metafile_player.h"
 #include "support/metafile_builder.h"
 
 namespace kestrane::test {

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/pdf_font.h"
-#include "imaging/metafile_player.h"
+#include "imaging/metafile/metafile_player.h"
 #include "imaging/metafile_test_helpers.h"
 
 namespace {

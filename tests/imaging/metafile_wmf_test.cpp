@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "imaging/metafile_test_helpers.h"
-#include "imaging/wmf_to_emf.h"
+#include "imaging/metafile/wmf_to_emf.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 
 #include <set>
 
-#include "engine/flate.h"
+#include "codecs/flate.h"
 #include "engine/pdf_image.h"
 #include "engine/pdf_structure.h"
-#include "imaging/png_reader.h"
+#include "imaging/raster/png_reader.h"
 #include "support/test_support.h"
 #include "support/tool_paths.h"
 

@@ -10,8 +10,8 @@
 
 #include "engine/pdf_image.h"
 #include "engine/pdf_structure.h"
-#include "imaging/tiff_image.h"
-#include "imaging/tiff_reader.h"
+#include "imaging/raster/tiff_image.h"
+#include "imaging/raster/tiff_reader.h"
 
 namespace kestrane {
 namespace {

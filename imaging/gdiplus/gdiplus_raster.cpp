@@ -1,0 +1,86 @@
+#include "imaging/gdiplus/gdiplus_raster.h"
+
+#include <algorithm>
+#include <string>
+
+#include "codecs/flate.h"
+#include "engine/pdf_image.h"
+#include "imaging/raster/bitmap_samples.h"
+#include "imaging/raster/tiff_reader.h"
+
+namespace kestrane {
+
+TGDIPlusSettings ConversionGDIPlusSettings() {
+  TGDIPlusSettings settings;
+  settings.HighQuality = settings.Option2 = settings.Option3 = true;
+  return settings;
+}
+
+namespace {
+
+// The picture is drawn band by band into a bitmap of this many rows, each band compressed at
+// once, so that the drawn picture is never held whole.
+constexpr int32_t kBandRows = 64;
+
+// The rows of a band, turned from blue, green, red into red, green, blue, into the compressor.
+void CompressBandRows(const TBitmap& band, int32_t rows, TDeflater& deflater) {
+  std::string row(static_cast<size_t>(band.Width) * 3, '\0');
+  for (int32_t y = 0; y < rows; ++y) {
+    const uint8_t* source = band.ScanLine(y);
+    for (size_t x = 0; x < row.size(); x += 3) {
+      row[x] = static_cast<char>(source[x + 2]);
+      row[x + 1] = static_cast<char>(source[x + 1]);
+      row[x + 2] = static_cast<char>(source[x]);
+    }
+    deflater.Add(row);
+  }
+}
+
+}  // namespace
+
+bool LoadTIFFThroughGDIPlus(TPDFImage& image, TStream& stream, const TGDIPlusSettings& settings) {
+  int32_t width = 0, height = 0;
+  {
+    TTiffReader tiff;
+    stream.Seek(0, SeekOrigin::Begin);
+    if (!tiff.LoadFromStream(stream)) return false;
+    TTIFFPage first;
+    if (!tiff.GetPage(1, first)) return false;
+    width = first.Width;
+    height = first.Height;
+  }
+  // A picture without pixels would make an image XObject without samples.
+  if (width <= 0 || height <= 0 || int64_t{width} * height > kMaxBitmapPixels || !image.Structure) return false;
+  TBitmap band;
+  band.Width = width;
+  band.Height = std::min(kBandRows, height);
+  band.Format = TPixelFormat::Bits24;
+  if (!band.Allocate()) return false;
+
+  TGDIPlusSettings all_on = settings;
+  all_on.HighQuality = all_on.Option2 = all_on.Option3 = true;
+  std::string samples;
+  try {
+    TDeflater deflater;
+    TGdiplusRenderer renderer;
+    renderer.BeginPaint(band, all_on);
+    stream.Seek(0, SeekOrigin::Begin);
+    renderer.LoadImageStream(stream);  // a picture that cannot be decoded stays white
+    for (int32_t top = 0; top < height; top += band.Height) {
+      band.Bits.assign(band.Bits.size(), '\xFF');
+      renderer.DrawLoadedImage(0, -static_cast<double>(top), width, height);
+      CompressBandRows(band, std::min(band.Height, height - top), deflater);
+    }
+    samples = deflater.Finish();
+  } catch (const std::exception&) {
+    return false;
+  }
+  TSampleLayout layout;
+  layout.Width = width;
+  layout.Height = height;
+  layout.Compressed = true;
+  StoreImageSamples(image, layout, std::move(samples));
+  return true;
+}
+
+}  // namespace kestrane

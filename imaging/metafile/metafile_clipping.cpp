@@ -1,0 +1,96 @@
+// The clipping records of the metafile player. Each clip opens a level ("q", the clipping path,
+// "W n"); a record that replaces the clipping closes the levels opened since the innermost
+// saved state, so that a "Q" never closes the "q" of a SAVEDC.
+#include "imaging/metafile/metafile_player.h"
+
+namespace kestrane {
+
+void TMetafilePlayer::CloseClipLevels() {
+  const int32_t floor = saved_states_.empty() ? 0 : saved_states_.back().second;
+  if (clip_depth_ <= floor) return;
+  const std::string state = painter_.StateToString();
+  while (clip_depth_ > floor) {
+    --clip_depth_;
+    painter_.RestoreState();
+  }
+  painter_.StateFromString(state);
+}
+
+namespace {
+
+// Adds the rectangle (l, t)-(rt, b) to the painter's path as a closed figure, mapped with the
+// drawing or the text mapping; the first figure starts the path.
+void AddRectangle(TMetafilePlayer& m, double l, double t, double rt, double b, bool text_mapping, bool first) {
+  auto x = [&](double px, double py) { return text_mapping ? m.MapTextX(px, py) : m.MapX(px, py); };
+  auto y = [&](double px, double py) { return text_mapping ? m.MapTextY(px, py) : m.MapY(px, py); };
+  TMetafilePainter& painter = m.Painter();
+  if (first) {
+    painter.StartPath(x(l, t), y(l, t));
+  } else {
+    painter.MoveTo(x(l, t), y(l, t));
+  }
+  painter.LineTo(x(rt, t), y(rt, t));
+  painter.LineTo(x(rt, b), y(rt, b));
+  painter.LineTo(x(l, b), y(l, b));
+  painter.ClosePath();
+}
+
+}  // namespace
+
+bool TMetafilePlayer::OpenClipLevel() {
+  if (clip_depth_ >= kMaxClipDepth) return false;
+  ++clip_depth_;
+  painter_.SaveState();
+  return true;
+}
+
+void TMetafilePlayer::DoIntersectClipRect(const TEmfRecord& r) {
+  const int32_t l = r.I32(8), t = r.I32(12), rt = r.I32(16), b = r.I32(20);
+  CloseClipLevels();
+  if (l == 0 && t == 0 && rt == 0 && b == 0) return;
+  if (!OpenClipLevel()) return;
+  AddRectangle(*this, l, t, rt, b, false, true);
+  painter_.ClipPath();
+}
+
+void TMetafilePlayer::DoSelectClipPath(const TEmfRecord& r) {
+  const uint32_t mode = r.U32(8);
+  if (mode != 1 && mode != 2 && mode != 5) return;
+  if (mode == 5) CloseClipLevels();
+  if (!OpenClipLevel()) return;
+  if (mode == 1) {
+    painter_.ClipPathEvenOdd();
+  } else {
+    painter_.ClipPath();
+  }
+}
+
+void TMetafilePlayer::DoExtSelectClipRgn(const TEmfRecord& r) {
+  const uint32_t size = r.U32(8), mode = r.U32(12);
+  if (mode == 5) CloseClipLevels();
+  if (mode != 1 && mode != 2 && mode != 5) return;
+  if (size == 0) return;
+  const int32_t count = r.I32(24);
+  if (count <= 0) return;
+  // The rectangles must lie inside the record and inside the region data.
+  r.RequireItems(48, static_cast<uint32_t>(count), 16);
+  if (uint64_t(count) * 16 + 32 > size) return;
+  if (!OpenClipLevel()) return;
+  bool first = true;
+  for (int32_t i = 0; i < count; ++i) {
+    const uint64_t at = 48 + uint64_t(i) * 16;
+    const double x1 = double(r.I32(at)) + window_org_x_, y1 = double(r.I32(at + 4)) + window_org_y_;
+    const double x2 = double(r.I32(at + 8)) + window_org_x_, y2 = double(r.I32(at + 12)) + window_org_y_;
+    if (x1 == 0 && y1 == 0 && x2 == 0 && y2 == 0) continue;
+    AddRectangle(*this, x1, y1, x2, y2, true, first);
+    first = false;
+  }
+  if (first) return;
+  if (mode == 2) {
+    painter_.ClipPathEvenOdd();
+  } else {
+    painter_.ClipPath();
+  }
+}
+
+}  // namespace kestrane

@@ -1,0 +1,249 @@
+// The font records of the metafile player: EXTCREATEFONTINDIRECTW keeps a font as one line of
+// text per handle and makes its PDF font; selecting a font (by handle, stock index or face)
+// makes it the current font of the player and of its painter.
+#include "imaging/metafile/metafile_fonts.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+
+#include "codecs/md5_digest.h"
+#include "engine/pdf_font.h"
+#include "engine/pdf_helpers.h"
+#include "engine/pdf_number_text.h"
+#include "engine/resource_prefixes.h"
+#include "imaging/metafile/metafile_player.h"
+#include "platform/clock_random.h"
+#include "platform/utf.h"
+
+namespace kestrane {
+
+namespace {
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// Faces that the machine shows through a face of the same metrics.
+struct TMetricAlias {
+  const char* Face;
+  const char* Installed;
+};
+constexpr TMetricAlias kMetricAliases[] = {
+    {"arial", "liberation sans"},          {"helvetica", "liberation sans"},
+    {"arial narrow", "liberation sans narrow"}, {"times new roman", "liberation serif"},
+    {"times", "liberation serif"},         {"courier new", "liberation mono"},
+    {"courier", "liberation mono"},        {"calibri", "carlito"},
+    {"cambria", "caladea"},
+};
+
+bool EndsWith(const std::string& text, const std::string& suffix) {
+  return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+std::vector<std::string> SplitBars(const std::string& text) {
+  std::vector<std::string> fields;
+  size_t start = 0;
+  for (;;) {
+    const size_t bar = text.find('|', start);
+    fields.push_back(text.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
+    if (bar == std::string::npos) return fields;
+    start = bar + 1;
+  }
+}
+
+// "RiruvAZIF" and eight hexadecimal digits of a digest over the time, a random byte, the record
+// number and the number of fonts made so far.
+std::string NewFontResourceName(const TMetafilePlayer& player) {
+  std::string text = PdfFloatToStr(platform::NowAsDays());
+  text += static_cast<char>(platform::RandomInt(256));
+  text += "MetaFile";
+  text += PdfIntToStr(player.record_number_);
+  text += "|" + std::to_string(player.created_fonts_.size());
+  return kFontResourcePrefix + MD5DigestToHex(MD5String(text)).substr(0, 8);
+}
+
+}  // namespace
+
+// ---- the font catalogue ----
+
+bool TMetafileFonts::IsInstalled(const std::string& face) {
+  if (!installed_read_) {
+    installed_read_ = true;
+    for (const std::string& family : platform::EnumerateFontFamilies()) {
+      // fontconfig lists a face of several family names as "First,Second".
+      size_t start = 0;
+      for (;;) {
+        const size_t comma = family.find(',', start);
+        installed_.insert(Lower(family.substr(start, comma == std::string::npos ? std::string::npos : comma - start)));
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+      }
+    }
+  }
+  const std::string key = Lower(face);
+  if (installed_.count(key) != 0) return true;
+  for (const TMetricAlias& alias : kMetricAliases) {
+    if (key == alias.Face) return installed_.count(alias.Installed) != 0;
+  }
+  return false;
+}
+
+int TMetafileFonts::CodePageForCharSet(uint8_t char_set) {
+  switch (char_set) {
+    case 161: return 1253;
+    case 162: return 1254;
+    case 163: return 1258;
+    case 177: return 1255;
+    case 186: return 1257;
+    case 204: return 1251;
+    case 238: return 1250;
+    case 255: return 437;
+    default: return 0;
+  }
+}
+
+std::string TMetafileFonts::FontName(const std::string& face, bool bold, bool italic, int code_page) {
+  std::string name = face;
+  if (code_page != 0) name += " {" + PdfIntToStr(code_page) + "}";
+  if (bold) name += " [Bold]";
+  if (italic) name += " [Italic]";
+  return name;
+}
+
+TMetafileFontFace& TMetafileFonts::Face(TMetafilePlayer& player, const std::string& face, bool bold, bool italic,
+                                        int code_page) {
+  const std::string name = FontName(face, bold, italic, code_page);
+  std::unique_ptr<TMetafileFontFace>& entry = faces_[name];
+  if (entry) return *entry;
+  entry = std::make_unique<TMetafileFontFace>();
+  auto font = std::make_shared<TPDFFont>(player.object_store_, NewFontResourceName(player));
+  font->SetTrueTypeFont(name);
+  entry->Font = font.get();
+  const uint8_t char_set = code_page != 0 ? TPDFFont::CharSetForCodePage(code_page) : platform::kDefaultCharSet;
+  entry->Realised = platform::RealiseFont(face, char_set, bold, italic);
+  platform::GetCellMetrics(entry->Realised, entry->CellAscent, entry->CellDescent);
+  platform::FontMetrics metrics;
+  platform::GetFontMetrics(entry->Realised, metrics);
+  entry->AverageWidth = metrics.AvgCharWidth;
+  player.created_fonts_.push_back(font);
+  if (player.font_list_) player.font_list_->push_back(font.get());
+  return *entry;
+}
+
+const std::unordered_map<char16_t, uint8_t>& TMetafileFonts::CodePageBytes(int code_page) {
+  const int page = code_page == 0 ? 1252 : code_page;
+  auto found = pages_.find(page);
+  if (found != pages_.end()) return found->second;
+  std::unordered_map<char16_t, uint8_t>& bytes = pages_[page];
+  for (int b = 255; b >= 0; --b) {  // the lowest byte wins for a character given twice
+    char16_t character = 0;
+    if (b < 128) {
+      character = static_cast<char16_t>(b);
+    } else if (!platform::CodePageByteToWide(page, static_cast<uint8_t>(b), character)) {
+      continue;
+    }
+    bytes[character] = static_cast<uint8_t>(b);
+  }
+  return bytes;
+}
+
+// ---- the player's font records ----
+
+TMetafileFonts& TMetafilePlayer::Fonts() {
+  if (!fonts_) fonts_ = std::make_shared<TMetafileFonts>();
+  return *fonts_;
+}
+
+std::string TMetafilePlayer::FontTableEntry(const TEmfRecord& r) {
+  const int32_t height = r.I32(12), width = r.I32(16), escapement = r.I32(20), weight = r.I32(28);
+  const uint8_t italic = r.U8(32), underline = r.U8(33), strike_out = r.U8(34), char_set = r.U8(35);
+  std::u16string wide;
+  for (uint64_t i = 0; i < 32 && 40 + 2 * i + 2 <= r.Size(); ++i) {
+    const char16_t unit = static_cast<char16_t>(static_cast<uint16_t>(r.I16(40 + 2 * i)));
+    if (unit == 0) break;
+    wide.push_back(unit);
+  }
+  std::string face;
+  if (!platform::Utf16ToUtf8(wide, face) || face.empty() || face.find('|') != std::string::npos ||
+      !Fonts().IsInstalled(face)) {
+    face = "Arial";
+  }
+  const bool bold = weight >= 600;
+  // The font of the character set's own page is made now; other pages when text needs them.
+  Fonts().Face(*this, face, bold, italic != 0, TMetafileFonts::CodePageForCharSet(char_set));
+  return TMetafileFonts::FontName(face, bold, italic != 0, 0) + "|" + (underline ? "T" : "F") + "|" +
+         PdfIntToStr(height) + "|" + (char_set == 2 ? "1" : "0") + "|" + PdfIntToStr(escapement) + "|" +
+         PdfIntToStr(char_set) + "|" + PdfIntToStr(width) + "|" + (strike_out ? "T" : "F");
+}
+
+void TMetafilePlayer::SelectFontEntry(const std::string& entry) {
+  const std::vector<std::string> fields = SplitBars(entry);
+  if (fields.size() < 8) return;
+  font_underline_ = fields[1] == "T";
+  font_symbol_ = fields[3] != "0";
+  font_escapement_ = PdfStrToIntDef(fields[4], 0);
+  TMetafileLogFont font;
+  font.Face = fields[0];
+  if (EndsWith(font.Face, " [Italic]")) {
+    font.Italic = true;
+    font.Face.resize(font.Face.size() - 9);
+  }
+  if (EndsWith(font.Face, " [Bold]")) {
+    font.Bold = true;
+    font.Face.resize(font.Face.size() - 7);
+  }
+  font.Height = PdfStrToIntDef(fields[2], 0);
+  font.CharSet = static_cast<uint8_t>(PdfStrToIntDef(fields[5], 1));
+  font.Width = PdfStrToIntDef(fields[6], 0);
+  font.StrikeOut = fields[7] == "T";
+  Fonts().Current = font;
+  TMetafileFontFace& face =
+      Fonts().Face(*this, font.Face, font.Bold, font.Italic, TMetafileFonts::CodePageForCharSet(font.CharSet));
+  current_font_ = face.Font;
+  painter_.SetFont(face.Font, FontEmSize(*this, face, font));
+}
+
+void TMetafilePlayer::SelectFontByName(const std::string& face, bool bold, bool italic, int32_t height) {
+  TMetafileLogFont font;
+  font.Face = face;
+  font.Bold = bold;
+  font.Italic = italic;
+  font.Height = height;
+  Fonts().Current = font;
+  TMetafileFontFace& made = Fonts().Face(*this, face, bold, italic, 0);
+  current_font_ = made.Font;
+  painter_.SetFont(made.Font, FontEmSize(*this, made, font));
+}
+
+bool TMetafilePlayer::SelectStockFont(uint32_t index) {
+  switch (index) {
+    case 10: SelectFontByName("Ms Sans Serif", false, false, -8); return true;
+    case 11: SelectFontByName("Arial", false, false, -8); return true;
+    case 12:
+    case 14:
+    case 17: SelectFontByName("Times New Roman", false, false, -8); return true;
+    case 13:
+    case 16: SelectFontByName("System", false, false, -8); return true;
+    default: return false;
+  }
+}
+
+double FontEmSize(const TMetafilePlayer& player, const TMetafileFontFace& face, const TMetafileLogFont& font) {
+  const XFORM& t = player.transform_;
+  double em = 0;
+  if (font.Height < 0) {
+    em = -double(font.Height) * std::hypot(t.eM21, t.eM22);
+  } else if (font.Height > 0) {
+    const int32_t cell = face.CellAscent + face.CellDescent;
+    em = double(font.Height) * (cell > 0 ? 1000.0 / cell : 1.0) * std::hypot(t.eM21, t.eM22);
+  } else {
+    // The default height: 12 points on the reference device.
+    const XFORM device = CombineTransform(player.header_transform_, player.device_transform_);
+    em = 16 * std::hypot(device.eM21, device.eM22);
+  }
+  return std::isfinite(em) && em > 0 ? em : 1;
+}
+
+}  // namespace kestrane

@@ -1,0 +1,180 @@
+#include "imaging/metafile/metafile_player.h"
+
+#include <cmath>
+#include <cstring>
+#include <stdexcept>
+
+#include "engine/errors.h"
+#include "engine/pdf_containers.h"
+#include "engine/pdf_helpers.h"
+#include "engine/pdf_number_text.h"
+#include "imaging/metafile/metafile_record_helpers.h"
+
+namespace kestrane {
+
+// ---- record view ----
+
+uint32_t TEmfRecord::U32(uint64_t offset) const {
+  if (offset + 4 > bytes_.size()) throw std::out_of_range("record field");
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes_.data()) + offset;
+  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+int16_t TEmfRecord::I16(uint64_t offset) const {
+  if (offset + 2 > bytes_.size()) throw std::out_of_range("record field");
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes_.data()) + offset;
+  return static_cast<int16_t>(p[0] | (p[1] << 8));
+}
+
+uint8_t TEmfRecord::U8(uint64_t offset) const {
+  if (offset + 1 > bytes_.size()) throw std::out_of_range("record field");
+  return static_cast<uint8_t>(bytes_[offset]);
+}
+
+float TEmfRecord::F32(uint64_t offset) const {
+  const uint32_t bits = U32(offset);
+  float value;
+  std::memcpy(&value, &bits, 4);
+  return value;
+}
+
+XFORM TEmfRecord::Transform(uint64_t offset) const {
+  return XFORM{F32(offset), F32(offset + 4), F32(offset + 8), F32(offset + 12), F32(offset + 16), F32(offset + 20)};
+}
+
+void TEmfRecord::RequireItems(uint64_t offset, uint64_t count, uint64_t item_size) const {
+  // count is at most 2^32 and item_size small: the product fits in 64 bits.
+  if (offset > bytes_.size() || count * item_size > bytes_.size() - offset) throw std::out_of_range("record items");
+}
+
+// ---- helpers ----
+
+XFORM CombineTransform(const XFORM& a, const XFORM& b) {
+  XFORM r;
+  r.eM11 = static_cast<float>(double(a.eM11) * b.eM11 + double(a.eM12) * b.eM21);
+  r.eM12 = static_cast<float>(double(a.eM11) * b.eM12 + double(a.eM12) * b.eM22);
+  r.eM21 = static_cast<float>(double(a.eM21) * b.eM11 + double(a.eM22) * b.eM21);
+  r.eM22 = static_cast<float>(double(a.eM21) * b.eM12 + double(a.eM22) * b.eM22);
+  r.eDx = static_cast<float>(double(a.eDx) * b.eM11 + double(a.eDy) * b.eM21 + b.eDx);
+  r.eDy = static_cast<float>(double(a.eDx) * b.eM12 + double(a.eDy) * b.eM22 + b.eDy);
+  return r;
+}
+
+COLORREF PaletteIndexToColor(COLORREF colour) {
+  if ((colour >> 24) != 1) return colour;
+  static constexpr COLORREF kPalette[20] = {0x000000, 0x000080, 0x008000, 0x008080, 0x800000, 0x800080, 0x808000,
+                                            0xC0C0C0, 0xC0DCC0, 0xF0CAA6, 0xF0FBFF, 0xA4A0A0, 0x808080, 0x0000FF,
+                                            0x00FF00, 0x00FFFF, 0xFF0000, 0xFF00FF, 0xFFFF00, 0xFFFFFF};
+  const uint32_t i = colour & 0xFF;
+  if (i < 10) return kPalette[i];
+  if (i >= 246) return kPalette[i - 236];
+  if (i < 20) return kPalette[i];
+  return colour;
+}
+
+// ---- player ----
+
+TMetafilePlayer::TMetafilePlayer(TPDFStructure* store, std::vector<TPDFFont*>* fonts, std::vector<TPDFImage*>* images,
+                           std::vector<TPDFTransparency*>* graphic_states)
+    : object_store_(store), font_list_(fonts), image_list_(images), graphic_states_(graphic_states) {
+  painter_.SetPrecision(4);
+}
+
+void TMetafilePlayer::Play(const std::string& emf, TPDFStream* stream) {
+  PlayRecords(emf);
+  if (stream) stream->StoreData(painter_.GetContent(), true);
+}
+
+void TMetafilePlayer::PlayRecords(std::string_view emf) {
+  painter_.SetFillColor(1, 1, 1);
+  painter_.SetLineColor(0, 0, 0);
+  painter_.SetLineWidth(0.001);
+  ApplyMapMode(1);
+  UpdateTransform();
+  uint64_t offset = 0;
+  const uint64_t size = emf.size();
+  while (size - offset >= 8) {
+    const TEmfRecord head(emf.substr(offset, 8));
+    const uint64_t record_size = head.U32(4);
+    if (record_size < 8 || record_size % 4 != 0 || record_size > size - offset) break;
+    const std::string_view record = emf.substr(offset, record_size);
+    if (!PlayRecord(record)) break;
+    if (head.Type() == 14) break;  // EOF
+    offset += record_size;
+  }
+}
+
+bool TMetafilePlayer::PlayRecord(std::string_view record) {
+  ++record_number_;
+  // A broken record ends where it breaks; what it stored so far stays.
+  CatchInputFailure([&] { Dispatch(TEmfRecord(record)); });
+  return true;
+}
+
+void TMetafilePlayer::LogUnsupportedRecord(const char* text) {
+  unsupported_records_.push_back(PdfIntToStr(record_number_) + text);
+}
+
+void TMetafilePlayer::DoHeader(const TEmfRecord& r) {
+  const int32_t bounds_left = r.I32(8), bounds_top = r.I32(12);
+  const int32_t frame_left = r.I32(24), frame_top = r.I32(28), frame_right = r.I32(32), frame_bottom = r.I32(36);
+  device_width_ = r.I32(72);
+  device_height_ = r.I32(76);
+  device_width_mm_ = r.I32(80);
+  device_height_mm_ = r.I32(84);
+  const double frame_w = double(frame_right) - frame_left, frame_h = double(frame_bottom) - frame_top;
+  if (device_width_ == 0 || device_height_ == 0 || device_width_mm_ == 0 || device_height_mm_ == 0 || frame_w == 0 ||
+      frame_h == 0) {
+    return;
+  }
+  const double sx = 200.0 / frame_w * (double(device_width_mm_) / device_width_);
+  const double sy = 200.0 / frame_h * (double(device_height_mm_) / device_height_);
+  XFORM t;
+  t.eM11 = static_cast<float>(sx);
+  t.eM22 = static_cast<float>(sy);
+  const double dx = frame_left != 0 ? sx * -double(frame_left) * (double(bounds_left) / frame_left) : 0;
+  const double dy = frame_top != 0 ? sy * -double(frame_top) * (double(bounds_top) / frame_top) : 0;
+  t.eDx = std::isfinite(static_cast<float>(dx)) ? static_cast<float>(dx) : 0;
+  t.eDy = std::isfinite(static_cast<float>(dy)) ? static_cast<float>(dy) : 0;
+  if (!metafile::Finite(t)) return;
+  header_transform_ = t;
+  UpdateTransform();
+}
+
+void TMetafilePlayer::UpdateTransform() {
+  if (window_ext_x_ == 0 || window_ext_y_ == 0) return;
+  const double kx = double(viewport_ext_x_) / window_ext_x_, ky = double(viewport_ext_y_) / window_ext_y_;
+  if (kx == 0 || ky == 0) return;
+  XFORM v;
+  v.eM11 = static_cast<float>(kx);
+  v.eM22 = static_cast<float>(ky);
+  v.eDx = static_cast<float>(viewport_org_x_ - window_org_x_ * kx);
+  v.eDy = static_cast<float>(viewport_org_y_ - window_org_y_ * ky);
+  const XFORM u = CombineTransform(CombineTransform(v, header_transform_), device_transform_);
+  transform_ = CombineTransform(world_transform_, u);
+  text_transform_ = u;
+  text_transform_.eM11 = static_cast<float>(u.eM11 / kx);
+  text_transform_.eM22 = static_cast<float>(u.eM22 / ky);
+}
+
+void TMetafilePlayer::ApplyMapMode(int32_t mode) {
+  map_mode_ = mode;
+  const int64_t wpx = device_width_, hpx = device_height_, wmm = device_width_mm_, hmm = device_height_mm_;
+  int64_t wx = window_ext_x_, wy = window_ext_y_, vx = viewport_ext_x_, vy = viewport_ext_y_;
+  switch (mode) {
+    case 1: wx = wy = vx = vy = 1; break;
+    case 2:
+    case 7: wx = wmm; wy = hmm; vx = wpx / 10; vy = hpx / -10; break;
+    case 3: wx = wmm * 10; wy = hmm * 10; vx = wpx / 10; vy = hpx / -10; break;
+    case 4: wx = wmm; wy = hmm; vx = wpx * 254 / 1000; vy = hpx * -254 / 1000; break;
+    case 5: wx = wmm * 10; wy = hmm * 10; vx = wpx * 254 / 1000; vy = hpx * -254 / 1000; break;
+    case 6: wx = wmm * 1440 / 100; wy = hmm * 1440 / 100; vx = wpx * 254 / 1000; vy = hpx * -254 / 1000; break;
+    default: return;
+  }
+  window_ext_x_ = static_cast<int32_t>(wx);
+  window_ext_y_ = static_cast<int32_t>(wy);
+  viewport_ext_x_ = static_cast<int32_t>(vx);
+  viewport_ext_y_ = static_cast<int32_t>(vy);
+}
+
+}  // namespace kestrane

@@ -1,0 +1,310 @@
+// The metafile player: replays the records of an enhanced metafile, read from its bytes, as the
+// content of a form XObject whose picture fills the square 0..1000 (y upwards). The player keeps
+// the metafile's mapping state (map mode, window, viewport, world transform, saved states), its
+// drawing switches and colours and its created pens, brushes and fonts, and writes every operator
+// through a content painter of its own.
+//
+// The record view, playback and mapping are in metafile_player.cpp, the dispatcher (one entry per
+// record type, by name) in metafile_dispatch.cpp, and each family of records in a file of its own:
+// metafile_state.cpp (mapping and saved states), metafile_lines.cpp (lines, polylines, polygons,
+// curves), metafile_shapes.cpp (boxes, ellipses, arcs, pixels), metafile_paths.cpp,
+// metafile_regions.cpp, metafile_gradients.cpp and metafile_triangles.cpp, metafile_bitmaps.cpp
+// (bitmap records and raster operations), metafile_clipping.cpp, metafile_objects.cpp (pens,
+// brushes, font tables), metafile_fonts.cpp (making and selecting fonts), metafile_text.cpp (text
+// records); the form XObject is in metafile_form.cpp.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "engine/pdf_painter.h"
+#include "imaging/metafile/emf_record_types.h"
+#include "imaging/metafile/metafile_object_table.h"
+
+namespace kestrane {
+
+class TPDFFont;
+class TPDFImage;
+class TPDFStream;
+class TPDFStructure;
+class TPDFTransparency;
+class TStream;
+
+using COLORREF = uint32_t;
+
+// An affine transform of six 32-bit floats: (x, y) -> (x*eM11 + y*eM21 + eDx, x*eM12 + y*eM22 + eDy).
+struct XFORM {
+  float eM11 = 1, eM12 = 0, eM21 = 0, eM22 = 1, eDx = 0, eDy = 0;
+};
+
+// a then b: the transform that applies a first and b second.
+XFORM CombineTransform(const XFORM& a, const XFORM& b);
+
+// A transparency state the player makes for the form (imaging/metafile_bitmaps.h).
+class TEMFGraphicState;
+
+// The fonts of one playback (imaging/metafile_fonts.h).
+class TMetafileFonts;
+
+// A COLORREF whose palette index (high byte 1) is resolved through the 20-colour default
+// system palette; any other value comes back unchanged.
+COLORREF PaletteIndexToColor(COLORREF colour);
+
+// The painter of the player: a content painter that also answers its current colour lines.
+class TMetafilePainter : public TPDFPainter {
+ public:
+  const std::string& FillColorText() const { return fill_color_; }
+  const std::string& LineColorText() const { return line_color_; }
+  // True when the pending path has a current point (a move has started it).
+  bool PathOpen() const { return path_open_; }
+  // Drops the pending path without writing anything.
+  void DiscardPath() {
+    pending_path_.clear();
+    path_open_ = false;
+  }
+  const std::string& TextColorText() const { return text_color_; }
+  double HorizontalScaling() const { return horizontal_scaling_; }
+};
+
+// A view of one record's bytes; every read is checked and throws std::out_of_range when it
+// would leave the record.
+class TEmfRecord {
+ public:
+  explicit TEmfRecord(std::string_view bytes) : bytes_(bytes) {}
+  uint32_t Type() const { return U32(0); }
+  EmfRecordType Kind() const { return static_cast<EmfRecordType>(Type()); }
+  uint64_t Size() const { return bytes_.size(); }
+  std::string_view Bytes() const { return bytes_; }
+  uint32_t U32(uint64_t offset) const;
+  int32_t I32(uint64_t offset) const { return static_cast<int32_t>(U32(offset)); }
+  int16_t I16(uint64_t offset) const;
+  uint8_t U8(uint64_t offset) const;
+  float F32(uint64_t offset) const;
+  XFORM Transform(uint64_t offset) const;
+  // Throws unless `count` items of `item_size` bytes fit from `offset` on.
+  void RequireItems(uint64_t offset, uint64_t count, uint64_t item_size) const;
+
+ private:
+  std::string_view bytes_;
+};
+
+class TMetafilePlayer {
+ public:
+  // Saved states beyond this depth are not kept (their SAVEDC and RESTOREDC do nothing).
+  static constexpr size_t kMaxSavedStates = 1024;
+
+  TMetafilePlayer(TPDFStructure* store, std::vector<TPDFFont*>* fonts, std::vector<TPDFImage*>* images,
+               std::vector<TPDFTransparency*>* graphic_states);
+
+  // Plays the records of the enhanced metafile `emf` (its whole file bytes) and stores the
+  // content Flate-compressed in the stream. A record whose size is below 8, not a multiple of 4
+  // or reaches past the data ends the playback; what was played so far is kept.
+  void Play(const std::string& emf, TPDFStream* stream);
+  // Plays the records only (the content is then in Painter()).
+  void PlayRecords(std::string_view emf);
+  // One record; false ends the playback (no player).
+  bool PlayRecord(std::string_view record);
+
+  double MapX(double x, double y) const { return x * transform_.eM11 + y * transform_.eM21 + transform_.eDx; }
+  double MapY(double x, double y) const { return x * transform_.eM12 + y * transform_.eM22 + transform_.eDy; }
+  double MapWidth(double w) const { return w * transform_.eM11; }
+  double MapHeight(double h) const { return -h * transform_.eM22; }
+  double MapTextX(double x, double y) const {
+    return x * text_transform_.eM11 + y * text_transform_.eM21 + text_transform_.eDx;
+  }
+  double MapTextY(double x, double y) const {
+    return x * text_transform_.eM12 + y * text_transform_.eM22 + text_transform_.eDy;
+  }
+  void UpdateTransform();
+  void ApplyMapMode(int32_t mode);
+  std::string SaveStateToString() const;
+  void RestoreStateFromString(const std::string& text);
+  void LogUnsupportedRecord(const char* text);
+
+  TMetafilePainter& Painter() { return painter_; }
+  const std::vector<std::string>& UnsupportedRecords() const { return unsupported_records_; }
+
+  // ---- state (public for the record handlers and tests) ----
+  bool enhanced_source_ = true;
+  TPDFStructure* object_store_;
+  std::vector<TPDFFont*>* font_list_;
+  std::vector<TPDFImage*>* image_list_;
+  std::vector<TPDFTransparency*>* graphic_states_;
+  // Created objects: one line of text per handle.
+  TMetafileObjectTable font_table_, brush_table_, pen_table_;
+  // Per SAVEDC: the state text and the clipping depth.
+  std::vector<std::pair<std::string, int32_t>> saved_states_;
+  size_t dropped_saves_ = 0;  // SAVEDC records beyond kMaxSavedStates not yet restored
+  TMetafilePainter painter_;
+  int32_t poly_fill_mode_ = 1;
+  COLORREF brush_color_ = 0xFFFFFF;
+  int32_t text_render_mode_ = 0;
+  bool brush_on_ = true;
+  bool pen_on_ = false;
+  COLORREF pen_color_ = 0;
+  bool in_path_ = false;
+  double current_x_ = 0, current_y_ = 0;
+  int32_t logical_x_ = 0, logical_y_ = 0;
+  int32_t arc_direction_ = 1;
+  int32_t back_mode_ = 1;
+  COLORREF back_color_ = 0xFFFFFF;
+  uint32_t text_align_ = 0;
+  int32_t clip_depth_ = 0;
+  int32_t icm_mode_ = 2;
+  TPDFFont* current_font_ = nullptr;
+  bool font_underline_ = false;
+  bool font_symbol_ = false;
+  int32_t font_escapement_ = 0;
+  int32_t device_width_ = 0, device_height_ = 0, device_width_mm_ = 0, device_height_mm_ = 0;
+  int32_t map_mode_ = 1;
+  XFORM header_transform_;
+  XFORM world_transform_;
+  XFORM device_transform_{500, 0, 0, -500, 0, 1000};
+  int32_t window_org_x_ = 0, window_org_y_ = 0, window_ext_x_ = 1, window_ext_y_ = 1;
+  int32_t viewport_org_x_ = 0, viewport_org_y_ = 0, viewport_ext_x_ = 1, viewport_ext_y_ = 1;
+  XFORM transform_;
+  XFORM text_transform_;
+  std::vector<std::string> unsupported_records_;
+  int32_t record_number_ = 0;
+  // Gradient bands the whole playback may still draw beyond one per rectangle (hostile sizes stay
+  // bounded; once it is spent every further gradient rectangle is drawn as one band).
+  int64_t gradient_budget_ = int64_t{1} << 20;
+  // Images and transparency states made by the playback; the form keeps them alive.
+  std::vector<std::shared_ptr<TPDFImage>> created_images_;
+  std::vector<std::shared_ptr<TEMFGraphicState>> created_states_;
+
+  // ---- header (metafile_player.cpp) ----
+  void DoHeader(const TEmfRecord& r);
+
+  // ---- mapping and saved states (metafile_state.cpp) ----
+  void DoSetWindowExtEx(const TEmfRecord& r);
+  void DoSetWindowOrgEx(const TEmfRecord& r);
+  void DoSetViewportExtEx(const TEmfRecord& r);
+  void DoSetViewportOrgEx(const TEmfRecord& r);
+  void DoSetMapMode(const TEmfRecord& r);
+  void DoScaleViewportExtEx(const TEmfRecord& r);
+  void DoScaleWindowExtEx(const TEmfRecord& r);
+  void DoSetWorldTransform(const TEmfRecord& r);
+  void DoModifyWorldTransform(const TEmfRecord& r);
+  void DoMoveToEx(const TEmfRecord& r);
+  void DoSetTextColor(const TEmfRecord& r);
+  void DoSaveDC();
+  void DoRestoreDC(const TEmfRecord& r);
+
+  // ---- lines, polylines, polygons and curves (metafile_lines.cpp) ----
+  void DoLineTo(const TEmfRecord& r);
+  void DoPolyline(const TEmfRecord& r);    // POLYLINE, POLYLINE16
+  void DoPolylineTo(const TEmfRecord& r);  // POLYLINETO, POLYLINETO16
+  void DoPolygon(const TEmfRecord& r);     // POLYGON, POLYGON16
+  void DoPolyBezier(const TEmfRecord& r);  // POLYBEZIER, POLYBEZIER16, POLYBEZIERTO, POLYBEZIERTO16
+  void DoPolyPolyline(const TEmfRecord& r);  // POLYPOLYLINE, POLYPOLYLINE16
+  void DoPolyPolygon(const TEmfRecord& r);   // POLYPOLYGON, POLYPOLYGON16
+  void DoPolyDraw(const TEmfRecord& r);      // POLYDRAW, POLYDRAW16
+  void SetCurrentPosition(int32_t x, int32_t y);
+  // Starts the pending path at the current position unless it has a current point, so that a
+  // line or curve always has one to start from.
+  void EnsurePathStarted();
+
+  // ---- boxes, ellipses, arcs and pixels (metafile_shapes.cpp) ----
+  // A box in form space: (x, y) its top-left corner, spanning down to y - h; w and h positive.
+  struct TFormBox {
+    double x, y, w, h;
+  };
+  TFormBox MapBox(double left, double top, double right, double bottom) const;
+  void DoRectangle(const TEmfRecord& r);
+  void DoRoundRect(const TEmfRecord& r);
+  void DoEllipse(const TEmfRecord& r);
+  void DoAngleArc(const TEmfRecord& r);
+  void DoArc(const TEmfRecord& r);  // ARC, ARCTO, CHORD, PIE
+  void DoSetPixelV(const TEmfRecord& r);
+
+  // ---- paths (metafile_paths.cpp) ----
+  void DoBeginPath();
+  void DoEndPath();
+  void DoCloseFigure();
+  void DoFillPath();
+  void DoStrokeAndFillPath();
+  void DoStrokePath();
+  void DoAbortPath();
+  // Fills (and strokes) the pending figure under the polygon fill mode.
+  void PaintFigure();
+
+  // ---- regions (metafile_regions.cpp) ----
+  void DoFillRgn(const TEmfRecord& r);
+
+  // ---- gradients (metafile_gradients.cpp) ----
+  void DoGradientFill(const TEmfRecord& r);
+  // A vertex of a gradient: logical x, y, then red, green and blue as 0..255.
+  struct TGradientVertex {
+    double x, y, colour[3];
+  };
+  // Fills a rectangle gradient in at most max_bands bands (at least one); answers the bands drawn.
+  int64_t FillGradientRectangle(const TGradientVertex& upper, const TGradientVertex& lower, bool horizontal,
+                                int64_t max_bands);
+
+  // ---- clipping (metafile_clipping.cpp) ----
+  // Clipping levels beyond this depth are not opened (their clip is dropped).
+  static constexpr int32_t kMaxClipDepth = 1024;
+  void DoIntersectClipRect(const TEmfRecord& r);
+  void DoSelectClipPath(const TEmfRecord& r);
+  void DoExtSelectClipRgn(const TEmfRecord& r);
+  // Closes the clipping levels opened since the innermost saved state (all of them without
+  // one), keeping the painter's colours, line style and font.
+  void CloseClipLevels();
+  // Opens one clipping level ("q"); false at the depth limit.
+  bool OpenClipLevel();
+
+  // ---- pens, brushes and fonts (metafile_objects.cpp) ----
+  void DoSelectObject(const TEmfRecord& r);
+  void DoDeleteObject(const TEmfRecord& r);
+  void DoCreateBrushIndirect(const TEmfRecord& r);
+  void DoCreateMonoBrush(const TEmfRecord& r);
+  void DoCreateDIBPatternBrushPt(const TEmfRecord& r);
+  void DoCreatePen(const TEmfRecord& r);
+  void DoExtCreatePen(const TEmfRecord& r);
+  void DoExtCreateFontIndirectW(const TEmfRecord& r);
+  void SelectStoredObject(uint32_t handle);
+  void SelectStockObject(uint32_t index);
+
+  // ---- fonts (metafile_fonts.cpp) and text (metafile_text.cpp) ----
+  // Fonts made by the playback; the form keeps them alive.
+  std::vector<std::shared_ptr<TPDFFont>> created_fonts_;
+  std::shared_ptr<TMetafileFonts> fonts_;  // made on first use
+  TMetafileFonts& Fonts();
+  // The font table text of an EXTCREATEFONTINDIRECTW record (the font is made, not selected).
+  std::string FontTableEntry(const TEmfRecord& r);
+  // Selects the font of a font table text.
+  void SelectFontEntry(const std::string& entry);
+  // Finds or makes the font of a face and selects it; height in logical units as a log font
+  // gives it (negative: the em height, positive: the cell height).
+  void SelectFontByName(const std::string& face, bool bold, bool italic, int32_t height);
+  // Stock fonts 10 to 17; false for any other index.
+  bool SelectStockFont(uint32_t index);
+  // EXTTEXTOUTA/W, POLYTEXTOUTA/W and SMALLTEXTOUT; false for any other type.
+  bool DoTextRecord(const TEmfRecord& r);
+
+  // ---- bitmap records (the dispatcher logs them as unsupported) ----
+
+ private:
+  // Calls the handler of the record's type (metafile_dispatch.cpp).
+  void Dispatch(const TEmfRecord& r);
+  void LogUnknownRecord(uint32_t type);
+};
+
+// The enhanced-metafile bytes of an EMF file or of a placeable WMF (converted) and the picture's
+// size in pixels (its frame at 96 pixels per inch); false when the data is neither or broken.
+bool ReadMetafileData(const std::string& file, std::string& emf, int& width, int& height, bool& enhanced);
+
+// The form XObject of a metafile file (EMF or placeable WMF): the picture's size, the content
+// played by a player of its own, stored Flate-compressed. False when the file is not a usable
+// metafile.
+bool LoadMetafile(TPDFImage& image, const std::string& file);
+
+// The reader slot of the metafile formats.
+bool ReadMetafile(TPDFImage& image, TStream& stream, int index);
+
+}  // namespace kestrane

@@ -1,0 +1,36 @@
+// The region records of the metafile player: FILLRGN fills the rectangles of a region with a
+// brush of its own, leaving the current fill colour as it was.
+#include "imaging/metafile/metafile_player.h"
+
+namespace kestrane {
+
+void TMetafilePlayer::DoFillRgn(const TEmfRecord& r) {
+  const std::string saved = painter_.FillColorText();
+  const uint32_t data_size = r.U32(24);
+  if (data_size != 0) {
+    const uint32_t brush = r.U32(28);
+    r.RequireItems(32, data_size, 1);
+    const uint32_t count = r.U32(32 + 8);
+    r.RequireItems(64, count, 16);
+    if (brush & 0x80000000u) {
+      SelectStockObject(brush & 0x7FFFFFFFu);
+    } else {
+      SelectStoredObject(brush);
+    }
+    painter_.StartPath(0, 0);
+    for (uint32_t i = 0; i < count; ++i) {
+      const uint64_t at = 64 + uint64_t(i) * 16;
+      const double l = r.I32(at), t = r.I32(at + 4), rt = r.I32(at + 8), b = r.I32(at + 12);
+      painter_.MoveTo(MapX(l, t), MapY(l, t));
+      painter_.LineTo(MapX(l, b), MapY(l, b));
+      painter_.LineTo(MapX(rt, b), MapY(rt, b));
+      painter_.LineTo(MapX(rt, t), MapY(rt, t));
+      painter_.ClosePath();
+    }
+    painter_.ClosePath();
+    painter_.PaintPath(true, false);
+  }
+  painter_.SetFillColorText(saved);
+}
+
+}  // namespace kestrane

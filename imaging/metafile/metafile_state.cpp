@@ -1,0 +1,179 @@
+// The mapping records of the metafile player (window, viewport, map mode, world transform), the
+// current position, the text colour and the saved-state stack of SAVEDC and RESTOREDC.
+#include "engine/pdf_helpers.h"
+#include "engine/pdf_number_text.h"
+#include "imaging/metafile/metafile_player.h"
+#include "imaging/metafile/metafile_record_helpers.h"
+
+namespace kestrane {
+
+using metafile::Finite;
+using metafile::RoundEven;
+
+namespace {
+
+void AppendTransform(std::string& out, const XFORM& t) {
+  for (float v : {t.eM11, t.eM12, t.eM21, t.eM22, t.eDx, t.eDy}) out += PdfFloatToStr(v) + "|";
+}
+
+}  // namespace
+
+void TMetafilePlayer::DoSetWindowExtEx(const TEmfRecord& r) {
+  window_ext_x_ = r.I32(8);
+  window_ext_y_ = r.I32(12);
+  UpdateTransform();
+}
+
+void TMetafilePlayer::DoSetWindowOrgEx(const TEmfRecord& r) {
+  window_org_x_ = r.I32(8);
+  window_org_y_ = r.I32(12);
+  UpdateTransform();
+}
+
+void TMetafilePlayer::DoSetViewportExtEx(const TEmfRecord& r) {
+  viewport_ext_x_ = r.I32(8);
+  viewport_ext_y_ = r.I32(12);
+  UpdateTransform();
+}
+
+void TMetafilePlayer::DoSetViewportOrgEx(const TEmfRecord& r) {
+  viewport_org_x_ = r.I32(8);
+  viewport_org_y_ = r.I32(12);
+  UpdateTransform();
+}
+
+void TMetafilePlayer::DoSetMapMode(const TEmfRecord& r) {
+  ApplyMapMode(r.I32(8));
+  UpdateTransform();
+}
+
+namespace {
+
+// Scales the extents by the record's fractions (isotropic and anisotropic map modes only);
+// false when a denominator is 0.
+bool ScaleExtents(const TEmfRecord& r, int32_t map_mode, int32_t& ex, int32_t& ey) {
+  const int64_t xn = r.I32(8), xd = r.I32(12), yn = r.I32(16), yd = r.I32(20);
+  if (xd == 0 || yd == 0) return false;
+  if (map_mode == 7 || map_mode == 8) {
+    const int32_t nx = RoundEven(double(ex) * xn / xd), ny = RoundEven(double(ey) * yn / yd);
+    ex = nx == 0 ? 1 : nx;
+    ey = ny == 0 ? 1 : ny;
+  }
+  return true;
+}
+
+}  // namespace
+
+void TMetafilePlayer::DoScaleViewportExtEx(const TEmfRecord& r) {
+  if (ScaleExtents(r, map_mode_, viewport_ext_x_, viewport_ext_y_)) UpdateTransform();
+}
+
+void TMetafilePlayer::DoScaleWindowExtEx(const TEmfRecord& r) {
+  if (ScaleExtents(r, map_mode_, window_ext_x_, window_ext_y_)) UpdateTransform();
+}
+
+void TMetafilePlayer::DoSetWorldTransform(const TEmfRecord& r) {
+  const XFORM t = r.Transform(8);
+  if (!Finite(t)) return;
+  world_transform_ = t;
+  UpdateTransform();
+}
+
+void TMetafilePlayer::DoModifyWorldTransform(const TEmfRecord& r) {
+  const XFORM t = r.Transform(8);
+  const uint32_t mode = r.U32(32);
+  if (mode == 1) {
+    world_transform_ = XFORM{};
+  } else if (mode == 2 || mode == 3) {
+    if (!Finite(t)) return;
+    const XFORM w = mode == 2 ? CombineTransform(t, world_transform_) : CombineTransform(world_transform_, t);
+    if (!Finite(w)) return;
+    world_transform_ = w;
+  } else {
+    return;
+  }
+  UpdateTransform();
+}
+
+void TMetafilePlayer::DoMoveToEx(const TEmfRecord& r) {
+  const int32_t x = r.I32(8), y = r.I32(12);
+  if (in_path_) {
+    painter_.MoveTo(MapX(x, y), MapY(x, y));
+  } else {
+    SetCurrentPosition(x, y);
+  }
+}
+
+void TMetafilePlayer::SetCurrentPosition(int32_t x, int32_t y) {
+  current_x_ = MapX(x, y);
+  current_y_ = MapY(x, y);
+  logical_x_ = x;
+  logical_y_ = y;
+}
+
+void TMetafilePlayer::DoSetTextColor(const TEmfRecord& r) {
+  const COLORREF c = PaletteIndexToColor(r.U32(8));
+  painter_.SetTextColor(metafile::Channel(c, 0), metafile::Channel(c, 8), metafile::Channel(c, 16));
+}
+
+std::string TMetafilePlayer::SaveStateToString() const {
+  std::string out = PdfIntToStr(map_mode_) + "|";
+  AppendTransform(out, header_transform_);
+  AppendTransform(out, world_transform_);
+  AppendTransform(out, device_transform_);
+  for (int32_t v : {window_org_x_, window_org_y_, window_ext_x_, window_ext_y_, viewport_org_x_, viewport_org_y_, viewport_ext_x_,
+                    viewport_ext_y_}) {
+    out += PdfIntToStr(v) + "|";
+  }
+  return out;
+}
+
+void TMetafilePlayer::RestoreStateFromString(const std::string& text) {
+  std::vector<std::string> fields;
+  size_t start = 0;
+  for (size_t bar; (bar = text.find('|', start)) != std::string::npos; start = bar + 1) {
+    fields.push_back(text.substr(start, bar - start));
+  }
+  if (fields.size() < 27) return;
+  auto f = [&](size_t i) { return static_cast<float>(PdfStrToFloat(fields[i])); };
+  auto read = [&](size_t i) { return XFORM{f(i), f(i + 1), f(i + 2), f(i + 3), f(i + 4), f(i + 5)}; };
+  map_mode_ = PdfStrToInt(fields[0]);
+  header_transform_ = read(1);
+  world_transform_ = read(7);
+  device_transform_ = read(13);
+  int32_t* targets[] = {&window_org_x_,   &window_org_y_,   &window_ext_x_,   &window_ext_y_,
+                        &viewport_org_x_, &viewport_org_y_, &viewport_ext_x_, &viewport_ext_y_};
+  for (size_t i = 0; i < 8; ++i) *targets[i] = PdfStrToInt(fields[19 + i]);
+  UpdateTransform();
+}
+
+void TMetafilePlayer::DoSaveDC() {
+  if (saved_states_.size() >= kMaxSavedStates) {
+    ++dropped_saves_;
+    return;
+  }
+  painter_.SaveState();
+  saved_states_.emplace_back(SaveStateToString(), clip_depth_);
+}
+
+void TMetafilePlayer::DoRestoreDC(const TEmfRecord& r) {
+  const int64_t n = r.I32(8);
+  const int64_t levels = n < 0 ? -n : n;
+  for (int64_t i = 0; i < levels; ++i) {
+    if (dropped_saves_ > 0) {
+      --dropped_saves_;
+      continue;
+    }
+    if (saved_states_.empty()) break;  // each further level would do nothing either
+    const auto [text, depth] = saved_states_.back();
+    saved_states_.pop_back();
+    while (clip_depth_ > depth) {
+      --clip_depth_;
+      painter_.RestoreState();
+    }
+    painter_.RestoreState();
+    RestoreStateFromString(text);
+  }
+}
+
+}  // namespace kestrane

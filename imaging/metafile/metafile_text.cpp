@@ -1,0 +1,403 @@
+// The text records of the metafile player: EXTTEXTOUTA/W, POLYTEXTOUTA/W and SMALLTEXTOUT. Each
+// text block is decoded into one-byte codes of a PDF font of the selected face (the code page
+// that shows its characters is chosen per block), and written as a text run of the painter at
+// the reference point, with the text alignment, escapement, per-character advances, text and
+// background colours, and the record's opaque and clipping rectangles.
+#include <cmath>
+
+#include "engine/pdf_font.h"
+#include "engine/pdf_helpers.h"
+#include "imaging/metafile/metafile_fonts.h"
+#include "imaging/metafile/metafile_player.h"
+#include "imaging/metafile/metafile_record_helpers.h"
+
+namespace kestrane {
+
+using metafile::Channel;
+
+namespace {
+
+// Text options of the records.
+constexpr uint32_t kOpaqueRect = 0x2;
+constexpr uint32_t kClipRect = 0x4;
+constexpr uint32_t kGlyphIndexes = 0x10;
+constexpr uint32_t kNoRect = 0x100;
+constexpr uint32_t kSmallChars = 0x200;
+constexpr uint32_t kAdvancePairs = 0x2000;
+
+// Text alignment flags.
+constexpr uint32_t kUpdatePosition = 1;
+constexpr uint32_t kRight = 2;
+constexpr uint32_t kCentre = 6;
+constexpr uint32_t kBottom = 8;
+constexpr uint32_t kBaseline = 24;
+
+// Pages tried, after the font's own, for characters it cannot show.
+constexpr int kOtherPages[] = {0, 1251, 1250, 1253, 1254, 1257, 1258, 1255};
+
+bool Fits(const TEmfRecord& r, uint64_t offset, uint64_t count, uint64_t item_size) {
+  return offset <= r.Size() && count * item_size <= r.Size() - offset;
+}
+
+// One text block of a record, as read.
+struct TTextBlock {
+  int32_t X = 0, Y = 0;
+  uint32_t Options = 0;
+  bool Wide = false;
+  std::u16string Codes;             // character codes, bytes or glyph indexes
+  std::vector<int32_t> Advances;    // logical units, empty or one per code
+  bool HasRect = false;
+  int32_t Rect[4] = {};             // left, top, right, bottom
+};
+
+// The block of EXTTEXTOUT and POLYTEXTOUT at `at`; the characters must lie inside the record.
+TTextBlock ReadBlock(const TEmfRecord& r, uint64_t at, bool wide, bool with_advances) {
+  TTextBlock block;
+  block.X = r.I32(at);
+  block.Y = r.I32(at + 4);
+  const uint32_t count = r.U32(at + 8), offset = r.U32(at + 12);
+  block.Options = r.U32(at + 16);
+  block.Wide = wide;
+  block.HasRect = true;
+  for (int i = 0; i < 4; ++i) block.Rect[i] = r.I32(at + 20 + 4 * i);
+  r.RequireItems(offset, count, wide ? 2 : 1);
+  const std::string_view bytes = r.Bytes();
+  block.Codes.reserve(count);
+  for (uint64_t i = 0; i < count; ++i) {
+    const auto lo = static_cast<uint8_t>(bytes[offset + (wide ? 2 * i : i)]);
+    const auto hi = wide ? static_cast<uint8_t>(bytes[offset + 2 * i + 1]) : 0;
+    block.Codes.push_back(static_cast<char16_t>(lo | (hi << 8)));
+  }
+  const uint32_t dx_offset = r.U32(at + 36);
+  const uint64_t step = (block.Options & kAdvancePairs) ? 8 : 4;
+  if (with_advances && count > 0 && dx_offset != 0 && Fits(r, dx_offset, count, step)) {
+    block.Advances.reserve(count);
+    for (uint64_t i = 0; i < count; ++i) block.Advances.push_back(r.I32(dx_offset + step * i));
+  }
+  return block;
+}
+
+}  // namespace
+
+// Draws one text block: chooses the font and its bytes, places the run and moves the current
+// position when the alignment asks for it.
+class TMetafileTextRun {
+ public:
+  TMetafileTextRun(TMetafilePlayer& player, const TTextBlock& block) : p_(player), block_(block) {}
+
+  void Draw() {
+    TMetafileFonts& fonts = p_.Fonts();
+    const TMetafileLogFont& log_font = fonts.Current;
+    TMetafileFontFace* face = &fonts.Face(p_, log_font.Face, log_font.Bold, log_font.Italic,
+                                          TMetafileFonts::CodePageForCharSet(log_font.CharSet));
+    const bool glyphs = (block_.Options & kGlyphIndexes) != 0;
+    const std::u16string characters = glyphs ? GlyphCharacters(*face) : block_.Codes;
+    if ((glyphs || block_.Wide) && !p_.font_symbol_) {
+      const int page = ChoosePage(characters, TMetafileFonts::CodePageForCharSet(log_font.CharSet));
+      face = &fonts.Face(p_, log_font.Face, log_font.Bold, log_font.Italic, page);
+      ToBytes(characters, fonts.CodePageBytes(page));
+    } else {
+      // Bytes as they stand; a symbol font takes the low byte of each character.
+      for (char16_t c : characters) text_.push_back(static_cast<char>(c & 0xFF));
+      advances_ = block_.Advances;
+    }
+    if (text_.empty()) return;
+    Place(*face, log_font);
+  }
+
+ private:
+  // The characters of glyph indexes through the face's character map ("?" for a glyph none
+  // reaches).
+  std::u16string GlyphCharacters(TMetafileFontFace& face) {
+    if (!face.GlyphsRead) {
+      face.GlyphsRead = true;
+      face.GlyphCharacters = platform::GetGlyphCharacters(face.Realised);
+    }
+    std::u16string characters;
+    for (char16_t glyph : block_.Codes) {
+      const char32_t c = glyph < face.GlyphCharacters.size() ? face.GlyphCharacters[glyph] : 0;
+      characters.push_back(c != 0 && c <= 0xFFFF ? static_cast<char16_t>(c) : u'?');
+    }
+    return characters;
+  }
+
+  // The font's own page when it shows every character, else the first page that does, else
+  // the one that shows the most.
+  int ChoosePage(const std::u16string& characters, int own_page) {
+    int best = own_page;
+    size_t best_count = 0;
+    TMetafileFonts& fonts = p_.Fonts();
+    auto consider = [&](int page) {
+      const auto& bytes = fonts.CodePageBytes(page);
+      size_t count = 0;
+      for (char16_t c : characters) count += bytes.count(c);
+      if (count > best_count) {
+        best = page;
+        best_count = count;
+      }
+      return count == characters.size();
+    };
+    if (consider(own_page)) return own_page;
+    for (int page : kOtherPages) {
+      if (page != own_page && consider(page)) return page;
+    }
+    return best;
+  }
+
+  // One byte per character; a surrogate pair is one unknown character whose advance is the sum.
+  void ToBytes(const std::u16string& characters, const std::unordered_map<char16_t, uint8_t>& bytes) {
+    for (size_t i = 0; i < characters.size(); ++i) {
+      const char16_t c = characters[i];
+      const bool low_surrogate = c >= 0xDC00 && c <= 0xDFFF;
+      if (low_surrogate && i > 0 && characters[i - 1] >= 0xD800 && characters[i - 1] < 0xDC00) {
+        if (i < block_.Advances.size() && !advances_.empty()) advances_.back() += block_.Advances[i];
+        continue;
+      }
+      const auto found = bytes.find(c);
+      text_.push_back(found != bytes.end() ? static_cast<char>(found->second) : '?');
+      if (i < block_.Advances.size()) advances_.push_back(block_.Advances[i]);
+    }
+  }
+
+  // Where a run goes, in a frame whose units are as wide as they are high on the picture (form
+  // space is stretched to the picture's sides), so that glyphs and escapements keep their shape:
+  // x in the frame is x in form space divided by `squash`.
+  struct TRunLayout {
+    double squash = 1;
+    double em = 0, width = 0, ascent = 0, descent = 0;
+    double cos_a = 1, sin_a = 0;
+    double rx = 0, ry = 0;    // the reference point
+    double bx = 0, by = 0;    // the start of the baseline
+    double left = 0;          // where the text begins along the baseline, from (bx, by)
+    std::vector<double> advances;
+  };
+
+  void Place(TMetafileFontFace& face, const TMetafileLogFont& log_font) {
+    TMetafilePainter& painter = p_.painter_;
+    const std::string saved_text_colour = painter.TextColorText();
+    const int mode = SetTextState();
+    const uint32_t align = p_.text_align_;
+    const int alignment = (align & kCentre) == kCentre ? TPDFPainter::kAlignCentre
+                          : (align & kRight)           ? TPDFPainter::kAlignRight
+                                                       : TPDFPainter::kAlignLeft;
+    painter.SetTextAlignment(alignment);
+    const TRunLayout run = Layout(face, log_font, align, alignment);
+    Write(run);
+    if (mode == 2) painter.SetTextColorText(saved_text_colour);
+    if (align & kUpdatePosition) {
+      double along = 0;
+      if (alignment == TPDFPainter::kAlignLeft) along = run.width;
+      if (alignment == TPDFPainter::kAlignRight) along = -run.width;
+      MovePosition((run.rx + along * run.cos_a) * run.squash, run.ry + along * run.sin_a);
+    }
+  }
+
+  // Sets the painter's font and scaling for the run and measures where it goes.
+  TRunLayout Layout(const TMetafileFontFace& face, const TMetafileLogFont& log_font, uint32_t align, int alignment) {
+    TMetafilePainter& painter = p_.painter_;
+    TRunLayout run;
+    const XFORM device = CombineTransform(p_.header_transform_, p_.device_transform_);
+    run.squash = std::fabs(double(device.eM11) / device.eM22);
+    if (!std::isfinite(run.squash) || run.squash <= 0) run.squash = 1;
+    const XFORM& t = p_.transform_;
+    run.em = FontEmSize(p_, face, log_font);
+    if (painter.Font() != face.Font || painter.FontSize() != run.em) painter.SetFont(face.Font, run.em);
+    const double unit = std::hypot(t.eM11, t.eM12) / run.squash;  // one logical x unit in the frame
+    double scaling = 100;
+    if (log_font.Width != 0 && face.AverageWidth > 0) {
+      scaling = 100 * std::abs(double(log_font.Width)) * unit / (face.AverageWidth * run.em / 1000);
+      if (!std::isfinite(scaling) || scaling <= 0) scaling = 100;
+    }
+    if (painter.HorizontalScaling() != scaling) painter.SetHorizontalScaling(scaling);
+
+    if (p_.enhanced_source_) {
+      for (int32_t a : advances_) run.advances.push_back(a * unit);
+    }
+    for (size_t i = 0; i < text_.size(); ++i) {
+      run.width += i < run.advances.size() ? run.advances[i] : painter.TextWidth(std::string_view(text_).substr(i, 1));
+    }
+
+    // The baseline lies below a top reference point by the cell's ascent and above a bottom one
+    // by its descent, across the direction of the escapement.
+    const double angle = p_.font_escapement_ / 10.0 * 3.14159265358979323846 / 180;
+    run.cos_a = std::cos(angle);
+    run.sin_a = std::sin(angle);
+    run.ascent = run.em * face.CellAscent / 1000;
+    run.descent = run.em * face.CellDescent / 1000;
+    double rise = -run.ascent;
+    if ((align & kBaseline) == kBaseline) {
+      rise = 0;
+    } else if (align & kBottom) {
+      rise = run.descent;
+    }
+    int32_t x = block_.X, y = block_.Y;
+    if (align & kUpdatePosition) {
+      x = p_.logical_x_;
+      y = p_.logical_y_;
+    }
+    run.rx = p_.MapX(x, y) / run.squash;
+    run.ry = p_.MapY(x, y);
+    run.bx = run.rx - rise * run.sin_a;
+    run.by = run.ry + rise * run.cos_a;
+    if (alignment == TPDFPainter::kAlignCentre) run.left = -run.width / 2;
+    if (alignment == TPDFPainter::kAlignRight) run.left = -run.width;
+    return run;
+  }
+
+  // The opaque and clipping rectangles, the background cell and the text.
+  void Write(const TRunLayout& run) {
+    TMetafilePainter& painter = p_.painter_;
+    const bool opaque_rect = block_.HasRect && (block_.Options & kOpaqueRect) && !p_.in_path_;
+    const bool clip_rect = block_.HasRect && (block_.Options & kClipRect) && !p_.in_path_;
+    const bool background = p_.back_mode_ == 2 && !p_.in_path_;
+    const bool squashed = std::fabs(run.squash - 1) > 1e-9;
+    const bool framed = squashed || opaque_rect || clip_rect || background;
+    if (framed) painter.SaveState();
+    if (opaque_rect) {
+      painter.WriteLine(BackColourText());
+      WriteRect();
+      painter.WriteLine("f");
+    }
+    if (clip_rect) {
+      WriteRect();
+      painter.WriteLine("W n");
+    }
+    if (squashed) painter.WriteLine(painter.FormatNumber(run.squash) + "0 0 1 0 0 cm");
+    if (background) {
+      painter.WriteLine(BackColourText());
+      auto corner = [&](double lx, double ly, const char* op) {
+        painter.WriteLine(painter.FormatNumber(run.bx + lx * run.cos_a - ly * run.sin_a) +
+                          painter.FormatNumber(run.by + lx * run.sin_a + ly * run.cos_a) + op);
+      };
+      corner(run.left, -run.descent, "m");
+      corner(run.left + run.width, -run.descent, "l");
+      corner(run.left + run.width, run.ascent, "l");
+      corner(run.left, run.ascent, "l");
+      painter.WriteLine("h f");
+    }
+    // What was written inside the saved state is undone by its end: every state line is due again.
+    if (framed) painter.MarkStateDirty();
+    painter.DrawText(run.bx, run.by, p_.font_escapement_, text_, run.advances);
+    if (framed) painter.RestoreState();
+  }
+
+  // Render mode, colours and decoration of the run; answers the render mode.
+  int SetTextState() {
+    TMetafilePainter& painter = p_.painter_;
+    const COLORREF brush = p_.brush_color_;
+    int mode = 0;
+    if (p_.in_path_ && p_.pen_on_ && p_.brush_on_) {
+      // Inside a path the text is outlined with the pen and filled with the brush.
+      mode = 2;
+      painter.SetTextColor(Channel(brush, 0), Channel(brush, 8), Channel(brush, 16));
+    } else if (p_.in_path_ && p_.pen_on_) {
+      mode = 1;
+    }
+    if (mode != p_.text_render_mode_) {
+      p_.text_render_mode_ = mode;
+      painter.SetTextRenderMode(mode);
+    }
+    if (painter.Font() != nullptr && p_.back_mode_ != 2) {
+      painter.SetFillColor(Channel(brush, 0), Channel(brush, 8), Channel(brush, 16));
+    }
+    painter.SetHighlightKind(TPDFPainter::kHighlightNone);
+    painter.SetDecoration(p_.font_underline_           ? TPDFPainter::kUnderline
+                          : p_.Fonts().Current.StrikeOut ? TPDFPainter::kStrikeThrough
+                                                         : TPDFPainter::kDecorationNone);
+    return mode;
+  }
+
+  std::string BackColourText() const {
+    const TMetafilePainter& painter = p_.painter_;
+    const COLORREF back = p_.back_color_;
+    return painter.FormatNumber(Channel(back, 0)) + painter.FormatNumber(Channel(back, 8)) +
+           painter.FormatNumber(Channel(back, 16)) + "rg";
+  }
+
+  // The record's rectangle as a closed path in form space.
+  void WriteRect() {
+    TMetafilePainter& painter = p_.painter_;
+    const int32_t* r = block_.Rect;
+    const int32_t xs[4] = {r[0], r[2], r[2], r[0]}, ys[4] = {r[1], r[1], r[3], r[3]};
+    for (int i = 0; i < 4; ++i) {
+      painter.WriteLine(painter.FormatNumber(p_.MapX(xs[i], ys[i])) + painter.FormatNumber(p_.MapY(xs[i], ys[i])) +
+                        (i == 0 ? "m" : "l"));
+    }
+    painter.WriteLine("h");
+  }
+
+  // The current position moves to the end of a left-aligned text and to the start of a
+  // right-aligned one; a centred text leaves it where it is. (fx, fy) is that point in form space.
+  void MovePosition(double fx, double fy) {
+    fx -= p_.transform_.eDx;
+    fy -= p_.transform_.eDy;
+    const XFORM& t = p_.transform_;
+    const double det = double(t.eM11) * t.eM22 - double(t.eM12) * t.eM21;
+    if (det == 0 || !std::isfinite(det)) return;
+    const double lx = (fx * t.eM22 - fy * t.eM21) / det, ly = (fy * t.eM11 - fx * t.eM12) / det;
+    if (!(std::fabs(lx) < 2147483647.0) || !(std::fabs(ly) < 2147483647.0)) return;
+    p_.logical_x_ = static_cast<int32_t>(std::nearbyint(lx));
+    p_.logical_y_ = static_cast<int32_t>(std::nearbyint(ly));
+    p_.current_x_ = p_.MapX(p_.logical_x_, p_.logical_y_);
+    p_.current_y_ = p_.MapY(p_.logical_x_, p_.logical_y_);
+  }
+
+  TMetafilePlayer& p_;
+  const TTextBlock& block_;
+  std::string text_;
+  std::vector<int32_t> advances_;
+};
+
+bool TMetafilePlayer::DoTextRecord(const TEmfRecord& r) {
+  const uint32_t type = r.Type();
+  auto default_font = [this] {
+    if (current_font_ == nullptr) SelectFontByName("Ms Sans Serif", false, false, -8);
+  };
+  switch (type) {
+    case 83:    // EXTTEXTOUTA
+    case 84: {  // EXTTEXTOUTW
+      const TTextBlock block = ReadBlock(r, 36, type == 84, true);
+      if (type == 83 || !block.Codes.empty()) default_font();
+      if (!block.Codes.empty()) TMetafileTextRun(*this, block).Draw();
+      return true;
+    }
+    case 96:    // POLYTEXTOUTA
+    case 97: {  // POLYTEXTOUTW
+      const uint32_t count = r.U32(36);
+      if (Fits(r, 40, count, 40)) {
+        if (count > 0) default_font();
+        for (uint64_t i = 0; i < count; ++i) {
+          const TTextBlock block = ReadBlock(r, 40 + 40 * i, type == 97, true);
+          if (!block.Codes.empty()) TMetafileTextRun(*this, block).Draw();
+        }
+      }
+      LogUnsupportedRecord(type == 96 ? " EMR_POLYTEXTOUTA to be verified" : " EMR_POLYTEXTOUTW to be verified");
+      return true;
+    }
+    case 108: {  // SMALLTEXTOUT
+      TTextBlock block;
+      block.X = r.I32(8);
+      block.Y = r.I32(12);
+      const uint32_t count = r.U32(16);
+      block.Options = r.U32(20) & ~kGlyphIndexes;
+      block.Wide = (block.Options & kSmallChars) == 0;
+      block.HasRect = (block.Options & kNoRect) == 0;
+      if (block.HasRect) {
+        for (int i = 0; i < 4; ++i) block.Rect[i] = r.I32(36 + 4 * i);
+      }
+      const uint64_t offset = block.HasRect ? 52 : 36;
+      r.RequireItems(offset, count, block.Wide ? 2 : 1);
+      for (uint64_t i = 0; i < count; ++i) {
+        block.Codes.push_back(block.Wide ? static_cast<char16_t>(static_cast<uint16_t>(r.I16(offset + 2 * i)))
+                                         : static_cast<char16_t>(r.U8(offset + i)));
+      }
+      if (count == 0) return true;
+      default_font();
+      TMetafileTextRun(*this, block).Draw();
+      return true;
+    }
+    default: return false;
+  }
+}
+
+}  // namespace kestrane

@@ -1,0 +1,141 @@
+#include "imaging/raster/bitmap_samples.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "codecs/flate.h"
+#include "engine/pdf_image.h"
+#include "engine/pdf_structure.h"
+
+namespace kestrane {
+
+namespace {
+
+constexpr int kPhotometricRgb = 2;
+constexpr int kPhotometricSeparated = 5;
+
+bool IsIdentityGreyPalette(const TBitmap& bitmap) {
+  if (bitmap.Palette.size() != 256) return false;
+  for (size_t i = 0; i < 256; ++i)
+    if (bitmap.Palette[i] != TPaletteEntry{uint8_t(i), uint8_t(i), uint8_t(i)}) return false;
+  return true;
+}
+
+bool IsBlackAndWhite(const TBitmap& bitmap) {
+  const TPaletteEntry black{0, 0, 0}, white{255, 255, 255};
+  return bitmap.Palette.size() == 2 && ((bitmap.Palette[0] == black && bitmap.Palette[1] == white) ||
+                                        (bitmap.Palette[0] == white && bitmap.Palette[1] == black));
+}
+
+// The first `bytes` bytes of every row, rows from the top, in 24 bits when `to_24_bits`;
+// with `pixel` > 1 the bytes of each pixel are written in reverse order. Row by row into the
+// compressor when `compress`, so that the samples are never held whole beside the bitmap.
+std::string RowSamples(const TBitmap& bitmap, int64_t bytes, int pixel, bool to_24_bits, bool compress) {
+  std::string samples;
+  std::unique_ptr<TDeflater> deflater;
+  if (compress) deflater = std::make_unique<TDeflater>();
+  else samples.reserve(static_cast<size_t>(bytes * bitmap.Height));
+  std::string converted(to_24_bits ? static_cast<size_t>(bitmap.Width) * 3 : 0, '\0');
+  std::string row_samples(static_cast<size_t>(bytes), '\0');
+  for (int32_t y = 0; y < bitmap.Height; ++y) {
+    const char* row = reinterpret_cast<const char*>(bitmap.ScanLine(y));
+    if (to_24_bits) {
+      bitmap.RowAs24Bits(y, reinterpret_cast<uint8_t*>(converted.data()));
+      row = converted.data();
+    }
+    if (pixel == 1) {
+      std::copy_n(row, bytes, row_samples.data());
+    } else {
+      char* out = row_samples.data();
+      for (int64_t x = 0; x < bytes; x += pixel)
+        for (int i = pixel - 1; i >= 0; --i) *out++ = row[x + i];
+    }
+    if (deflater) deflater->Add(row_samples);
+    else samples += row_samples;
+  }
+  if (deflater) return deflater->Finish();
+  return samples;
+}
+
+}  // namespace
+
+bool LoadFromBitmap(TPDFImage& image, TBitmap& bitmap, const TBitmapPageKind* page, bool grey) {
+  if (!image.Structure || bitmap.BitsPerPixel() == 0) return false;
+  if (bitmap.Format == TPixelFormat::Bits8 && !grey) grey = IsIdentityGreyPalette(bitmap);
+
+  bool keep = false;
+  switch (bitmap.Format) {
+    case TPixelFormat::Bits8: keep = grey; break;
+    case TPixelFormat::Bits1: keep = page != nullptr || IsBlackAndWhite(bitmap); break;
+    case TPixelFormat::Bits32:
+      if (page && page->Photometric == kPhotometricSeparated) keep = true;
+      else if (page && page->Photometric != kPhotometricRgb) return false;
+      break;
+    default: break;
+  }
+  // Pixels of another format are converted to 24 bits row by row, as they are stored.
+  const bool to_24_bits = !keep && bitmap.Format != TPixelFormat::Bits24;
+  const TPixelFormat format = keep ? bitmap.Format : TPixelFormat::Bits24;
+  const bool compress = image.CompressImages == 1;
+
+  const int64_t width = bitmap.Width;
+  std::string samples;
+  const char* colour_space = "DeviceRGB";
+  int bits_per_component = 8;
+  std::vector<int> decode;
+  try {
+    switch (format) {
+      case TPixelFormat::Bits24: samples = RowSamples(bitmap, width * 3, 3, to_24_bits, compress); break;
+      case TPixelFormat::Bits32:
+        samples = RowSamples(bitmap, width * 4, 4, false, compress);
+        colour_space = "DeviceCMYK";
+        break;
+      case TPixelFormat::Bits8:
+        samples = RowSamples(bitmap, width, 1, false, compress);
+        colour_space = "DeviceGray";
+        break;
+      case TPixelFormat::Bits1: {
+        samples = RowSamples(bitmap, (width + 7) / 8, 1, false, compress);
+        colour_space = "DeviceGray";
+        bits_per_component = 1;
+        const bool zero_is_black = page ? page->BlackIsZero : bitmap.Palette[0].Red == 0;
+        decode = zero_is_black ? std::vector<int>{0, 1} : std::vector<int>{1, 0};
+        break;
+      }
+      default: return false;
+    }
+  } catch (const std::exception&) {
+    samples.clear();  // a compressor failure stores the image without samples, as before
+  }
+
+  TSampleLayout layout;
+  layout.Width = bitmap.Width;
+  layout.Height = bitmap.Height;
+  layout.ColourSpace = colour_space;
+  layout.BitsPerComponent = bits_per_component;
+  layout.Compressed = compress;
+  layout.Decode = std::move(decode);
+  layout.FromPage = page != nullptr;
+  StoreImageSamples(image, layout, std::move(samples));
+  return true;
+}
+
+void StoreImageSamples(TPDFImage& image, const TSampleLayout& layout, std::string samples) {
+  image.ImageType = layout.FromPage ? TPDFImage::kTiffPage : TPDFImage::kBitmapSamples;
+  image.Width = layout.Width;
+  image.Height = layout.Height;
+  TPDFStructure& store = *image.Structure;
+  TPDFStream* stream = store.NewStream(std::move(samples));
+  TPDFDictionary* dictionary = stream->Dictionary();
+  dictionary->SetValue("Type", store.NewName("XObject"));
+  dictionary->SetValue("Subtype", store.NewName("Image"));
+  dictionary->SetValue("Width", store.NewNumeric(layout.Width));
+  dictionary->SetValue("Height", store.NewNumeric(layout.Height));
+  dictionary->SetValue("ColorSpace", store.NewName(layout.ColourSpace));
+  dictionary->SetValue("BitsPerComponent", store.NewNumeric(layout.BitsPerComponent));
+  if (layout.Compressed) dictionary->SetValue("Filter", store.NewName("FlateDecode"));
+  if (!layout.Decode.empty()) dictionary->SetValue("Decode", store.NewIntegerArray(layout.Decode));
+  image.RegisterStream(stream);
+}
+
+}  // namespace kestrane

@@ -1,0 +1,236 @@
+#include "imaging/raster/dib_decoder.h"
+
+#include <limits>
+
+namespace kestrane {
+
+namespace {
+
+constexpr uint32_t kRgb = 0, kRle8 = 1, kRle4 = 2, kBitFields = 3, kAlphaBitFields = 6;
+
+uint32_t U16(std::string_view data, size_t at) {
+  return static_cast<uint8_t>(data[at]) | static_cast<uint32_t>(static_cast<uint8_t>(data[at + 1])) << 8;
+}
+uint32_t U32(std::string_view data, size_t at) { return U16(data, at) | U16(data, at + 2) << 16; }
+
+// A field of a header that may be shorter than the field's end (OS/2 2.x headers): 0 then.
+uint32_t Field32(std::string_view header, size_t at) { return at + 4 <= header.size() ? U32(header, at) : 0; }
+uint32_t Field16(std::string_view header, size_t at) { return at + 2 <= header.size() ? U16(header, at) : 0; }
+
+bool IsWindowsInfoHeader(uint32_t size) { return size == 40 || size == 52 || size == 56 || size == 108 || size == 124; }
+
+// Where the bitmap's rows go: stored row `index` (in file order) becomes row Row(index) from the
+// top.
+int32_t TopRow(const TDibHeader& header, int64_t index) {
+  return static_cast<int32_t>(header.TopDown ? index : header.Height - 1 - index);
+}
+
+bool DecodeRows(const TDibHeader& header, std::string_view bits, TBitmap& bitmap) {
+  const int64_t stride = bitmap.RowBytes();
+  if (stride * header.Height > static_cast<int64_t>(bits.size())) return false;
+  for (int64_t i = 0; i < header.Height; ++i)
+    bits.copy(reinterpret_cast<char*>(bitmap.ScanLine(TopRow(header, i))), static_cast<size_t>(stride),
+              static_cast<size_t>(i * stride));
+  return true;
+}
+
+void SetIndex(TBitmap& bitmap, int32_t row, int64_t x, uint8_t value, bool four_bits) {
+  if (x >= bitmap.Width) return;
+  uint8_t* line = bitmap.ScanLine(row);
+  if (!four_bits) {
+    line[x] = value;
+    return;
+  }
+  uint8_t& byte = line[x >> 1];
+  byte = (x & 1) ? static_cast<uint8_t>((byte & 0xF0) | (value & 0x0F))
+                 : static_cast<uint8_t>((byte & 0x0F) | (value << 4));
+}
+
+// Run-length data: pairs (count, value) and escapes (0, 0) end of line, (0, 1) end of bitmap,
+// (0, 2, dx, dy) move, (0, n >= 3) n literal pixels padded to a 16-bit boundary. Runs may cover
+// the padding of a stored row (some writers encode whole padded rows); those pixels are dropped.
+// A run or move beyond the padded row or the bitmap fails; the data may end without an
+// end-of-bitmap escape only after the last row.
+bool DecodeRle(const TDibHeader& header, std::string_view bits, TBitmap& bitmap) {
+  const bool four = header.Compression == kRle4;
+  const int64_t width = bitmap.RowBytes() * (four ? 2 : 1), height = header.Height;
+  int64_t x = 0, y = 0;  // y counts rows from the bottom
+  size_t at = 0;
+  for (;;) {
+    if (bits.size() - at < 2) return y >= height;
+    const uint32_t count = static_cast<uint8_t>(bits[at]);
+    const uint32_t code = static_cast<uint8_t>(bits[at + 1]);
+    at += 2;
+    if (count > 0) {
+      if (y >= height || x + count > width) return false;
+      for (uint32_t i = 0; i < count; ++i, ++x) {
+        const uint8_t value = four ? static_cast<uint8_t>((i & 1) ? code & 0x0F : code >> 4) : static_cast<uint8_t>(code);
+        SetIndex(bitmap, TopRow(header, y), x, value, four);
+      }
+    } else if (code == 0) {
+      x = 0;
+      if (++y > height) return false;
+    } else if (code == 1) {
+      return true;
+    } else if (code == 2) {
+      if (bits.size() - at < 2) return false;
+      x += static_cast<uint8_t>(bits[at]);
+      y += static_cast<uint8_t>(bits[at + 1]);
+      at += 2;
+      if (x > width || y > height) return false;
+    } else {
+      const size_t bytes = four ? (code + 1) / 2 : code;
+      const size_t padded = bytes + (bytes & 1);
+      if (bits.size() - at < padded || y >= height || x + code > width) return false;
+      for (uint32_t i = 0; i < code; ++i, ++x) {
+        const uint8_t byte = static_cast<uint8_t>(bits[at + (four ? i / 2 : i)]);
+        const uint8_t value = four ? static_cast<uint8_t>((i & 1) ? byte & 0x0F : byte >> 4) : byte;
+        SetIndex(bitmap, TopRow(header, y), x, value, four);
+      }
+      at += padded;
+    }
+  }
+}
+
+TPixelFormat DirectFormat(const TDibHeader& header, TBitmap& bitmap) {
+  const uint32_t r = header.RedMask, g = header.GreenMask, b = header.BlueMask;
+  if (header.BitCount == 24) return TPixelFormat::Bits24;
+  if (header.BitCount == 16) {
+    if (r == 0x7C00 && g == 0x03E0 && b == 0x001F) return TPixelFormat::Bits15;
+    if (r == 0xF800 && g == 0x07E0 && b == 0x001F) return TPixelFormat::Bits16;
+  } else if (r == 0xFF0000 && g == 0xFF00 && b == 0xFF) {
+    return TPixelFormat::Bits32;
+  }
+  bitmap.CustomBits = header.BitCount;
+  bitmap.RedMask = r;
+  bitmap.GreenMask = g;
+  bitmap.BlueMask = b;
+  return TPixelFormat::Custom;
+}
+
+}  // namespace
+
+bool ReadDibHeader(std::string_view info, TDibHeader& header) {
+  header = TDibHeader();
+  if (info.size() < 4) return false;
+  const uint32_t size = U32(info, 0);
+  const bool core = size == 12;
+  const bool os2 = size >= 16 && size <= 64 && !IsWindowsInfoHeader(size);
+  if (!core && !os2 && !IsWindowsInfoHeader(size)) return false;
+  if (info.size() < size) return false;
+  const std::string_view fields = info.substr(0, size);
+  header.HeaderSize = size;
+  int64_t width = 0, height = 0;
+  if (core) {
+    width = U16(fields, 4);
+    height = U16(fields, 6);
+    header.BitCount = static_cast<uint16_t>(U16(fields, 10));
+    header.PaletteEntryBytes = 3;
+  } else {
+    width = static_cast<int32_t>(Field32(fields, 4));
+    height = static_cast<int32_t>(Field32(fields, 8));
+    header.BitCount = static_cast<uint16_t>(Field16(fields, 14));
+    header.Compression = Field32(fields, 16);
+    header.SizeImage = Field32(fields, 20);
+    header.ColoursUsed = Field32(fields, 32);
+  }
+  if (height < 0) {
+    header.TopDown = true;
+    height = -height;
+  }
+  if (width <= 0 || height <= 0 || height > std::numeric_limits<int32_t>::max()) return false;
+  if (width * height > kMaxBitmapPixels) return false;
+  header.Width = static_cast<int32_t>(width);
+  header.Height = static_cast<int32_t>(height);
+
+  const uint16_t bpp = header.BitCount;
+  if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) return false;
+  if (core && bpp == 16) return false;
+  switch (header.Compression) {
+    case kRgb: break;
+    case kRle8: if (bpp != 8) return false; break;
+    case kRle4: if (bpp != 4) return false; break;
+    case kBitFields:
+    case kAlphaBitFields:
+      if (os2 || (bpp != 16 && bpp != 32)) return false;
+      break;
+    default: return false;
+  }
+  if (header.TopDown && (header.Compression == kRle8 || header.Compression == kRle4)) return false;
+
+  if (header.Compression == kBitFields || header.Compression == kAlphaBitFields) {
+    std::string_view masks = fields.substr(40);
+    if (size == 40) {
+      header.ColourTableBytes = header.Compression == kBitFields ? 12 : 16;
+      if (info.size() - size < static_cast<size_t>(header.ColourTableBytes)) return false;
+      masks = info.substr(size, 12);
+    }
+    header.RedMask = U32(masks, 0);
+    header.GreenMask = U32(masks, 4);
+    header.BlueMask = U32(masks, 8);
+  }
+  if (header.RedMask == 0 && header.GreenMask == 0 && header.BlueMask == 0) {
+    if (bpp == 16) header.RedMask = 0x7C00, header.GreenMask = 0x03E0, header.BlueMask = 0x001F;
+    if (bpp == 32) header.RedMask = 0xFF0000, header.GreenMask = 0xFF00, header.BlueMask = 0xFF;
+  }
+
+  if (bpp <= 8) {
+    const int64_t most = int64_t{1} << bpp;
+    header.PaletteEntries = (core || header.ColoursUsed == 0) ? most : header.ColoursUsed;
+    if (header.PaletteEntries > most) return false;
+  } else {
+    header.PaletteEntries = core ? 0 : header.ColoursUsed;
+  }
+  header.ColourTableBytes += header.PaletteEntries * header.PaletteEntryBytes;
+  return true;
+}
+
+bool DecodeDib(std::string_view info, std::string_view bits, TBitmap& bitmap) {
+  bitmap = TBitmap();
+  TDibHeader header;
+  if (!ReadDibHeader(info, header)) return false;
+  TBitmap result;
+  result.Width = header.Width;
+  result.Height = header.Height;
+  if (header.BitCount <= 8) {
+    if (static_cast<int64_t>(info.size()) - header.HeaderSize < header.ColourTableBytes) return false;
+    result.Format = header.BitCount == 1 ? TPixelFormat::Bits1 : header.BitCount == 4 ? TPixelFormat::Bits4 : TPixelFormat::Bits8;
+    for (int64_t i = 0; i < header.PaletteEntries; ++i) {
+      const size_t at = header.HeaderSize + static_cast<size_t>(i * header.PaletteEntryBytes);
+      result.Palette.push_back({static_cast<uint8_t>(info[at + 2]), static_cast<uint8_t>(info[at + 1]),
+                                static_cast<uint8_t>(info[at])});
+    }
+  } else {
+    result.Format = DirectFormat(header, result);
+  }
+  const bool rle = header.Compression == kRle8 || header.Compression == kRle4;
+  // Uncompressed rows must all be there before anything is allocated for them.
+  if (!rle && result.RowBytes() * result.Height > static_cast<int64_t>(bits.size())) return false;
+  if (!result.Allocate()) return false;
+  if (!(rle ? DecodeRle(header, bits, result) : DecodeRows(header, bits, result))) return false;
+  bitmap = std::move(result);
+  return true;
+}
+
+bool DecodePackedDib(std::string_view packed, TBitmap& bitmap) {
+  bitmap = TBitmap();
+  TDibHeader header;
+  if (!ReadDibHeader(packed, header)) return false;
+  const int64_t offset = int64_t{header.HeaderSize} + header.ColourTableBytes;
+  if (offset > static_cast<int64_t>(packed.size())) return false;
+  return DecodeDib(packed, packed.substr(static_cast<size_t>(offset)), bitmap);
+}
+
+bool DecodeBmpFile(std::string_view file, TBitmap& bitmap) {
+  bitmap = TBitmap();
+  if (file.size() < 14 || file[0] != 'B' || file[1] != 'M') return false;
+  const std::string_view info = file.substr(14);
+  TDibHeader header;
+  if (!ReadDibHeader(info, header)) return false;
+  int64_t offset = U32(file, 10);
+  if (offset == 0) offset = 14 + int64_t{header.HeaderSize} + header.ColourTableBytes;
+  if (offset < 14 + int64_t{header.HeaderSize} || offset > static_cast<int64_t>(file.size())) return false;
+  return DecodeDib(info, file.substr(static_cast<size_t>(offset)), bitmap);
+}
+
+}  // namespace kestrane

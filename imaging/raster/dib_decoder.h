@@ -1,0 +1,55 @@
+// Decoder of device-independent bitmaps, shared by the BMP reader and the metafile player.
+//
+// Headers: OS/2 core (12 bytes, three-byte palette entries), OS/2 2.x (16 to 64 bytes),
+// BITMAPINFOHEADER (40) and its V2, V3, V4 and V5 extensions (52, 56, 108, 124). Pixels of 1, 4,
+// 8, 16, 24 and 32 bits; compressions BI_RGB, BI_RLE8, BI_RLE4, BI_BITFIELDS and
+// BI_ALPHABITFIELDS; rows stored bottom-up (positive height) or top-down (negative height, not
+// with RLE). Every size, offset and count is checked against the data; anything inconsistent
+// gives false and no bitmap.
+//
+// The result is a TBitmap with its rows from the top: 1, 4 and 8 bits with the palette,
+// 16 bits as Bits15, Bits16 or Custom, 24 bits, 32 bits as Bits32 or Custom. RLE bitmaps come
+// out as 8 or 4 bits; pixels the runs skip keep index 0.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "imaging/raster/bitmap.h"
+
+namespace kestrane {
+
+// What a DIB header says, before any pixel is read.
+struct TDibHeader {
+  uint32_t HeaderSize = 0;
+  int32_t Width = 0;
+  int32_t Height = 0;  // rows; positive
+  bool TopDown = false;
+  uint16_t BitCount = 0;
+  uint32_t Compression = 0;  // 0 RGB, 1 RLE8, 2 RLE4, 3 BITFIELDS, 6 ALPHABITFIELDS
+  uint32_t SizeImage = 0;
+  uint32_t ColoursUsed = 0;  // as stored
+  uint32_t RedMask = 0, GreenMask = 0, BlueMask = 0;
+  int64_t PaletteEntries = 0;  // entries stored after the header
+  int PaletteEntryBytes = 4;   // 3 for the OS/2 core header
+  int64_t ColourTableBytes = 0;  // masks stored after a 40-byte header, then the palette
+};
+
+// Reads the header (and the masks that follow a 40-byte header) at the start of `info`. False
+// when the header is unknown, cut short or inconsistent, or the bitmap would have no pixels or
+// more than kMaxBitmapPixels.
+bool ReadDibHeader(std::string_view info, TDibHeader& header);
+
+// Decodes a bitmap whose header and colour table are at the start of `info` and whose pixel
+// data is `bits` (the form of a metafile's bitmap records).
+bool DecodeDib(std::string_view info, std::string_view bits, TBitmap& bitmap);
+
+// Decodes a packed DIB: header, colour table and pixel data one after the other.
+bool DecodePackedDib(std::string_view packed, TBitmap& bitmap);
+
+// Decodes a BMP file: the 14-byte file header ("BM", size, two reserved words, offset of the
+// pixel data) followed by a DIB. The pixel data starts at the stored offset; an offset of 0
+// means right behind the colour table.
+bool DecodeBmpFile(std::string_view file, TBitmap& bitmap);
+
+}  // namespace kestrane

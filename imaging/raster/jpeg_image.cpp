@@ -1,0 +1,182 @@
+#include "imaging/raster/jpeg_image.h"
+
+#include "engine/pdf_image.h"
+#include "engine/pdf_structure.h"
+#include "imaging/raster/exif_resolution.h"
+#include "imaging/raster/jpeg_header_check.h"
+#include "imaging/raster/image_type.h"
+
+namespace kestrane {
+
+namespace {
+
+// Reads the file's bytes front to back; every read is checked against the end.
+class TJpegCursor {
+ public:
+  explicit TJpegCursor(const std::string& data) : data_(data) {}
+
+  bool Byte(uint32_t& value) {
+    if (position_ >= data_.size()) return false;
+    value = static_cast<uint8_t>(data_[position_++]);
+    return true;
+  }
+  bool Word(uint32_t& value) {
+    uint32_t high = 0, low = 0;
+    if (!Byte(high) || !Byte(low)) return false;
+    value = high << 8 | low;
+    return true;
+  }
+  // The body of a segment whose 16-bit length was just read; false when the length is below 2
+  // or the body reaches past the end of the data. The cursor moves behind the segment.
+  bool Segment(uint32_t length, size_t& start, size_t& size) {
+    if (length < 2) return false;
+    size = length - 2;
+    if (size > data_.size() - position_) return false;
+    start = position_;
+    position_ += size;
+    return true;
+  }
+  size_t Position() const { return position_; }
+
+ private:
+  const std::string& data_;
+  size_t position_ = 0;
+};
+
+uint32_t BigWord(const std::string& data, size_t at) {
+  return static_cast<uint32_t>(static_cast<uint8_t>(data[at])) << 8 | static_cast<uint8_t>(data[at + 1]);
+}
+
+// Frames larger than this in either direction are refused by libjpeg, and so by PDF readers.
+constexpr int32_t kMaxReadableSide = 65500;
+
+bool IsStandalone(uint32_t marker) { return marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7); }
+
+void ReadApplication(const std::string& data, uint32_t marker, size_t start, size_t size, TJPEGHeaderInfo& info) {
+  if (size < 5) return;
+  if (marker == 0xE0 && data.compare(start, 5, std::string("JFIF\0", 5)) == 0) {
+    if (size < 12) return;  // version, units and both densities must lie in the segment
+    info.DensityUnit = static_cast<uint8_t>(data[start + 7]);
+    info.XDensity = static_cast<int32_t>(BigWord(data, start + 8));
+    info.YDensity = static_cast<int32_t>(BigWord(data, start + 10));
+  } else if (marker == 0xE1 && data.compare(start, 5, std::string("Exif\0", 5)) == 0) {
+    const std::string tiff = size > 6 ? data.substr(start + 6, size - 6) : std::string();
+    const TExifResolution resolution = ReadExifResolution(tiff);
+    info.DensityUnit = 1;
+    info.XDensity = resolution.X;
+    info.YDensity = resolution.Y;
+  }
+}
+
+// After the frame header: the segments up to the first scan, and the scan header itself, lie
+// inside the data. What follows the scan header may end early or lack its end-of-image marker:
+// readers show such a picture as far as its data goes.
+bool HasScan(TJpegCursor& cursor) {
+  uint32_t marker = 0;
+  for (;;) {
+    if (!cursor.Byte(marker) || marker != 0xFF) return false;
+    do {
+      if (!cursor.Byte(marker)) return false;
+    } while (marker == 0xFF);
+    if (IsStandalone(marker)) continue;
+    if (marker == 0xD8 || marker == 0xD9) return false;
+    uint32_t length = 0;
+    size_t start = 0, size = 0;
+    if (!cursor.Word(length) || !cursor.Segment(length, start, size)) return false;
+    if (marker == 0xDA) return true;
+  }
+}
+
+bool ScanHeader(const std::string& data, TJPEGHeaderInfo& info) {
+  TJpegCursor cursor(data);
+  uint32_t marker = 0;
+  if (data.size() < 2 || static_cast<uint8_t>(data[0]) != 0xFF || static_cast<uint8_t>(data[1]) != 0xD8) return false;
+  cursor.Byte(marker);
+  cursor.Byte(marker);
+  if (!cursor.Byte(marker) || marker != 0xFF) return false;
+  while (marker == 0xFF) {
+    if (!cursor.Byte(marker)) return false;
+    if (marker == 0xFF) continue;  // fill byte
+    if (IsStandalone(marker)) {
+      if (!cursor.Byte(marker)) return false;
+      continue;
+    }
+    if (marker == 0xD8 || marker == 0xD9) return false;  // no frame before the image ends
+    uint32_t length = 0;
+    size_t start = 0, size = 0;
+    if (!cursor.Word(length) || !cursor.Segment(length, start, size)) return false;
+    if (marker >= 0xC0 && marker <= 0xC3) {
+      if (size < 6) return false;
+      info.FrameMarker = static_cast<int32_t>(marker);
+      info.Precision = static_cast<uint8_t>(data[start]);
+      const int32_t height = static_cast<int32_t>(BigWord(data, start + 1));
+      const int32_t width = static_cast<int32_t>(BigWord(data, start + 3));
+      info.Components = static_cast<uint8_t>(data[start + 5]);
+      if (size < 6 + 3 * static_cast<size_t>(info.Components)) return false;
+      // Lossless frames and samples of other than 8 bits cannot be decoded by PDF readers.
+      if (marker == 0xC3 || info.Precision != 8) return false;
+      if (width == 0 || height == 0) return false;
+      if (info.Components != 1 && info.Components != 3 && info.Components != 4) return false;
+      if (width > kMaxReadableSide || height > kMaxReadableSide) return false;
+      if (!HasScan(cursor) || !JPEGHeaderReadable(data)) return false;
+      info.Width = width;
+      info.Height = height;
+      return true;
+    }
+    if (marker == 0xE0 || marker == 0xE1) ReadApplication(data, marker, start, size, info);
+    if (!cursor.Byte(marker)) return false;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool ParseJPEGHeader(const std::string& data, TJPEGHeaderInfo& info) {
+  info = TJPEGHeaderInfo();
+  if (ScanHeader(data, info)) return true;
+  info.Width = 0;
+  info.Height = 0;
+  return false;
+}
+
+bool ReadJPEGHeader(TStream& stream, TJPEGHeaderInfo& info) {
+  info = TJPEGHeaderInfo();
+  std::string data;
+  if (!ReadImageStream(stream, data)) return false;
+  return ParseJPEGHeader(data, info);
+}
+
+bool LoadJPEG(TPDFImage& image, std::string data) {
+  TJPEGHeaderInfo info;
+  if (!image.Structure || !ParseJPEGHeader(data, info)) return false;
+  image.ImageType = TPDFImage::kJpeg;
+  image.ResolutionUnits = info.DensityUnit + 1;
+  image.HorizontalResolution = static_cast<uint32_t>(info.XDensity);
+  image.VerticalResolution = static_cast<uint32_t>(info.YDensity);
+  image.Width = info.Width;
+  image.Height = info.Height;
+
+  TPDFStructure& store = *image.Structure;
+  TPDFStream* stream = store.NewStream(std::move(data));
+  TPDFDictionary* dictionary = stream->Dictionary();
+  dictionary->SetValue("Type", store.NewName("XObject"));
+  dictionary->SetValue("Subtype", store.NewName("Image"));
+  dictionary->SetValue("Width", store.NewNumeric(info.Width));
+  dictionary->SetValue("Height", store.NewNumeric(info.Height));
+  const char* colour_space = info.Components == 1 ? "DeviceGray" : info.Components == 4 ? "DeviceCMYK" : "DeviceRGB";
+  dictionary->SetValue("ColorSpace", store.NewName(colour_space));
+  // Four-component JPEG files are written with inverted (Adobe) CMYK values.
+  if (info.Components == 4) dictionary->SetValue("Decode", store.NewIntegerArray({1, 0, 1, 0, 1, 0, 1, 0}));
+  dictionary->SetValue("BitsPerComponent", store.NewNumeric(8));
+  dictionary->SetValue("Filter", store.NewName("DCTDecode"));
+  image.RegisterStream(stream);
+  return true;
+}
+
+bool LoadJPEG(TPDFImage& image, TStream& stream) {
+  std::string data;
+  if (!ReadImageStream(stream, data)) return false;
+  return LoadJPEG(image, std::move(data));
+}
+
+}  // namespace kestrane
