@@ -3,7 +3,7 @@
 #pragma once
 
 #include "engine/stream.h"
-#include "imaging/gdiplus_renderer.h"
+#include "imaging/gdiplus/gdiplus_renderer.h"
 
 namespace kestrane {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "imaging/gdiplus/gdiplus_binding.h"
-#include "imaging/gdiplus_renderer.h"
+#include "imaging/gdiplus/gdiplus_renderer.h"
 #include "support/test_support.h"
 
 namespace kestrane::test {

@@ -10,7 +10,7 @@
 #include "engine/pdf_image.h"
 #include "imaging/gdiplus/gdiplus_binding.h"
 #include "imaging/gdiplus/gdiplus_raster.h"
-#include "imaging/gdiplus_renderer.h"
+#include "imaging/gdiplus/gdiplus_renderer.h"
 #include "support/test_support.h"
 #include "support/tool_paths.h"
 

@@ -1,4 +1,4 @@
-#include "imaging/gdiplus_renderer.h"
+#include "imaging/gdiplus/gdiplus_renderer.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "imaging/gdiplus/gdiplus_binding.h"
-#include "imaging/gdiplus_renderer.h"
+#include "imaging/gdiplus/gdiplus_renderer.h"
 
 namespace kestrane {
 
