@@ -13,6 +13,7 @@
 #include "engine/pdf_number_text.h"
 #include "engine/resource_prefixes.h"
 #include "imaging/metafile/metafile_player.h"
+#include "imaging/metafile/metafile_record_helpers.h"
 #include "platform/clock_random.h"
 #include "platform/utf.h"
 
@@ -40,17 +41,6 @@ constexpr TMetricAlias kMetricAliases[] = {
 
 bool EndsWith(const std::string& text, const std::string& suffix) {
   return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
-
-std::vector<std::string> SplitBars(const std::string& text) {
-  std::vector<std::string> fields;
-  size_t start = 0;
-  for (;;) {
-    const size_t bar = text.find('|', start);
-    fields.push_back(text.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
-    if (bar == std::string::npos) return fields;
-    start = bar + 1;
-  }
 }
 
 // "RiruvAZIF" and eight hexadecimal digits of a digest over the time, a random byte, the record
@@ -179,7 +169,7 @@ std::string TMetafilePlayer::FontTableEntry(const TEmfRecord& r) {
 }
 
 void TMetafilePlayer::SelectFontEntry(const std::string& entry) {
-  const std::vector<std::string> fields = SplitBars(entry);
+  const std::vector<std::string> fields = metafile::SplitBars(entry);
   if (fields.size() < 8) return;
   font_underline_ = fields[1] == "T";
   font_symbol_ = fields[3] != "0";

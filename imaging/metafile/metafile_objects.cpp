@@ -11,21 +11,7 @@
 namespace kestrane {
 
 using metafile::Channel;
-
-namespace {
-
-std::vector<std::string> SplitBars(const std::string& text) {
-  std::vector<std::string> fields;
-  size_t start = 0;
-  for (;;) {
-    const size_t bar = text.find('|', start);
-    fields.push_back(text.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
-    if (bar == std::string::npos) return fields;
-    start = bar + 1;
-  }
-}
-
-}  // namespace
+using metafile::SplitBars;
 
 void TMetafilePlayer::DoSelectObject(const TEmfRecord& r) {
   const uint32_t handle = r.U32(8);

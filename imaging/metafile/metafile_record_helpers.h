@@ -4,11 +4,24 @@
 
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "imaging/metafile/metafile_player.h"
 
 namespace kestrane::metafile {
+
+// The fields of an object-table entry, which holds them separated by "|".
+inline std::vector<std::string> SplitBars(const std::string& text) {
+  std::vector<std::string> fields;
+  size_t start = 0;
+  for (;;) {
+    const size_t bar = text.find('|', start);
+    fields.push_back(text.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
+    if (bar == std::string::npos) return fields;
+    start = bar + 1;
+  }
+}
 
 struct TPoint {
   double x, y;
