@@ -42,12 +42,36 @@ struct Args {
   const char* user = "user";
 
   int Run() const {
-    VorlentaFn vorlenta = LoadVorlenta();
-    if (!vorlenta) return -1;
-    return vorlenta(source.c_str(), target.c_str(), tiff_page, title, author, subject, keywords, border, paper, width,
-                    height, red, green, blue, position, transparency, compress, printing, copying, changing,
-                    comments, encryption, master, user);
+    return Conversion{.source = source,
+                      .target = target,
+                      .tiff_page = tiff_page,
+                      .title = Maybe(title),
+                      .author = Maybe(author),
+                      .subject = Maybe(subject),
+                      .keywords = Maybe(keywords),
+                      .border = border,
+                      .paper_format = Maybe(paper),
+                      .width = width,
+                      .height = height,
+                      .red = Maybe(red),
+                      .green = Maybe(green),
+                      .blue = Maybe(blue),
+                      .position = position,
+                      .transparency = transparency,
+                      .compress = compress,
+                      .printing = printing,
+                      .copying = copying,
+                      .changing = changing,
+                      .comments = comments,
+                      .encryption = encryption,
+                      .master_password = Maybe(master),
+                      .user_password = Maybe(user)}
+        .Run();
   }
+
+ private:
+  using Text = Conversion::Text;
+  static Text Maybe(const char* text) { return text ? Text(text) : Text(); }
 };
 
 struct Box {

@@ -27,10 +27,7 @@ constexpr Rgb kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 255}, kWhite{255, 
 
 // A conversion with a yellow background, centred, no border, no encryption.
 int Convert(const std::string& source, const std::string& target) {
-  VorlentaFn vorlenta = LoadVorlenta();
-  if (!vorlenta) return -1;
-  return vorlenta(source.c_str(), target.c_str(), 0, "", "", "", "", 0, "", 0, 0, "1", "1", "0", 1, 0, 1, 0, 0, 0,
-                  0, 0, "", "");
+  return Conversion{.source = source, .target = target, .blue = "0", .compress = 1}.Run();
 }
 
 // ---- bitmaps ----

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "support/library_exports.h"
 #include "support/metafile_builder.h"
 #include "support/test_support.h"
 #include "support/tool_paths.h"
@@ -27,21 +28,12 @@ using kestrane::test::TempDir;
 using kestrane::test::WmfRec;
 using kestrane::test::WriteFile;
 
-using VorlentaFn = int (*)(const char*, const char*, int, const char*, const char*, const char*, const char*, int,
-                           const char*, int, int, const char*, const char*, const char*, int, int, int, int, int,
-                           int, int, int, const char*, const char*);
-
-VorlentaFn LoadVorlenta() {
-  static void* handle = dlopen(KESTRANE_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
-  return handle ? reinterpret_cast<VorlentaFn>(dlsym(handle, "Vorlenta")) : nullptr;
-}
+using kestrane::test::Conversion;
+using kestrane::test::LoadVorlenta;
 
 // A conversion with a yellow background, centred, no border, no encryption.
 int Convert(const std::string& source, const std::string& target) {
-  VorlentaFn vorlenta = LoadVorlenta();
-  if (!vorlenta) return -1;
-  return vorlenta(source.c_str(), target.c_str(), 0, "", "", "", "", 0, "", 0, 0, "1", "1", "0", 1, 0, 1, 0, 0, 0,
-                  0, 0, "", "");
+  return Conversion{.source = source, .target = target, .blue = "0", .compress = 1}.Run();
 }
 
 struct Rgb {

@@ -25,6 +25,7 @@ namespace tool = kestrane::test::tool;
 namespace {
 
 using kestrane::test::DecodeImageRgb;
+using kestrane::test::Conversion;
 using kestrane::test::LoadVorlenta;
 using kestrane::test::PdfRenderComplaints;
 using kestrane::test::QpdfCheckClean;
@@ -82,8 +83,7 @@ double DifferingShare(const std::string& a, const std::string& b, int w, int h) 
 }
 
 TEST(MetafileDrawingsConversion, XfigDrawingsMatchAnIndependentRenderer) {
-  auto vorlenta = LoadVorlenta();
-  ASSERT_NE(vorlenta, nullptr);
+  ASSERT_NE(LoadVorlenta(), nullptr);
   const char* drawings[] = {"Logic/oneshot.fig",
                             "Examples/cassette.fig",
                             "Examples/bath.fig",
@@ -95,9 +95,7 @@ TEST(MetafileDrawingsConversion, XfigDrawingsMatchAnIndependentRenderer) {
     SCOPED_TRACE(drawing);
     const std::string emf = dir.File("drawing.EMF"), pdf = dir.File("drawing.pdf"), svg = dir.File("drawing.svg");
     ASSERT_EQ(RunCommand(tool::kFig2Dev + " -L emf " + ShellQuote(tool::kXfigLibraries + drawing) + " " + ShellQuote(emf)), 0);
-    ASSERT_EQ(vorlenta(emf.c_str(), pdf.c_str(), 0, "", "", "", "", 0, "", 0, 0, "1", "1", "1", 1, 0, 1, 0, 0, 0, 0, 0,
-                       "", ""),
-              1);
+    ASSERT_EQ((Conversion{.source = emf, .target = pdf, .compress = 1}.Run()), 1);
     std::string report;
     EXPECT_TRUE(QpdfCheckClean(pdf, &report)) << report;
     EXPECT_EQ(PdfRenderComplaints(pdf), "");

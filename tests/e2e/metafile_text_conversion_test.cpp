@@ -42,10 +42,7 @@ Box HelloInk(double x, double y, bool turned = false) {
 }
 
 int Convert(const std::string& source, const std::string& target) {
-  VorlentaFn vorlenta = LoadVorlenta();
-  if (!vorlenta) return -1;
-  return vorlenta(source.c_str(), target.c_str(), 0, "", "", "", "", 0, "", 0, 0, "1", "1", "1", 1, 0, 1, 0, 0, 0,
-                  0, 0, "", "");
+  return Conversion{.source = source, .target = target, .compress = 1}.Run();
 }
 
 bool IsInk(const std::string& rgb, int width, int x, int y) {

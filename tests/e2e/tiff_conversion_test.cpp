@@ -26,10 +26,7 @@ void* Library() { return kestrane::test::KestraneLibrary(); }
 
 // Converts with border 0 and no paper, so that the page is the image and one pixel one point.
 int Convert(const std::string& source, const std::string& target, int page, int compress = 0) {
-  auto vorlenta = reinterpret_cast<VorlentaFn>(dlsym(Library(), "Vorlenta"));
-  if (!vorlenta) return -1;
-  return vorlenta(source.c_str(), target.c_str(), page, "", "", "", "", 0, "", 0, 0, "1", "1", "0", 1, 0, compress,
-                  0, 0, 0, 0, 0, "", "");
+  return Conversion{.source = source, .target = target, .tiff_page = page, .blue = "0", .compress = compress}.Run();
 }
 
 int Count(const std::string& source) {

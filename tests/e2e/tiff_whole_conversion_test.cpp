@@ -25,10 +25,7 @@ using namespace kestrane::test;
 // Converts page -1 with border 0 and no paper, so that the page is the picture and one pixel
 // one point.
 int ConvertWhole(void* library, const std::string& source, const std::string& target) {
-  auto vorlenta = reinterpret_cast<VorlentaFn>(dlsym(library, "Vorlenta"));
-  if (!vorlenta) return -1;
-  return vorlenta(source.c_str(), target.c_str(), -1, "", "", "", "", 0, "", 0, 0, "1", "1", "0", 1, 0, 0, 0, 0,
-                  0, 0, 0, "", "");
+  return Conversion{.source = source, .target = target, .tiff_page = -1, .blue = "0"}.Run(library);
 }
 
 class TiffWholeConversionTest : public ::testing::Test {

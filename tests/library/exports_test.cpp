@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "support/library_exports.h"
 #include "support/test_support.h"
 #include "support/tool_paths.h"
 
@@ -15,10 +16,9 @@ using kestrane::test::RunCommand;
 using kestrane::test::ShellQuote;
 using kestrane::test::TempDir;
 
-using VorlentaFn = int (*)(const char*, const char*, int, const char*, const char*, const char*, const char*, int,
-                           const char*, int, int, const char*, const char*, const char*, int, int, int, int, int,
-                           int, int, int, const char*, const char*);
-using CountFn = int (*)(const char*);
+using kestrane::test::Conversion;
+using kestrane::test::CountFn;
+using kestrane::test::VorlentaFn;
 
 // The value of one field of pdfinfo's report.
 std::string InfoField(const std::string& info, const std::string& field) {
@@ -42,6 +42,7 @@ class Library {
   ~Library() {
     if (handle_) dlclose(handle_);
   }
+  void* Handle() const { return handle_; }
   VorlentaFn vorlenta = nullptr;
   CountFn count = nullptr;
 
@@ -65,9 +66,24 @@ struct Call {
   bool null_source = false;
 
   int Run(Library& library) const {
-    return library.vorlenta(null_source ? nullptr : source.c_str(), target.c_str(), tiff_page, title, author, subject,
-                            keywords, 0, paper, 0, 0, red, green, blue, 1, 0, 0, 0, 0, 0, 0, encryption, "", "");
+    return Conversion{.source = null_source ? Text() : Text(source),
+                      .target = target,
+                      .tiff_page = tiff_page,
+                      .title = Maybe(title),
+                      .author = Maybe(author),
+                      .subject = Maybe(subject),
+                      .keywords = Maybe(keywords),
+                      .paper_format = Maybe(paper),
+                      .red = Maybe(red),
+                      .green = Maybe(green),
+                      .blue = Maybe(blue),
+                      .encryption = encryption}
+        .Run(library.Handle());
   }
+
+ private:
+  using Text = Conversion::Text;
+  static Text Maybe(const char* text) { return text ? Text(text) : Text(); }
 };
 
 class ExportsTest : public ::testing::Test {

@@ -36,8 +36,17 @@ class ResultCodesTest : public ::testing::Test {
   }
   int Convert(const std::string& source, const std::string& target, int page, int border, const char* paper,
               int width, int height) {
-    return vorlenta_(source.c_str(), target.c_str(), page, "", "", "", "", border, paper, width, height, "", "", "",
-                     1, 0, 0, 0, 0, 0, 0, 0, "", "");
+    return kestrane::test::Conversion{.source = source,
+                                      .target = target,
+                                      .tiff_page = page,
+                                      .border = border,
+                                      .paper_format = paper,
+                                      .width = width,
+                                      .height = height,
+                                      .red = "",
+                                      .green = "",
+                                      .blue = ""}
+        .Run();
   }
 
   kestrane::test::VorlentaFn vorlenta_ = nullptr;

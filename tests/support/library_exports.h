@@ -3,6 +3,7 @@
 
 #include <dlfcn.h>
 
+#include <optional>
 #include <string>
 
 namespace kestrane::test {
@@ -30,33 +31,43 @@ inline CountFn LoadGetTIFFcount() {
 
 // One call of Vorlenta with named arguments; a field left out takes its default, e.g.
 //   Conversion{.source = jpeg, .target = pdf, .compress = 1}.Run()
-// Run answers the export's result, or -1 when the library cannot be loaded.
+// A text field set to std::nullopt passes a null pointer.
+// Run answers the export's result, or -1 when the library cannot be loaded; Run(library) calls
+// the export of a library the caller loaded itself.
 struct Conversion {
-  std::string source = {};
-  std::string target = {};
+  using Text = std::optional<std::string>;
+
+  Text source = "";
+  Text target = "";
   int tiff_page = 0;
-  std::string title = {};
-  std::string author = {};
-  std::string subject = {};
-  std::string keywords = {};
+  Text title = "";
+  Text author = "";
+  Text subject = "";
+  Text keywords = "";
   int border = 0;
-  std::string paper_format = {};
+  Text paper_format = "";
   int width = 0, height = 0;
-  std::string red = "1", green = "1", blue = "1";  // background colour, white by default
+  Text red = "1", green = "1", blue = "1";  // background colour, white by default
   int position = 1, transparency = 0, compress = 0;
   int printing = 0, copying = 0, changing = 0, comments = 0;
   int encryption = 0;
-  std::string master_password = {};
-  std::string user_password = {};
+  Text master_password = "";
+  Text user_password = "";
 
-  int Run() const {
-    const VorlentaFn vorlenta = LoadVorlenta();
+  int Run() const { return Run(KestraneLibrary()); }
+
+  int Run(void* library) const {
+    if (!library) return -1;
+    const auto vorlenta = reinterpret_cast<VorlentaFn>(dlsym(library, "Vorlenta"));
     if (!vorlenta) return -1;
-    return vorlenta(source.c_str(), target.c_str(), tiff_page, title.c_str(), author.c_str(), subject.c_str(),
-                    keywords.c_str(), border, paper_format.c_str(), width, height, red.c_str(), green.c_str(),
-                    blue.c_str(), position, transparency, compress, printing, copying, changing, comments, encryption,
-                    master_password.c_str(), user_password.c_str());
+    return vorlenta(Pointer(source), Pointer(target), tiff_page, Pointer(title), Pointer(author), Pointer(subject),
+                    Pointer(keywords), border, Pointer(paper_format), width, height, Pointer(red), Pointer(green),
+                    Pointer(blue), position, transparency, compress, printing, copying, changing, comments,
+                    encryption, Pointer(master_password), Pointer(user_password));
   }
+
+ private:
+  static const char* Pointer(const Text& text) { return text ? text->c_str() : nullptr; }
 };
 
 }  // namespace kestrane::test
