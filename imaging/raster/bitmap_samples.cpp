@@ -6,6 +6,7 @@
 #include "codecs/flate.h"
 #include "engine/pdf_image.h"
 #include "engine/pdf_structure.h"
+#include "imaging/raster/image_dictionary.h"
 
 namespace kestrane {
 
@@ -127,12 +128,8 @@ void StoreImageSamples(TPDFImage& image, const TSampleLayout& layout, std::strin
   TPDFStructure& store = *image.Structure;
   TPDFStream* stream = store.NewStream(std::move(samples));
   TPDFDictionary* dictionary = stream->Dictionary();
-  dictionary->SetValue("Type", store.NewName("XObject"));
-  dictionary->SetValue("Subtype", store.NewName("Image"));
-  dictionary->SetValue("Width", store.NewNumeric(layout.Width));
-  dictionary->SetValue("Height", store.NewNumeric(layout.Height));
-  dictionary->SetValue("ColorSpace", store.NewName(layout.ColourSpace));
-  dictionary->SetValue("BitsPerComponent", store.NewNumeric(layout.BitsPerComponent));
+  StartImageDictionary(store, dictionary, layout.Width, layout.Height, store.NewName(layout.ColourSpace),
+                       layout.BitsPerComponent);
   if (layout.Compressed) dictionary->SetValue("Filter", store.NewName("FlateDecode"));
   if (!layout.Decode.empty()) dictionary->SetValue("Decode", store.NewIntegerArray(layout.Decode));
   image.RegisterStream(stream);

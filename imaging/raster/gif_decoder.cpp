@@ -7,6 +7,7 @@
 #include "codecs/lzw.h"
 #include "engine/pdf_image.h"
 #include "engine/pdf_structure.h"
+#include "imaging/raster/image_dictionary.h"
 #include "imaging/raster/image_type.h"
 
 namespace kestrane {
@@ -271,12 +272,7 @@ bool LoadGIF(TPDFImage& image, TStream& stream) {
   TPDFStructure& store = *image.Structure;
   TPDFStream* object = store.NewStream(std::move(samples));
   TPDFDictionary* dictionary = object->Dictionary();
-  dictionary->SetValue("Type", store.NewName("XObject"));
-  dictionary->SetValue("Subtype", store.NewName("Image"));
-  dictionary->SetValue("Width", store.NewNumeric(width));
-  dictionary->SetValue("Height", store.NewNumeric(height));
-  dictionary->SetValue("ColorSpace", store.NewName("DeviceRGB"));
-  dictionary->SetValue("BitsPerComponent", store.NewNumeric(8));
+  StartImageDictionary(store, dictionary, width, height, store.NewName("DeviceRGB"), 8);
   dictionary->SetValue("Filter", store.NewName("FlateDecode"));
   image.RegisterStream(object);
   return true;

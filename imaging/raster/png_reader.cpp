@@ -9,6 +9,7 @@
 #include "codecs/flate.h"
 #include "engine/pdf_image.h"
 #include "engine/pdf_structure.h"
+#include "imaging/raster/image_dictionary.h"
 #include "imaging/raster/image_type.h"
 
 namespace kestrane {
@@ -291,12 +292,8 @@ bool BuildPNG(TPDFImage& image, const TPNGReader& reader, std::string data) {
 
   TPDFStream* stream = store.NewStream(std::move(data));
   TPDFDictionary* dictionary = stream->Dictionary();
-  dictionary->SetValue("Type", store.NewName("XObject"));
-  dictionary->SetValue("Subtype", store.NewName("Image"));
-  dictionary->SetValue("Width", store.NewNumeric(reader.Width));
-  dictionary->SetValue("Height", store.NewNumeric(reader.Height));
-  dictionary->SetValue("ColorSpace", colour_space);
-  dictionary->SetValue("BitsPerComponent", store.NewNumeric(reader.BitDepth));
+  StartImageDictionary(store, dictionary, reader.Width, reader.Height, colour_space,
+                       static_cast<int>(reader.BitDepth));
   dictionary->SetValue("Filter", store.NewName("FlateDecode"));
   image.RegisterStream(stream);
   return true;

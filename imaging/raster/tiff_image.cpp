@@ -10,6 +10,7 @@
 #include "engine/pdf_number_text.h"
 #include "engine/pdf_structure.h"
 #include "engine/resource_prefixes.h"
+#include "imaging/raster/image_dictionary.h"
 #include "imaging/raster/tiff_reader.h"
 #include "platform/clock_random.h"
 #include "platform/decimal_separator.h"
@@ -79,16 +80,6 @@ TPDFObject* ColourSpace(TPDFStructure& store, const TTIFFPage& page, int compone
   if (!page.BlackIsZero) decode = store.NewIntegerArray({1, 0});
   else if (bits == 1) decode = store.NewIntegerArray({0, 1});
   return store.NewName("DeviceGray");
-}
-
-void StartImageDictionary(TPDFStructure& store, TPDFDictionary* dictionary, int width, int height,
-                          TPDFObject* colour_space, int bits) {
-  dictionary->SetValue("Type", store.NewName("XObject"));
-  dictionary->SetValue("Subtype", store.NewName("Image"));
-  dictionary->SetValue("Width", store.NewNumeric(width));
-  dictionary->SetValue("Height", store.NewNumeric(height));
-  dictionary->SetValue("ColorSpace", colour_space);
-  dictionary->SetValue("BitsPerComponent", store.NewNumeric(bits));
 }
 
 // A resource name for strip `index` of the image: "RiruvAZIIm" and eight hexadecimal digits.

@@ -3,15 +3,15 @@
 
 #include <dlfcn.h>
 
+#include "kestrane.h"
+
 #include <optional>
 #include <string>
 
 namespace kestrane::test {
 
-using VorlentaFn = int (*)(const char*, const char*, int, const char*, const char*, const char*, const char*, int,
-                           const char*, int, int, const char*, const char*, const char*, int, int, int, int, int,
-                           int, int, int, const char*, const char*);
-using CountFn = int (*)(const char*);
+using VorlentaFn = decltype(&Vorlenta);
+using CountFn = decltype(&GetTIFFcount);
 
 // The built library, loaded once per test program; nullptr when it cannot be loaded.
 inline void* KestraneLibrary() {

@@ -9,9 +9,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-using VorlentaFn = int (*)(const char*, const char*, int, const char*, const char*, const char*, const char*, int,
-                           const char*, int, int, const char*, const char*, const char*, int, int, int, int, int,
-                           int, int, int, const char*, const char*);
+#include "kestrane.h"
+
+using VorlentaFn = decltype(&Vorlenta);
 
 int main(int argc, char** argv) {
   if (argc < 4) {
