@@ -106,7 +106,7 @@ void TPDFDictionary::AppendText(std::string& out, int depth) const {
   out += "<<\n";
   for (const auto& [key, value] : pairs_) {
     const size_t pair_start = out.size();
-    try {
+    const Failure failure = CatchInputFailure([&] {
       if (key) key->AppendText(out, depth + 1);
       out += ' ';
       if (value) {
@@ -115,8 +115,9 @@ void TPDFDictionary::AppendText(std::string& out, int depth) const {
         out += "null";
       }
       if (!EndsWithLineFeed(out)) out += '\n';
-    } catch (const std::exception&) {
-      // A pair that cannot be written is left out whole.
+    });
+    if (failure) {
+      // A pair that cannot be written (nested too deep, ...) is left out whole.
       out.resize(pair_start);
       out += "% bug \n";
     }

@@ -401,7 +401,9 @@ void TPDFDocument::DecryptObject(const std::string& key, TPDFObject* object) {
 }
 
 bool TPDFDocument::EncryptAllObjects(bool) {
-  try {
+  // A value that cannot be read or encrypted fails the encryption.
+  bool encrypted = false;
+  const Failure failure = CatchInputFailure([&] {
     // Object streams are not written (their members are); cross-reference streams stay plain.
     std::unordered_set<int> object_streams;
     for (const auto& object : objects_)
@@ -430,15 +432,13 @@ bool TPDFDocument::EncryptAllObjects(bool) {
     std::vector<PendingBytes> pending;
     ByteCollector collector(encryption.mode == 2 ? AesEncryptCipher : Rc4Cipher, visited, pending);
     for (TPDFIndObj* object : targets) {
-      if (!collector.Collect(ObjectKey(object->number, object->generation), object->value, 0))
-        return false;
+      if (!collector.Collect(ObjectKey(object->number, object->generation), object->value, 0)) return;
     }
     ApplyPending(pending);
     for (const auto& object : objects_) object->held_decrypted = false;
-    return true;
-  } catch (const std::exception&) {
-    return false;
-  }
+    encrypted = true;
+  });
+  return encrypted && !failure;
 }
 
 int TPDFDocument::Encrypt(const std::string& owner, const std::string& user, int mode, uint8_t low,
@@ -516,7 +516,8 @@ void TPDFDocument::DecryptObjectTree(int number, int generation) {
     pending.pop_back();
     TPDFIndObj* object = FindObject(n, g);
     if (!object || object->held_decrypted) continue;
-    try {
+    // An object that cannot be read or decrypted keeps the state it reached.
+    CatchInputFailure([&] {
       if (object->compressed) {
         // Members of an object stream are plain once cut from their decrypted stream.
         object->Value();
@@ -525,9 +526,7 @@ void TPDFDocument::DecryptObjectTree(int number, int generation) {
         object->DecryptOnce();
       }
       CollectReferences(object->value, pending, 0);
-    } catch (const std::exception&) {
-      // The object keeps the state it reached.
-    }
+    });
   }
 }
 
@@ -540,18 +539,15 @@ void TPDFDocument::DecryptReferences(TPDFObject* object) {
 void TPDFDocument::DecryptAllObjects(bool) {
   for (const auto& object : objects_) {
     if (object->compressed || object->held_decrypted) continue;
-    try {
-      object->DecryptOnce();
-    } catch (const std::exception&) {
-    }
+    // An object that cannot be decrypted stays as it is (and is written as it is).
+    CatchInputFailure([&] { object->DecryptOnce(); });
   }
   for (const auto& object : objects_) {
     if (!object->compressed) continue;
-    try {
+    CatchInputFailure([&] {
       object->Parse();
       object->held_decrypted = false;
-    } catch (const std::exception&) {
-    }
+    });
   }
 }
 

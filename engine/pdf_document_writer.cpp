@@ -91,7 +91,9 @@ struct PlainAgain {
 }  // namespace
 
 bool TPDFDocument::SaveToStream(TStream& stream) {
-  try {
+  // An object that cannot be parsed or written, or a short write, fails the save.
+  bool saved = false;
+  const Failure failure = CatchInputFailure([&] {
     TBlockWriter out(stream);
     out.Write("%PDF-" + HeaderVersion(version_) + "\n");
     out.Write("%\xE2\xE3\xCF\xD3\n");
@@ -157,10 +159,9 @@ bool TPDFDocument::SaveToStream(TStream& stream) {
     out.Write("trailer\n" + trailer_->ToText());
     out.Write("startxref\n" + std::to_string(xref_offset) + "\n%%EOF\n");
     out.Flush();
-    return true;
-  } catch (const std::exception&) {
-    return false;
-  }
+    saved = true;
+  });
+  return saved && !failure;
 }
 
 std::string TPDFDocument::SaveToString() {

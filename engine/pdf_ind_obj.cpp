@@ -148,11 +148,8 @@ void TPDFIndObj::Parse() {
   if (n == number && g == generation && !text.empty() && ReadObjKeyword(text, pos)) {
     const std::string rest = text.substr(pos);
     size_t end = 0;
-    try {
-      result = ParsePdfObject(store, rest, end);
-    } catch (const std::exception&) {
-      result = nullptr;
-    }
+    // A value that cannot be parsed leaves the object without one.
+    if (CatchInputFailure([&] { result = ParsePdfObject(store, rest, end); })) result = nullptr;
     auto* dictionary = As<TPDFDictionary>(result);
     size_t start = 0;
     int64_t length = 0;

@@ -74,20 +74,20 @@ bool TFirstPassDocument::SaveToStream(TStream& stream) {
 
 std::string TFirstPassDocument::SaveToString() {
   TMemoryStream stream;
-  try {
-    if (!SaveToStream(stream)) return {};
-  } catch (const std::exception&) {
-    return {};
-  }
+  bool saved = false;
+  if (CatchInputFailure([&] { saved = SaveToStream(stream); }) || !saved) return {};
   return stream.TakeData();
 }
 
 bool TFirstPassDocument::SaveToFile(const std::u16string& name) {
-  try {
+  // A short write or an object that cannot be written fails the save; the writer's destructor
+  // then removes its temporary file and the target stays as it was.
+  bool saved = false;
+  const Failure failure = CatchInputFailure([&] {
     std::string path;
-    if (name.empty() || !platform::Utf16ToUtf8(name, path)) return false;
+    if (name.empty() || !platform::Utf16ToUtf8(name, path)) return;
     platform::AtomicFileWriter writer;
-    if (!writer.Open(path)) return false;
+    if (!writer.Open(path)) return;
     bool written = false;
     {
       TWideFileStream stream(writer.Handle(), false);
@@ -95,12 +95,11 @@ bool TFirstPassDocument::SaveToFile(const std::u16string& name) {
     }
     if (!written) {
       writer.Abort();
-      return false;
+      return;
     }
-    return writer.Commit();
-  } catch (const std::exception&) {
-    return false;
-  }
+    saved = writer.Commit();
+  });
+  return saved && !failure;
 }
 
 }  // namespace kestrane::firstpass

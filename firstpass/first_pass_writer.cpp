@@ -177,21 +177,21 @@ void TFirstPassWriter::FillSaveEntries() {
 }
 
 int TFirstPassWriter::SaveToFile(const std::u16string& file_name) {
-  try {
+  bool saved = false;
+  const Failure failure = CatchInputFailure([&] {
     FillSaveEntries();
-    return selected_document_->SaveToFile(file_name) ? 1 : 0;
-  } catch (const std::exception&) {
-    return 0;
-  }
+    saved = selected_document_->SaveToFile(file_name);
+  });
+  return saved && !failure ? 1 : 0;
 }
 
 std::string TFirstPassWriter::SaveToString() {
-  try {
+  std::string text;
+  const Failure failure = CatchInputFailure([&] {
     FillSaveEntries();
-    return selected_document_->SaveToString();
-  } catch (const std::exception&) {
-    return {};
-  }
+    text = selected_document_->SaveToString();
+  });
+  return failure ? std::string() : text;
 }
 
 int TFirstPassWriter::GetImagePageCount(const std::u16string& file_name) {

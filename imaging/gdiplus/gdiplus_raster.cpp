@@ -60,7 +60,7 @@ bool LoadTIFFThroughGDIPlus(TPDFImage& image, TStream& stream, const TGDIPlusSet
   TGDIPlusSettings all_on = settings;
   all_on.HighQuality = all_on.Option2 = all_on.Option3 = true;
   std::string samples;
-  try {
+  const Failure failure = CatchInputFailure([&] {
     TDeflater deflater;
     TGdiplusRenderer renderer;
     renderer.BeginPaint(band, all_on);
@@ -72,9 +72,8 @@ bool LoadTIFFThroughGDIPlus(TPDFImage& image, TStream& stream, const TGDIPlusSet
       CompressBandRows(band, std::min(band.Height, height - top), deflater);
     }
     samples = deflater.Finish();
-  } catch (const std::exception&) {
-    return false;
-  }
+  });
+  if (failure) return false;
   TSampleLayout layout;
   layout.Width = width;
   layout.Height = height;

@@ -84,7 +84,8 @@ bool LoadFromBitmap(TPDFImage& image, TBitmap& bitmap, const TBitmapPageKind* pa
   const char* colour_space = "DeviceRGB";
   int bits_per_component = 8;
   std::vector<int> decode;
-  try {
+  bool known_format = true;
+  const Failure failure = CatchInputFailure([&] {
     switch (format) {
       case TPixelFormat::Bits24: samples = RowSamples(bitmap, width * 3, 3, to_24_bits, compress); break;
       case TPixelFormat::Bits32:
@@ -103,11 +104,12 @@ bool LoadFromBitmap(TPDFImage& image, TBitmap& bitmap, const TBitmapPageKind* pa
         decode = zero_is_black ? std::vector<int>{0, 1} : std::vector<int>{1, 0};
         break;
       }
-      default: return false;
+      default: known_format = false; break;
     }
-  } catch (const std::exception&) {
-    samples.clear();  // a compressor failure stores the image without samples, as before
-  }
+  });
+  // Samples that could not be made (no memory for the compressor) give no image rather than an
+  // image without samples.
+  if (!known_format || failure) return false;
 
   TSampleLayout layout;
   layout.Width = bitmap.Width;

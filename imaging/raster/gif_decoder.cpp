@@ -256,14 +256,11 @@ bool LoadGIF(TPDFImage& image, TStream& stream) {
   decoder.LoadFromStream(stream);
   // The samples of a drawn GIF are always compressed.
   std::string samples;
-  try {
+  const Failure failure = CatchInputFailure([&] {
     TDeflater deflater;
-    if (!decoder.CompressPicture(deflater)) return false;
-    samples = deflater.Finish();
-  } catch (const std::exception&) {
-    return false;
-  }
-  if (samples.empty()) return false;
+    if (decoder.CompressPicture(deflater)) samples = deflater.Finish();
+  });
+  if (failure || samples.empty()) return false;
   const uint32_t width = decoder.ScreenWidth, height = decoder.ScreenHeight;
 
   image.ImageType = TPDFImage::kBitmapSamples;

@@ -32,7 +32,8 @@ struct TJPEGDestination {
 };
 
 bool AppendFlushed(TJPEGDestination* dest, size_t count) {
-  // Called from inside libjpeg: nothing may propagate through its frames.
+  // Called from inside libjpeg: nothing may propagate through its frames, so the two failures
+  // an append can raise are caught here, without allocating, and answered as false.
   try {
     dest->out->append(reinterpret_cast<const char*>(dest->buffer), count);
     return true;
@@ -171,6 +172,7 @@ void TPDFJPEGImage::Compress() {
     const TJPEGJob job{&pixels, row.data(), &file, compression_quality_, grayscale_output_};
     if (!RunLibrary(job)) throw EJPEGError("JPEG compression failed");
   } catch (const std::bad_alloc&) {
+    // Kept: this class reports every compression failure as its own EJPEGError.
     throw EJPEGError("out of memory while compressing");
   }
   data->jpeg_width = source->Width;
@@ -190,7 +192,7 @@ void TPDFJPEGImage::SaveToStream(TStream& stream) {
 
 bool EncodeBitmapAsJPEG(const TBitmap& bitmap, std::string& out, int quality, bool grayscale) {
   out.clear();
-  try {
+  const Failure failure = CatchInputFailure([&] {
     TPDFJPEGImage image;
     image.SetCompressionQuality(quality);
     image.SetGrayscaleOutput(grayscale);
@@ -198,10 +200,8 @@ bool EncodeBitmapAsJPEG(const TBitmap& bitmap, std::string& out, int quality, bo
     TMemoryStream stream;
     image.SaveToStream(stream);
     out = stream.TakeData();
-  } catch (const std::exception&) {
-    out.clear();
-    return false;
-  }
+  });
+  if (failure) out.clear();
   return !out.empty();
 }
 

@@ -189,12 +189,10 @@ bool TPNGReader::DecodeImageData(const std::string& compressed, int mode, std::s
   if (needed > static_cast<uint64_t>(kMaxDecodedSize) || kept_row * Height > static_cast<uint64_t>(kMaxDecodedSize))
     return false;
 
-  try {
-    return DecodeRows(compressed, mode, result);
-  } catch (const std::exception&) {
-    result.clear();
-    return false;
-  }
+  bool decoded = false;
+  if (CatchInputFailure([&] { decoded = DecodeRows(compressed, mode, result); })) decoded = false;
+  if (!decoded) result.clear();
+  return decoded;
 }
 
 bool TPNGReader::DecodeRows(const std::string& compressed, int mode, std::string& result) {
