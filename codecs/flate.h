@@ -16,7 +16,7 @@
 #include <string>
 
 #include "codecs/decode_limits.h"
-#include "engine/errors.h"
+#include "codecs/failure.h"
 
 struct z_stream_s;
 

@@ -1,9 +1,7 @@
-// MD5 digests of byte strings and memory streams, and their text forms.
+// MD5 digests of byte strings and their text forms, over the one MD5 in platform/md5.h.
 #pragma once
 
 #include <string>
-
-#include "engine/stream.h"
 
 namespace kestrane {
 
@@ -13,8 +11,5 @@ std::string MD5String(const std::string& text);
 std::string MD5DigestToHex(const std::string& digest);
 // The digest bytes unchanged.
 std::string MD5DigestToString(const std::string& digest);
-// The 16 raw digest bytes of the stream's whole content, read from its start in chunks of
-// 8000 bytes; the stream is left at its end.
-std::string MD5OfStream(TMemoryStream& stream);
 
 }  // namespace kestrane

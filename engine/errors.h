@@ -1,51 +1,18 @@
-// The failures of the library, in one place: the kinds of failure a caller can act on, a
-// failure record (kind and message) that readers and loaders answer instead of a bare false,
-// and the exceptions raised inside the library. Every exception derives from EPdfError (a
-// std::runtime_error) and carries a message; they are caught where a piece can recover (a
-// reader turns one into "no image", a document load into "not loaded") and, for anything
-// else, at the two exports, which answer a result code.
+// The failures of the library, in one place: this header and its base codecs/failure.h.
+// The base holds the kinds of failure a caller can act on, the failure record (kind and
+// message) that readers and loaders answer instead of a bare false, EPdfError (a
+// std::runtime_error) from which every exception derives, the codecs' EZlibError and
+// CatchInputFailure; this header adds the other exceptions raised inside the library. Every
+// exception carries a message; they are caught where a piece can recover (a reader turns one
+// into "no image", a document load into "not loaded") and, for anything else, at the two
+// exports, which answer a result code.
 #pragma once
 
-#include <cstdint>
-#include <new>
-#include <stdexcept>
 #include <string>
 
+#include "codecs/failure.h"
+
 namespace kestrane {
-
-// What went wrong, in kinds a caller can act on.
-enum class FailureKind : uint8_t {
-  None,           // no failure
-  NoFile,         // no such file, or it cannot be opened or read
-  UnknownFormat,  // the bytes are not of a format the library reads
-  Truncated,      // the data ends before what it announces
-  Malformed,      // the data contradicts its format or itself
-  Unsupported,    // a valid feature the library does not read
-  TooLarge,       // beyond a size limit (decoded bitmap, decoded bytes)
-  OutOfMemory,    // memory for an allowed size could not be had
-  WriteFailed,    // a file could not be created or written
-  EncryptFailed,  // encryption could not be applied
-  Internal,       // a fault of the library itself
-};
-
-// A failure with its reason, for tests and logs; `kind` None means success.
-struct Failure {
-  FailureKind kind = FailureKind::None;
-  std::string message;
-
-  explicit operator bool() const { return kind != FailureKind::None; }
-};
-
-// The base of every exception the library raises.
-class EPdfError : public std::runtime_error {
- public:
-  explicit EPdfError(const std::string& what, FailureKind kind = FailureKind::Malformed)
-      : std::runtime_error(what), kind_(kind) {}
-  FailureKind Kind() const { return kind_; }
-
- private:
-  FailureKind kind_;
-};
 
 // A text that should hold a number (or another value) does not.
 class EConvertError : public EPdfError {
@@ -57,12 +24,6 @@ class EConvertError : public EPdfError {
 class EOSError : public EPdfError {
  public:
   explicit EOSError(const std::string& what) : EPdfError(what, FailureKind::NoFile) {}
-};
-
-// A zlib error: corrupt, truncated or dictionary-bound data, or a failed compression.
-class EZlibError : public EPdfError {
- public:
-  explicit EZlibError(const std::string& what) : EPdfError("zlib: " + what) {}
 };
 
 // A bitmap that could not be compressed as a JPEG file.
@@ -82,27 +43,5 @@ class EAssertionFailed : public EPdfError {
  public:
   explicit EAssertionFailed(const std::string& what) : EPdfError(what, FailureKind::Internal) {}
 };
-
-// Runs `work` and answers no failure; when it raises what broken or hostile input can cause
-// (the library's own exceptions, a checked read out of range, a text that is not a number, a
-// size too large to hold or to allocate), answers that failure instead. Any other exception
-// passes through.
-template <typename Work>
-Failure CatchInputFailure(Work&& work) {
-  try {
-    work();
-    return {};
-  } catch (const EPdfError& e) {
-    return {e.Kind(), e.what()};
-  } catch (const std::out_of_range& e) {
-    return {FailureKind::Truncated, e.what()};
-  } catch (const std::invalid_argument& e) {
-    return {FailureKind::Malformed, e.what()};
-  } catch (const std::length_error& e) {
-    return {FailureKind::TooLarge, e.what()};
-  } catch (const std::bad_alloc&) {
-    return {FailureKind::OutOfMemory, "out of memory"};
-  }
-}
 
 }  // namespace kestrane

@@ -16,18 +16,12 @@ TEST(Md5Digest, TextFormsAndKnownDigests) {
   EXPECT_EQ(MD5DigestToString(raw), raw);
 }
 
-TEST(Md5Digest, StreamIsHashedFromItsStartAcrossChunks) {
+TEST(Md5Digest, LongTextAcrossManyBlocks) {
+  // The RFC 1321 test suite's million 'a's.
+  EXPECT_EQ(MD5DigestToHex(MD5String(std::string(1000000, 'a'))), "7707d6ae4e027c70eea2a935c2296f21");
   std::string data(8000 * 2 + 123, '\0');
   for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i % 251);
-  TMemoryStream stream(data);
-  stream.Seek(100, SeekOrigin::Begin);  // the position does not matter
-  const std::string digest = MD5OfStream(stream);
-  EXPECT_EQ(digest, platform::Md5Raw(data));
-  EXPECT_EQ(MD5String(data), digest);
-  TMemoryStream empty;
-  EXPECT_EQ(MD5OfStream(empty), MD5String(""));
-  TMemoryStream exact(std::string(8000, 'x'));
-  EXPECT_EQ(MD5OfStream(exact), platform::Md5Raw(std::string(8000, 'x')));
+  EXPECT_EQ(MD5String(data), platform::Md5Raw(data));
 }
 
 }  // namespace
