@@ -9,10 +9,21 @@
 #pragma once
 
 #include <string>
+#include <utility>
 
 #include "codecs/failure.h"
 
 namespace kestrane {
+
+// A reader's refusal: stores the failure in `why` (when given) and answers false, for the
+// readers that answer whether they built something and say why they did not.
+inline bool Refuse(Failure* why, Failure failure) {
+  if (why) *why = std::move(failure);
+  return false;
+}
+inline bool Refuse(Failure* why, FailureKind kind, std::string message) {
+  return Refuse(why, Failure{kind, std::move(message)});
+}
 
 // A text that should hold a number (or another value) does not.
 class EConvertError : public EPdfError {

@@ -30,26 +30,34 @@ namespace {
 // Opening mode: read access, others may read.
 constexpr uint32_t kReadShared = 0x20;
 
-bool ReadJpeg(TPDFImage& image, TStream& stream, int) {
+bool ReadJpeg(TPDFImage& image, TStream& stream, int, Failure* why) {
   std::string data;
   if (!ReadImageStream(stream, data)) return false;
-  return LoadJPEG(image, std::move(data));
+  return LoadJPEG(image, std::move(data), why);
 }
 
 // Index is the PNG reader's mode.
-bool ReadPng(TPDFImage& image, TStream& stream, int index) {
+bool ReadPng(TPDFImage& image, TStream& stream, int index, Failure* why) {
   TPNGReader reader;
-  reader.LoadFromStream(stream, index);
+  if (Failure refused = reader.LoadFromStream(stream, index)) return Refuse(why, std::move(refused));
   return LoadPNG(image, std::move(reader));
 }
 
-bool ReadGif(TPDFImage& image, TStream& stream, int) { return LoadGIF(image, stream); }
+bool ReadGif(TPDFImage& image, TStream& stream, int, Failure* why) { return LoadGIF(image, stream, why); }
+
+bool ReadBmpFile(TPDFImage& image, TStream& stream, int index, Failure* why) {
+  return ReadBmp(image, stream, index, why);
+}
+
+bool ReadMetafileFile(TPDFImage& image, TStream& stream, int index, Failure*) {
+  return ReadMetafile(image, stream, index);
+}
 
 // Index -1 draws the whole file through GDI+ into a picture of its first page's size; any other
 // index is the page to read.
-bool ReadTiff(TPDFImage& image, TStream& stream, int index) {
+bool ReadTiff(TPDFImage& image, TStream& stream, int index, Failure* why) {
   if (index == -1) return LoadTIFFThroughGDIPlus(image, stream, ConversionGDIPlusSettings());
-  return ReadTiffImage(image, stream, index);
+  return ReadTiffImage(image, stream, index, why);
 }
 
 // One entry per format code. The readers of BMP, TIFF, PNG, the metafiles and GIF take their
@@ -57,11 +65,11 @@ bool ReadTiff(TPDFImage& image, TStream& stream, int index) {
 constexpr TImageReader kReaders[] = {
     nullptr,   // unknown
     ReadJpeg,  // JPEG
-    ReadBmp,   // BMP
+    ReadBmpFile,  // BMP
     ReadTiff,  // TIFF
     ReadPng,   // PNG
-    ReadMetafile,  // placeable WMF
-    ReadMetafile,  // EMF
+    ReadMetafileFile,  // placeable WMF
+    ReadMetafileFile,  // EMF
     ReadGif,   // GIF
 };
 
@@ -82,12 +90,14 @@ Failure LoadImageWithReason(TPDFImage& image, TStream& stream, int index) {
   if (!reader) return {FailureKind::UnknownFormat, "not an image of a known format"};
   stream.Seek(0, SeekOrigin::Begin);
   bool loaded = false;
-  if (Failure raised = CatchInputFailure([&] { loaded = reader(image, stream, index); })) return raised;
+  Failure refused;
+  if (Failure raised = CatchInputFailure([&] { loaded = reader(image, stream, index, &refused); })) return raised;
   if (loaded && image.Reference != nullptr) return {};
+  if (refused) return refused;
   std::string data;
   stream.Seek(0, SeekOrigin::Begin);
   if (!ReadImageStream(stream, data)) return {FailureKind::NoFile, "the file cannot be read"};
-  return RefusalReason(format, data);
+  return RefusalReason(format);
 }
 
 std::string NewImageResourceName(TPDFDocument& document) {

@@ -14,10 +14,11 @@ namespace kestrane {
 
 class TPDFDocument;
 
-// A reader of one file type: builds the image from the stream and answers whether it did.
-// Index is the TIFF page (counted from 1; -1 renders the whole file through GDI+) or the PNG
-// reader's mode; the other readers ignore it.
-using TImageReader = bool (*)(TPDFImage& image, TStream& stream, int index);
+// A reader of one file type: builds the image from the stream and answers whether it did; when
+// it did not, it may store the reason in `why` (never null). Index is the TIFF page (counted
+// from 1; -1 renders the whole file through GDI+) or the PNG reader's mode; the other readers
+// ignore it.
+using TImageReader = bool (*)(TPDFImage& image, TStream& stream, int index, Failure* why);
 
 // The reader of a format code of DetectImageFormat; nullptr for the unknown type and for the
 // types whose reader is not part of the library yet (such a file gives no image).
@@ -27,8 +28,8 @@ TImageReader ImageReaderFor(int format);
 // Reference is set.
 bool LoadImageFromStream(TPDFImage& image, TStream& stream, int index);
 // The same, answering why the image was not built: an unknown format, what the reader raised,
-// or the reason RefusalReason finds in the bytes of a file its reader refused. No failure when
-// the image was built.
+// the reason the reader gave, or else RefusalReason's generic one. No failure when the image
+// was built.
 Failure LoadImageWithReason(TPDFImage& image, TStream& stream, int index);
 
 // A new resource name for an image of the document: "RiruvAZIIm" and eight lower-case

@@ -1,16 +1,13 @@
-// Why a reader refused a file: a short look at the bytes of a file whose reader answered false,
-// turned into a failure kind and a message ("not a JPEG", "bitmap too large", ...).
+// Why a reader refused a file when the reader itself gave no reason: a generic failure naming
+// the format. The readers give their own reasons ("unsupported TIFF compression 7", "PNG does
+// not start with an IHDR chunk", ...); this is what is left for a refusal they do not explain.
 #pragma once
-
-#include <string>
 
 #include "engine/errors.h"
 
 namespace kestrane {
 
-// The reason a file of the given format code (DetectImageFormat) could not be read, from its
-// bytes. Always a failure: a generic "<format> file could not be read" when nothing more
-// precise is known.
-Failure RefusalReason(int format, const std::string& data);
+// "<format> file could not be read" (Malformed) for a format code of DetectImageFormat.
+Failure RefusalReason(int format);
 
 }  // namespace kestrane

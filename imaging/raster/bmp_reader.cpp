@@ -9,17 +9,18 @@
 
 namespace kestrane {
 
-bool ReadBmp(TPDFImage& image, TStream& stream, int) {
+bool ReadBmp(TPDFImage& image, TStream& stream, int, Failure* why) {
   bool loaded = false;
-  const Failure failure = CatchInputFailure([&] {
+  Failure failure = CatchInputFailure([&] {
     std::string data;
     if (!ReadImageStream(stream, data)) return;
     TBitmap bitmap;
-    if (!DecodeBmpFile(data, bitmap)) return;
+    if (!DecodeBmpFile(data, bitmap, why)) return;
     data = std::string();
     loaded = LoadFromBitmap(image, bitmap, nullptr, false);
   });
-  return !failure && loaded;
+  if (failure) return Refuse(why, std::move(failure));
+  return loaded;
 }
 
 }  // namespace kestrane

@@ -1,6 +1,7 @@
 #include "imaging/raster/dib_decoder.h"
 
 #include <limits>
+#include <string>
 
 namespace kestrane {
 
@@ -110,14 +111,15 @@ TPixelFormat DirectFormat(const TDibHeader& header, TBitmap& bitmap) {
 
 }  // namespace
 
-bool ReadDibHeader(std::string_view info, TDibHeader& header) {
+bool ReadDibHeader(std::string_view info, TDibHeader& header, Failure* why) {
   header = TDibHeader();
-  if (info.size() < 4) return false;
+  if (info.size() < 4) return Refuse(why, FailureKind::Truncated, "bitmap header cut short");
   const uint32_t size = U32(info, 0);
   const bool core = size == 12;
   const bool os2 = size >= 16 && size <= 64 && !IsWindowsInfoHeader(size);
-  if (!core && !os2 && !IsWindowsInfoHeader(size)) return false;
-  if (info.size() < size) return false;
+  if (!core && !os2 && !IsWindowsInfoHeader(size))
+    return Refuse(why, FailureKind::Unsupported, "unknown bitmap header size " + std::to_string(size));
+  if (info.size() < size) return Refuse(why, FailureKind::Truncated, "bitmap header cut short");
   const std::string_view fields = info.substr(0, size);
   header.HeaderSize = size;
   int64_t width = 0, height = 0;
@@ -138,31 +140,41 @@ bool ReadDibHeader(std::string_view info, TDibHeader& header) {
     header.TopDown = true;
     height = -height;
   }
-  if (width <= 0 || height <= 0 || height > std::numeric_limits<int32_t>::max()) return false;
-  if (width * height > kMaxBitmapPixels) return false;
+  const auto extent = [&] { return std::to_string(width) + " x " + std::to_string(height); };
+  if (width <= 0 || height <= 0 || height > std::numeric_limits<int32_t>::max())
+    return Refuse(why, FailureKind::Malformed, "bitmap size " + extent() + " is not positive");
+  if (width * height > kMaxBitmapPixels)
+    return Refuse(why, FailureKind::TooLarge, "bitmap too large (" + extent() + ")");
   header.Width = static_cast<int32_t>(width);
   header.Height = static_cast<int32_t>(height);
 
   const uint16_t bpp = header.BitCount;
-  if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) return false;
-  if (core && bpp == 16) return false;
+  if ((bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) || (core && bpp == 16))
+    return Refuse(why, FailureKind::Unsupported, "unsupported bitmap depth of " + std::to_string(bpp) + " bits");
+  const auto compression = [&] { return "bitmap compression " + std::to_string(header.Compression); };
   switch (header.Compression) {
     case kRgb: break;
-    case kRle8: if (bpp != 8) return false; break;
-    case kRle4: if (bpp != 4) return false; break;
+    case kRle8:
+    case kRle4:
+      if (bpp != (header.Compression == kRle8 ? 8 : 4))
+        return Refuse(why, FailureKind::Malformed, compression() + " with " + std::to_string(bpp) + "-bit pixels");
+      break;
     case kBitFields:
     case kAlphaBitFields:
-      if (os2 || (bpp != 16 && bpp != 32)) return false;
+      if (os2 || (bpp != 16 && bpp != 32))
+        return Refuse(why, FailureKind::Malformed, compression() + " with " + std::to_string(bpp) + "-bit pixels");
       break;
-    default: return false;
+    default: return Refuse(why, FailureKind::Unsupported, "unsupported " + compression());
   }
-  if (header.TopDown && (header.Compression == kRle8 || header.Compression == kRle4)) return false;
+  if (header.TopDown && (header.Compression == kRle8 || header.Compression == kRle4))
+    return Refuse(why, FailureKind::Malformed, "top-down bitmap with " + compression());
 
   if (header.Compression == kBitFields || header.Compression == kAlphaBitFields) {
     std::string_view masks = fields.substr(40);
     if (size == 40) {
       header.ColourTableBytes = header.Compression == kBitFields ? 12 : 16;
-      if (info.size() - size < static_cast<size_t>(header.ColourTableBytes)) return false;
+      if (info.size() - size < static_cast<size_t>(header.ColourTableBytes))
+        return Refuse(why, FailureKind::Truncated, "bitmap colour masks cut short");
       masks = info.substr(size, 12);
     }
     header.RedMask = U32(masks, 0);
@@ -177,7 +189,10 @@ bool ReadDibHeader(std::string_view info, TDibHeader& header) {
   if (bpp <= 8) {
     const int64_t most = int64_t{1} << bpp;
     header.PaletteEntries = (core || header.ColoursUsed == 0) ? most : header.ColoursUsed;
-    if (header.PaletteEntries > most) return false;
+    if (header.PaletteEntries > most)
+      return Refuse(why, FailureKind::Malformed,
+                    "bitmap palette of " + std::to_string(header.PaletteEntries) + " entries for " +
+                        std::to_string(bpp) + "-bit pixels");
   } else {
     header.PaletteEntries = core ? 0 : header.ColoursUsed;
   }
@@ -185,15 +200,16 @@ bool ReadDibHeader(std::string_view info, TDibHeader& header) {
   return true;
 }
 
-bool DecodeDib(std::string_view info, std::string_view bits, TBitmap& bitmap) {
+bool DecodeDib(std::string_view info, std::string_view bits, TBitmap& bitmap, Failure* why) {
   bitmap = TBitmap();
   TDibHeader header;
-  if (!ReadDibHeader(info, header)) return false;
+  if (!ReadDibHeader(info, header, why)) return false;
   TBitmap result;
   result.Width = header.Width;
   result.Height = header.Height;
   if (header.BitCount <= 8) {
-    if (static_cast<int64_t>(info.size()) - header.HeaderSize < header.ColourTableBytes) return false;
+    if (static_cast<int64_t>(info.size()) - header.HeaderSize < header.ColourTableBytes)
+      return Refuse(why, FailureKind::Truncated, "bitmap colour table cut short");
     result.Format = header.BitCount == 1 ? TPixelFormat::Bits1 : header.BitCount == 4 ? TPixelFormat::Bits4 : TPixelFormat::Bits8;
     for (int64_t i = 0; i < header.PaletteEntries; ++i) {
       const size_t at = header.HeaderSize + static_cast<size_t>(i * header.PaletteEntryBytes);
@@ -205,32 +221,38 @@ bool DecodeDib(std::string_view info, std::string_view bits, TBitmap& bitmap) {
   }
   const bool rle = header.Compression == kRle8 || header.Compression == kRle4;
   // Uncompressed rows must all be there before anything is allocated for them.
-  if (!rle && result.RowBytes() * result.Height > static_cast<int64_t>(bits.size())) return false;
-  if (!result.Allocate()) return false;
-  if (!(rle ? DecodeRle(header, bits, result) : DecodeRows(header, bits, result))) return false;
+  if (!rle && result.RowBytes() * result.Height > static_cast<int64_t>(bits.size()))
+    return Refuse(why, FailureKind::Truncated, "bitmap pixel data cut short");
+  if (!result.Allocate()) return Refuse(why, FailureKind::OutOfMemory, "bitmap could not be allocated");
+  if (rle && !DecodeRle(header, bits, result)) return Refuse(why, FailureKind::Malformed, "bitmap RLE data broken");
+  if (!rle && !DecodeRows(header, bits, result))
+    return Refuse(why, FailureKind::Truncated, "bitmap pixel data cut short");
   bitmap = std::move(result);
   return true;
 }
 
-bool DecodePackedDib(std::string_view packed, TBitmap& bitmap) {
+bool DecodePackedDib(std::string_view packed, TBitmap& bitmap, Failure* why) {
   bitmap = TBitmap();
   TDibHeader header;
-  if (!ReadDibHeader(packed, header)) return false;
+  if (!ReadDibHeader(packed, header, why)) return false;
   const int64_t offset = int64_t{header.HeaderSize} + header.ColourTableBytes;
-  if (offset > static_cast<int64_t>(packed.size())) return false;
-  return DecodeDib(packed, packed.substr(static_cast<size_t>(offset)), bitmap);
+  if (offset > static_cast<int64_t>(packed.size()))
+    return Refuse(why, FailureKind::Truncated, "bitmap colour table cut short");
+  return DecodeDib(packed, packed.substr(static_cast<size_t>(offset)), bitmap, why);
 }
 
-bool DecodeBmpFile(std::string_view file, TBitmap& bitmap) {
+bool DecodeBmpFile(std::string_view file, TBitmap& bitmap, Failure* why) {
   bitmap = TBitmap();
-  if (file.size() < 14 || file[0] != 'B' || file[1] != 'M') return false;
+  if (file.size() < 14 || file[0] != 'B' || file[1] != 'M')
+    return Refuse(why, FailureKind::UnknownFormat, "no BMP signature");
   const std::string_view info = file.substr(14);
   TDibHeader header;
-  if (!ReadDibHeader(info, header)) return false;
+  if (!ReadDibHeader(info, header, why)) return false;
   int64_t offset = U32(file, 10);
   if (offset == 0) offset = 14 + int64_t{header.HeaderSize} + header.ColourTableBytes;
-  if (offset < 14 + int64_t{header.HeaderSize} || offset > static_cast<int64_t>(file.size())) return false;
-  return DecodeDib(info, file.substr(static_cast<size_t>(offset)), bitmap);
+  if (offset < 14 + int64_t{header.HeaderSize} || offset > static_cast<int64_t>(file.size()))
+    return Refuse(why, FailureKind::Malformed, "BMP pixel data offset " + std::to_string(offset) + " outside the file");
+  return DecodeDib(info, file.substr(static_cast<size_t>(offset)), bitmap, why);
 }
 
 }  // namespace kestrane

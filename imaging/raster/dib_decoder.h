@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "engine/errors.h"
 #include "imaging/raster/bitmap.h"
 
 namespace kestrane {
@@ -37,19 +38,20 @@ struct TDibHeader {
 
 // Reads the header (and the masks that follow a 40-byte header) at the start of `info`. False
 // when the header is unknown, cut short or inconsistent, or the bitmap would have no pixels or
-// more than kMaxBitmapPixels.
-bool ReadDibHeader(std::string_view info, TDibHeader& header);
+// more than kMaxBitmapPixels. Here and below, a false answer stores the reason in `why` when it
+// is given ("unsupported bitmap compression 4", "bitmap pixel data cut short", ...).
+bool ReadDibHeader(std::string_view info, TDibHeader& header, Failure* why = nullptr);
 
 // Decodes a bitmap whose header and colour table are at the start of `info` and whose pixel
 // data is `bits` (the form of a metafile's bitmap records).
-bool DecodeDib(std::string_view info, std::string_view bits, TBitmap& bitmap);
+bool DecodeDib(std::string_view info, std::string_view bits, TBitmap& bitmap, Failure* why = nullptr);
 
 // Decodes a packed DIB: header, colour table and pixel data one after the other.
-bool DecodePackedDib(std::string_view packed, TBitmap& bitmap);
+bool DecodePackedDib(std::string_view packed, TBitmap& bitmap, Failure* why = nullptr);
 
 // Decodes a BMP file: the 14-byte file header ("BM", size, two reserved words, offset of the
 // pixel data) followed by a DIB. The pixel data starts at the stored offset; an offset of 0
 // means right behind the colour table.
-bool DecodeBmpFile(std::string_view file, TBitmap& bitmap);
+bool DecodeBmpFile(std::string_view file, TBitmap& bitmap, Failure* why = nullptr);
 
 }  // namespace kestrane

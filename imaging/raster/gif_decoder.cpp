@@ -149,7 +149,7 @@ uint32_t TPDFGIFDecoder::InterlacedRow(uint32_t k, uint32_t height) {
 bool TPDFGIFDecoder::DrawToBitmap(TPDFRgbBitmap& bitmap) const {
   bitmap = TPDFRgbBitmap();
   const uint64_t pixels = uint64_t{ScreenWidth} * ScreenHeight;
-  if (!Valid || pixels == 0 || pixels > kMaxPixels || Blocks.empty()) return false;
+  if (DrawRefusal()) return false;
   bitmap.Width = ScreenWidth;
   bitmap.Height = ScreenHeight;
   bitmap.Pixels.assign(static_cast<size_t>(pixels * 3), '\xFF');
@@ -213,8 +213,7 @@ void TPDFGIFDecoder::DrawBlock(const TPDFGIFImageBlock& block, TPDFRgbBitmap& bi
 }
 
 bool TPDFGIFDecoder::CompressPicture(TDeflater& deflater) const {
-  const uint64_t pixels = uint64_t{ScreenWidth} * ScreenHeight;
-  if (!Valid || pixels == 0 || pixels > kMaxPixels || Blocks.empty()) return false;
+  if (DrawRefusal()) return false;
   if (Blocks.size() > 1) {  // frames drawn over each other need the whole screen
     TPDFRgbBitmap bitmap;
     if (!DrawToBitmap(bitmap)) return false;
@@ -250,7 +249,17 @@ bool TPDFGIFDecoder::CompressPicture(TDeflater& deflater) const {
   return true;
 }
 
-bool LoadGIF(TPDFImage& image, TStream& stream) {
+Failure TPDFGIFDecoder::DrawRefusal() const {
+  if (!Valid) return {FailureKind::Malformed, "GIF header broken (no version 87a or 89a)"};
+  const std::string size = std::to_string(ScreenWidth) + " x " + std::to_string(ScreenHeight);
+  const uint64_t pixels = uint64_t{ScreenWidth} * ScreenHeight;
+  if (pixels == 0) return {FailureKind::Malformed, "GIF screen size " + size + " has no pixels"};
+  if (pixels > kMaxPixels) return {FailureKind::TooLarge, "GIF screen too large (" + size + ")"};
+  if (Blocks.empty()) return {FailureKind::Malformed, "GIF holds no image"};
+  return {};
+}
+
+bool LoadGIF(TPDFImage& image, TStream& stream, Failure* why) {
   if (!image.Structure) return false;
   TPDFGIFDecoder decoder;
   decoder.LoadFromStream(stream);
@@ -260,7 +269,8 @@ bool LoadGIF(TPDFImage& image, TStream& stream) {
     TDeflater deflater;
     if (decoder.CompressPicture(deflater)) samples = deflater.Finish();
   });
-  if (failure || samples.empty()) return false;
+  if (failure) return Refuse(why, failure);
+  if (samples.empty()) return Refuse(why, decoder.DrawRefusal());
   const uint32_t width = decoder.ScreenWidth, height = decoder.ScreenHeight;
 
   image.ImageType = TPDFImage::kBitmapSamples;

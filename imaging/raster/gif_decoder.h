@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/errors.h"
 #include "engine/stream.h"
 
 namespace kestrane {
@@ -56,6 +57,8 @@ class TPDFGIFDecoder {
   // empty) when there is nothing to draw: no valid header, a screen without pixels or of more
   // than 2^28 pixels, or no image block.
   bool DrawToBitmap(TPDFRgbBitmap& bitmap) const;
+  // Why there is nothing to draw ("GIF holds no image", ...); no failure when there is.
+  Failure DrawRefusal() const;
   // The picture DrawToBitmap makes, row by row into the compressor: a file of one block is
   // painted a row at a time from its indices, without a whole bitmap. Raises EZlibError on a
   // compressor failure.
@@ -105,8 +108,8 @@ class TPDFGIFDecoder {
 };
 
 // Decodes the GIF in the stream and builds the image XObject: the composite of its frames as
-// Flate-compressed DeviceRGB samples. False (nothing built) when the decoder has nothing to
-// draw.
-bool LoadGIF(TPDFImage& image, TStream& stream);
+// Flate-compressed DeviceRGB samples. False (nothing built, and the reason in `why` when it is
+// given) when the decoder has nothing to draw.
+bool LoadGIF(TPDFImage& image, TStream& stream, Failure* why = nullptr);
 
 }  // namespace kestrane

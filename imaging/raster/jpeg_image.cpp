@@ -87,53 +87,68 @@ bool HasScan(TJpegCursor& cursor) {
   }
 }
 
-bool ScanHeader(const std::string& data, TJPEGHeaderInfo& info) {
+// Checks the frame header of `size` bytes at `start` (marker C0 to C3) and what follows it up to
+// the first scan; fills info on success.
+bool ReadFrame(const std::string& data, uint32_t marker, size_t start, size_t size, TJpegCursor& cursor,
+               TJPEGHeaderInfo& info, Failure* why) {
+  if (size < 6) return Refuse(why, FailureKind::Malformed, "JPEG frame header too short");
+  info.FrameMarker = static_cast<int32_t>(marker);
+  info.Precision = static_cast<uint8_t>(data[start]);
+  const int32_t height = static_cast<int32_t>(BigWord(data, start + 1));
+  const int32_t width = static_cast<int32_t>(BigWord(data, start + 3));
+  info.Components = static_cast<uint8_t>(data[start + 5]);
+  if (size < 6 + 3 * static_cast<size_t>(info.Components))
+    return Refuse(why, FailureKind::Malformed, "JPEG frame header too short");
+  const std::string extent = std::to_string(width) + " x " + std::to_string(height);
+  // Lossless frames and samples of other than 8 bits cannot be decoded by PDF readers.
+  if (marker == 0xC3) return Refuse(why, FailureKind::Unsupported, "lossless JPEG frames are not supported");
+  if (info.Precision != 8)
+    return Refuse(why, FailureKind::Unsupported, "unsupported JPEG sample precision " + std::to_string(info.Precision));
+  if (width == 0 || height == 0) return Refuse(why, FailureKind::Malformed, "JPEG frame size " + extent + " has no samples");
+  if (info.Components != 1 && info.Components != 3 && info.Components != 4)
+    return Refuse(why, FailureKind::Unsupported, "unsupported JPEG component count " + std::to_string(info.Components));
+  if (width > kMaxReadableSide || height > kMaxReadableSide)
+    return Refuse(why, FailureKind::TooLarge, "JPEG frame too large (" + extent + ")");
+  if (!HasScan(cursor)) return Refuse(why, FailureKind::Truncated, "JPEG truncated or broken before the first scan");
+  if (!JPEGHeaderReadable(data)) return Refuse(why, FailureKind::Malformed, "JPEG tables refused by the decoder");
+  info.Width = width;
+  info.Height = height;
+  return true;
+}
+
+bool ScanHeader(const std::string& data, TJPEGHeaderInfo& info, Failure* why) {
   TJpegCursor cursor(data);
   uint32_t marker = 0;
-  if (data.size() < 2 || static_cast<uint8_t>(data[0]) != 0xFF || static_cast<uint8_t>(data[1]) != 0xD8) return false;
+  if (data.size() < 2 || static_cast<uint8_t>(data[0]) != 0xFF || static_cast<uint8_t>(data[1]) != 0xD8)
+    return Refuse(why, FailureKind::UnknownFormat, "no JPEG start-of-image marker");
+  const Failure no_frame{FailureKind::Truncated, "JPEG has no frame header before its data ends"};
   cursor.Byte(marker);
   cursor.Byte(marker);
-  if (!cursor.Byte(marker) || marker != 0xFF) return false;
+  if (!cursor.Byte(marker) || marker != 0xFF) return Refuse(why, no_frame);
   while (marker == 0xFF) {
-    if (!cursor.Byte(marker)) return false;
+    if (!cursor.Byte(marker)) return Refuse(why, no_frame);
     if (marker == 0xFF) continue;  // fill byte
     if (IsStandalone(marker)) {
-      if (!cursor.Byte(marker)) return false;
+      if (!cursor.Byte(marker)) return Refuse(why, no_frame);
       continue;
     }
-    if (marker == 0xD8 || marker == 0xD9) return false;  // no frame before the image ends
+    if (marker == 0xD8 || marker == 0xD9)  // no frame before the image ends
+      return Refuse(why, FailureKind::Malformed, "JPEG image ends before a frame header");
     uint32_t length = 0;
     size_t start = 0, size = 0;
-    if (!cursor.Word(length) || !cursor.Segment(length, start, size)) return false;
-    if (marker >= 0xC0 && marker <= 0xC3) {
-      if (size < 6) return false;
-      info.FrameMarker = static_cast<int32_t>(marker);
-      info.Precision = static_cast<uint8_t>(data[start]);
-      const int32_t height = static_cast<int32_t>(BigWord(data, start + 1));
-      const int32_t width = static_cast<int32_t>(BigWord(data, start + 3));
-      info.Components = static_cast<uint8_t>(data[start + 5]);
-      if (size < 6 + 3 * static_cast<size_t>(info.Components)) return false;
-      // Lossless frames and samples of other than 8 bits cannot be decoded by PDF readers.
-      if (marker == 0xC3 || info.Precision != 8) return false;
-      if (width == 0 || height == 0) return false;
-      if (info.Components != 1 && info.Components != 3 && info.Components != 4) return false;
-      if (width > kMaxReadableSide || height > kMaxReadableSide) return false;
-      if (!HasScan(cursor) || !JPEGHeaderReadable(data)) return false;
-      info.Width = width;
-      info.Height = height;
-      return true;
-    }
+    if (!cursor.Word(length) || !cursor.Segment(length, start, size)) return Refuse(why, no_frame);
+    if (marker >= 0xC0 && marker <= 0xC3) return ReadFrame(data, marker, start, size, cursor, info, why);
     if (marker == 0xE0 || marker == 0xE1) ReadApplication(data, marker, start, size, info);
-    if (!cursor.Byte(marker)) return false;
+    if (!cursor.Byte(marker)) return Refuse(why, no_frame);
   }
-  return false;
+  return Refuse(why, no_frame);
 }
 
 }  // namespace
 
-bool ParseJPEGHeader(const std::string& data, TJPEGHeaderInfo& info) {
+bool ParseJPEGHeader(const std::string& data, TJPEGHeaderInfo& info, Failure* why) {
   info = TJPEGHeaderInfo();
-  if (ScanHeader(data, info)) return true;
+  if (ScanHeader(data, info, why)) return true;
   info.Width = 0;
   info.Height = 0;
   return false;
@@ -146,9 +161,9 @@ bool ReadJPEGHeader(TStream& stream, TJPEGHeaderInfo& info) {
   return ParseJPEGHeader(data, info);
 }
 
-bool LoadJPEG(TPDFImage& image, std::string data) {
+bool LoadJPEG(TPDFImage& image, std::string data, Failure* why) {
   TJPEGHeaderInfo info;
-  if (!image.Structure || !ParseJPEGHeader(data, info)) return false;
+  if (!image.Structure || !ParseJPEGHeader(data, info, why)) return false;
   image.ImageType = TPDFImage::kJpeg;
   image.ResolutionUnits = info.DensityUnit + 1;
   image.HorizontalResolution = static_cast<uint32_t>(info.XDensity);

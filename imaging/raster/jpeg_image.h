@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/errors.h"
 #include "engine/stream.h"
 
 namespace kestrane {
@@ -28,15 +29,16 @@ struct TJPEGHeaderInfo {
 // each direction and 1, 3 or 4 components, every segment up to and including the first scan
 // header inside the data, and tables that libjpeg's header reader accepts. The scan's data may
 // end early or lack the end-of-image marker. Otherwise answers false with Width and Height 0
-// (the rest of info tells how far the scan got).
-bool ParseJPEGHeader(const std::string& data, TJPEGHeaderInfo& info);
+// (the rest of info tells how far the scan got), and the reason in `why` when it is given
+// ("unsupported JPEG sample precision 12", "JPEG truncated or broken before the first scan", ...).
+bool ParseJPEGHeader(const std::string& data, TJPEGHeaderInfo& info, Failure* why = nullptr);
 
 // ParseJPEGHeader on the whole stream.
 bool ReadJPEGHeader(TStream& stream, TJPEGHeaderInfo& info);
 
 // Builds the image XObject from the whole file; false (and nothing built) when the file is not
-// usable as ParseJPEGHeader says.
-bool LoadJPEG(TPDFImage& image, std::string data);
+// usable as ParseJPEGHeader says (which then gives the reason in `why` when it is given).
+bool LoadJPEG(TPDFImage& image, std::string data, Failure* why = nullptr);
 bool LoadJPEG(TPDFImage& image, TStream& stream);
 
 }  // namespace kestrane

@@ -89,26 +89,36 @@ void Unfilter(uint8_t filter, uint8_t* row, const uint8_t* previous, size_t leng
 
 }  // namespace
 
-void TPNGReader::LoadFromStream(TStream& stream, int mode) {
+Failure TPNGReader::LoadFromStream(TStream& stream, int mode) {
   std::string bytes;
-  if (!ReadImageStream(stream, bytes)) bytes.clear();
-  ReadChunks(bytes);
+  const bool read = ReadImageStream(stream, bytes);
+  if (!read) bytes.clear();
+  Failure chunks = ReadChunks(bytes);
   std::string().swap(bytes);  // the image data bytes are all that is needed from here on
   std::string result;
-  DecodeImageData(Data, mode, result);
+  Failure decoding;
+  DecodeImageData(Data, mode, result, &decoding);
   Data.swap(result);
+  if (!decoding) return {};
+  if (!read) return {FailureKind::NoFile, "the file cannot be read"};
+  return chunks ? chunks : decoding;
 }
 
-void TPNGReader::LoadFromBytes(const std::string& bytes, int mode) {
-  ReadChunks(bytes);
+Failure TPNGReader::LoadFromBytes(const std::string& bytes, int mode) {
+  Failure chunks = ReadChunks(bytes);
   std::string result;
-  DecodeImageData(Data, mode, result);
+  Failure decoding;
+  DecodeImageData(Data, mode, result, &decoding);
   Data.swap(result);
+  if (!decoding) return {};
+  return chunks ? chunks : decoding;
 }
 
-void TPNGReader::ReadChunks(const std::string& bytes) {
+Failure TPNGReader::ReadChunks(const std::string& bytes) {
   Data.clear();
-  if (bytes.size() < 8 || bytes.compare(0, 8, kSignature, 8) != 0) return;
+  if (bytes.size() < 8 || bytes.compare(0, 8, kSignature, 8) != 0)
+    return {FailureKind::UnknownFormat, "no PNG signature"};
+  Failure refused;
   size_t at = 8;
   bool first = true;
   bool have_header = false;
@@ -116,14 +126,23 @@ void TPNGReader::ReadChunks(const std::string& bytes) {
     const uint64_t length = BigLong(bytes, at);
     const std::string type = bytes.substr(at + 4, 4);
     at += 8;
-    if (first && type != "IHDR") break;
+    if (first && type != "IHDR") {
+      refused = {FailureKind::Malformed, "PNG does not start with an IHDR chunk"};
+      break;
+    }
     first = false;
     if (type == "IEND") break;
-    if (length > bytes.size() - at) break;  // the chunk's bytes are not all there
+    if (length > bytes.size() - at) {  // the chunk's bytes are not all there
+      refused = {FailureKind::Truncated, "PNG " + type + " chunk cut short by the end of the file"};
+      break;
+    }
     const size_t body = at;
     at += static_cast<size_t>(length);
     if (type == "IHDR" && !have_header) {  // only the first header counts
-      if (length < 13) break;
+      if (length < 13) {
+        refused = {FailureKind::Malformed, "PNG IHDR chunk too short (" + std::to_string(length) + " bytes)"};
+        break;
+      }
       have_header = true;
       Width = BigLong(bytes, body);
       Height = BigLong(bytes, body + 4);
@@ -144,7 +163,11 @@ void TPNGReader::ReadChunks(const std::string& bytes) {
     if (bytes.size() - at < 4) break;  // no CRC; it is not verified
     at += 4;
   }
-  if (!have_header) Width = Height = 0;
+  if (!have_header) {
+    Width = Height = 0;
+    if (!refused) refused = {FailureKind::Truncated, "PNG ends before its IHDR chunk"};
+  }
+  return refused;
 }
 
 void TPNGReader::ReadPhys(const std::string& bytes, size_t at) {
@@ -161,13 +184,23 @@ void TPNGReader::ReadPhys(const std::string& bytes, size_t at) {
   }
 }
 
-bool TPNGReader::DecodeImageData(const std::string& compressed, int mode, std::string& result) {
+bool TPNGReader::DecodeImageData(const std::string& compressed, int mode, std::string& result, Failure* why) {
   result.clear();
-  if (Width == 0 || Height == 0 || compressed.empty()) return false;
-  if (uint64_t{Width} * Height > kMaxPixels) return false;
-  if (!DepthAllowed(ColorType, BitDepth)) return false;
-  if (ColorType == 3 && PaletteCount == 0) return false;
-  if (CompressionMethod != 0 || FilterMethod != 0 || InterlaceMethod > 1) return false;
+  const std::string size = std::to_string(Width) + " x " + std::to_string(Height);
+  if (Width == 0 || Height == 0) return Refuse(why, FailureKind::Malformed, "PNG image size " + size + " has no pixels");
+  if (compressed.empty()) return Refuse(why, FailureKind::Malformed, "PNG has no image data (IDAT)");
+  if (uint64_t{Width} * Height > kMaxPixels) return Refuse(why, FailureKind::TooLarge, "PNG image too large (" + size + ")");
+  if (!DepthAllowed(ColorType, BitDepth))
+    return Refuse(why, FailureKind::Malformed,
+                  "PNG colour type " + std::to_string(ColorType) + " with bit depth " + std::to_string(BitDepth) +
+                      " is not defined");
+  if (ColorType == 3 && PaletteCount == 0) return Refuse(why, FailureKind::Malformed, "PNG palette image without a palette");
+  if (CompressionMethod != 0)
+    return Refuse(why, FailureKind::Unsupported, "unknown PNG compression method " + std::to_string(CompressionMethod));
+  if (FilterMethod != 0)
+    return Refuse(why, FailureKind::Unsupported, "unknown PNG filter method " + std::to_string(FilterMethod));
+  if (InterlaceMethod > 1)
+    return Refuse(why, FailureKind::Unsupported, "unknown PNG interlace method " + std::to_string(InterlaceMethod));
 
   const uint64_t depth = BitDepth;
   const uint64_t channels = static_cast<uint64_t>(ChannelsOf(ColorType));
@@ -187,12 +220,13 @@ bool TPNGReader::DecodeImageData(const std::string& compressed, int mode, std::s
   }
   const uint64_t kept_row = (uint64_t{Width} * kept * depth + 7) / 8;
   if (needed > static_cast<uint64_t>(kMaxDecodedSize) || kept_row * Height > static_cast<uint64_t>(kMaxDecodedSize))
-    return false;
+    return Refuse(why, FailureKind::TooLarge, "PNG image data larger than the decoding limit");
 
   bool decoded = false;
-  if (CatchInputFailure([&] { decoded = DecodeRows(compressed, mode, result); })) decoded = false;
+  Failure failure = CatchInputFailure([&] { decoded = DecodeRows(compressed, mode, result); });
   if (!decoded) result.clear();
-  return decoded;
+  if (failure) return Refuse(why, std::move(failure));
+  return decoded || Refuse(why, FailureKind::Truncated, "PNG image data end before the last row");
 }
 
 bool TPNGReader::DecodeRows(const std::string& compressed, int mode, std::string& result) {

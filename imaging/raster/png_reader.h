@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/errors.h"
 #include "engine/stream.h"
 
 namespace kestrane {
@@ -18,9 +19,11 @@ class TPNGReader {
   static constexpr int kAlphaOnly = 1;
 
   // Reads the chunks of the whole stream and decodes the image data (Mode as in
-  // DecodeImageData).
-  void LoadFromStream(TStream& stream, int mode);
-  void LoadFromBytes(const std::string& bytes, int mode);
+  // DecodeImageData). Answers why the image data could not be decoded ("PNG does not start
+  // with an IHDR chunk", "PNG image data end before the last row", ...); no failure when the
+  // reader is usable.
+  Failure LoadFromStream(TStream& stream, int mode);
+  Failure LoadFromBytes(const std::string& bytes, int mode);
 
   // Inflates the IDAT bytes, undoes the filters and the interlacing, reduces the samples and
   // deflates the rows again into `result`. Mode kAlphaOnly keeps only the alpha samples of an
@@ -28,8 +31,8 @@ class TPNGReader {
   // of grey with alpha; red, green, blue of RGB with alpha). False, with `result` empty, when
   // the header is unusable (size 0, more than 2^28 pixels, a colour type and bit depth that PNG
   // does not define, a palette image without a usable palette) or the data hold fewer bytes
-  // than the rows need.
-  bool DecodeImageData(const std::string& compressed, int mode, std::string& result);
+  // than the rows need; the reason then goes to `why` when it is given.
+  bool DecodeImageData(const std::string& compressed, int mode, std::string& result, Failure* why = nullptr);
 
   // "/DeviceRGB ", PaletteCount - 1, "<", the palette bytes in upper-case hexadecimal, ">".
   std::string GetPaletteText() const;
@@ -53,7 +56,8 @@ class TPNGReader {
   uint32_t YDpi = 96;
 
  private:
-  void ReadChunks(const std::string& bytes);
+  // Answers why the chunks give no usable header or data, when they do not.
+  Failure ReadChunks(const std::string& bytes);
   // DecodeImageData once the header is known to be usable; raises on a compressor failure.
   bool DecodeRows(const std::string& compressed, int mode, std::string& result);
   void ReadPhys(const std::string& bytes, size_t at);

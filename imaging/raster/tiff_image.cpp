@@ -43,6 +43,18 @@ bool HasData(const TTIFFPage& page) {
   return false;
 }
 
+// A page of an allowed size with strip data; else false with the reason.
+bool HasStripData(const TTIFFPage& page, Failure* why) {
+  if (Failure size = CheckTiffPageSize(page)) return Refuse(why, std::move(size));
+  return HasData(page) || Refuse(why, FailureKind::Malformed, "TIFF page has no strip data");
+}
+
+Failure StripsTooLarge() { return {FailureKind::TooLarge, "TIFF strips larger than the decoding limit"}; }
+
+Failure NoSuchPage(int page_number) {
+  return {FailureKind::Malformed, "TIFF page " + std::to_string(page_number) + " does not exist"};
+}
+
 // A number for a content stream with every digit it needs to read back as the same double,
 // in plain decimal notation (no exponent).
 std::string ExactNumberText(double value) {
@@ -134,25 +146,26 @@ bool StoreTIFFBitmap(TPDFImage& image, TTiffReader& tiff, const TTIFFPage& page)
   return true;
 }
 
-bool LoadTIFFPackBits(TPDFImage& image, const TTiffReader& tiff, const TTIFFPage& page) {
-  if (!image.Structure || !SizeAllowed(page) || !HasData(page)) return false;
+bool LoadTIFFPackBits(TPDFImage& image, const TTiffReader& tiff, const TTIFFPage& page, Failure* why) {
+  if (!image.Structure || !HasStripData(page, why)) return false;
   const int bits = page.BitsPerSample;
-  if (bits != 1 && bits != 2 && bits != 4 && bits != 8) return false;
+  if (bits != 1 && bits != 2 && bits != 4 && bits != 8) return Refuse(why, TiffSampleLayoutRefusal(page));
   const int samples = page.SamplesPerPixel;
-  if (samples > 1 && page.PlanarConfiguration == 2) return false;
+  if (samples > 1 && page.PlanarConfiguration == 2) return Refuse(why, TiffSampleLayoutRefusal(page));
   int components = 0;
   if (samples == 1 && (page.Photometric <= 1 || (page.Photometric == 3 && !page.ColorMap.empty()))) components = 1;
   if (samples == 3 && page.Photometric == 2) components = 3;
   if (samples == 4 && page.Photometric == 5) components = 4;
-  if (components == 0) return false;
+  if (components == 0) return Refuse(why, TiffSampleLayoutRefusal(page));
 
   std::string runs;
   const size_t used = StripsUsed(page);
   for (size_t i = 0; i < used; ++i) {
-    if (static_cast<int64_t>(runs.size() + page.Strips[i].Size) > kMaxDecodedSize) return false;
+    if (static_cast<int64_t>(runs.size() + page.Strips[i].Size) > kMaxDecodedSize)
+      return Refuse(why, StripsTooLarge());
     AppendPackBits(tiff.StripBytes(page.Strips[i]), runs);
   }
-  if (runs.empty()) return false;
+  if (runs.empty()) return Refuse(why, FailureKind::Malformed, "TIFF PackBits strips hold no runs");
 
   TPDFStructure& store = *image.Structure;
   image.ImageType = TPDFImage::kTiffPage;
@@ -175,17 +188,23 @@ bool LoadTIFFPackBits(TPDFImage& image, const TTiffReader& tiff, const TTIFFPage
   return true;
 }
 
-bool LoadTIFFFax(TPDFImage& image, const TTiffReader& tiff, int page_number) {
+bool LoadTIFFFax(TPDFImage& image, const TTiffReader& tiff, int page_number, Failure* why) {
   TTIFFPage page;
-  if (!image.Structure || !tiff.GetPage(page_number, page) || !SizeAllowed(page)) return false;
+  if (!image.Structure) return false;
+  if (!tiff.GetPage(page_number, page)) return Refuse(why, NoSuchPage(page_number));
+  if (Failure size = CheckTiffPageSize(page)) return Refuse(why, std::move(size));
   const size_t used = StripsUsed(page);
-  if (used == 0 || static_cast<int64_t>(used) > kMaxFaxStrips) return false;
+  if (used == 0) return Refuse(why, FailureKind::Malformed, "TIFF page has no strip data");
+  if (static_cast<int64_t>(used) > kMaxFaxStrips)
+    return Refuse(why, FailureKind::TooLarge, "TIFF page has more than " + std::to_string(kMaxFaxStrips) + " strips");
   uint64_t total = 0;
   for (size_t i = 0; i < used; ++i) {
-    if (page.Strips[i].Size == 0) return false;  // a strip without data cannot be decoded
+    // A strip without data cannot be decoded.
+    if (page.Strips[i].Size == 0)
+      return Refuse(why, FailureKind::Malformed, "TIFF strip " + std::to_string(i + 1) + " holds no data");
     total += page.Strips[i].Size;
   }
-  if (static_cast<int64_t>(total) > kMaxDecodedSize) return false;
+  if (static_cast<int64_t>(total) > kMaxDecodedSize) return Refuse(why, StripsTooLarge());
 
   TPDFStructure& store = *image.Structure;
   image.ImageType = TPDFImage::kTiffPage;
@@ -246,33 +265,35 @@ bool LoadTIFFFax(TPDFImage& image, const TTiffReader& tiff, int page_number) {
   return true;
 }
 
-bool LoadTIFFPage(TPDFImage& image, TTiffReader& tiff, int page_number) {
+bool LoadTIFFPage(TPDFImage& image, TTiffReader& tiff, int page_number, Failure* why) {
   TTIFFPage page;
-  if (!tiff.GetPage(page_number, page)) return false;
+  if (!tiff.GetPage(page_number, page)) return Refuse(why, NoSuchPage(page_number));
   switch (page.Compression) {
     case kTiffGroup4:
     case kTiffGroup3:
     case kTiffGroup3TwoD:
-      return LoadTIFFFax(image, tiff, page_number);
+      return LoadTIFFFax(image, tiff, page_number, why);
     case kTiffPackBits:
-      return LoadTIFFPackBits(image, tiff, page);
+      return LoadTIFFPackBits(image, tiff, page, why);
     case kTiffUncompressed:
-      return HasData(page) && tiff.DecodeUncompressedPage(page_number) && StoreTIFFBitmap(image, tiff, page);
+      return HasStripData(page, why) && tiff.DecodeUncompressedPage(page_number, why) &&
+             StoreTIFFBitmap(image, tiff, page);
     case kTiffLzw:
-      return HasData(page) && tiff.DecodeLZWPage(page_number) && StoreTIFFBitmap(image, tiff, page);
-    default:
-      return false;  // compression not supported: no image
+      return HasStripData(page, why) && tiff.DecodeLZWPage(page_number, why) && StoreTIFFBitmap(image, tiff, page);
+    default:  // compression not supported: no image
+      return Refuse(why, FailureKind::Unsupported,
+                    "unsupported TIFF compression " + std::to_string(page.compression_code));
   }
 }
 
-bool ReadTiffImage(TPDFImage& image, TStream& stream, int index) {
+bool ReadTiffImage(TPDFImage& image, TStream& stream, int index, Failure* why) {
   if (index == -1) return false;  // the whole file through GDI+ is not drawn here
   TTiffReader tiff;
   if (!tiff.LoadFromStream(stream)) return false;
-  return ReadTiffImagePage(image, tiff, index);
+  return ReadTiffImagePage(image, tiff, index, why);
 }
 
-bool ReadTiffImagePage(TPDFImage& image, TTiffReader& tiff, int index) {
+bool ReadTiffImagePage(TPDFImage& image, TTiffReader& tiff, int index, Failure* why) {
   if (index == -1) return false;
   const int count = tiff.PageCount;
   const int page_number = std::clamp(index, 1, std::max(count, 1));
@@ -281,8 +302,9 @@ bool ReadTiffImagePage(TPDFImage& image, TTiffReader& tiff, int index) {
   image.HorizontalResolution = static_cast<uint32_t>(std::max(page.XResolution, 0));
   image.VerticalResolution = static_cast<uint32_t>(std::max(page.YResolution, 0));
   image.ResolutionUnits = 2;
-  if (count == 0) return false;
-  return LoadTIFFPage(image, tiff, page_number);
+  if (count == 0)
+    return Refuse(why, FailureKind::Malformed, tiff.Valid ? "TIFF file has no image directory" : "TIFF header broken");
+  return LoadTIFFPage(image, tiff, page_number, why);
 }
 
 }  // namespace kestrane

@@ -46,20 +46,24 @@ char PaddingByte(const TTIFFPage& page) {
 
 }  // namespace
 
-bool TTiffReader::DecodeUncompressedPage(int page_number) { return DecodePage(page_number, false); }
+bool TTiffReader::DecodeUncompressedPage(int page_number, Failure* why) { return DecodePage(page_number, false, why); }
 
-bool TTiffReader::DecodeLZWPage(int page_number) { return DecodePage(page_number, true); }
+bool TTiffReader::DecodeLZWPage(int page_number, Failure* why) { return DecodePage(page_number, true, why); }
 
-bool TTiffReader::DecodePage(int page_number, bool lzw) {
+bool TTiffReader::DecodePage(int page_number, bool lzw, Failure* why) {
   Bitmap = TTiffBitmap();
-  if (page_number < 1 || size_t(page_number) > Pages.size()) return false;
+  if (page_number < 1 || size_t(page_number) > Pages.size())
+    return Refuse(why, FailureKind::Malformed, "TIFF page " + std::to_string(page_number) + " does not exist");
   const TTIFFPage& page = Pages[size_t(page_number) - 1];
   const int64_t width = page.Width, height = page.Height;
-  if (width <= 0 || height <= 0 || width * height > kMaxPixels) return false;
+  if (Failure size = CheckTiffPageSize(page)) return Refuse(why, std::move(size));
   const int components = OutputComponents(page);
-  if (components == 0) return false;
+  if (components == 0) return Refuse(why, TiffSampleLayoutRefusal(page));
   const bool difference = lzw && page.Predictor == 2;
-  if (lzw && page.Predictor != 1 && !(difference && page.BitsPerSample == 8)) return false;
+  if (lzw && page.Predictor != 1 && !(difference && page.BitsPerSample == 8))
+    return Refuse(why, FailureKind::Unsupported,
+                  "unsupported TIFF predictor " + std::to_string(page.Predictor) + " with " +
+                      std::to_string(page.BitsPerSample) + "-bit samples");
 
   const int samples = page.SamplesPerPixel;
   const uint64_t file_row = page.BitsPerSample == 1 ? uint64_t(width + 7) / 8 : uint64_t(width) * uint64_t(samples);

@@ -129,6 +129,7 @@ bool TTiffReader::ReadDirectory(uint64_t directory, TTIFFPage& page) const {
   const uint32_t entries = Word(directory);
   if (entries == 0) return false;
   page.Compression = kTiffUncompressed;  // the format's default when the tag is absent
+  page.compression_code = 1;
   for (uint32_t i = 0; i < entries; ++i) {
     const uint64_t entry = directory + 2 + uint64_t{12} * i;
     if (!Has(entry, 12)) break;  // the rest of the directory lies outside the data
@@ -148,7 +149,10 @@ bool TTiffReader::ReadDirectory(uint64_t directory, TTIFFPage& page) const {
         }
         break;
       }
-      case 259: page.Compression = CompressionKind(value); break;
+      case 259:
+        page.compression_code = value;
+        page.Compression = CompressionKind(value);
+        break;
       case 262:
         page.BlackIsZero = value == 1;
         page.Photometric = static_cast<uint8_t>(value & 0xFF);
@@ -207,6 +211,24 @@ bool TTiffReader::ReadDirectory(uint64_t directory, TTIFFPage& page) const {
     }
   }
   return true;
+}
+
+Failure CheckTiffPageSize(const TTIFFPage& page) {
+  const std::string size = std::to_string(page.Width) + " x " + std::to_string(page.Height);
+  if (page.Width <= 0 || page.Height <= 0) return {FailureKind::Malformed, "TIFF page size " + size + " is not positive"};
+  if (int64_t{page.Width} * page.Height > TTiffReader::kMaxPixels)
+    return {FailureKind::TooLarge, "TIFF page too large (" + size + ")"};
+  return {};
+}
+
+Failure TiffSampleLayoutRefusal(const TTIFFPage& page) {
+  if (page.SamplesPerPixel > 1 && page.PlanarConfiguration == 2)
+    return {FailureKind::Unsupported, "TIFF samples in separate planes are not supported"};
+  if (page.SamplesPerPixel == 1 && page.Photometric == 3 && page.ColorMap.empty())
+    return {FailureKind::Malformed, "TIFF palette page without a colour map"};
+  return {FailureKind::Unsupported, "unsupported TIFF sample layout: " + std::to_string(page.SamplesPerPixel) +
+                                        " samples of " + std::to_string(page.BitsPerSample) + " bits, photometric " +
+                                        std::to_string(page.Photometric)};
 }
 
 bool TTiffReader::GetPage(int page_number, TTIFFPage& page) const {

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/errors.h"
 #include "engine/stream.h"
 
 namespace kestrane {
@@ -38,6 +39,7 @@ struct TTIFFPage {
   int32_t Width = 0;
   int32_t Height = 0;
   uint8_t Compression = kTiffUnsupported;
+  uint32_t compression_code = 0;  // the Compression tag's value (1 when the tag is absent)
   uint8_t Photometric = 0;  // low 8 bits of PhotometricInterpretation
   int32_t XResolution = 0;  // dots per inch, 0 when unknown
   int32_t YResolution = 0;
@@ -67,6 +69,13 @@ struct TTiffBitmap {
   }
 };
 
+// Why a page's size is refused: not positive, or more than TTiffReader::kMaxPixels pixels; no
+// failure when the size is allowed.
+Failure CheckTiffPageSize(const TTIFFPage& page);
+// Why the samples of a page are not read: samples in separate planes, a palette page without a
+// colour map, or else "unsupported TIFF sample layout" with the samples, bits and photometric.
+Failure TiffSampleLayoutRefusal(const TTIFFPage& page);
+
 class TTiffReader {
  public:
   // Directories beyond this many are not read (the page count is 16 bits).
@@ -89,11 +98,12 @@ class TTiffReader {
   // The bytes of one strip of a page of this reader.
   std::string_view StripBytes(const TTIFFStrip& strip) const;
 
-  // Decode an uncompressed or LZW page into Bitmap; false (Bitmap without components) when the
-  // page's sample layout is not one of 1-bit grey, 8-bit grey or palette, 8-bit RGB (a fourth
-  // sample is dropped) or 8-bit CMYK, or its size is not positive or above kMaxPixels.
-  bool DecodeUncompressedPage(int page_number);
-  bool DecodeLZWPage(int page_number);
+  // Decode an uncompressed or LZW page into Bitmap; false (Bitmap without components, and the
+  // reason in `why` when given) when the page's sample layout is not one of 1-bit grey, 8-bit
+  // grey or palette, 8-bit RGB (a fourth sample is dropped) or 8-bit CMYK, or its size is not
+  // positive or above kMaxPixels.
+  bool DecodeUncompressedPage(int page_number, Failure* why = nullptr);
+  bool DecodeLZWPage(int page_number, Failure* why = nullptr);
 
   bool Valid = false;
   uint16_t PageCount = 0;
@@ -113,7 +123,7 @@ class TTiffReader {
   // Elements of an array entry: from the value field when they fit in four bytes, else from
   // the offset it holds. Empty when the array does not lie in the data.
   std::vector<uint32_t> ReadArray(uint64_t entry, uint32_t type, uint32_t count) const;
-  bool DecodePage(int page_number, bool lzw);
+  bool DecodePage(int page_number, bool lzw, Failure* why);
 
   std::string data_;
   bool big_endian_ = false;
