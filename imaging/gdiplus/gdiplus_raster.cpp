@@ -1,6 +1,7 @@
 #include "imaging/gdiplus/gdiplus_raster.h"
 
 #include <algorithm>
+#include <memory>
 #include <string>
 
 #include "codecs/flate.h"
@@ -36,6 +37,22 @@ void CompressBandRows(const TBitmap& band, int32_t rows, TDeflater& deflater) {
   }
 }
 
+// Draws the picture band by band into the compressor; false when GDI+ fails a band.
+bool CompressDrawnPicture(TGdiplusRenderer& renderer, TBitmap& band, int32_t width, int32_t height,
+                          TDeflater& deflater) {
+  for (int32_t top = 0; top < height; top += band.Height) {
+    band.Bits.assign(band.Bits.size(), '\xFF');
+    if (!renderer.DrawLoadedImage(0, -static_cast<double>(top), width, height)) return false;
+    CompressBandRows(band, std::min(band.Height, height - top), deflater);
+  }
+  return true;
+}
+
+void CompressWhitePicture(int32_t width, int32_t height, TDeflater& deflater) {
+  const std::string row(static_cast<size_t>(width) * 3, '\xFF');
+  for (int32_t y = 0; y < height; ++y) deflater.Add(row);
+}
+
 }  // namespace
 
 bool LoadTIFFThroughGDIPlus(TPDFImage& image, TStream& stream, const TGDIPlusSettings& settings) {
@@ -61,17 +78,18 @@ bool LoadTIFFThroughGDIPlus(TPDFImage& image, TStream& stream, const TGDIPlusSet
   all_on.HighQuality = all_on.Option2 = all_on.Option3 = true;
   std::string samples;
   const Failure failure = CatchInputFailure([&] {
-    TDeflater deflater;
     TGdiplusRenderer renderer;
     renderer.BeginPaint(band, all_on);
     stream.Seek(0, SeekOrigin::Begin);
-    renderer.LoadImageStream(stream);  // a picture that cannot be decoded stays white
-    for (int32_t top = 0; top < height; top += band.Height) {
-      band.Bits.assign(band.Bits.size(), '\xFF');
-      renderer.DrawLoadedImage(0, -static_cast<double>(top), width, height);
-      CompressBandRows(band, std::min(band.Height, height - top), deflater);
+    // GDI+ decodes the picture as the bands need it. A picture that cannot be decoded, at
+    // loading or in any band, stays white.
+    renderer.LoadImageStream(stream);
+    auto deflater = std::make_unique<TDeflater>();
+    if (!CompressDrawnPicture(renderer, band, width, height, *deflater)) {
+      deflater = std::make_unique<TDeflater>();
+      CompressWhitePicture(width, height, *deflater);
     }
-    samples = deflater.Finish();
+    samples = deflater->Finish();
   });
   if (failure) return false;
   TSampleLayout layout;

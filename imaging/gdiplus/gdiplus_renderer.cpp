@@ -146,9 +146,11 @@ void TGdiplusRenderer::DrawImageStream(TStream& stream, double left, double top,
 }
 
 void TGdiplusRenderer::DisposeLoadedImage() {
-  if (!loaded_) return;
-  if (auto dispose = Entry<GdipDisposeImageFn>(kGdipDisposeImage)) dispose(loaded_);
+  if (loaded_) {
+    if (auto dispose = Entry<GdipDisposeImageFn>(kGdipDisposeImage)) dispose(loaded_);
+  }
   loaded_ = nullptr;
+  loaded_source_.reset();
 }
 
 bool TGdiplusRenderer::LoadImageStream(TStream& stream) {
@@ -156,19 +158,20 @@ bool TGdiplusRenderer::LoadImageStream(TStream& stream) {
   if (mode_ != kGDIPlus || !graphics_) return false;
   auto load = Entry<GdipLoadImageFromStreamFn>(kGdipLoadImageFromStream);
   if (!load || !Entry<GdipDisposeImageFn>(kGdipDisposeImage)) return false;
-  TImageBytesStreamAdapter adapter(stream);
+  auto source = std::make_unique<TImageBytesStreamAdapter>(stream);
   GpImage* image = nullptr;
-  if (load(adapter.Interface(), &image) != GpOk || !image) return false;
+  if (load(source->Interface(), &image) != GpOk || !image) return false;
   loaded_ = image;
+  loaded_source_ = std::move(source);
   return true;
 }
 
-void TGdiplusRenderer::DrawLoadedImage(double left, double top, double width, double height) {
-  if (mode_ != kGDIPlus || !graphics_ || !loaded_) return;
+bool TGdiplusRenderer::DrawLoadedImage(double left, double top, double width, double height) {
+  if (mode_ != kGDIPlus || !graphics_ || !loaded_) return true;
   auto draw = Entry<GdipDrawImageRectFn>(kGdipDrawImageRect);
-  if (!draw) return;
-  draw(graphics_, loaded_, static_cast<REAL>(left), static_cast<REAL>(top), static_cast<REAL>(width),
-       static_cast<REAL>(height));
+  if (!draw) return true;
+  return draw(graphics_, loaded_, static_cast<REAL>(left), static_cast<REAL>(top), static_cast<REAL>(width),
+              static_cast<REAL>(height)) == GpOk;
 }
 
 uint32_t TGdiplusRenderer::ToARGB(uint32_t colour, double alpha) {

@@ -74,12 +74,14 @@ class TGdiplusRenderer {
   // In GDI+ mode: decodes the image in the stream and draws it into the rectangle (pixels).
   // In any other mode, or when the image cannot be decoded, nothing is drawn.
   void DrawImageStream(TStream& stream, double left, double top, double width, double height);
-  // In GDI+ mode: decodes the image in the stream once, for any number of DrawLoadedImage
-  // calls (a picture drawn band by band); false when it cannot be decoded or in another mode.
-  // The image is given back by the next load and when painting ends.
+  // In GDI+ mode: opens the image in the stream once, for any number of DrawLoadedImage calls
+  // (a picture drawn band by band); false when it cannot be read or in another mode. GDI+
+  // decodes the rows each drawing needs from the stream, which must outlive the image. The
+  // image is given back by the next load and when painting ends.
   bool LoadImageStream(TStream& stream);
   // In GDI+ mode: draws the loaded image into the rectangle (pixels); nothing without one.
-  void DrawLoadedImage(double left, double top, double width, double height);
+  // False when GDI+ failed the drawing, as for rows it could not decode (it may be partial).
+  bool DrawLoadedImage(double left, double top, double width, double height);
 
   // The stroke or fill colour (GDI 0x00BBGGRR) as a GDI+ ARGB value with the alpha in the top byte.
   uint32_t StrokeARGB() const { return ToARGB(StrokeColor, StrokeAlpha); }
@@ -149,7 +151,8 @@ class TGdiplusRenderer {
   uint8_t mode_ = kNotPainting;
   KestraneDeviceContext dc_{};
   GpGraphics* graphics_ = nullptr;
-  GpImage* loaded_ = nullptr;  // by LoadImageStream
+  GpImage* loaded_ = nullptr;  // by LoadImageStream, reading from loaded_source_
+  std::unique_ptr<TImageBytesStreamAdapter> loaded_source_;
   ULONG_PTR token_ = 0;
   GpPath* path_ = nullptr;
   double current_x_ = 0, current_y_ = 0;

@@ -41,7 +41,9 @@ typedef struct KestraneDeviceContext {
 typedef KestraneDeviceContext* HDC;
 
 /* The source of an image: an object whose first member points at three functions that give
- * its size in bytes and lend (lock) and take back (unlock) a copy of a range of its bytes. */
+ * its size in bytes and lend (lock) and take back (unlock) a copy of a range of its bytes. An
+ * image reads from its source while it is drawn, so the source must stay valid until the
+ * image is disposed. */
 typedef struct IImageBytes IImageBytes;
 typedef struct IImageBytesVtbl {
   GpStatus (*CountBytes)(IImageBytes* self, uint32_t* count);

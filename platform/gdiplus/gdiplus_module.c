@@ -1,29 +1,14 @@
-/* The library's GDI+ module: loads the first page of a TIFF image from an image-bytes source
- * with libtiff and draws it, scaled or into a parallelogram, into a 24-bit device context.
- * Paths, pens, brushes and clipping are in gdiplus_paths.c. Every other flat function the
- * library binds exists and answers GpNotImplemented.
- *
- * Input is hostile: the source is read through bounded procedures, libtiff's single
- * allocations are capped, and an image above 2^28 pixels is refused. */
+/* The library's GDI+ module: draws the first page of a TIFF image (gdiplus_image.c decodes
+ * it on demand from an image-bytes source), scaled or into a parallelogram, into a 24-bit
+ * device context. Paths, pens, brushes and clipping are in gdiplus_paths.c. Every other flat
+ * function the library binds exists and answers GpNotImplemented. */
 #include <math.h>
-#include <stdarg.h>
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
-#include <tiffio.h>
 
+#include "gdiplus_image.h"
 #include "gdiplus_internal.h"
-
-enum { kMaxPixels = 1 << 28 };
-
-/* Premultiplied RGBA pixels from the top row down, as libtiff's RGBA reader gives them. */
-struct GpImage {
-  uint32_t width;
-  uint32_t height;
-  uint32_t* pixels;
-  float x_resolution;
-  float y_resolution;
-};
 
 /* ---- start-up ---- */
 
@@ -83,111 +68,18 @@ KESTRANE_EXPORT GpStatus GdipSetPageUnit(GpGraphics* graphics, int32_t unit) {
   return GpOk;
 }
 
-/* ---- loading ---- */
-
-typedef struct MemorySource {
-  const uint8_t* data;
-  uint64_t size;
-  uint64_t position;
-} MemorySource;
-
-static tmsize_t SourceRead(thandle_t handle, void* buffer, tmsize_t count) {
-  MemorySource* s = (MemorySource*)handle;
-  if (count <= 0 || s->position >= s->size) return 0;
-  uint64_t n = s->size - s->position;
-  if ((uint64_t)count < n) n = (uint64_t)count;
-  memcpy(buffer, s->data + s->position, (size_t)n);
-  s->position += n;
-  return (tmsize_t)n;
-}
-
-static tmsize_t SourceWrite(thandle_t handle, void* buffer, tmsize_t count) {
-  (void)handle, (void)buffer, (void)count;
-  return -1;
-}
-
-static toff_t SourceSeek(thandle_t handle, toff_t offset, int whence) {
-  MemorySource* s = (MemorySource*)handle;
-  uint64_t base = whence == SEEK_CUR ? s->position : whence == SEEK_END ? s->size : 0;
-  if (offset > UINT64_MAX - base) return (toff_t)-1;
-  s->position = base + offset;
-  return s->position;
-}
-
-static int SourceClose(thandle_t handle) {
-  (void)handle;
-  return 0;
-}
-
-static toff_t SourceSize(thandle_t handle) { return ((MemorySource*)handle)->size; }
-
-static int NoMap(thandle_t handle, void** base, toff_t* size) {
-  (void)handle, (void)base, (void)size;
-  return 0;
-}
-
-static void NoUnmap(thandle_t handle, void* base, toff_t size) { (void)handle, (void)base, (void)size; }
-
-static int Silent(TIFF* tiff, void* user, const char* module, const char* format, va_list args) {
-  (void)tiff, (void)user, (void)module, (void)format, (void)args;
-  return 1;
-}
-
-/* Decodes the first directory of the TIFF in the bytes; NULL when it cannot. */
-static GpImage* DecodeTiff(const uint8_t* data, uint64_t size) {
-  MemorySource source = {data, size, 0};
-  TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
-  if (!options) return NULL;
-  TIFFOpenOptionsSetMaxSingleMemAlloc(options, (tmsize_t)1 << 30);
-  TIFFOpenOptionsSetErrorHandlerExtR(options, Silent, NULL);
-  TIFFOpenOptionsSetWarningHandlerExtR(options, Silent, NULL);
-  TIFF* tiff = TIFFClientOpenExt("image", "rm", (thandle_t)&source, SourceRead, SourceWrite, SourceSeek,
-                                 SourceClose, SourceSize, NoMap, NoUnmap, options);
-  TIFFOpenOptionsFree(options);
-  if (!tiff) return NULL;
-
-  GpImage* image = NULL;
-  uint32_t width = 0, height = 0;
-  char message[1024];
-  if (TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width) && TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height) &&
-      width > 0 && height > 0 && (uint64_t)width * height <= kMaxPixels && TIFFRGBAImageOK(tiff, message)) {
-    image = (GpImage*)calloc(1, sizeof(GpImage));
-    if (image) {
-      image->width = width;
-      image->height = height;
-      image->pixels = (uint32_t*)malloc((size_t)width * height * sizeof(uint32_t));
-      float x = 0, y = 0;
-      if (TIFFGetField(tiff, TIFFTAG_XRESOLUTION, &x) && isfinite(x) && x > 0) image->x_resolution = x;
-      if (TIFFGetField(tiff, TIFFTAG_YRESOLUTION, &y) && isfinite(y) && y > 0) image->y_resolution = y;
-      if (!image->pixels ||
-          !TIFFReadRGBAImageOriented(tiff, width, height, image->pixels, ORIENTATION_TOPLEFT, 1)) {
-        free(image->pixels);
-        free(image);
-        image = NULL;
-      }
-    }
-  }
-  TIFFClose(tiff);
-  return image;
-}
+/* ---- images ---- */
 
 KESTRANE_EXPORT GpStatus GdipLoadImageFromStream(IStream* stream, GpImage** image) {
   if (!image) return GpInvalidParameter;
   *image = NULL;
   if (!stream || !stream->lpVtbl) return GpInvalidParameter;
-  uint32_t count = 0;
-  if (stream->lpVtbl->CountBytes(stream, &count) != GpOk || count < 8) return GpUnknownImageFormat;
-  const void* bytes = NULL;
-  if (stream->lpVtbl->LockBytes(stream, count, 0, &bytes) != GpOk || !bytes) return GpGenericError;
-  *image = DecodeTiff((const uint8_t*)bytes, count);
-  stream->lpVtbl->UnlockBytes(stream, bytes, count, 0);
-  return *image ? GpOk : GpUnknownImageFormat;
+  return ImageOpen(stream, image);
 }
 
 KESTRANE_EXPORT GpStatus GdipDisposeImage(GpImage* image) {
   if (!image) return GpInvalidParameter;
-  free(image->pixels);
-  free(image);
+  ImageClose(image);
   return GpOk;
 }
 
@@ -212,32 +104,54 @@ KESTRANE_EXPORT GpStatus GdipGetImageVerticalResolution(GpImage* image, REAL* re
 
 /* ---- drawing ---- */
 
-/* One premultiplied channel (shift 0 red, 8 green, 16 blue, 24 alpha) of a source pixel. */
-static inline double Channel(const GpImage* image, int64_t x, int64_t y, int shift) {
-  return (double)((image->pixels[(size_t)y * image->width + (size_t)x] >> shift) & 0xFF);
-}
-
 static inline int64_t Clamp(int64_t v, int64_t low, int64_t high) { return v < low ? low : v > high ? high : v; }
 
-/* The premultiplied colour (red, green, blue, alpha) of the image at (u, v) in its pixels:
- * the nearest pixel, or bilinear between the four around it. */
-static void Sample(const GpImage* image, double u, double v, int nearest, double rgba[4]) {
-  const int64_t max_x = image->width - 1, max_y = image->height - 1;
+/* Where a sample at `position` (in pixels) falls along one axis of the image: between the
+ * pixels `first` and `second`, `weight` being the share of the second (0 for the nearest
+ * pixel). */
+typedef struct Tap {
+  int64_t first, second;
+  double weight;
+} Tap;
+
+static Tap TapAt(double position, int64_t max, int nearest) {
   if (nearest) {
-    const int64_t px = Clamp((int64_t)floor(u), 0, max_x), py = Clamp((int64_t)floor(v), 0, max_y);
-    for (int c = 0; c < 4; ++c) rgba[c] = Channel(image, px, py, 8 * c);
+    const int64_t p = Clamp((int64_t)floor(position), 0, max);
+    return (Tap){p, p, 0};
+  }
+  const double f = position - 0.5, f0 = floor(f);
+  return (Tap){Clamp((int64_t)f0, 0, max), Clamp((int64_t)f0 + 1, 0, max), f - f0};
+}
+
+/* One premultiplied channel (shift 0 red, 8 green, 16 blue, 24 alpha) of a source pixel. */
+static inline double Channel(uint32_t pixel, int shift) { return (double)((pixel >> shift) & 0xFF); }
+
+/* The premultiplied colour (red, green, blue, alpha) of the image between two of its rows:
+ * one pixel when both weights are 0, else bilinear between the four around the place. */
+static void Sample(const uint32_t* upper, const uint32_t* lower, Tap x, double ty, double rgba[4]) {
+  if (x.weight == 0 && ty == 0) {
+    const uint32_t pixel = upper[x.first];
+    for (int c = 0; c < 4; ++c) rgba[c] = Channel(pixel, 8 * c);
     return;
   }
-  const double fx = u - 0.5, fy = v - 0.5;
-  const double x0f = floor(fx), y0f = floor(fy);
-  const double tx = fx - x0f, ty = fy - y0f;
-  const int64_t x0 = Clamp((int64_t)x0f, 0, max_x), x1 = Clamp((int64_t)x0f + 1, 0, max_x);
-  const int64_t y0 = Clamp((int64_t)y0f, 0, max_y), y1 = Clamp((int64_t)y0f + 1, 0, max_y);
+  const double tx = x.weight;
   for (int c = 0; c < 4; ++c) {
-    const double top_value = Channel(image, x0, y0, 8 * c) * (1 - tx) + Channel(image, x1, y0, 8 * c) * tx;
-    const double bottom_value = Channel(image, x0, y1, 8 * c) * (1 - tx) + Channel(image, x1, y1, 8 * c) * tx;
+    const double top_value = Channel(upper[x.first], 8 * c) * (1 - tx) + Channel(upper[x.second], 8 * c) * tx;
+    const double bottom_value = Channel(lower[x.first], 8 * c) * (1 - tx) + Channel(lower[x.second], 8 * c) * tx;
     rgba[c] = top_value * (1 - ty) + bottom_value * ty;
   }
+}
+
+/* The two rows a sample between rows needs (the same row twice when the lower one has no
+ * weight); 0 when they cannot be decoded. */
+static int SourceRows(GpImage* image, Tap y, const uint32_t** upper, const uint32_t** lower) {
+  *upper = ImageRow(image, (uint32_t)y.first);
+  *lower = y.weight == 0 || y.second == y.first ? *upper : ImageRow(image, (uint32_t)y.second);
+  return *upper && *lower;
+}
+
+static inline uint8_t Round255(double value) {
+  return (uint8_t)(value >= 255 ? 255 : value <= 0 ? 0 : (int)(value + 0.5));
 }
 
 /* Source over destination through the clip; the source is premultiplied. */
@@ -245,13 +159,36 @@ static void Put(const GpGraphics* graphics, int64_t col, int64_t row, const doub
   const HDC dc = graphics->dc;
   uint8_t* pixel = dc->Bits + row * dc->Stride + col * 3;
   const double clip = ClipAt(&graphics->clip, col, row);
+  if (clip == 1 && rgba[3] == 255) { /* opaque: nothing of the destination stays */
+    for (int c = 0; c < 3; ++c) pixel[2 - c] = Round255(rgba[c]);
+    return;
+  }
   const double keep = (255.0 - rgba[3] * clip) / 255.0;
-  for (int c = 0; c < 3; ++c) {
-    const double value = rgba[c] * clip + pixel[2 - c] * keep;
-    pixel[2 - c] = (uint8_t)(value >= 255 ? 255 : value <= 0 ? 0 : floor(value + 0.5));
+  for (int c = 0; c < 3; ++c) pixel[2 - c] = Round255(rgba[c] * clip + pixel[2 - c] * keep);
+}
+
+/* One row of pixels that each take one source pixel, without a clip: opaque pixels are copied,
+ * the others blended as Put blends them. */
+static void PutExactRow(const GpGraphics* graphics, int64_t row, int64_t first_col, int64_t last_col,
+                        const Tap* columns, const uint32_t* source) {
+  uint8_t* line = graphics->dc->Bits + row * graphics->dc->Stride;
+  for (int64_t col = first_col; col < last_col; ++col) {
+    const Tap tx = columns[col - first_col];
+    if (tx.first < 0) continue;
+    const uint32_t pixel = source[tx.first];
+    if (pixel >> 24 == 0xFF) {
+      uint8_t* target = line + col * 3;
+      target[0] = (uint8_t)(pixel >> 16), target[1] = (uint8_t)(pixel >> 8), target[2] = (uint8_t)pixel;
+    } else {
+      double rgba[4];
+      Sample(source, source, tx, 0, rgba);
+      Put(graphics, col, row, rgba);
+    }
   }
 }
 
+/* The image scaled into the rectangle: every pixel whose centre lies inside takes the image at
+ * its place. Rows are drawn from the top, so that the image is decoded in order. */
 KESTRANE_EXPORT GpStatus GdipDrawImageRect(GpGraphics* graphics, GpImage* image, REAL x, REAL y, REAL width,
                                            REAL height) {
   if (!graphics || !image || !graphics->dc) return GpInvalidParameter;
@@ -262,24 +199,48 @@ KESTRANE_EXPORT GpStatus GdipDrawImageRect(GpGraphics* graphics, GpImage* image,
   const double left = x, top = y, right = (double)x + width, bottom = (double)y + height;
   const int64_t first_row = (int64_t)fmax(0.0, floor(top)), last_row = (int64_t)fmin(dc->Height, ceil(bottom));
   const int64_t first_col = (int64_t)fmax(0.0, floor(left)), last_col = (int64_t)fmin(dc->Width, ceil(right));
+  if (first_row >= last_row || first_col >= last_col) return GpOk;
   const double sx = image->width / (double)width, sy = image->height / (double)height;
-  for (int64_t row = first_row; row < last_row; ++row) {
+  Tap* columns = (Tap*)malloc((size_t)(last_col - first_col) * sizeof(Tap));
+  if (!columns) return GpOutOfMemory;
+  int exact_columns = !graphics->clip.mask; /* every column takes one source pixel, no clip */
+  for (int64_t col = first_col; col < last_col; ++col) {
+    const double cx = col + 0.5;
+    const Tap tx = cx < left || cx >= right ? (Tap){-1, -1, 0} /* outside */
+                                            : TapAt((cx - left) * sx, image->width - 1, nearest);
+    columns[col - first_col] = tx;
+    if (tx.weight != 0) exact_columns = 0;
+  }
+  GpStatus status = GpOk;
+  for (int64_t row = first_row; row < last_row && status == GpOk; ++row) {
     const double cy = row + 0.5;
     if (cy < top || cy >= bottom) continue;
-    const double v = (cy - top) * sy;
+    const Tap ty = TapAt((cy - top) * sy, image->height - 1, nearest);
+    const uint32_t *upper, *lower;
+    if (!SourceRows(image, ty, &upper, &lower)) {
+      status = GpGenericError;
+      break;
+    }
+    if (exact_columns && ty.weight == 0) {
+      PutExactRow(graphics, row, first_col, last_col, columns, upper);
+      continue;
+    }
     for (int64_t col = first_col; col < last_col; ++col) {
-      const double cx = col + 0.5;
-      if (cx < left || cx >= right) continue;
+      const Tap tx = columns[col - first_col];
+      if (tx.first < 0) continue;
       double rgba[4];
-      Sample(image, (cx - left) * sx, v, nearest, rgba);
+      Sample(upper, lower, tx, ty.weight, rgba);
       Put(graphics, col, row, rgba);
     }
   }
-  return GpOk;
+  free(columns);
+  return status;
 }
 
 /* The image into the parallelogram whose upper-left, upper-right and lower-left corners are
- * the three points: every pixel whose centre lies inside takes the image at its place. */
+ * the three points: every pixel whose centre lies inside takes the image at its place. A
+ * turned or slanted parallelogram visits the image's rows in any order, so the image is then
+ * decoded whole. */
 KESTRANE_EXPORT GpStatus GdipDrawImagePoints(GpGraphics* graphics, GpImage* image, const GpPointF* points,
                                              int32_t count) {
   if (!graphics || !image || !graphics->dc || !points || count != 3) return GpInvalidParameter;
@@ -300,13 +261,18 @@ KESTRANE_EXPORT GpStatus GdipDrawImagePoints(GpGraphics* graphics, GpImage* imag
   const int64_t first_row = (int64_t)fmax(0.0, floor(min_y)), last_row = (int64_t)fmin(dc->Height, ceil(max_y));
   const int64_t first_col = (int64_t)fmax(0.0, floor(min_x)), last_col = (int64_t)fmin(dc->Width, ceil(max_x));
   const int nearest = graphics->interpolation == InterpolationModeNearestNeighbor;
+  if (ay != 0 || bx != 0) ImageDecodeWhole(image);
   for (int64_t row = first_row; row < last_row; ++row) {
     for (int64_t col = first_col; col < last_col; ++col) {
       const double px = col + 0.5 - ox, py = row + 0.5 - oy;
       const double s = (px * by - py * bx) / det, t = (ax * py - ay * px) / det;  /* 0..1 inside */
       if (s < 0 || s >= 1 || t < 0 || t >= 1) continue;
+      const Tap tx = TapAt(s * image->width, image->width - 1, nearest);
+      const Tap ty = TapAt(t * image->height, image->height - 1, nearest);
+      const uint32_t *upper, *lower;
+      if (!SourceRows(image, ty, &upper, &lower)) return GpGenericError;
       double rgba[4];
-      Sample(image, s * image->width, t * image->height, nearest, rgba);
+      Sample(upper, lower, tx, ty.weight, rgba);
       Put(graphics, col, row, rgba);
     }
   }
