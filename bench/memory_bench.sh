@@ -3,6 +3,8 @@
 # (width x height x 3 bytes), at SIZE x SIZE pixels (default 8000). The pictures are made here:
 # bench/make_picture.py writes the pixels (a pattern of 216 colours) as PPM, or as an 8-bit
 # run-length BMP, and netpbm encodes them (pnmtopng, pamtotiff -lzw, ppmtogif, pnmtojpeg).
+# TIFF-page-1 draws the LZW file (16-row strips) through the GDI+ module, which decodes a strip
+# at a time as the 64-row bands are drawn and compressed.
 # Every conversion runs in a process of its own through the library loaded with dlopen (tool
 # convert_measure, which reads its peak with getrusage).
 #   bench/memory_bench.sh [BUILD_DIR] [SIZE] [COMPRESS]

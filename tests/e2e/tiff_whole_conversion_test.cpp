@@ -1,6 +1,7 @@
 // TIFF page -1 through the exports (dlopen of the built library): the whole file drawn by the
 // GDI+ module beside the library into a picture of page 1's size, rendered with pdftocairo at
-// 72 dpi against ImageMagick's decode of page 1; and a copy of the library in a folder without
+// 72 dpi against ImageMagick's decode of page 1 (strips, tiles, planes, bottom-up pictures,
+// and a strip that cannot be decoded); and a copy of the library in a folder without
 // the module, which gives a white page of the same size.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <string>
 
 #include "support/library_exports.h"
+#include "support/outside_tools.h"
 #include "support/test_support.h"
 #include "support/tool_paths.h"
 
@@ -76,6 +78,80 @@ TEST_F(TiffWholeConversionTest, DrawsPageOneThroughTheModule) {
     EXPECT_TRUE(rendered == expected) << "the picture differs from ImageMagick's page 1";
   }
   dlclose(library);
+}
+
+// A flipped copy of raw RGB pixels: upside down, mirrored, or both.
+std::string Flipped(const std::string& rgb, int width, int height, bool vertically, bool horizontally) {
+  std::string out(rgb.size(), '\0');
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const int from_y = vertically ? height - 1 - y : y, from_x = horizontally ? width - 1 - x : x;
+      out.replace((size_t(y) * width + x) * 3, 3, rgb, (size_t(from_y) * width + from_x) * 3, 3);
+    }
+  return out;
+}
+
+// The module decodes the picture as the 64-row bands need it, a strip or a row of tiles at a
+// time: pictures taller than two bands, in strips and tiles that do not line up with the bands,
+// with separate planes, and stored bottom-up (drawn upright, as libtiff turns them), come out as
+// ImageMagick decodes page 1 (turned the same way).
+TEST_F(TiffWholeConversionTest, DecodesStripsAndTilesBandByBand) {
+  void* library = dlopen(KESTRANE_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(library, nullptr);
+  const struct {
+    const char* name;
+    std::string layout;
+    bool upside_down, mirrored;
+  } cases[] = {
+      {"strips3.tif", "-compress lzw -define tiff:rows-per-strip=3", false, false},
+      {"strips50.tif", "-compress zip -define tiff:rows-per-strip=50", false, false},
+      {"tiles.tif", "-compress zip -define tiff:tile-geometry=48x48", false, false},
+      {"tile_planes.tif", "-compress lzw -define tiff:tile-geometry=32x16 -interlace plane", false, false},
+      {"strip_planes.tif", "-compress none -define tiff:rows-per-strip=7 -interlace plane", false, false},
+      {"bottom_up.tif", "-compress lzw -define tiff:rows-per-strip=5 -orient bottom-left", true, false},
+      {"bottom_right_tiles.tif", "-compress zip -define tiff:tile-geometry=32x32 -orient bottom-right", true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string tiff = Make(c.name, "-size 150x140 -seed 5 plasma:fractal -alpha off -depth 8 " + c.layout +
+                                              " -size 40x40 xc:#00FF00");
+    const std::string pdf = dir_.File(std::string(c.name) + ".pdf");
+    ASSERT_EQ(ConvertWhole(library, tiff, pdf), 1);
+    ExpectClean(pdf);
+    int width = 0, height = 0, expected_width = 0, expected_height = 0;
+    const std::string rendered = RenderPageRgb(pdf, 1, width, height);
+    const std::string decoded = DecodeImageRgb(tiff, expected_width, expected_height);
+    ASSERT_EQ(expected_width, 150);
+    ASSERT_EQ(expected_height, 140);
+    EXPECT_EQ(width, 150);
+    EXPECT_EQ(height, 140);
+    EXPECT_TRUE(rendered == Flipped(decoded, 150, 140, c.upside_down, c.mirrored))
+        << "the picture differs from ImageMagick's page 1";
+  }
+  dlclose(library);
+}
+
+// A strip that cannot be decoded, found only when its band is drawn, turns the whole picture
+// white, as a picture that cannot be decoded at all does; the conversion still succeeds.
+TEST_F(TiffWholeConversionTest, StripThatCannotBeDecodedGivesAWhitePage) {
+  void* library = dlopen(KESTRANE_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(library, nullptr);
+  const std::string tiff = Make("broken.tif", "-size 150x140 -seed 5 plasma:fractal -alpha off -depth 8 -compress lzw "
+                                              "-define tiff:rows-per-strip=10 -size 40x40 xc:#00FF00");
+  size_t offset = 0, length = 0;
+  ASSERT_TRUE(FindTiffStrip(tiff, 9, offset, length));  // rows 90 to 99: the second band
+  std::string bytes = ReadFile(tiff);
+  bytes.replace(offset, length, length, '\xFF');
+  ASSERT_TRUE(WriteFile(tiff, bytes));
+  const std::string pdf = dir_.File("broken.pdf");
+  EXPECT_EQ(ConvertWhole(library, tiff, pdf), 1);
+  dlclose(library);
+  ExpectClean(pdf);
+  int width = 0, height = 0;
+  const std::string rendered = RenderPageRgb(pdf, 1, width, height);
+  EXPECT_EQ(width, 150);
+  EXPECT_EQ(height, 140);
+  EXPECT_TRUE(rendered == std::string(150 * 140 * 3, '\xFF')) << "the page is not white";
 }
 
 // A copy of the library in a folder of its own finds no module beside it: the page is white,

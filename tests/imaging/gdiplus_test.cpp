@@ -3,7 +3,9 @@
 // picture with and without the module.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/pdf_document.h"
@@ -157,6 +159,68 @@ TEST_F(GDIPlusTest, DrawsTiffIntoBitmap) {
   EXPECT_GT(uint8_t(rgb[5]), 0);
 }
 
+// The module decodes a strip or a row of tiles at a time; a picture stored in one strip is
+// decoded whole. Drawn band by band (as the whole-file picture is), scaled up, down and
+// shifted, in either quality, and into a turned parallelogram, pictures in strips, tiles and
+// planes, upright or stored bottom-up, equal the same picture stored in one strip drawn at once.
+TEST_F(GDIPlusTest, StripsAndTilesDrawLikeOneStrip) {
+  const std::string plasma = "-size 40x30 -seed 4 plasma:fractal -alpha off -depth 8 ";
+  const std::string one_strip = "-compress none -define tiff:rows-per-strip=30";
+  const struct {
+    const char* name;
+    std::string layout;
+  } layouts[] = {
+      {"rows1.tif", "-compress lzw -define tiff:rows-per-strip=1"},
+      {"rows4.tif", "-compress zip -define tiff:rows-per-strip=4"},
+      {"tiles.tif", "-compress zip -define tiff:tile-geometry=16x16"},
+      {"tile_planes.tif", "-compress lzw -define tiff:tile-geometry=16x16 -interlace plane"},
+  };
+  const struct {
+    double left, top, width, height;
+  } rects[] = {{0, 0, 40, 30}, {-3.5, 2.25, 57, 41}, {1, 1.5, 17, 13}, {5, -10, 40, 60}};
+  constexpr int kBandRows = 7;
+  for (const std::string orientation : {"", " -orient bottom-left"}) {
+    const std::string reference = Make("one" + std::to_string(orientation.size()) + ".tif",
+                                       plasma + one_strip + orientation);
+    for (const auto& layout : layouts) {
+      SCOPED_TRACE(layout.name + orientation);
+      const std::string file = Make(std::to_string(orientation.size()) + layout.name, plasma + layout.layout + orientation);
+      for (bool high : {false, true}) {
+        TGDIPlusSettings settings;
+        settings.HighQuality = high;
+        for (const auto& r : rects) {
+          TBitmap whole = White(50, 40);
+          TMemoryStream whole_stream(ReadFile(reference));
+          TGdiplusRenderer whole_renderer;
+          whole_renderer.BeginPaint(whole, settings);
+          whole_renderer.DrawImageStream(whole_stream, r.left, r.top, r.width, r.height);
+
+          std::string banded;
+          TBitmap band = White(50, kBandRows);
+          TMemoryStream stream(ReadFile(file));
+          TGdiplusRenderer renderer;
+          renderer.BeginPaint(band, settings);
+          ASSERT_TRUE(renderer.LoadImageStream(stream));
+          for (int top = 0; top < 40; top += kBandRows) {
+            band.Bits.assign(band.Bits.size(), '\xFF');
+            EXPECT_TRUE(renderer.DrawLoadedImage(r.left, r.top - top, r.width, r.height));
+            banded += Rgb(band).substr(0, size_t(std::min(kBandRows, 40 - top)) * 50 * 3);
+          }
+          EXPECT_TRUE(banded == Rgb(whole)) << high << " " << r.left << " " << r.top << " " << r.width;
+        }
+        TBitmap turned_reference = White(50, 40), turned = White(50, 40);
+        for (auto [bitmap, path] : {std::pair{&turned_reference, reference}, std::pair{&turned, file}}) {
+          TMemoryStream stream(ReadFile(path));
+          TGdiplusRenderer renderer;
+          renderer.BeginPaint(*bitmap, settings);
+          renderer.DrawGraphic(stream, 45, 2, 49, 38, 3.5, 6);
+        }
+        EXPECT_TRUE(Rgb(turned) == Rgb(turned_reference)) << "turned, " << high;
+      }
+    }
+  }
+}
+
 // Without the module, or for a stream that is not an image, the bitmap stays white.
 TEST_F(GDIPlusTest, NothingDrawnWithoutModuleOrImage) {
   const std::string file = Make("red.tif", "-size 3x2 xc:red -depth 8 -compress none");
@@ -178,14 +242,18 @@ TEST_F(GDIPlusTest, NothingDrawnWithoutModuleOrImage) {
 // Broken files (cut short, bytes changed) and rectangles reaching outside the bitmap neither
 // crash nor write outside it.
 TEST_F(GDIPlusTest, HostileFilesAndRectangles) {
-  const std::string good = ReadFile(Make("zip.tif", "-size 17x9 -seed 2 plasma:fractal -alpha off -depth 8 -compress zip"));
-  ASSERT_GT(good.size(), 100u);
+  const std::string plasma = "-size 17x9 -seed 2 plasma:fractal -alpha off -depth 8 ";
   std::vector<std::string> broken;
-  for (size_t cut : {size_t{8}, size_t{16}, good.size() / 2, good.size() - 1}) broken.push_back(good.substr(0, cut));
-  for (size_t at = 0; at < good.size(); at += good.size() / 23 + 1) {
-    std::string changed = good;
-    changed[at] = static_cast<char>(changed[at] ^ 0xA5);
-    broken.push_back(changed);
+  // One strip, and strips of two rows decoded as they are drawn.
+  for (const std::string& good : {ReadFile(Make("zip.tif", plasma + "-compress zip")),
+                                  ReadFile(Make("strips.tif", plasma + "-compress lzw -define tiff:rows-per-strip=2"))}) {
+    ASSERT_GT(good.size(), 100u);
+    for (size_t cut : {size_t{8}, size_t{16}, good.size() / 2, good.size() - 1}) broken.push_back(good.substr(0, cut));
+    for (size_t at = 0; at < good.size(); at += good.size() / 23 + 1) {
+      std::string changed = good;
+      changed[at] = static_cast<char>(changed[at] ^ 0xA5);
+      broken.push_back(changed);
+    }
   }
   for (const std::string& bytes : broken) {
     TBitmap bitmap = White(17, 9);
