@@ -101,8 +101,9 @@ class TPDFDocument {
 
   bool SaveToStream(TStream& stream);
   std::string SaveToString();
-  // Written through a temporary file in the target's folder, renamed over the target.
-  bool SaveToFile(const std::u16string& name);
+  // Written through a temporary file in the target's folder, renamed over the target. The
+  // UTF-8 name reaches the system as it is; one that names no file (IsUsableFileName) fails.
+  bool SaveToFile(const std::string& name);
 
   TPDFStructure& Store() { return *store_; }
   TPDFDictionary* Trailer() const { return trailer_; }
@@ -138,8 +139,8 @@ class TPDFDocument {
   std::string GetObjectSource(const TPDFIndObj& object);
 
   // ---- loading (pdf_document_loading.cpp) ----
-  // Loads a whole PDF file; false (and an empty document) when it cannot be read.
-  bool LoadFromFile(const std::u16string& name);
+  // Loads a whole PDF file by UTF-8 name; false (and an empty document) when it cannot be read.
+  bool LoadFromFile(const std::string& name);
   // Loads the stream's bytes from its start.
   bool LoadFromStream(TStream& stream);
   bool LoadFromString(const std::string& text);
@@ -199,7 +200,7 @@ class TPDFDocument {
   int compress_fonts = 0;
   bool fill_colour_set = false;
   std::string password_to_try = kDefaultPasswordToTry;
-  std::u16string file_name;
+  std::string file_name;  // UTF-8
 
  protected:
   void RegisterObject(TPDFObject* object, int& number, int& generation);

@@ -5,12 +5,12 @@
 #include <string_view>
 
 #include "engine/errors.h"
+#include "engine/file_functions.h"
 #include "engine/pdf_document.h"
 #include "engine/pdf_page_tree.h"
 #include "engine/pdf_parser.h"
 #include "engine/xref_reader.h"
 #include "platform/file_system.h"
-#include "platform/utf.h"
 
 namespace kestrane {
 
@@ -80,9 +80,9 @@ std::string_view ObjectTextOfRange(std::string_view text) {
 
 }  // namespace
 
-bool TPDFDocument::LoadFromFile(const std::u16string& name) {
-  std::string path, data;
-  if (name.empty() || !platform::Utf16ToUtf8(name, path) || !platform::ReadWholeFile(path, data)) {
+bool TPDFDocument::LoadFromFile(const std::string& name) {
+  std::string data;
+  if (!IsUsableFileName(name) || !platform::ReadWholeFile(name, data)) {
     Clear();
     return false;
   }

@@ -6,9 +6,9 @@
 #include "engine/pdf_document.h"
 #include "engine/errors.h"
 #include "engine/pdf_number.h"
-#include "engine/wide_file_stream.h"
+#include "engine/file_functions.h"
+#include "engine/file_stream.h"
 #include "platform/atomic_file_writer.h"
-#include "platform/utf.h"
 
 namespace kestrane {
 
@@ -170,12 +170,11 @@ std::string TPDFDocument::SaveToString() {
   return stream.TakeData();
 }
 
-bool TPDFDocument::SaveToFile(const std::u16string& name) {
-  std::string path;
-  if (name.empty() || !platform::Utf16ToUtf8(name, path)) return false;
+bool TPDFDocument::SaveToFile(const std::string& name) {
+  if (!IsUsableFileName(name)) return false;
   platform::AtomicFileWriter writer;
-  if (!writer.Open(path)) return false;
-  TWideFileStream stream(writer.Handle(), false);
+  if (!writer.Open(name)) return false;
+  TFileStream stream(writer.Handle(), false);
   if (!SaveToStream(stream)) {
     writer.Abort();
     return false;

@@ -9,7 +9,6 @@
 #include <type_traits>
 
 #include "engine/pdf_number_text.h"
-#include "engine/wide_file_functions.h"
 
 namespace kestrane {
 

@@ -1,42 +1,31 @@
 #include "engine/wide_file_functions.h"
 
-#include "platform/file_system.h"
-#include "platform/local_time.h"
+#include "engine/file_functions.h"
 #include "platform/utf.h"
 
 namespace kestrane {
 
 bool WideNameToPath(const std::u16string& name, std::string& path) {
   if (name.empty() || name.find(u'\0') != std::u16string::npos) return false;
+  // The one conversion of a wide name: from here on it is UTF-8.
   return platform::Utf16ToUtf8(name, path);
 }
 
 int32_t WideFileAge(const std::u16string& name) {
   std::string path;
-  if (!WideNameToPath(name, path)) return -1;
-  const auto seconds = platform::FileLastWriteTime(path);
-  if (!seconds) return -1;
-  platform::LocalDateTime t;
-  if (!platform::LocalDateTimeFromUnixSeconds(*seconds, t)) return -1;
-  if (t.year < 1980 || t.year > 2107) return -1;
-  const uint32_t date = (static_cast<uint32_t>(t.year - 1980) << 9) |
-                        (static_cast<uint32_t>(t.month) << 5) | static_cast<uint32_t>(t.day);
-  const uint32_t time = (static_cast<uint32_t>(t.hour) << 11) |
-                        (static_cast<uint32_t>(t.minute) << 5) |
-                        static_cast<uint32_t>(t.second / 2);
-  return static_cast<int32_t>((date << 16) | time);
+  return WideNameToPath(name, path) ? FileAge(path) : -1;
 }
 
 bool WideFileExistsByAge(const std::u16string& name) { return WideFileAge(name) != -1; }
 
 bool WideFileExists(const std::u16string& name) {
   std::string path;
-  return WideNameToPath(name, path) && platform::IsRegularFile(path);
+  return WideNameToPath(name, path) && FileExists(path);
 }
 
 bool WideDeleteFile(const std::u16string& name) {
   std::string path;
-  return WideNameToPath(name, path) && platform::RemoveFile(path);
+  return WideNameToPath(name, path) && DeleteNamedFile(path);
 }
 
 namespace {

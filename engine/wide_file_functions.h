@@ -1,5 +1,6 @@
-// File functions by UTF-16 name. A name converts strictly to UTF-8; a name that does not
-// convert (a lone surrogate) or holds a zero character names no file.
+// File functions by UTF-16 name: each converts the name once, strictly, to UTF-8 and calls its
+// UTF-8 counterpart in file_functions.h. A name that does not convert (a lone surrogate) or
+// holds a zero character names no file.
 #pragma once
 
 #include <cstdint>
@@ -7,9 +8,7 @@
 
 namespace kestrane {
 
-// The file's last-write time in local time as a DOS date-time (date in the high 16 bits, time
-// in the low 16 bits); -1 when no regular file has that name or the time is outside the DOS
-// range (1980 to 2107).
+// FileAge of the UTF-8 name.
 int32_t WideFileAge(const std::u16string& name);
 // WideFileAge(name) is not -1.
 bool WideFileExistsByAge(const std::u16string& name);

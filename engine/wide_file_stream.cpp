@@ -1,61 +1,23 @@
 #include "engine/wide_file_stream.h"
 
-#include "engine/errors.h"
 #include "engine/wide_file_functions.h"
 
 namespace kestrane {
 
-TWideFileStream::~TWideFileStream() {
-  if (owns_handle_ && handle_ != platform::kInvalidHandle) platform::CloseFile(handle_);
-}
-
-int64_t TWideFileStream::Read(void* buffer, int64_t count) {
-  const int64_t n = platform::ReadHandle(handle_, buffer, count);
-  return n < 0 ? 0 : n;
-}
-
-int64_t TWideFileStream::Write(const void* buffer, int64_t count) {
-  const int64_t n = platform::WriteHandle(handle_, buffer, count);
-  return n < 0 ? 0 : n;
-}
-
-int64_t TWideFileStream::Seek(int64_t offset, SeekOrigin origin) {
-  platform::FileOrigin o = platform::FileOrigin::Begin;
-  if (origin == SeekOrigin::Current) o = platform::FileOrigin::Current;
-  if (origin == SeekOrigin::End) o = platform::FileOrigin::End;
-  return platform::SeekHandle(handle_, offset, o);
-}
-
-void TWideFileStream::SetSize(int64_t size) {
-  if (size < 0 || Seek(size, SeekOrigin::Begin) != size ||
-      !platform::TruncateHandle(handle_, size)) {
-    throw EOSError("the file cannot be sized to " + std::to_string(size) + " bytes");
-  }
-}
-
 platform::FileHandle WideFileOpen(const std::u16string& name, uint32_t mode) {
-  const uint32_t access = mode & 3;
-  const uint32_t sharing = (mode >> 4) & 0xF;
-  if (access == 3 || sharing > 4) return platform::kInvalidHandle;
   std::string path;
-  if (!WideNameToPath(name, path)) return platform::kInvalidHandle;
-  platform::FileAccess a = platform::FileAccess::Read;
-  if (access == 1) a = platform::FileAccess::Write;
-  if (access == 2) a = platform::FileAccess::ReadWrite;
-  return platform::OpenExistingFile(path, a);
+  return WideNameToPath(name, path) ? FileOpen(path, mode) : platform::kInvalidHandle;
 }
 
 platform::FileHandle WideFileCreate(const std::u16string& name) {
   std::string path;
-  if (!WideNameToPath(name, path)) return platform::kInvalidHandle;
-  return platform::CreateOrTruncateFile(path);
+  return WideNameToPath(name, path) ? FileCreate(path) : platform::kInvalidHandle;
 }
 
-std::unique_ptr<TWideFileStream> OpenWideFileStream(const std::u16string& name,
-                                                            uint32_t mode) {
-  const platform::FileHandle handle =
-      mode == kWideFileCreateMode ? WideFileCreate(name) : WideFileOpen(name, mode);
-  return std::make_unique<TWideFileStream>(handle);
+std::unique_ptr<TFileStream> OpenWideFileStream(const std::u16string& name, uint32_t mode) {
+  std::string path;
+  if (!WideNameToPath(name, path)) return std::make_unique<TFileStream>(platform::kInvalidHandle);
+  return OpenFileStream(path, mode);
 }
 
 }  // namespace kestrane

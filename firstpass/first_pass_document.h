@@ -84,8 +84,9 @@ class TFirstPassDocument {
   bool SaveToStream(TStream& stream);
   std::string SaveToString();
   // Written through a temporary file in the target's folder that replaces the target only
-  // when complete; false on any failure, the target then keeps what it held.
-  bool SaveToFile(const std::u16string& name);
+  // when complete; false on any failure (also for a UTF-8 name that names no file), the target
+  // then keeps what it held.
+  bool SaveToFile(const std::string& name);
 
   TPDFStructure& Store() { return *store_; }
   TPDFDictionary* Trailer() const { return trailer_; }

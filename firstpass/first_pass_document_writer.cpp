@@ -5,10 +5,10 @@
 #include "engine/block_writer.h"
 #include "engine/errors.h"
 #include "engine/pdf_number.h"
-#include "engine/wide_file_stream.h"
+#include "engine/file_functions.h"
+#include "engine/file_stream.h"
 #include "firstpass/first_pass_document.h"
 #include "platform/atomic_file_writer.h"
-#include "platform/utf.h"
 
 namespace kestrane::firstpass {
 
@@ -79,18 +79,17 @@ std::string TFirstPassDocument::SaveToString() {
   return stream.TakeData();
 }
 
-bool TFirstPassDocument::SaveToFile(const std::u16string& name) {
+bool TFirstPassDocument::SaveToFile(const std::string& name) {
   // A short write or an object that cannot be written fails the save; the writer's destructor
   // then removes its temporary file and the target stays as it was.
   bool saved = false;
   const Failure failure = CatchInputFailure([&] {
-    std::string path;
-    if (name.empty() || !platform::Utf16ToUtf8(name, path)) return;
+    if (!IsUsableFileName(name)) return;
     platform::AtomicFileWriter writer;
-    if (!writer.Open(path)) return;
+    if (!writer.Open(name)) return;
     bool written = false;
     {
-      TWideFileStream stream(writer.Handle(), false);
+      TFileStream stream(writer.Handle(), false);
       written = SaveToStream(stream);
     }
     if (!written) {

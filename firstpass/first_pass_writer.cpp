@@ -9,11 +9,10 @@
 #include "engine/pdf_date.h"
 #include "codecs/md5_digest.h"
 #include "engine/errors.h"
-#include "engine/wide_file_functions.h"
+#include "engine/file_functions.h"
 #include "firstpass/image_page_counter.h"
 #include "firstpass/info_text_encoding.h"
 #include "platform/clock_random.h"
-#include "platform/utf.h"
 
 namespace kestrane::firstpass {
 
@@ -176,7 +175,7 @@ void TFirstPassWriter::FillSaveEntries() {
   document.SetInfo("ModDate", now);
 }
 
-int TFirstPassWriter::SaveToFile(const std::u16string& file_name) {
+int TFirstPassWriter::SaveToFile(const std::string& file_name) {
   bool saved = false;
   const Failure failure = CatchInputFailure([&] {
     FillSaveEntries();
@@ -194,11 +193,10 @@ std::string TFirstPassWriter::SaveToString() {
   return failure ? std::string() : text;
 }
 
-int TFirstPassWriter::GetImagePageCount(const std::u16string& file_name) {
+int TFirstPassWriter::GetImagePageCount(const std::string& file_name) {
   int count = 0;
   const Failure failure = CatchInputFailure([&] {
-    std::string path;
-    if (WideFileExists(file_name) && platform::Utf16ToUtf8(file_name, path)) count = CountImagePages(path);
+    if (FileExists(file_name)) count = CountImagePages(file_name);
   });
   return failure ? 0 : count;
 }

@@ -61,13 +61,14 @@ class TFirstPassWriter {
   // Flate-compresses the content of every page; answers 1.
   int CompressContent();
   // Fills in missing Producer, Creator, Author and CreationDate, sets ModDate and saves;
-  // 1 on success, 0 when the file cannot be written (the old file then stays as it was).
-  int SaveToFile(const std::u16string& file_name);
+  // 1 on success, 0 when the file of that UTF-8 name cannot be written (the old file then stays
+  // as it was).
+  int SaveToFile(const std::string& file_name);
   // The same document as SaveToFile writes, as bytes; empty on failure.
   std::string SaveToString();
   // Pages of an image file (CountImagePages of image_page_counter.h, which answers 0 until
   // the image readers count); 0 for a missing file and on any failure.
-  int GetImagePageCount(const std::u16string& file_name);
+  int GetImagePageCount(const std::string& file_name);
 
   int SelectDocument(TFirstPassDocument* document);
   TPDFFont* AddStandardFont(int index);

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "engine/errors.h"
-#include "engine/wide_file_stream.h"
+#include "engine/file_stream.h"
 #include "imaging/raster/dib_decoder.h"
 #include "imaging/raster/image_type.h"
 #include "imaging/raster/jpeg_image.h"
@@ -30,7 +30,7 @@ bool PngLoads(const std::string& d) {
 
 int CountPagesOf(const std::string& path) {
   if (!platform::IsRegularFile(path)) return 0;
-  TWideFileStream stream(platform::OpenExistingFile(path, platform::FileAccess::Read));
+  TFileStream stream(platform::OpenExistingFile(path, platform::FileAccess::Read));
   const int format = DetectImageFormat(stream);
   if (format == kImageGif) return 1;  // the frames of an animated GIF are not counted
   if (format != kImageJpeg && format != kImageBmp && format != kImageTiff && format != kImagePng) return 0;

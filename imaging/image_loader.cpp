@@ -9,8 +9,8 @@
 #include "engine/pdf_document.h"
 #include "engine/pdf_number_text.h"
 #include "engine/resource_prefixes.h"
-#include "engine/wide_file_functions.h"
-#include "engine/wide_file_stream.h"
+#include "engine/file_functions.h"
+#include "engine/file_stream.h"
 #include "imaging/raster/bmp_reader.h"
 #include "imaging/gdiplus/gdiplus_raster.h"
 #include "imaging/raster/gif_decoder.h"
@@ -123,16 +123,16 @@ std::shared_ptr<TPDFImage> AddImage(TPDFDocument& document, TStream& stream, int
                       [&](TPDFImage& image) { return LoadImageFromStream(image, stream, index); });
 }
 
-std::shared_ptr<TPDFImage> AddImageFromFile(TPDFDocument& document, const std::u16string& name, int index,
+std::shared_ptr<TPDFImage> AddImageFromFile(TPDFDocument& document, const std::string& name, int index,
                                             Failure* why) {
   std::shared_ptr<TPDFImage> image;
   Failure refused;
   const Failure raised = CatchInputFailure([&] {
-    if (!WideFileExists(name)) {
+    if (!FileExists(name)) {
       refused = {FailureKind::NoFile, "no such file"};
       return;
     }
-    std::unique_ptr<TWideFileStream> stream = OpenWideFileStream(name, kReadShared);
+    std::unique_ptr<TFileStream> stream = OpenFileStream(name, kReadShared);
     if (!stream || !stream->IsOpen()) {
       refused = {FailureKind::NoFile, "the file cannot be opened"};
       return;

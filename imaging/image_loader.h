@@ -44,10 +44,10 @@ std::shared_ptr<TPDFImage> AddImage(TPDFDocument& document, TStream& stream, int
 std::shared_ptr<TPDFImage> AddImageWith(TPDFDocument& document, int compress,
                                         const std::function<bool(TPDFImage&)>& load);
 
-// AddImage on the named file with the document's image-compression switch; nullptr when no
-// such file exists, it cannot be opened or read, or anything goes wrong while loading. `why`,
+// AddImage on the file of that UTF-8 name with the document's image-compression switch;
+// nullptr when no such file exists (or the name names no file: IsUsableFileName), it cannot be opened or read, or anything goes wrong while loading. `why`,
 // when given, receives the reason (no failure when the image was added).
-std::shared_ptr<TPDFImage> AddImageFromFile(TPDFDocument& document, const std::u16string& name, int index,
+std::shared_ptr<TPDFImage> AddImageFromFile(TPDFDocument& document, const std::string& name, int index,
                                             Failure* why = nullptr);
 
 }  // namespace kestrane

@@ -2,8 +2,8 @@
 
 #include "engine/errors.h"
 #include "engine/pdf_document.h"
-#include "engine/wide_file_functions.h"
-#include "engine/wide_file_stream.h"
+#include "engine/file_functions.h"
+#include "engine/file_stream.h"
 #include "imaging/image_loader.h"
 #include "imaging/raster/image_type.h"
 #include "imaging/raster/tiff_image.h"
@@ -14,11 +14,11 @@ namespace {
 constexpr uint32_t kReadShared = 0x20;  // read access, others may read
 }  // namespace
 
-bool TTiffPageSource::Open(const std::u16string& name) {
+bool TTiffPageSource::Open(const std::string& name) {
   open_ = false;
   const Failure failure = CatchInputFailure([&] {
-    if (!WideFileExists(name)) return;
-    std::unique_ptr<TWideFileStream> stream = OpenWideFileStream(name, kReadShared);
+    if (!FileExists(name)) return;
+    std::unique_ptr<TFileStream> stream = OpenFileStream(name, kReadShared);
     if (!stream || !stream->IsOpen() || DetectImageFormat(*stream) != kImageTiff) return;
     stream->Seek(0, SeekOrigin::Begin);
     open_ = tiff_.LoadFromStream(*stream);

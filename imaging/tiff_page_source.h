@@ -15,9 +15,9 @@ class TPDFDocument;
 
 class TTiffPageSource {
  public:
-  // Reads the named file; false when it does not exist, cannot be read or does not hold a
+  // Reads the file of that UTF-8 name; false when it does not exist, cannot be read or does not hold a
   // TIFF file by its content (AddImageFromFile then reads each page on its own).
-  bool Open(const std::u16string& name);
+  bool Open(const std::string& name);
   // The 1-based page as AddImageFromFile gives it (same image, same names, same failures).
   std::shared_ptr<TPDFImage> AddPage(TPDFDocument& document, int page_number);
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "engine/errors.h"
+#include "engine/file_functions.h"
 #include "engine/pdf_number_text.h"
 #include "library/engine_facade.h"
 #include "library/page_count.h"
@@ -92,11 +93,6 @@ std::string ExtensionOfPath(std::string_view path) {
 
 bool IsBlank(std::string_view text) { return Trim(text).empty(); }
 
-bool NamesExistingFile(const std::string& path) {
-  std::u16string wide;
-  return !path.empty() && platform::Utf8ToUtf16(path, wide) && platform::IsRegularFile(path);
-}
-
 std::string AsciiUpper(std::string_view text) {
   std::string out(text);
   for (char& c : out)
@@ -105,9 +101,10 @@ std::string AsciiUpper(std::string_view text) {
 }
 
 int CheckConversionArguments(const VorlentaArguments& a, ConversionState& s) {
-  // 1. The source must be an existing regular file with a valid UTF-8 name.
+  // 1. The source must be an existing regular file with a valid UTF-8 name. File names stay
+  // these UTF-8 bytes from here to the system call: they are checked, never converted.
   const std::string source = Text(a.source_file);
-  if (!NamesExistingFile(source)) return KESTRANE_SOURCE_MISSING;
+  if (!FileExists(source)) return KESTRANE_SOURCE_MISSING;
 
   // 2. A given target must contain ".PDF" and must not be the source file itself.
   const std::string target = Text(a.target_file);

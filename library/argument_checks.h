@@ -18,8 +18,6 @@ int CheckConversionArguments(const VorlentaArguments& arguments, ConversionState
 std::string FileNameOfPath(std::string_view path);
 std::string ExtensionOfPath(std::string_view path);
 bool IsBlank(std::string_view text);
-// A non-empty, valid UTF-8 name of an existing regular file.
-bool NamesExistingFile(const std::string& path);
 std::string AsciiUpper(std::string_view text);
 
 }  // namespace kestrane

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/file_functions.h"
 #include "engine/stream.h"
 #include "firstpass/info_text_encoding.h"
 #include "firstpass/first_pass_writer.h"
@@ -39,9 +40,11 @@ std::string PasswordBytes(const std::string& text) {
   return bytes;
 }
 
-// Whether a file can be put in place of the target: its folder takes a temporary file and the
-// target, when it exists, is not read-only. The probe leaves nothing behind.
+// Whether a file can be put in place of the target: its name names a file (valid UTF-8), its
+// folder takes a temporary file and the target, when it exists, is not read-only. The probe
+// leaves nothing behind.
 bool CanReplaceTarget(const std::string& target) {
+  if (!IsUsableFileName(target)) return false;
   platform::AtomicFileWriter probe;
   return probe.Open(target);
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/errors.h"
+#include "engine/file_functions.h"
 #include "engine/pdf_date.h"
 #include "engine/pdf_document.h"
 #include "engine/pdf_font.h"
@@ -10,10 +11,8 @@
 #include "engine/pdf_page_tree.h"
 #include "engine/pdf_painter.h"
 #include "engine/pdf_security_handler.h"
-#include "engine/wide_file_functions.h"
 #include "imaging/image_loader.h"
 #include "imaging/tiff_page_source.h"
-#include "platform/utf.h"
 
 namespace kestrane {
 
@@ -77,22 +76,15 @@ TEngineFacade::TEngineFacade() {
 
 TEngineFacade::~TEngineFacade() = default;
 
-std::u16string TEngineFacade::DecodeFileName(const std::string& file_name) {
-  std::u16string wide;
-  if (!platform::Utf8ToUtf16(file_name, wide)) return {};
-  return wide;
-}
-
 // ---- documents ----
 
 int TEngineFacade::LoadFromFile(const std::string& file_name) {
-  const std::u16string name = DecodeFileName(file_name);
-  if (name.empty() || !WideFileExists(name)) return 0;
+  if (!FileExists(file_name)) return 0;
   auto document = std::make_unique<TPDFDocument>();
   document->password_to_try = kPasswordMarker;
   bool loaded = false;
-  if (CatchInputFailure([&] { loaded = document->LoadFromFile(name); }) || !loaded) return 0;
-  document->file_name = name;
+  if (CatchInputFailure([&] { loaded = document->LoadFromFile(file_name); }) || !loaded) return 0;
+  document->file_name = file_name;
   documents_.push_back(std::move(document));
   SelectDocument(documents_.back().get());
   return 1;
@@ -109,12 +101,11 @@ int TEngineFacade::LoadFromStream(TStream& stream) {
 }
 
 int TEngineFacade::SaveToFile(const std::string& file_name) {
-  const std::u16string name = DecodeFileName(file_name);
-  if (name.empty()) return 0;
+  if (!IsUsableFileName(file_name)) return 0;
   // The information of an encrypted document cannot change.
   if (document_->EncryptionState() == 0) document_->SetInfoWide("ModDate", Widen(PdfDateString().c_str()));
   bool saved = false;
-  if (CatchInputFailure([&] { saved = document_->SaveToFile(name); })) return 0;
+  if (CatchInputFailure([&] { saved = document_->SaveToFile(file_name); })) return 0;
   return saved ? 1 : 0;
 }
 
@@ -303,10 +294,9 @@ int TEngineFacade::SelectImage(TPDFImage* image) {
 }
 
 TPDFImage* TEngineFacade::AddImageFromFile(const std::string& file_name, int index) {
-  const std::u16string name = DecodeFileName(file_name);
-  if (name.empty() || !WideFileExists(name)) return nullptr;
+  if (!FileExists(file_name)) return nullptr;
   std::shared_ptr<TPDFImage> image;
-  if (CatchInputFailure([&] { image = kestrane::AddImageFromFile(*document_, name, index); }) || !image)
+  if (CatchInputFailure([&] { image = kestrane::AddImageFromFile(*document_, file_name, index); }) || !image)
     return nullptr;
   image_ = image.get();
   return image_;
@@ -314,10 +304,8 @@ TPDFImage* TEngineFacade::AddImageFromFile(const std::string& file_name, int ind
 
 int TEngineFacade::OpenTiffPages(const std::string& file_name) {
   tiff_pages_.reset();
-  const std::u16string name = DecodeFileName(file_name);
-  if (name.empty()) return 0;
   auto pages = std::make_unique<TTiffPageSource>();
-  if (!pages->Open(name)) return 0;
+  if (!pages->Open(file_name)) return 0;
   tiff_pages_ = std::move(pages);
   return 1;
 }

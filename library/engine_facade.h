@@ -1,6 +1,7 @@
 // The engine facade of the second pass: a list of documents with one selected document, image
 // and font; user units and corner origins turned into PDF points; paper sizes by name; the
-// permission word; file names given as UTF-8. Operations answer 1 for success and 0 for
+// permission word; file names given as UTF-8 and passed on as they are down to the system call
+// (a name that is not valid UTF-8 names no file). Operations answer 1 for success and 0 for
 // failure unless said otherwise; lengths and coordinates are in user units.
 #pragma once
 
@@ -132,10 +133,6 @@ class TEngineFacade {
   TPDFFont* SelectedFont() const { return font_; }
   int SetTextSize(double size);
   double GetTextSize();
-
-  // UTF-16 name of a UTF-8 file name; empty (no file) for text that is not valid UTF-8.
-  static std::u16string DecodeFileName(const std::string& file_name);
-
 
  private:
   std::vector<std::unique_ptr<TPDFDocument>> documents_;

@@ -2,16 +2,16 @@
 
 #include <string>
 
+#include "engine/file_functions.h"
 #include "firstpass/image_page_counter.h"
 #include "library/argument_checks.h"
 #include "library/conversion_state.h"
-#include "platform/file_system.h"
 
 namespace kestrane {
 
 int CountTiffPages(const char* file_name) {
   const std::string name = file_name ? file_name : "";
-  if (!NamesExistingFile(name)) return KESTRANE_SOURCE_MISSING;
+  if (!FileExists(name)) return KESTRANE_SOURCE_MISSING;
   const std::string extension = AsciiUpper(ExtensionOfPath(name));
   if (extension != ".TIF" && extension != ".TIFF") return KESTRANE_BAD_EXTENSION;
   return CountImagePages(name);

@@ -4,38 +4,57 @@
 
 namespace kestrane::platform {
 
+namespace {
+
+// The code point whose UTF-8 form starts at in[i], and the length of that form; 0 when the
+// bytes there are not UTF-8 (overlong, surrogate, above U+10FFFF, truncated, stray byte).
+size_t DecodeUtf8At(std::string_view in, size_t i, uint32_t& cp) {
+  const uint8_t b0 = static_cast<uint8_t>(in[i]);
+  if (b0 < 0x80) {
+    cp = b0;
+    return 1;
+  }
+  size_t extra;
+  uint32_t min;
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    extra = 1; cp = b0 & 0x1F; min = 0x80;
+  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+    extra = 2; cp = b0 & 0x0F; min = 0x800;
+  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+    extra = 3; cp = b0 & 0x07; min = 0x10000;
+  } else {
+    return 0;  // continuation byte, C0/C1 (always overlong) or F5..FF
+  }
+  if (in.size() - i <= extra) return 0;
+  for (size_t k = 1; k <= extra; ++k) {
+    const uint8_t b = static_cast<uint8_t>(in[i + k]);
+    if ((b & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (b & 0x3F);
+  }
+  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+  return extra + 1;
+}
+
+}  // namespace
+
+bool IsValidUtf8(std::string_view in) {
+  uint32_t cp;
+  for (size_t i = 0; i < in.size();) {
+    const size_t length = DecodeUtf8At(in, i, cp);
+    if (length == 0) return false;
+    i += length;
+  }
+  return true;
+}
+
 bool Utf8ToUtf16(std::string_view in, std::u16string& out) {
   out.clear();
   std::u16string result;
   result.reserve(in.size());
-  const size_t n = in.size();
-  size_t i = 0;
-  while (i < n) {
-    const uint8_t b0 = static_cast<uint8_t>(in[i]);
-    if (b0 < 0x80) {
-      result.push_back(b0);
-      ++i;
-      continue;
-    }
-    int extra;
+  for (size_t i = 0; i < in.size();) {
     uint32_t cp;
-    uint32_t min;
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-      extra = 1; cp = b0 & 0x1F; min = 0x80;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-      extra = 2; cp = b0 & 0x0F; min = 0x800;
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-      extra = 3; cp = b0 & 0x07; min = 0x10000;
-    } else {
-      return false;  // continuation byte, C0/C1 (always overlong) or F5..FF
-    }
-    if (n - i <= static_cast<size_t>(extra)) return false;
-    for (int k = 1; k <= extra; ++k) {
-      const uint8_t b = static_cast<uint8_t>(in[i + k]);
-      if ((b & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (b & 0x3F);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+    const size_t length = DecodeUtf8At(in, i, cp);
+    if (length == 0) return false;
     if (cp >= 0x10000) {
       cp -= 0x10000;
       result.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
@@ -43,7 +62,7 @@ bool Utf8ToUtf16(std::string_view in, std::u16string& out) {
     } else {
       result.push_back(static_cast<char16_t>(cp));
     }
-    i += static_cast<size_t>(extra) + 1;
+    i += length;
   }
   out = std::move(result);
   return true;

@@ -10,6 +10,9 @@ namespace kestrane::platform {
 // sequences fail; out is then left empty.
 bool Utf8ToUtf16(std::string_view in, std::u16string& out);
 
+// Whether the bytes are UTF-8 by the rules of Utf8ToUtf16 (checked without converting).
+bool IsValidUtf8(std::string_view in);
+
 // Encodes UTF-16 as UTF-8. A lone (unpaired) surrogate fails; out is then left empty.
 bool Utf16ToUtf8(std::u16string_view in, std::string& out);
 

@@ -50,7 +50,7 @@ struct Binding {
     if (!entries[entry]) status = kGDIPlusIncomplete;
   }
 
-  int LoadLocked(const std::u16string& path) {
+  int LoadLocked(const std::string& path) {
     UnloadLocked();
     const std::string folder = Folder();
     handle = folder.empty() ? nullptr : platform::LoadLibraryAt(folder + GDIPlusFileName(path));
@@ -75,15 +75,14 @@ const char* GDIPlusEntryName(int entry) {
   return entry >= 0 && entry < kGDIPlusEntryCount ? kEntryNames[entry] : "";
 }
 
-std::string GDIPlusFileName(const std::u16string& path) {
-  std::string name;
-  if (path.empty() || !platform::Utf16ToUtf8(path, name)) return kDefaultGDIPlusLibrary;
-  if (name.find_first_of(std::string("/\\:\0", 4)) != std::string::npos || name.find("..") != std::string::npos)
+std::string GDIPlusFileName(const std::string& path) {
+  if (path.empty() || !platform::IsValidUtf8(path)) return kDefaultGDIPlusLibrary;
+  if (path.find_first_of(std::string("/\\:\0", 4)) != std::string::npos || path.find("..") != std::string::npos)
     return kDefaultGDIPlusLibrary;
-  return name;
+  return path;
 }
 
-int LoadGDIPlus(const std::u16string& path) {
+int LoadGDIPlus(const std::string& path) {
   Binding& b = TheBinding();
   std::lock_guard guard(b.lock);
   return b.LoadLocked(path);
@@ -101,11 +100,11 @@ int GDIPlusStatus() {
   return b.status;
 }
 
-int EnsureGDIPlus(const std::u16string& path) {
+int EnsureGDIPlus(const std::string& path) {
   Binding& b = TheBinding();
   std::lock_guard guard(b.lock);
   if (b.status == kGDIPlusNotLoaded) b.LoadLocked(path);
-  if (b.status == kGDIPlusNotFound) b.LoadLocked(u"");
+  if (b.status == kGDIPlusNotFound) b.LoadLocked("");
   return b.status;
 }
 

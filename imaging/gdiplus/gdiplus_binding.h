@@ -41,17 +41,17 @@ enum TGDIPlusEntry : int {
 // The name of an entry.
 const char* GDIPlusEntryName(int entry);
 
-// Unloads, then loads the module named by `path` (a UTF-16 file name; empty means
+// Unloads, then loads the module named by `path` (a UTF-8 file name; empty means
 // kDefaultGDIPlusLibrary) from the library's folder and binds every function: answers the
 // new status (1 when it cannot be loaded, 2 when a function is missing, else 3).
-int LoadGDIPlus(const std::u16string& path);
+int LoadGDIPlus(const std::string& path);
 // Frees the module and sets the status 0; the bound addresses are kept but not used.
 void UnloadGDIPlus();
 int GDIPlusStatus();
 // Loading on first use: loads with `path` when nothing is loaded yet, and when the module
 // was not found (now or by an earlier attempt) loads the default name from the folder again.
 // Answers the status.
-int EnsureGDIPlus(const std::u16string& path);
+int EnsureGDIPlus(const std::string& path);
 // The bound address of an entry; nullptr unless the status is 3.
 void* GDIPlusFunction(int entry);
 // The same, as the function type Fn.
@@ -61,8 +61,8 @@ Fn GDIPlusEntry(int entry) {
 }
 
 // The file name `path` stands for inside the library's folder: the default for an empty
-// path, a path that is not valid UTF-16 or one that reaches outside the folder.
-std::string GDIPlusFileName(const std::u16string& path);
+// path, a path that is not valid UTF-8 or one that reaches outside the folder.
+std::string GDIPlusFileName(const std::string& path);
 
 // For tests: the folder (with or without a trailing "/") to load the module from instead of
 // the library's own; empty restores the library's own folder.

@@ -18,10 +18,10 @@
 
 namespace kestrane {
 
-// GDI+ library file name (UTF-16, empty means the default module) and three switches, the
+// GDI+ library file name (UTF-8, empty means the default module) and three switches, the
 // first selecting high-quality rendering.
 struct TGDIPlusSettings {
-  std::u16string LibraryPath;
+  std::string LibraryPath;
   bool HighQuality = false;
   bool Option2 = false;
   bool Option3 = false;

@@ -141,10 +141,10 @@ TEST(EncryptedDrawing, BoxesOnALoadedEncryptedDocumentAreSavedEncrypted) {
 
       // Straight through the engine: page 1 is selected, in plain, as soon as the file loads.
       TPDFDocument document;
-      ASSERT_TRUE(document.LoadFromFile(std::u16string(encrypted.begin(), encrypted.end())));
+      ASSERT_TRUE(document.LoadFromFile(encrypted));
       document.PageTree()->Painter().SetFillColor(1, 0, 0);
       document.PageTree()->Painter().DrawBox(true, false, 120, 60, 40, 40);
-      ASSERT_TRUE(document.SaveToFile(std::u16string(out.begin(), out.end())));
+      ASSERT_TRUE(document.SaveToFile(out));
       EXPECT_TRUE(test::QpdfCheckClean(out, &report)) << report;
       const std::string direct = Render(out, 1, width, height, messages);
       EXPECT_EQ(messages, "");

@@ -13,7 +13,6 @@
 #include "engine/pdf_containers.h"
 #include "engine/pdf_document.h"
 #include "support/test_support.h"
-#include "platform/utf.h"
 #include "support/tool_paths.h"
 
 namespace tool = kestrane::test::tool;
@@ -85,9 +84,7 @@ TEST(EncryptionInterop, EngineEncryptedFilesReadInQpdfAndPoppler) {
     BuildSample(d, content_number, binary_number);
     ASSERT_EQ(d.Encrypt("owner pw", c.user, c.mode, c.low, c.high), 1);
     const std::string path = folder.File("encrypted.pdf");
-    std::u16string wide;
-    ASSERT_TRUE(platform::Utf8ToUtf16(path, wide));
-    ASSERT_TRUE(d.SaveToFile(wide));
+    ASSERT_TRUE(d.SaveToFile(path));
     const std::string file = ReadFile(path);
     EXPECT_EQ(file.find("Secret title"), std::string::npos);
     EXPECT_EQ(file.find("re f"), std::string::npos);

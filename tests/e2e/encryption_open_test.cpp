@@ -12,7 +12,6 @@
 #include "engine/pdf_containers.h"
 #include "engine/pdf_document.h"
 #include "support/test_support.h"
-#include "platform/utf.h"
 #include "support/tool_paths.h"
 
 namespace tool = kestrane::test::tool;
@@ -32,13 +31,6 @@ Output RunCommand(const std::string& command) {
 }
 
 std::string Quote(const std::string& text) { return "'" + text + "'"; }
-
-
-std::u16string Wide(const std::string& path) {
-  std::u16string wide;
-  platform::Utf8ToUtf16(path, wide);
-  return wide;
-}
 
 std::string BinaryBytes() {
   std::string bytes;
@@ -63,7 +55,7 @@ void WritePlainSample(const std::string& path) {
   binary->Dictionary()->SetValue("Label", s.NewString("stream label"));
   d.RootDictionary()->SetValue("KestraneData", d.AddObjectRef(binary));
   d.RootDictionary()->SetValue("KestraneNote", s.NewString("catalog note", TPDFString::kHex));
-  ASSERT_TRUE(d.SaveToFile(Wide(path)));
+  ASSERT_TRUE(d.SaveToFile(path));
 }
 
 std::string StringAt(TPDFDictionary* dictionary, const char* key) {
@@ -132,12 +124,12 @@ TEST(EncryptionOpen, QpdfEncryptedFilesOpenWithEitherPassword) {
       SCOPED_TRACE(password);
       TPDFDocument d;
       d.password_to_try = password;
-      ASSERT_TRUE(d.LoadFromFile(Wide(encrypted)));
+      ASSERT_TRUE(d.LoadFromFile(encrypted));
       EXPECT_EQ(d.EncryptionState(), 0);  // decrypted on loading
       ExpectSampleContent(d);
       // Saved again, the file is plain and whole.
       const std::string saved = folder.File("saved.pdf");
-      ASSERT_TRUE(d.SaveToFile(Wide(saved)));
+      ASSERT_TRUE(d.SaveToFile(saved));
       Output check = RunCommand(tool::kQpdf + " --check " + Quote(saved));
       EXPECT_EQ(check.status, 0) << check.text;
       EXPECT_NE(check.text.find("File is not encrypted"), std::string::npos) << check.text;
@@ -147,7 +139,7 @@ TEST(EncryptionOpen, QpdfEncryptedFilesOpenWithEitherPassword) {
     // catalog inside an encrypted object stream cannot be read without the password.
     if (std::string(c.extra).empty()) {
       TPDFDocument d;
-      ASSERT_TRUE(d.LoadFromFile(Wide(encrypted)));
+      ASSERT_TRUE(d.LoadFromFile(encrypted));
       EXPECT_EQ(d.EncryptionState(), 1);
       EXPECT_EQ(d.encryption.revision, c.revision);
       EXPECT_EQ(d.working_password.empty(), has_user);
@@ -162,10 +154,10 @@ TEST(EncryptionOpen, QpdfEncryptedFilesOpenWithEitherPassword) {
       TPDFDocument d;
       d.password_to_try = "wrong";
       if (!std::string(c.extra).empty()) {
-        EXPECT_FALSE(d.LoadFromFile(Wide(encrypted)));
+        EXPECT_FALSE(d.LoadFromFile(encrypted));
         continue;
       }
-      ASSERT_TRUE(d.LoadFromFile(Wide(encrypted)));
+      ASSERT_TRUE(d.LoadFromFile(encrypted));
       EXPECT_EQ(d.EncryptionState(), 1);
       // Loading ends by trying the empty password, which opens a file without a user password.
       EXPECT_EQ(d.working_password.empty(), has_user);
@@ -194,7 +186,7 @@ TEST(EncryptionOpen, RoundtripToolDecryptsWithPassword) {
     EXPECT_EQ(check.status, 0) << check.text;
     EXPECT_NE(check.text.find("File is not encrypted"), std::string::npos) << check.text;
     TPDFDocument d;
-    ASSERT_TRUE(d.LoadFromFile(Wide(out)));
+    ASSERT_TRUE(d.LoadFromFile(out));
     ExpectSampleContent(d);
   }
 }
@@ -227,7 +219,7 @@ TEST(EncryptionOpen, NoUserPasswordOpensAndStaysEncrypted) {
     Output decrypted = RunCommand(tool::kQpdf + " --decrypt " + Quote(out) + " " + Quote(folder.File("plain-again.pdf")));
     ASSERT_EQ(decrypted.status, 0) << decrypted.text;
     TPDFDocument d;
-    ASSERT_TRUE(d.LoadFromFile(Wide(folder.File("plain-again.pdf"))));
+    ASSERT_TRUE(d.LoadFromFile(folder.File("plain-again.pdf")));
     ExpectSampleContent(d);
   }
 }

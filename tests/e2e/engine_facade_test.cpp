@@ -1,11 +1,13 @@
 // The engine facade's own rules: units and origins, paper names, page sizes that cannot be
-// written, the permission word and the checks of Encrypt, file-name decoding.
+// written, the permission word and the checks of Encrypt, file-name checks.
 #include "library/engine_facade.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 
+#include "engine/file_functions.h"
 #include "engine/pdf_document.h"
 #include "engine/pdf_security_handler.h"
 #include "support/test_support.h"
@@ -124,20 +126,38 @@ TEST(EngineFacadeTest, SwitchesAndOpenAction) {
   EXPECT_EQ(facade.DrawImage(0, 0, 10, 10), 0);
 }
 
-TEST(EngineFacadeTest, FileNamesDecodeStrictly) {
-  EXPECT_EQ(TEngineFacade::DecodeFileName("plain/name.pdf"), u"plain/name.pdf");
-  EXPECT_EQ(TEngineFacade::DecodeFileName("caf\xC3\xA9.jpg"), u"caf\u00e9.jpg");
-  EXPECT_TRUE(TEngineFacade::DecodeFileName("caf\xE9x.jpg").empty());  // Windows-1252 byte
-  EXPECT_TRUE(TEngineFacade::DecodeFileName("\xC3").empty());           // lead byte cut short
-  EXPECT_TRUE(TEngineFacade::DecodeFileName("a\x80z").empty());         // stray continuation byte
+// A name must be valid UTF-8 to name a file, and then reaches the system byte for byte.
+TEST(EngineFacadeTest, FileNamesAreCheckedStrictly) {
+  EXPECT_TRUE(kestrane::IsUsableFileName("plain/name.pdf"));
+  EXPECT_TRUE(kestrane::IsUsableFileName("caf\xC3\xA9 \xF0\x9F\x98\x80.jpg"));  // 2- and 4-byte characters
+  EXPECT_FALSE(kestrane::IsUsableFileName(""));
+  EXPECT_FALSE(kestrane::IsUsableFileName(std::string("a\0b.jpg", 7)));
+  EXPECT_FALSE(kestrane::IsUsableFileName("caf\xE9x.jpg"));  // Windows-1252 byte
+  EXPECT_FALSE(kestrane::IsUsableFileName("\xC3"));          // lead byte cut short
+  EXPECT_FALSE(kestrane::IsUsableFileName("a\x80z"));        // stray continuation byte
+  EXPECT_FALSE(kestrane::IsUsableFileName("\xED\xA0\x80"));  // encoded surrogate
 
   kestrane::test::TempDir dir;
   const std::string name = dir.File("caf\xE9x.JPG");
   ASSERT_EQ(kestrane::test::RunCommand(tool::kConvert + " -size 4x4 xc:red " + kestrane::test::ShellQuote(name)), 0);
   TEngineFacade facade;
   EXPECT_EQ(facade.AddImageFromFile(name, 0), nullptr);
+  EXPECT_EQ(facade.OpenTiffPages(name), 0);
   EXPECT_EQ(facade.LoadFromFile(dir.File("missing.pdf")), 0);
-  EXPECT_EQ(facade.SaveToFile("\xFF.pdf"), 0);
+  EXPECT_EQ(facade.SaveToFile(dir.File("\xFF.pdf")), 0);
+  EXPECT_FALSE(kestrane::test::FileExists(dir.File("\xFF.pdf")));
+
+  // The same image under a valid non-ASCII name loads, and the document saves and loads again
+  // under a name with a 4-byte character.
+  const std::string good = dir.File("Gr\xC3\xB6\xC3\x9F" "e \xE5\x9B\xBE.JPG");
+  ASSERT_EQ(std::rename(name.c_str(), good.c_str()), 0);
+  EXPECT_NE(facade.AddImageFromFile(good, 0), nullptr);
+  const std::string target = dir.File("\xF0\x9F\x98\x80 out.pdf");
+  EXPECT_EQ(facade.SaveToFile(target), 1);
+  EXPECT_TRUE(kestrane::test::QpdfCheckClean(target));
+  TEngineFacade reader;
+  EXPECT_EQ(reader.LoadFromFile(target), 1);
+  EXPECT_EQ(reader.SelectedDocument()->file_name, target);
 }
 
 }  // namespace

@@ -59,7 +59,7 @@ inline std::string Trimmed(std::string text) {
 // Saves the document into a temporary folder and runs qpdf --check on it.
 inline bool SavesClean(TPDFDocument& doc, const TempDir& dir, std::string* report = nullptr) {
   const std::string path = dir.File("out.pdf");
-  if (!doc.SaveToFile(std::u16string(path.begin(), path.end()))) return false;
+  if (!doc.SaveToFile(path)) return false;
   return QpdfCheckClean(path, report);
 }
 

@@ -120,7 +120,7 @@ TEST(PainterTextRendering, BoxAfterManyRotatedRunsLandsInPlace) {
 
   test::TempDir dir;
   const std::string path = dir.File("rotated.pdf");
-  ASSERT_TRUE(document.SaveToFile(std::u16string(path.begin(), path.end())));
+  ASSERT_TRUE(document.SaveToFile(path));
   std::string report;
   EXPECT_TRUE(test::QpdfCheckClean(path, &report)) << report;
   int width = 0, height = 0;

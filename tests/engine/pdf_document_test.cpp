@@ -124,7 +124,7 @@ TEST(PdfDocument, SaveToFileIsCleanAndAtomic) {
   const std::string path = dir.File("out.pdf");
   ASSERT_TRUE(test::WriteFile(path, "old content"));
   ASSERT_EQ(chmod(path.c_str(), 0640), 0);
-  ASSERT_TRUE(document.SaveToFile(std::u16string(path.begin(), path.end())));
+  ASSERT_TRUE(document.SaveToFile(path));
   std::string report;
   EXPECT_TRUE(test::QpdfCheckClean(path, &report)) << report;
   struct stat info;
@@ -132,8 +132,8 @@ TEST(PdfDocument, SaveToFileIsCleanAndAtomic) {
   EXPECT_EQ(info.st_mode & 0777, 0640u);
 
   const std::string missing = dir.File("no/such/folder/out.pdf");
-  EXPECT_FALSE(document.SaveToFile(std::u16string(missing.begin(), missing.end())));
-  EXPECT_FALSE(document.SaveToFile(u""));
+  EXPECT_FALSE(document.SaveToFile(missing));
+  EXPECT_FALSE(document.SaveToFile(""));
   std::string listing;
   test::RunCommand("ls -A " + test::ShellQuote(dir.Path()), &listing);
   EXPECT_EQ(listing, "out.pdf\n");
@@ -151,7 +151,7 @@ TEST(PdfDocument, FailedSaveLeavesTheOldTarget) {
   a->Add(b);
   b->Add(a);
   document.AddObject(a);
-  EXPECT_FALSE(document.SaveToFile(std::u16string(path.begin(), path.end())));
+  EXPECT_FALSE(document.SaveToFile(path));
   EXPECT_EQ(test::ReadFile(path), "old content");
   std::string listing;
   test::RunCommand("ls -A " + test::ShellQuote(dir.Path()), &listing);

@@ -53,7 +53,7 @@ TEST(WideFileStream, BorrowedHandleStaysOpen) {
   const platform::FileHandle handle = platform::CreateOrTruncateFile(path);
   ASSERT_NE(handle, platform::kInvalidHandle);
   {
-    TWideFileStream s(handle, false);
+    TFileStream s(handle, false);
     EXPECT_TRUE(s.WriteString("abc"));
   }
   // The stream did not close the handle: it still writes, and closes once.

@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/utf.h"
 #include "support/tool_paths.h"
 
 namespace tool = kestrane::test::tool;
@@ -40,12 +39,6 @@ std::string InfoField(const std::string& report, const std::string& field) {
   return report.substr(value, end - value);
 }
 
-std::u16string Wide(const std::string& path) {
-  std::u16string wide;
-  platform::Utf8ToUtf16(path, wide);
-  return wide;
-}
-
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
@@ -63,7 +56,7 @@ class FirstPassWriterFiles : public ::testing::Test {
   // Saves and checks the file with qpdf: no errors and no warnings.
   std::string SaveChecked(TFirstPassWriter& writer, const std::string& name) {
     const std::string path = folder_ + "/" + name;
-    EXPECT_EQ(writer.SaveToFile(Wide(path)), 1);
+    EXPECT_EQ(writer.SaveToFile(path), 1);
     int status = -1;
     const std::string report = RunCommand(tool::kQpdf + " --check '" + path + "'", &status);
     EXPECT_EQ(status, 0) << report;
@@ -131,21 +124,21 @@ TEST_F(FirstPassWriterFiles, DefaultsFilledInOnSave) {
 
 TEST_F(FirstPassWriterFiles, FailedSaveAnswersZeroAndLeavesNothing) {
   TFirstPassWriter writer;
-  EXPECT_EQ(writer.SaveToFile(Wide(folder_ + "/missing/out.pdf")), 0);
+  EXPECT_EQ(writer.SaveToFile(folder_ + "/missing/out.pdf"), 0);
   // A folder in the target's place cannot be replaced: no temporary file is left either.
   const std::string blocked = folder_ + "/blocked.pdf";
   std::filesystem::create_directory(blocked);
   std::ofstream(blocked + "/keep") << "x";
-  EXPECT_EQ(writer.SaveToFile(Wide(blocked)), 0);
+  EXPECT_EQ(writer.SaveToFile(blocked), 0);
   EXPECT_TRUE(std::filesystem::is_directory(blocked));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_), {}), 1);
-  EXPECT_EQ(writer.SaveToFile(u""), 0);
+  EXPECT_EQ(writer.SaveToFile(""), 0);
 
   // A successful save replaces an existing file whole and keeps its permission bits.
   const std::string target = folder_ + "/old.pdf";
   std::ofstream(target) << "old content that is longer than nothing";
   ::chmod(target.c_str(), 0640);
-  EXPECT_EQ(writer.SaveToFile(Wide(target)), 1);
+  EXPECT_EQ(writer.SaveToFile(target), 1);
   EXPECT_EQ(ReadFile(target).rfind("%PDF-1.4\n", 0), 0u);
   struct stat st {};
   ::stat(target.c_str(), &st);
@@ -198,7 +191,7 @@ TEST(FirstPassWriter, SwitchesAndEncryptedDocument) {
   EXPECT_EQ(document.unit_factor, 0.013888888888888888);
   EXPECT_EQ(writer.SetMeasurementUnits(5), 1);
   EXPECT_EQ(document.unit_factor, 1.0);
-  EXPECT_EQ(writer.GetImagePageCount(u"/nonexistent"), 0);
+  EXPECT_EQ(writer.GetImagePageCount("/nonexistent"), 0);
   EXPECT_EQ(writer.SelectPage(1), 1);
   EXPECT_EQ(writer.SelectPage(2), 0);
   EXPECT_NE(writer.SelectedFont(), nullptr);

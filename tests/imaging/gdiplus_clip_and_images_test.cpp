@@ -127,7 +127,7 @@ TEST_F(GDIPlusPathsTest, PlainModePaintsWholePixels) {
 // The module's path and clip functions as the binding hands them out: segments continue the
 // open figure, arguments out of range are refused, and every way of combining a clip.
 TEST_F(GDIPlusPathsTest, ModuleFunctionsThroughTheBinding) {
-  ASSERT_EQ(LoadGDIPlus(u""), kGDIPlusReady);
+  ASSERT_EQ(LoadGDIPlus(""), kGDIPlusReady);
   GpPath* path = nullptr;
   ASSERT_EQ(GDIPlusEntry<GdipCreatePathFn>(kGdipCreatePath)(FillModeAlternate, &path), GpOk);
   auto line = GDIPlusEntry<GdipAddPathLineFn>(kGdipAddPathLine);

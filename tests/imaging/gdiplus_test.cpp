@@ -80,43 +80,43 @@ class GDIPlusTest : public ::testing::Test {
 
 TEST_F(GDIPlusTest, BindingStatuses) {
   EXPECT_EQ(GDIPlusStatus(), kGDIPlusNotLoaded);
-  EXPECT_EQ(LoadGDIPlus(u""), kGDIPlusReady);
+  EXPECT_EQ(LoadGDIPlus(""), kGDIPlusReady);
   for (int entry = 0; entry < kGDIPlusEntryCount; ++entry)
     EXPECT_NE(GDIPlusFunction(entry), nullptr) << GDIPlusEntryName(entry);
   EXPECT_STREQ(GDIPlusEntryName(kGdipGetImageEncoders), "GdipGetImageEncoders");
 
   // The same module without GdipGetImageEncoders: loaded, but not used.
   SetGDIPlusFolderForTesting(ModuleFolder() + "gdiplus-partial");
-  EXPECT_EQ(LoadGDIPlus(u""), kGDIPlusIncomplete);
+  EXPECT_EQ(LoadGDIPlus(""), kGDIPlusIncomplete);
   EXPECT_EQ(GDIPlusFunction(kGdiplusStartup), nullptr);
 
   // A folder without the module.
   SetGDIPlusFolderForTesting(dir_.Path());
-  EXPECT_EQ(LoadGDIPlus(u""), kGDIPlusNotFound);
-  EXPECT_EQ(EnsureGDIPlus(u""), kGDIPlusNotFound);  // retried, still missing
+  EXPECT_EQ(LoadGDIPlus(""), kGDIPlusNotFound);
+  EXPECT_EQ(EnsureGDIPlus(""), kGDIPlusNotFound);  // retried, still missing
   UnloadGDIPlus();
   EXPECT_EQ(GDIPlusStatus(), kGDIPlusNotLoaded);
 
   // A settings name that is not in the folder: the retry loads the default name.
   SetGDIPlusFolderForTesting(ModuleFolder());
-  EXPECT_EQ(LoadGDIPlus(u"missing.so"), kGDIPlusNotFound);
-  EXPECT_EQ(EnsureGDIPlus(u"missing.so"), kGDIPlusReady);
+  EXPECT_EQ(LoadGDIPlus("missing.so"), kGDIPlusNotFound);
+  EXPECT_EQ(EnsureGDIPlus("missing.so"), kGDIPlusReady);
 }
 
 // A library path is only ever a file name inside the library's own folder.
 TEST_F(GDIPlusTest, LibraryPathStaysInTheFolder) {
   const struct {
-    std::u16string path;
+    std::string path;
     std::string name;
   } cases[] = {
-      {u"", kDefaultGDIPlusLibrary},
-      {u"libother.so", "libother.so"},
-      {u"/usr/lib/libevil.so", kDefaultGDIPlusLibrary},
-      {u"../libevil.so", kDefaultGDIPlusLibrary},
-      {u"..", kDefaultGDIPlusLibrary},
-      {u"sub\\libevil.so", kDefaultGDIPlusLibrary},
-      {u"c:libevil.so", kDefaultGDIPlusLibrary},
-      {std::u16string(1, char16_t(0xD800)), kDefaultGDIPlusLibrary},  // not valid UTF-16
+      {"", kDefaultGDIPlusLibrary},
+      {"libother.so", "libother.so"},
+      {"/usr/lib/libevil.so", kDefaultGDIPlusLibrary},
+      {"../libevil.so", kDefaultGDIPlusLibrary},
+      {"..", kDefaultGDIPlusLibrary},
+      {"sub\\libevil.so", kDefaultGDIPlusLibrary},
+      {"c:libevil.so", kDefaultGDIPlusLibrary},
+      {"lib\xED\xA0\x80.so", kDefaultGDIPlusLibrary},  // not valid UTF-8 (an encoded surrogate)
   };
   for (const auto& c : cases) EXPECT_EQ(GDIPlusFileName(c.path), c.name);
 }

@@ -6,7 +6,6 @@
 #include "imaging/image_loader.h"
 #include "imaging/raster/image_type.h"
 #include "jpeg_samples.h"
-#include "platform/utf.h"
 
 namespace kestrane {
 namespace {
@@ -123,22 +122,17 @@ TEST(ImageLoader, AddImageFromFileTakesOnlyReadableImageFiles) {
   TempDir dir;
   ASSERT_FALSE(test::MakeImage(dir, "rose:", "rose.jpg").empty());
   ASSERT_TRUE(test::WriteFile(dir.File("broken.jpg"), std::string("\xFF\xD8\xFF\xC0\x00", 5)));
-  auto name = [&](const std::string& path) {
-    std::u16string wide;
-    EXPECT_TRUE(platform::Utf8ToUtf16(path, wide));
-    return wide;
-  };
   TPDFDocument document;
   document.NewDocument();
   document.compress_images = 1;
-  const auto image = AddImageFromFile(document, name(dir.File("rose.jpg")), 0);
+  const auto image = AddImageFromFile(document, dir.File("rose.jpg"), 0);
   ASSERT_NE(image, nullptr);
   EXPECT_EQ(image->Width, 70);
   EXPECT_EQ(image->CompressImages, 1);
-  EXPECT_EQ(AddImageFromFile(document, name(dir.File("missing.jpg")), 0), nullptr);
-  EXPECT_EQ(AddImageFromFile(document, name(dir.Path()), 0), nullptr);
-  EXPECT_EQ(AddImageFromFile(document, name(dir.File("broken.jpg")), 0), nullptr);
-  EXPECT_EQ(AddImageFromFile(document, u"", 0), nullptr);
+  EXPECT_EQ(AddImageFromFile(document, dir.File("missing.jpg"), 0), nullptr);
+  EXPECT_EQ(AddImageFromFile(document, dir.Path(), 0), nullptr);
+  EXPECT_EQ(AddImageFromFile(document, dir.File("broken.jpg"), 0), nullptr);
+  EXPECT_EQ(AddImageFromFile(document, "", 0), nullptr);
   EXPECT_EQ(document.images.size(), 1u);
 }
 

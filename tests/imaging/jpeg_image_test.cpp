@@ -10,7 +10,6 @@
 #include "imaging/image_loader.h"
 #include "imaging/raster/jpeg_image.h"
 #include "jpeg_samples.h"
-#include "platform/utf.h"
 #include "support/tool_paths.h"
 
 namespace tool = kestrane::test::tool;
@@ -50,8 +49,7 @@ void DrawOnPage(TPDFDocument& document, const TPDFImage& image) {
 }
 
 bool SavePdf(TPDFDocument& document, const std::string& path) {
-  std::u16string name;
-  return platform::Utf8ToUtf16(path, name) && document.SaveToFile(name);
+  return document.SaveToFile(path);
 }
 
 double MeanDifference(const std::string& a, const std::string& b) {

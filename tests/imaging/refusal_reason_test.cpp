@@ -11,19 +11,12 @@
 #include "imaging/raster/tiff_image.h"
 #include "imaging/raster/tiff_reader.h"
 #include "jpeg_samples.h"
-#include "platform/utf.h"
 #include "support/bmp_builder.h"
 
 namespace kestrane {
 namespace {
 
 using test::TempDir;
-
-std::u16string Wide(const std::string& path) {
-  std::u16string wide;
-  EXPECT_TRUE(platform::Utf8ToUtf16(path, wide));
-  return wide;
-}
 
 TEST(ImageRefusal, LoaderSaysWhyAFileGivesNoImage) {
   TempDir dir;
@@ -90,7 +83,7 @@ TEST(ImageRefusal, LoaderSaysWhyAFileGivesNoImage) {
       ASSERT_TRUE(test::WriteFile(dir.File(c.file), c.bytes));
     }
     Failure why{FailureKind::Internal, "not set"};
-    const auto image = AddImageFromFile(document, Wide(dir.File(c.file)), 0, &why);
+    const auto image = AddImageFromFile(document, dir.File(c.file), 0, &why);
     EXPECT_EQ(image != nullptr, c.kind == FailureKind::None);
     EXPECT_EQ(why.kind, c.kind);
     EXPECT_EQ(why.message, c.message);

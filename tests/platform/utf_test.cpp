@@ -13,6 +13,7 @@ TEST(Utf, RoundTripsEveryPlane) {
   std::string back;
   ASSERT_TRUE(Utf16ToUtf8(wide, back));
   EXPECT_EQ(back, text);
+  EXPECT_TRUE(IsValidUtf8(text));
   // A zero character is a character like any other here.
   ASSERT_TRUE(Utf8ToUtf16(std::string("a\0b", 3), wide));
   EXPECT_EQ(wide.size(), 3u);
@@ -39,6 +40,7 @@ TEST(Utf, RejectsMalformedUtf8) {
     std::u16string out = u"left over";
     EXPECT_FALSE(Utf8ToUtf16(s, out)) << ::testing::PrintToString(std::string(s));
     EXPECT_TRUE(out.empty());
+    EXPECT_FALSE(IsValidUtf8(s)) << ::testing::PrintToString(std::string(s));
   }
 }
 

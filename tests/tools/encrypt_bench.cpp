@@ -9,16 +9,12 @@
 
 #include "engine/pdf_containers.h"
 #include "engine/pdf_document.h"
-#include "platform/utf.h"
 
 using namespace kestrane;
 
 namespace {
 
-bool Save(TPDFDocument& document, const char* path) {
-  std::u16string wide;
-  return platform::Utf8ToUtf16(path, wide) && document.SaveToFile(wide);
-}
+bool Save(TPDFDocument& document, const char* path) { return document.SaveToFile(path); }
 
 }  // namespace
 

@@ -13,7 +13,6 @@
 #include "engine/pdf_page_tree.h"
 #include "engine/pdf_painter.h"
 #include "engine/pdf_structure.h"
-#include "platform/utf.h"
 
 using namespace kestrane;
 
@@ -130,8 +129,7 @@ int main(int argc, char** argv) {
   p.DrawBox(true, false, 300, top - 500, 100, 50);
 
   doc.SetOpenAction(1, -1);
-  std::u16string name;
-  if (!platform::Utf8ToUtf16(argv[1], name) || !doc.SaveToFile(name)) {
+  if (!doc.SaveToFile(argv[1])) {
     std::fprintf(stderr, "paint_sample: cannot write %s\n", argv[1]);
     return 1;
   }

@@ -4,15 +4,15 @@
 #include <string>
 
 #include "engine/pdf_document.h"
-#include "platform/utf.h"
+#include "engine/file_functions.h"
 
 int main(int argc, char** argv) {
   if (argc < 3 || argc > 4) {
     std::fprintf(stderr, "usage: pdf_roundtrip IN OUT [PASSWORD]\n");
     return 3;
   }
-  std::u16string in, out;
-  if (!kestrane::platform::Utf8ToUtf16(argv[1], in) || !kestrane::platform::Utf8ToUtf16(argv[2], out)) return 3;
+  const std::string in = argv[1], out = argv[2];
+  if (!kestrane::IsUsableFileName(in) || !kestrane::IsUsableFileName(out)) return 3;
   try {
     kestrane::TPDFDocument document;
     if (argc == 4) document.password_to_try = argv[3];
