@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "codecs/failure.h"
+
 namespace kestrane {
 
 class TPDFDictionary;
@@ -75,6 +77,9 @@ class TPDFImage {
   uint32_t VerticalResolution = 0;
   // 0 unknown, 1 aspect ratio only, 2 dots per inch, 3 dots per centimetre.
   int32_t ResolutionUnits = 0;
+  // Set when the samples are a white stand-in for a picture that could not be decoded: why it
+  // could not. The image is built and drawn; the caller learns that its pixels are missing.
+  Failure unreadable_reason;
 };
 
 }  // namespace kestrane

@@ -146,6 +146,7 @@ std::shared_ptr<TPDFImage> AddImageFromFile(TPDFDocument& document, const std::s
     image = nullptr;
     refused = raised;
   }
+  if (image) refused = image->unreadable_reason;
   if (why) *why = refused;
   return image;
 }

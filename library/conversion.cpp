@@ -11,6 +11,7 @@
 #include <string>
 
 #include "engine/file_functions.h"
+#include "engine/pdf_image.h"
 #include "engine/stream.h"
 #include "firstpass/info_text_encoding.h"
 #include "firstpass/first_pass_writer.h"
@@ -205,14 +206,15 @@ int RunConversion(const ConversionState& s) {
         facade.SelectPage(page);
       }
       TPDFImage* image = read_once ? facade.AddTiffPage(page) : facade.AddImageFromFile(s.source_path, page);
-      every_image_read = every_image_read && image != nullptr;
+      every_image_read = every_image_read && image != nullptr && !image->unreadable_reason;
       PlacePage(facade, s, image, layout);
     }
     facade.CloseTiffPages();
   } else {
     const int page = s.tiff_page == kEveryPage ? 1 : s.tiff_page;
     TPDFImage* image = facade.AddImageFromFile(s.source_path, s.is_tiff ? page : 0);
-    every_image_read = image != nullptr;
+    // A picture that could not be decoded is drawn white, and answered as unreadable.
+    every_image_read = image != nullptr && !image->unreadable_reason;
     PlacePage(facade, s, image, layout);
   }
 

@@ -77,15 +77,19 @@ bool LoadTIFFThroughGDIPlus(TPDFImage& image, TStream& stream, const TGDIPlusSet
   TGDIPlusSettings all_on = settings;
   all_on.HighQuality = all_on.Option2 = all_on.Option3 = true;
   std::string samples;
+  bool undecodable = false;
   const Failure failure = CatchInputFailure([&] {
     TGdiplusRenderer renderer;
     renderer.BeginPaint(band, all_on);
     stream.Seek(0, SeekOrigin::Begin);
     // GDI+ decodes the picture as the bands need it. A picture that cannot be decoded, at
-    // loading or in any band, stays white.
-    renderer.LoadImageStream(stream);
+    // loading or in any band, stays white; without GDI+ it stays white as well, by design,
+    // and is not reported as unreadable.
+    const bool drawing = renderer.Mode() == TGdiplusRenderer::kGDIPlus;
+    undecodable = drawing && !renderer.LoadImageStream(stream);
     auto deflater = std::make_unique<TDeflater>();
-    if (!CompressDrawnPicture(renderer, band, width, height, *deflater)) {
+    if (undecodable || !CompressDrawnPicture(renderer, band, width, height, *deflater)) {
+      undecodable = drawing;
       deflater = std::make_unique<TDeflater>();
       CompressWhitePicture(width, height, *deflater);
     }
@@ -97,6 +101,7 @@ bool LoadTIFFThroughGDIPlus(TPDFImage& image, TStream& stream, const TGDIPlusSet
   layout.Height = height;
   layout.Compressed = true;
   StoreImageSamples(image, layout, std::move(samples));
+  if (undecodable) image.unreadable_reason = {FailureKind::Malformed, "TIFF picture could not be drawn"};
   return true;
 }
 

@@ -13,8 +13,9 @@ class TPDFImage;
 TGDIPlusSettings ConversionGDIPlusSettings();
 
 // Builds the image from the TIFF in the stream. When GDI+ cannot be used the picture stays
-// white. False (nothing built) when the file has no page of a positive size or the page is
-// larger than kMaxBitmapPixels.
+// white. When GDI+ is used but cannot open or decode the picture (at loading or in any band),
+// the picture is white too and the image's unreadable_reason says so. False (nothing built)
+// when the file has no page of a positive size or the page is larger than kMaxBitmapPixels.
 bool LoadTIFFThroughGDIPlus(TPDFImage& image, TStream& stream, const TGDIPlusSettings& settings);
 
 }  // namespace kestrane

@@ -132,7 +132,8 @@ TEST_F(TiffWholeConversionTest, DecodesStripsAndTilesBandByBand) {
 }
 
 // A strip that cannot be decoded, found only when its band is drawn, turns the whole picture
-// white, as a picture that cannot be decoded at all does; the conversion still succeeds.
+// white, as a picture that cannot be decoded at all does; the PDF is written and the
+// conversion answers that the image could not be read.
 TEST_F(TiffWholeConversionTest, StripThatCannotBeDecodedGivesAWhitePage) {
   void* library = dlopen(KESTRANE_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
   ASSERT_NE(library, nullptr);
@@ -144,7 +145,7 @@ TEST_F(TiffWholeConversionTest, StripThatCannotBeDecodedGivesAWhitePage) {
   bytes.replace(offset, length, length, '\xFF');
   ASSERT_TRUE(WriteFile(tiff, bytes));
   const std::string pdf = dir_.File("broken.pdf");
-  EXPECT_EQ(ConvertWhole(library, tiff, pdf), 1);
+  EXPECT_EQ(ConvertWhole(library, tiff, pdf), 9007);
   dlclose(library);
   ExpectClean(pdf);
   int width = 0, height = 0;

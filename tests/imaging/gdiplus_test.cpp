@@ -13,6 +13,8 @@
 #include "imaging/gdiplus/gdiplus_binding.h"
 #include "imaging/gdiplus/gdiplus_raster.h"
 #include "imaging/gdiplus/gdiplus_renderer.h"
+#include "imaging/image_loader.h"
+#include "support/outside_tools.h"
 #include "support/test_support.h"
 #include "support/tool_paths.h"
 
@@ -334,11 +336,37 @@ TEST_F(GDIPlusTest, WholeTiffPicture) {
     EXPECT_EQ(image.ImageType, TPDFImage::kBitmapSamples);
     EXPECT_EQ(image.ResolutionUnits, 0);
     EXPECT_NE(image.Reference, nullptr);
+    EXPECT_FALSE(image.unreadable_reason);  // white without the module, by design
   }
   TPDFDocument document;
   TPDFImage image(&document.Store(), "Im2");
   TMemoryStream empty(std::string("II*\0\0\0\0\0", 8));
   EXPECT_FALSE(LoadTIFFThroughGDIPlus(image, empty, ConversionGDIPlusSettings()));
+}
+
+// A picture the module cannot decode, in a band drawn after the first, is built white with
+// the reason, and the loader hands the reason on with the image; a good picture has none.
+TEST_F(GDIPlusTest, UndecodableWholeTiffPictureSaysWhy) {
+  const std::string file = Make("strips.tif", "-size 20x150 -seed 3 plasma:fractal -alpha off -depth 8 "
+                                              "-compress lzw -define tiff:rows-per-strip=10");
+  TPDFDocument good_document;
+  Failure why;
+  EXPECT_NE(AddImageFromFile(good_document, file, -1, &why), nullptr);
+  EXPECT_FALSE(why);
+
+  size_t offset = 0, length = 0;
+  ASSERT_TRUE(test::FindTiffStrip(file, 9, offset, length));  // rows 90 to 99
+  std::string bytes = ReadFile(file);
+  bytes.replace(offset, length, length, '\xFF');
+  ASSERT_TRUE(test::WriteFile(file, bytes));
+  TPDFDocument document;
+  std::shared_ptr<TPDFImage> image = AddImageFromFile(document, file, -1, &why);
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(image->Width, 20);
+  EXPECT_EQ(image->Height, 150);
+  EXPECT_EQ(why.kind, FailureKind::Malformed);
+  EXPECT_EQ(why.message, "TIFF picture could not be drawn");
+  EXPECT_EQ(image->unreadable_reason.message, why.message);
 }
 
 }  // namespace
