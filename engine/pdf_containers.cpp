@@ -104,7 +104,10 @@ void TPDFArray::Reserve(int n) {
 void TPDFDictionary::AppendText(std::string& out, int depth) const {
   CheckDepth(depth);
   out += "<<\n";
-  for (const auto& [key, value] : pairs_) {
+  for (const auto& pair : pairs_) {
+    // (named by hand: clang before 16 does not let a lambda capture structured bindings)
+    const auto& key = pair.first;
+    const auto& value = pair.second;
     const size_t pair_start = out.size();
     const Failure failure = CatchInputFailure([&] {
       if (key) key->AppendText(out, depth + 1);
