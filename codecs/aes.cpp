@@ -36,7 +36,7 @@ constexpr uint8_t Rotl8(uint8_t x, int shift) {
 
 struct Tables {
   uint8_t sbox[256];
-  uint8_t invSbox[256];
+  uint8_t inv_sbox[256];
   // Encryption: SubBytes + MixColumns of one byte in each row position.
   uint32_t te[4][256];
   // Decryption: InvSubBytes + InvMixColumns of one byte in each row position.
@@ -60,13 +60,13 @@ constexpr Tables MakeTables() {
     const auto s = static_cast<uint8_t>(inv ^ Rotl8(inv, 1) ^ Rotl8(inv, 2) ^ Rotl8(inv, 3) ^
                                         Rotl8(inv, 4) ^ 0x63);
     t.sbox[x] = s;
-    t.invSbox[s] = b;
+    t.inv_sbox[s] = b;
   }
   for (int x = 0; x < 256; ++x) {
     const uint8_t s = t.sbox[x];
     uint32_t e = (uint32_t{Mul(s, 2)} << 24) | (uint32_t{s} << 16) | (uint32_t{s} << 8) |
                  uint32_t{Mul(s, 3)};
-    const uint8_t v = t.invSbox[x];
+    const uint8_t v = t.inv_sbox[x];
     uint32_t d = (uint32_t{Mul(v, 14)} << 24) | (uint32_t{Mul(v, 9)} << 16) |
                  (uint32_t{Mul(v, 13)} << 8) | uint32_t{Mul(v, 11)};
     for (int k = 0; k < 4; ++k) {
@@ -120,21 +120,21 @@ uint32_t TAes128Cipher::SubWord(uint32_t word) {
 uint32_t TAes128Cipher::RotWord(uint32_t word) { return (word << 8) | (word >> 24); }
 
 void TAes128Cipher::ExpandKey() {
-  for (int i = 0; i < 4; ++i) roundKeys_[i] = LoadBE(key_ + 4 * i);
+  for (int i = 0; i < 4; ++i) round_keys_[i] = LoadBE(key_ + 4 * i);
   for (int i = 4; i < 4 * (kRounds + 1); ++i) {
-    uint32_t temp = roundKeys_[i - 1];
+    uint32_t temp = round_keys_[i - 1];
     if (i % 4 == 0) temp = SubWord(RotWord(temp)) ^ (uint32_t{kRcon[i / 4 - 1]} << 24);
-    roundKeys_[i] = roundKeys_[i - 4] ^ temp;
+    round_keys_[i] = round_keys_[i - 4] ^ temp;
   }
   // Equivalent inverse cipher: round keys in reverse order, InvMixColumns applied to
   // those of the nine middle rounds.
   for (int round = 0; round <= kRounds; ++round) {
     for (int c = 0; c < 4; ++c) {
-      const uint32_t w = roundKeys_[4 * (kRounds - round) + c];
+      const uint32_t w = round_keys_[4 * (kRounds - round) + c];
       if (round == 0 || round == kRounds) {
-        decryptKeys_[4 * round + c] = w;
+        decrypt_keys_[4 * round + c] = w;
       } else {
-        decryptKeys_[4 * round + c] = kTables.td[0][kTables.sbox[w >> 24]] ^
+        decrypt_keys_[4 * round + c] = kTables.td[0][kTables.sbox[w >> 24]] ^
                                       kTables.td[1][kTables.sbox[(w >> 16) & 0xFF]] ^
                                       kTables.td[2][kTables.sbox[(w >> 8) & 0xFF]] ^
                                       kTables.td[3][kTables.sbox[w & 0xFF]];
@@ -147,7 +147,7 @@ void TAes128Cipher::ExpandKey() {
 // ---- Blocks ----
 
 void TAes128Cipher::EncryptBlock(const uint8_t* in, uint8_t* out) const {
-  const uint32_t* rk = roundKeys_;
+  const uint32_t* rk = round_keys_;
   const auto& te = kTables.te;
   uint32_t s0 = LoadBE(in) ^ rk[0];
   uint32_t s1 = LoadBE(in + 4) ^ rk[1];
@@ -181,7 +181,7 @@ void TAes128Cipher::EncryptBlock(const uint8_t* in, uint8_t* out) const {
 }
 
 void TAes128Cipher::DecryptBlock(const uint8_t* in, uint8_t* out) const {
-  const uint32_t* rk = decryptKeys_;
+  const uint32_t* rk = decrypt_keys_;
   const auto& td = kTables.td;
   uint32_t s0 = LoadBE(in) ^ rk[0];
   uint32_t s1 = LoadBE(in + 4) ^ rk[1];
@@ -203,7 +203,7 @@ void TAes128Cipher::DecryptBlock(const uint8_t* in, uint8_t* out) const {
     s3 = t3;
   }
   rk += 4;
-  const uint8_t* isb = kTables.invSbox;
+  const uint8_t* isb = kTables.inv_sbox;
   auto last = [isb](uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
     return (uint32_t{isb[a >> 24]} << 24) | (uint32_t{isb[(b >> 16) & 0xFF]} << 16) |
            (uint32_t{isb[(c >> 8) & 0xFF]} << 8) | uint32_t{isb[d & 0xFF]};
@@ -232,10 +232,10 @@ std::string TAes128Cipher::DecryptBlock(std::string_view block) const {
 
 void TAes128Cipher::RoundKeyBytes(uint8_t* bytes) const {
   for (int i = 0; i < 4 * (kRounds + 1); ++i) {
-    bytes[4 * i] = static_cast<uint8_t>(roundKeys_[i] >> 24);
-    bytes[4 * i + 1] = static_cast<uint8_t>(roundKeys_[i] >> 16);
-    bytes[4 * i + 2] = static_cast<uint8_t>(roundKeys_[i] >> 8);
-    bytes[4 * i + 3] = static_cast<uint8_t>(roundKeys_[i]);
+    bytes[4 * i] = static_cast<uint8_t>(round_keys_[i] >> 24);
+    bytes[4 * i + 1] = static_cast<uint8_t>(round_keys_[i] >> 16);
+    bytes[4 * i + 2] = static_cast<uint8_t>(round_keys_[i] >> 8);
+    bytes[4 * i + 3] = static_cast<uint8_t>(round_keys_[i]);
   }
 }
 
@@ -314,7 +314,7 @@ void TAes128Cipher::StoreState(uint8_t* out) const {
 void TAes128Cipher::AddRoundKey(int round) {
   if (round < 0 || round > kRounds) return;
   for (int c = 0; c < 4; ++c) {
-    const uint32_t w = roundKeys_[4 * round + c];
+    const uint32_t w = round_keys_[4 * round + c];
     for (int r = 0; r < 4; ++r) state_[4 * r + c] ^= static_cast<uint8_t>(w >> (24 - 8 * r));
   }
 }
@@ -324,7 +324,7 @@ void TAes128Cipher::SubBytes() {
 }
 
 void TAes128Cipher::InvSubBytes() {
-  for (auto& b : state_) b = kTables.invSbox[b];
+  for (auto& b : state_) b = kTables.inv_sbox[b];
 }
 
 void TAes128Cipher::ShiftRows() {

@@ -61,7 +61,7 @@ class TAes128Cipher {
   void StoreState(uint8_t* out) const;
 
   // Word i (0 to 43) of the key schedule, first byte in the high bits.
-  uint32_t RoundKeyWord(int i) const { return roundKeys_[i]; }
+  uint32_t RoundKeyWord(int i) const { return round_keys_[i]; }
 
  private:
   friend std::string AESEncryptString(std::string_view, std::string_view, const AesIvSource&);
@@ -75,9 +75,9 @@ class TAes128Cipher {
   void RoundKeyBytes(uint8_t* bytes) const;
 
   uint8_t key_[kKeySize] = {};
-  uint32_t roundKeys_[4 * (kRounds + 1)] = {};
+  uint32_t round_keys_[4 * (kRounds + 1)] = {};
   // Round keys of the equivalent inverse cipher, in the order decryption uses them.
-  uint32_t decryptKeys_[4 * (kRounds + 1)] = {};
+  uint32_t decrypt_keys_[4 * (kRounds + 1)] = {};
   uint8_t state_[16] = {};  // row by row: state_[4 * row + column]
   bool expanded_ = false;
 };

@@ -28,10 +28,10 @@ enum class TZCompressionLevel { None, Fastest, Default, Max };
 // Predictor parameters of one FlateDecode filter, in the order of the decode parameters
 // dictionary's defaults: Predictor 1, Colors 1, BitsPerComponent 8, Columns 1.
 struct TPDFFlateParms {
-  int32_t Predictor = 1;
-  int32_t Colors = 1;
-  int32_t BitsPerComponent = 8;
-  int32_t Columns = 1;
+  int32_t predictor = 1;
+  int32_t colors = 1;
+  int32_t bits_per_component = 8;
+  int32_t columns = 1;
 };
 
 // zlib-format compression at zlib's default level; empty input or any failure gives "".

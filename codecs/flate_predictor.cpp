@@ -81,7 +81,7 @@ void UndoPngRow(uint8_t tag, uint8_t* row, const uint8_t* up, int64_t rowBytes, 
 }
 
 struct RowGeometry {
-  int64_t rowBytes = 0;
+  int64_t row_bytes = 0;
   int64_t bpp = 0;
   int64_t components = 0;
 };
@@ -89,17 +89,17 @@ struct RowGeometry {
 // The row layout of the parameters, or false when they are not positive or give a row longer
 // than any decoder output may be.
 bool RowGeometryOf(const TPDFFlateParms& p, RowGeometry& g) {
-  if (p.Colors <= 0 || p.BitsPerComponent <= 0 || p.Columns <= 0) return false;
+  if (p.colors <= 0 || p.bits_per_component <= 0 || p.columns <= 0) return false;
   constexpr int64_t kMaxRowBits = 8 * kMaxDecodedSize;
-  const int64_t pixelBits = int64_t{p.Colors} * p.BitsPerComponent;
-  if (pixelBits > kMaxRowBits || p.Columns > kMaxRowBits / pixelBits) return false;
-  g.rowBytes = (pixelBits * p.Columns + 7) / 8;
+  const int64_t pixelBits = int64_t{p.colors} * p.bits_per_component;
+  if (pixelBits > kMaxRowBits || p.columns > kMaxRowBits / pixelBits) return false;
+  g.row_bytes = (pixelBits * p.columns + 7) / 8;
   g.bpp = std::max<int64_t>(1, pixelBits / 8);
-  g.components = int64_t{p.Colors} * p.Columns;
+  g.components = int64_t{p.colors} * p.columns;
   return true;
 }
 
-bool PredictorApplies(const TPDFFlateParms& p) { return p.Predictor >= 10 || p.Predictor == 2; }
+bool PredictorApplies(const TPDFFlateParms& p) { return p.predictor >= 10 || p.predictor == 2; }
 
 }  // namespace
 
@@ -114,22 +114,22 @@ uint8_t PaethPredictor(uint8_t a, uint8_t b, uint8_t c) {
 std::string UndoPredictor(const std::string& inflated, const TPDFFlateParms& parms) {
   RowGeometry g;
   if (!PredictorApplies(parms) || !RowGeometryOf(parms, g)) return inflated;
-  const bool png = parms.Predictor >= 10;
-  const int64_t record = png ? g.rowBytes + 1 : g.rowBytes;
+  const bool png = parms.predictor >= 10;
+  const int64_t record = png ? g.row_bytes + 1 : g.row_bytes;
   const int64_t rows = static_cast<int64_t>(inflated.size()) / record;
-  std::string out(static_cast<size_t>(rows * g.rowBytes), '\0');
+  std::string out(static_cast<size_t>(rows * g.row_bytes), '\0');
   auto* dst = reinterpret_cast<uint8_t*>(out.data());
   const auto* src = reinterpret_cast<const uint8_t*>(inflated.data());
   for (int64_t i = 0; i < rows; ++i) {
-    uint8_t* row = dst + i * g.rowBytes;
+    uint8_t* row = dst + i * g.row_bytes;
     const uint8_t* rec = src + i * record;
     if (png) {
       std::copy(rec + 1, rec + record, row);
-      UndoPngRow(rec[0], row, i > 0 ? row - g.rowBytes : nullptr, g.rowBytes, g.bpp);
+      UndoPngRow(rec[0], row, i > 0 ? row - g.row_bytes : nullptr, g.row_bytes, g.bpp);
     } else {
       std::copy(rec, rec + record, row);
-      if (parms.BitsPerComponent <= 32)
-        UndoTiffRow(row, g.rowBytes, parms.Colors, parms.BitsPerComponent, g.components);
+      if (parms.bits_per_component <= 32)
+        UndoTiffRow(row, g.row_bytes, parms.colors, parms.bits_per_component, g.components);
     }
   }
   return out;
@@ -141,8 +141,8 @@ std::string InflateWithPredictor(const std::string& data, const TPDFFlateParms& 
   int64_t inflateCap = cap;
   RowGeometry g;
   if (PredictorApplies(parms) && RowGeometryOf(parms, g)) {
-    const int64_t record = parms.Predictor >= 10 ? g.rowBytes + 1 : g.rowBytes;
-    const int64_t rowsNeeded = (cap + g.rowBytes - 1) / g.rowBytes;
+    const int64_t record = parms.predictor >= 10 ? g.row_bytes + 1 : g.row_bytes;
+    const int64_t rowsNeeded = (cap + g.row_bytes - 1) / g.row_bytes;
     inflateCap = EffectiveDecodeCap(std::min(rowsNeeded * record, kMaxDecodedSize));
   }
   std::string result = UndoPredictor(InflateString(data, inflateCap), parms);

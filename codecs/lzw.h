@@ -27,12 +27,12 @@ class TPDFLZWDecompressor {
   // kMaxDecodedSize means kMaxDecodedSize): decoding stops when the cap is reached.
   std::string Decompress(const std::string& data, int64_t maxOutput = kMaxDecodedSize);
 
-  bool MostSignificantFirst = true;  // false: codes are packed from the low bit of each byte up
-  bool EarlyChange = false;
-  int FirstWidth = 9;                // 2 to 12; other values are taken as the nearest of these
+  bool most_significant_first = true;  // false: codes are packed from the low bit of each byte up
+  bool early_change = false;
+  int first_width = 9;  // 2 to 12; other values are taken as the nearest of these
   // Bytes the caller expects (0: unknown): room for them, at most the cap, is taken at once, so
   // that a large output is not copied as it grows.
-  int64_t ExpectedOutput = 0;
+  int64_t expected_output = 0;
 
  private:
   static constexpr int kTableSize = 4096;
@@ -47,16 +47,16 @@ class TPDFLZWDecompressor {
   bool AppendOutput(const std::string& s);
 
   const uint8_t* input_ = nullptr;
-  int64_t inputLength_ = 0;  // bytes of real data; reading treats three more zero bytes as present
-  int64_t bytePos_ = 0;      // 0-based index of the byte that holds the next code's first bit
-  int bitOffset_ = 0;        // bits of that byte already consumed, 0 to 7
-  int firstWidth_ = 9;
+  int64_t input_length_ = 0;  // bytes of real data; reading treats three more zero bytes as present
+  int64_t byte_pos_ = 0;      // 0-based index of the byte that holds the next code's first bit
+  int bit_offset_ = 0;        // bits of that byte already consumed, 0 to 7
+  int first_width_ = 9;
   int width_ = 9;
   uint32_t mask_ = 0;
   int threshold_ = 0;        // filling this slot makes the width grow
-  int clearCode_ = 256;
-  int endCode_ = 257;
-  int nextSlot_ = 258;       // kTableSize once the table is full
+  int clear_code_ = 256;
+  int end_code_ = 257;
+  int next_slot_ = 258;  // kTableSize once the table is full
   int64_t cap_ = 0;
   std::string output_;
   std::array<std::string, kTableSize> table_;

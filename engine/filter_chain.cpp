@@ -33,7 +33,7 @@ std::string ApplyFilter(const std::string& name, const TPDFDictionary* parms, co
   if (name == "LZWDecode") {
     TPDFLZWDecompressor lzw;
     auto* early = parms ? As<TPDFNumeric>(parms->GetValue("EarlyChange", true)) : nullptr;
-    lzw.EarlyChange = !(early && early->GetInteger() != 1);
+    lzw.early_change = !(early && early->GetInteger() != 1);
     return lzw.Decompress(data, max_output);
   }
   return data;  // filters the engine does not decode pass their data on unchanged

@@ -43,7 +43,7 @@ class TPDFAnnots {
   std::vector<TPDFAnnotRecord>& SecondList() { return second_; }
   std::vector<TTagString>& Tags() { return tags_; }
 
-  PageNumberCallback OnPageNumber;
+  PageNumberCallback on_page_number;
 
  private:
   TPDFArray* annots_ = nullptr;

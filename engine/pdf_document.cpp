@@ -12,10 +12,10 @@ namespace kestrane {
 
 TPDFDocument::TPDFDocument() {
   store_ = std::make_unique<TPDFStructure>();
-  store_->OnResolveReference = [this](const TPDFIndRef*, int number, int generation) {
+  store_->on_resolve_reference = [this](const TPDFIndRef*, int number, int generation) {
     return ResolveReference(number, generation);
   };
-  store_->OnRegisterObject = [this](TPDFObject*, TPDFObject* object, int& number, int& generation) {
+  store_->on_register_object = [this](TPDFObject*, TPDFObject* object, int& number, int& generation) {
     RegisterObject(object, number, generation);
   };
   Clear();
@@ -125,8 +125,8 @@ int TPDFDocument::PageCount() { return page_tree_ ? page_tree_->PageCount() : 0;
 void TPDFDocument::RebuildPageTree() {
   page_tree_.reset();
   page_tree_ = std::make_unique<TPDFPageTree>(PagesDictionary());
-  page_tree_->OnPageNumber = [this](const TPDFIndRef* reference) { return FindPageNumber(reference); };
-  page_tree_->OnDecryptPage = [this](int number, int generation) { DecryptObjectTree(number, generation); };
+  page_tree_->on_page_number = [this](const TPDFIndRef* reference) { return FindPageNumber(reference); };
+  page_tree_->on_decrypt_page = [this](int number, int generation) { DecryptObjectTree(number, generation); };
   // A saved painter state names its font by 1-based position in the document's font list.
   page_tree_->Painter().SetFontTable(
       [this](const TPDFFont* font) {

@@ -210,11 +210,11 @@ bool TPDFDocument::ReadXRef() {
   section_offsets.clear();
   recorded_numbers_.clear();
   TPDFXRefReader reader(source_text);
-  reader.OnEntry = [this](int32_t number, int64_t offset, int32_t generation, char kind) {
+  reader.on_entry = [this](int32_t number, int64_t offset, int32_t generation, char kind) {
     OnXRefEntry(number, offset, generation, kind);
   };
-  reader.OnTrailer = [this](const std::string& text) { OnTrailer(text); };
-  reader.OnSection = [this](int64_t offset) { OnXRefSection(offset); };
+  reader.on_trailer = [this](const std::string& text) { OnTrailer(text); };
+  reader.on_section = [this](int64_t offset) { OnXRefSection(offset); };
   const bool ok = reader.ReadSection(reader.FindStartXRef());
   xref_entries.shrink_to_fit();
   BuildObjectList();

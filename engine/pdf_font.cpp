@@ -70,7 +70,7 @@ void FillStandardWidths(TWidthsArray& widths, int n) {
   for (int code = kStandardFirstChar; code <= kStandardLastChar; ++code) {
     const int looked_up = code == 160 ? 32 : code;
     for (int g = 0; g < kStandardGlyphCount; ++g) {
-      if (StandardGlyphEncodings[g].WinAnsi == looked_up) {
+      if (StandardGlyphEncodings[g].win_ansi == looked_up) {
         widths[code - kStandardFirstChar] = font_widths[g];
         break;
       }
@@ -92,7 +92,7 @@ TPDFFont::TPDFFont(TPDFStructure* structure, std::string resource_name)
 TPDFIndRef* TPDFFont::Register(TPDFObject* object) {
   int number = 0;
   int generation = 0;
-  if (structure_->OnRegisterObject) structure_->OnRegisterObject(nullptr, object, number, generation);
+  if (structure_->on_register_object) structure_->on_register_object(nullptr, object, number, generation);
   return structure_->NewIndRef(number, generation);
 }
 
@@ -116,12 +116,12 @@ void TPDFFont::SetStandardFont(const std::string& name, int n) {
   }
   if (n >= 1 && n <= kStandardFontCount) {
     const TStandardFontMetric& m = StandardFontMetrics[n - 1];
-    bbox_left_ = m.Left;
-    bbox_bottom_ = m.Bottom;
-    bbox_right_ = m.Right;
-    bbox_top_ = m.Top;
-    ascent_ = m.Ascent;
-    descent_ = m.Descent;
+    bbox_left_ = m.left;
+    bbox_bottom_ = m.bottom;
+    bbox_right_ = m.right;
+    bbox_top_ = m.top;
+    ascent_ = m.ascent;
+    descent_ = m.descent;
   }
   reference_ = Register(dictionary_);
   kind_ = kStandard;
@@ -188,30 +188,30 @@ bool TPDFFont::SetTrueTypeFont(const std::string& name) {
     pdf_name += ",Italic";
   }
 
-  const int32_t descent = -std::abs(metrics.Descent);
+  const int32_t descent = -std::abs(metrics.descent);
   TPDFDictionary* descriptor = structure_->NewDictionary();
   descriptor->SetValue("Type", structure_->NewName("FontDescriptor"));
   descriptor->SetValue("FontName", structure_->NewName(pdf_name));
-  descriptor->SetValue("FontBBox", structure_->NewIntegerArray({metrics.BoxLeft, metrics.BoxBottom,
-                                                                metrics.BoxRight, metrics.BoxTop}));
-  int flags = metrics.CharSet == platform::kSymbolCharSet ? 4 : 32;
-  if ((metrics.PitchAndFamily & platform::kVariablePitchBit) == 0) flags += 1;
+  descriptor->SetValue("FontBBox", structure_->NewIntegerArray(
+                                       {metrics.box_left, metrics.box_bottom, metrics.box_right, metrics.box_top}));
+  int flags = metrics.char_set == platform::kSymbolCharSet ? 4 : 32;
+  if ((metrics.pitch_and_family & platform::kVariablePitchBit) == 0) flags += 1;
   descriptor->SetValue("Flags", structure_->NewNumeric(flags));
   descriptor->SetValue("MissingWidth", structure_->NewNumeric(750));
   descriptor->SetValue("StemV", structure_->NewNumeric(0));
-  descriptor->SetValue("ItalicAngle", structure_->NewNumeric(metrics.ItalicAngle / 10.0));
-  descriptor->SetValue("CapHeight", structure_->NewNumeric(metrics.Ascent));
-  descriptor->SetValue("Ascent", structure_->NewNumeric(metrics.Ascent));
+  descriptor->SetValue("ItalicAngle", structure_->NewNumeric(metrics.italic_angle / 10.0));
+  descriptor->SetValue("CapHeight", structure_->NewNumeric(metrics.ascent));
+  descriptor->SetValue("Ascent", structure_->NewNumeric(metrics.ascent));
   descriptor->SetValue("Descent", structure_->NewNumeric(descent));
-  descriptor->SetValue("MaxWidth", structure_->NewNumeric(metrics.MaxCharWidth));
-  descriptor->SetValue("AvgWidth", structure_->NewNumeric(metrics.AvgCharWidth));
+  descriptor->SetValue("MaxWidth", structure_->NewNumeric(metrics.max_char_width));
+  descriptor->SetValue("AvgWidth", structure_->NewNumeric(metrics.avg_char_width));
   TPDFIndRef* descriptor_reference = Register(descriptor);
 
-  bbox_left_ = metrics.BoxLeft;
-  bbox_top_ = metrics.BoxTop;
-  bbox_right_ = metrics.BoxRight;
-  bbox_bottom_ = metrics.BoxBottom;
-  ascent_ = metrics.Ascent;
+  bbox_left_ = metrics.box_left;
+  bbox_top_ = metrics.box_top;
+  bbox_right_ = metrics.box_right;
+  bbox_bottom_ = metrics.box_bottom;
+  ascent_ = metrics.ascent;
   descent_ = descent;
 
   dictionary_ = structure_->NewDictionary();
@@ -231,8 +231,8 @@ bool TPDFFont::SetTrueTypeFont(const std::string& name) {
     dictionary_->SetValue("Encoding", structure_->NewName("WinAnsiEncoding"));
   }
 
-  first_char_ = std::min(metrics.FirstChar, metrics.LastChar);
-  last_char_ = std::max(metrics.FirstChar, metrics.LastChar);
+  first_char_ = std::min(metrics.first_char, metrics.last_char);
+  last_char_ = std::max(metrics.first_char, metrics.last_char);
   dictionary_->SetValue("FirstChar", structure_->NewNumeric(first_char_));
   dictionary_->SetValue("LastChar", structure_->NewNumeric(last_char_));
 

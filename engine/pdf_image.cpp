@@ -27,15 +27,15 @@ bool IsDecodeOfMask(TPDFObject* decode) {
 }  // namespace
 
 int TPDFImage::GetMaskKind() const {
-  if (!Dictionary) return MaskKind;
-  auto* image_mask = As<TPDFBoolean>(Dictionary->GetValue("ImageMask", true));
+  if (!dictionary) return mask_kind;
+  auto* image_mask = As<TPDFBoolean>(dictionary->GetValue("ImageMask", true));
   const bool is_mask = image_mask && image_mask->GetValue();
-  if (Dictionary->GetValue("SMask", true) || Dictionary->GetValue("Mask", true)) return 0;
-  TPDFObject* colour_space = Dictionary->GetValue("ColorSpace", true);
+  if (dictionary->GetValue("SMask", true) || dictionary->GetValue("Mask", true)) return 0;
+  TPDFObject* colour_space = dictionary->GetValue("ColorSpace", true);
   if (is_mask) {
-    auto* bits = As<TPDFNumeric>(Dictionary->GetValue("BitsPerComponent", true));
+    auto* bits = As<TPDFNumeric>(dictionary->GetValue("BitsPerComponent", true));
     if (bits && bits->GetInteger() != 1) return 0;
-    if (!IsDecodeOfMask(Dictionary->GetValue("Decode", true))) return 0;
+    if (!IsDecodeOfMask(dictionary->GetValue("Decode", true))) return 0;
     if (As<TPDFName>(colour_space)) return 0;
     return 1;
   }
@@ -45,30 +45,30 @@ int TPDFImage::GetMaskKind() const {
 
 void TPDFImage::SetImageMask(double min_red, double min_green, double min_blue, double max_red,
                              double max_green, double max_blue) {
-  if (!Dictionary || !Structure) return;
-  Dictionary->DeleteKey("Mask");
-  Dictionary->SetValue("Mask", Structure->NewIntegerArray({MaskComponent(min_red), MaskComponent(max_red),
-                                                           MaskComponent(min_green), MaskComponent(max_green),
-                                                           MaskComponent(min_blue), MaskComponent(max_blue)}));
-  MaskKind = GetMaskKind();
+  if (!dictionary || !structure) return;
+  dictionary->DeleteKey("Mask");
+  dictionary->SetValue(
+      "Mask", structure->NewIntegerArray({MaskComponent(min_red), MaskComponent(max_red), MaskComponent(min_green),
+                                          MaskComponent(max_green), MaskComponent(min_blue), MaskComponent(max_blue)}));
+  mask_kind = GetMaskKind();
 }
 
 bool TPDFImage::SetImageMaskFromImage(int number, int generation, int kind) {
-  if ((kind != 1 && kind != 2) || !Dictionary || !Structure) return false;
+  if ((kind != 1 && kind != 2) || !dictionary || !structure) return false;
   const char* key = kind == 1 ? "Mask" : "SMask";
-  Dictionary->DeleteKey(key);
-  Dictionary->SetValue(key, Structure->NewIndRef(number, generation));
-  MaskKind = GetMaskKind();
+  dictionary->DeleteKey(key);
+  dictionary->SetValue(key, structure->NewIndRef(number, generation));
+  mask_kind = GetMaskKind();
   return true;
 }
 
 void TPDFImage::RegisterStream(TPDFStream* stream) {
-  Dictionary = stream->Dictionary();
+  dictionary = stream->Dictionary();
   int number = 0;
   int generation = 0;
-  if (Structure->OnRegisterObject) Structure->OnRegisterObject(nullptr, stream, number, generation);
-  Reference = Structure->NewIndRef(number, generation);
-  MaskKind = GetMaskKind();
+  if (structure->on_register_object) structure->on_register_object(nullptr, stream, number, generation);
+  reference = structure->NewIndRef(number, generation);
+  mask_kind = GetMaskKind();
 }
 
 }  // namespace kestrane

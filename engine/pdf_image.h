@@ -22,7 +22,7 @@ class TPDFTransparency;
 
 class TPDFImage {
  public:
-  // What the XObject was built from (ImageType).
+  // What the XObject was built from (image_type).
   static constexpr uint8_t kNothingOrForm = 0;
   static constexpr uint8_t kJpeg = 1;
   static constexpr uint8_t kBitmapSamples = 2;
@@ -31,13 +31,13 @@ class TPDFImage {
 
   TPDFImage() = default;
   // An empty image whose objects will be made in `structure` (not owned).
-  TPDFImage(TPDFStructure* structure, std::string resource_name)
-      : ResourceName(std::move(resource_name)), Structure(structure) {}
+  TPDFImage(TPDFStructure* store, std::string name)
+      : resource_name(std::move(name)), structure(store) {}
   TPDFImage(const TPDFImage&) = delete;
   TPDFImage& operator=(const TPDFImage&) = delete;
 
   // 1 stencil mask, 2 grey image without masks, 0 otherwise; read from the dictionary when the
-  // image has one, else the stored MaskKind.
+  // image has one, else the stored mask_kind.
   int GetMaskKind() const;
   // Sets /Mask to the colour-key array [MinRed MaxRed MinGreen MaxGreen MinBlue MaxBlue] of
   // the components given from 0 to 1 (clamped), as integers from 0 to 255.
@@ -47,36 +47,36 @@ class TPDFImage {
   // kind answers false and changes nothing.
   bool SetImageMaskFromImage(int number, int generation, int kind);
   // Makes `stream` the image's XObject: keeps its dictionary, registers it as an indirect
-  // object of the document and sets Reference; MaskKind is updated from the dictionary.
+  // object of the document and sets Reference; mask_kind is updated from the dictionary.
   void RegisterStream(TPDFStream* stream);
 
-  std::string ResourceName;
-  TPDFIndRef* Reference = nullptr;  // belongs to the document's store
-  int Width = 0;
-  int Height = 0;
+  std::string resource_name;
+  TPDFIndRef* reference = nullptr;  // belongs to the document's store
+  int width = 0;
+  int height = 0;
   // 1 stencil mask, 2 grey image without masks, 0 otherwise.
-  int MaskKind = 0;
+  int mask_kind = 0;
   // Only for a form: what its content uses.
-  std::vector<TPDFFont*> Fonts;
-  std::vector<TPDFImage*> Images;
-  std::vector<TPDFTransparency*> ExtGStates;
+  std::vector<TPDFFont*> fonts;
+  std::vector<TPDFImage*> images;
+  std::vector<TPDFTransparency*> ext_gstates;
   // Only for a form: the fonts made for its content alone, which live as long as the form (the
   // font list above points at them).
-  std::vector<std::shared_ptr<TPDFFont>> OwnedFonts;
+  std::vector<std::shared_ptr<TPDFFont>> owned_fonts;
   // Only for a form: the images and transparency states made for its content alone, which
   // live as long as the form (the lists above point at them).
-  std::vector<std::shared_ptr<TPDFImage>> OwnedImages;
-  std::vector<std::shared_ptr<TPDFTransparency>> OwnedStates;
+  std::vector<std::shared_ptr<TPDFImage>> owned_images;
+  std::vector<std::shared_ptr<TPDFTransparency>> owned_states;
 
   // ---- filled by the readers ----
-  TPDFStructure* Structure = nullptr;    // the document's store; not owned
-  TPDFDictionary* Dictionary = nullptr;  // the XObject's dictionary; belongs to the store
-  uint8_t ImageType = kNothingOrForm;
-  int32_t CompressImages = 0;  // 1: decoded samples are Flate-compressed
-  uint32_t HorizontalResolution = 0;
-  uint32_t VerticalResolution = 0;
+  TPDFStructure* structure = nullptr;    // the document's store; not owned
+  TPDFDictionary* dictionary = nullptr;  // the XObject's dictionary; belongs to the store
+  uint8_t image_type = kNothingOrForm;
+  int32_t compress_images = 0;  // 1: decoded samples are Flate-compressed
+  uint32_t horizontal_resolution = 0;
+  uint32_t vertical_resolution = 0;
   // 0 unknown, 1 aspect ratio only, 2 dots per inch, 3 dots per centimetre.
-  int32_t ResolutionUnits = 0;
+  int32_t resolution_units = 0;
   // Set when the samples are a white stand-in for a picture that could not be decoded: why it
   // could not. The image is built and drawn; the caller learns that its pixels are missing.
   Failure unreadable_reason;

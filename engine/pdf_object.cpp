@@ -112,7 +112,7 @@ void TPDFIndRef::AppendText(std::string& out, int) const {
 
 TPDFObject* ResolveIndRef(const TPDFIndRef* reference) {
   if (!reference || !reference->Owner()) return nullptr;
-  auto& resolver = reference->Owner()->OnResolveReference;
+  auto& resolver = reference->Owner()->on_resolve_reference;
   if (!resolver) return nullptr;
   return resolver(reference, reference->RefNumber(), reference->RefGeneration());
 }

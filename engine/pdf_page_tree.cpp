@@ -62,7 +62,7 @@ bool DecodeContentStream(const TPDFStream& stream, std::string& decoded) {
 TPDFPageTree::TPDFPageTree(TPDFDictionary* root)
     : root_(root), painter_(std::make_unique<TPDFPainter>()), annots_(std::make_unique<TPDFAnnots>()) {
   painter_->SetChangeCallback([this](TPDFPainter&) { StoreContent(); });
-  annots_->OnPageNumber = [this](const TPDFIndRef* reference) { return PageNumberOf(reference); };
+  annots_->on_page_number = [this](const TPDFIndRef* reference) { return PageNumberOf(reference); };
   if (root_) {
     store_ = root_->Owner();
     painter_->SetPrecision(store_ ? store_->Decimals() : 4);
@@ -143,9 +143,9 @@ TPDFDictionary* TPDFPageTree::GetPage(int number) {
 }
 
 TPDFIndRef* TPDFPageTree::Register(TPDFObject* object) {
-  if (!store_->OnRegisterObject) return nullptr;
+  if (!store_->on_register_object) return nullptr;
   int number = 0, generation = 0;
-  store_->OnRegisterObject(nullptr, object, number, generation);
+  store_->on_register_object(nullptr, object, number, generation);
   return store_->NewIndRef(number, generation);
 }
 
@@ -343,14 +343,14 @@ void TPDFPageTree::AddImageResource(const TPDFImage& image, std::unordered_set<c
                                     int depth) {
   if (depth > kMaxTreeDepth || !visited.insert(&image).second) return;
   // A form's resources live in the page's resources.
-  for (const TPDFFont* font : image.Fonts)
+  for (const TPDFFont* font : image.fonts)
     if (font) AddFontResource(*font);
-  for (const TPDFImage* inner : image.Images)
+  for (const TPDFImage* inner : image.images)
     if (inner) AddImageResource(*inner, visited, depth + 1);
-  for (const TPDFTransparency* state : image.ExtGStates)
+  for (const TPDFTransparency* state : image.ext_gstates)
     if (state) AddExtGStateResource(state->resource_name, state->reference);
-  if (image.Reference)
-    AddResourceEntry("XObject", image.ResourceName, image.Reference->RefNumber(), image.Reference->RefGeneration());
+  if (image.reference)
+    AddResourceEntry("XObject", image.resource_name, image.reference->RefNumber(), image.reference->RefGeneration());
 }
 
 // ---- inserting pages ----
@@ -433,7 +433,7 @@ void TPDFPageTree::InsertPages(int position, int count, double width, double hei
     return;
   }
   kids->Reserve(count);
-  if (!store_->OnRegisterObject) {
+  if (!store_->on_register_object) {
     SelectPage(position);
     return;
   }
@@ -481,7 +481,7 @@ void TPDFPageTree::CompressPageContent() {
 }
 
 void TPDFPageTree::DecryptPage() {
-  if (OnDecryptPage) OnDecryptPage(located_number_, located_generation_);
+  if (on_decrypt_page) on_decrypt_page(located_number_, located_generation_);
 }
 
 TPDFIndRef* TPDFPageTree::PageReference() {
@@ -502,7 +502,7 @@ int TPDFPageTree::PageNumberOf(const TPDFIndRef* reference) {
     }
     return 0;
   }
-  return OnPageNumber ? OnPageNumber(reference) : 0;
+  return on_page_number ? on_page_number(reference) : 0;
 }
 
 }  // namespace kestrane

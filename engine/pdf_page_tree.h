@@ -78,8 +78,8 @@ class TPDFPageTree {
   TPDFPainter& Painter() { return *painter_; }
   TPDFAnnots& Annots() { return *annots_; }
 
-  DecryptCallback OnDecryptPage;
-  PageNumberCallback OnPageNumber;
+  DecryptCallback on_decrypt_page;
+  PageNumberCallback on_page_number;
 
  private:
   using Visited = std::unordered_set<const TPDFObject*>;

@@ -277,10 +277,10 @@ void TPDFPainter::DrawLine(double x1, double y1, double x2, double y2) {
 void TPDFPainter::DrawImage(const TPDFImage& image, double x, double y, double w, double h) {
   WriteLine("q");
   // A stencil mask paints with the fill colour; the line is inside q/Q, so it stays pending.
-  if (image.MaskKind == 1) WritePending(kFillColor, fill_color_);
+  if (image.mask_kind == 1) WritePending(kFillColor, fill_color_);
   WriteLine(FormatNumber(w) + "0 0 " + FormatNumber(h) + FormatNumber(x) + FormatNumber(y - h) +
             "cm");
-  WriteLine("/" + image.ResourceName + " Do");
+  WriteLine("/" + image.resource_name + " Do");
   WriteLine("Q");
   NotifyChanged();
 }
@@ -291,7 +291,7 @@ void TPDFPainter::DrawSkewedImage(const TPDFImage& image, double x, double y, do
   WriteLine("1 " + FormatNumber(-s1) + FormatNumber(-s2) + "1 " + FormatNumber(x) +
             FormatNumber(y - h) + "cm");
   WriteLine(FormatNumber(w) + "0 0 " + FormatNumber(h) + "0 0 cm");
-  WriteLine("/" + image.ResourceName + " Do");
+  WriteLine("/" + image.resource_name + " Do");
   WriteLine("Q");
   NotifyChanged();
 }

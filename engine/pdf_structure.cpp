@@ -8,8 +8,8 @@ namespace kestrane {
 TPDFStructure::TPDFStructure() { Reset(); }
 
 TPDFStructure::~TPDFStructure() {
-  OnResolveReference = nullptr;
-  OnRegisterObject = nullptr;
+  on_resolve_reference = nullptr;
+  on_register_object = nullptr;
   FreeAll();
 }
 

@@ -58,8 +58,8 @@ class TPDFStructure {
   // Builds an object from PDF text; nullptr for what cannot be read.
   TPDFObject* ParseObject(const std::string& text);
 
-  ResolveCallback OnResolveReference;
-  RegisterCallback OnRegisterObject;
+  ResolveCallback on_resolve_reference;
+  RegisterCallback on_register_object;
   int Decimals() const { return decimals_; }
 
   // Slots used and slots allocated in the object array (spare slots follow the used ones).

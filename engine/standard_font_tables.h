@@ -15,16 +15,16 @@ constexpr int kBuiltInWidthCount = 223;      // Symbol and ZapfDingbats: codes 3
 
 // One glyph of the Latin character set with its code in each encoding, -1 where it has none.
 struct TStandardGlyphEncoding {
-  const char* Name;
-  int16_t Standard;
-  int16_t MacRoman;
-  int16_t WinAnsi;
-  int16_t PdfDoc;
+  const char* name;
+  int16_t standard;
+  int16_t mac_roman;
+  int16_t win_ansi;
+  int16_t pdf_doc;
 };
 
 // Bounding box (left, bottom, right, top), ascent and descent of a standard font.
 struct TStandardFontMetric {
-  int32_t Left, Bottom, Right, Top, Ascent, Descent;
+  int32_t left, bottom, right, top, ascent, descent;
 };
 
 // Base font names; font number n is element n - 1.

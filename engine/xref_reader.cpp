@@ -70,7 +70,7 @@ bool TPDFXRefReader::ReadSection(int64_t offset) {
   std::vector<int64_t> chain;
   bool ok = true;
   while (visited_.insert(offset).second) {
-    if (OnSection) OnSection(offset);
+    if (on_section) on_section(offset);
     chain.push_back(offset);
     int64_t prev = 0;
     if (!ReadOneSection(offset, prev)) {
@@ -80,8 +80,8 @@ bool TPDFXRefReader::ReadSection(int64_t offset) {
     if (prev <= 0) break;
     offset = prev;
   }
-  if (!ok && OnSection)
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it) OnSection(-*it);
+  if (!ok && on_section)
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) on_section(-*it);
   return ok;
 }
 
@@ -101,9 +101,9 @@ bool TPDFXRefReader::ReadOneSection(int64_t offset, int64_t& prev) {
 }
 
 void TPDFXRefReader::Entry(int64_t number, int64_t offset, int64_t generation, char kind) {
-  if (number < 1 || number > kMaxObjectNumber || !OnEntry) return;
+  if (number < 1 || number > kMaxObjectNumber || !on_entry) return;
   generation = std::clamp<int64_t>(generation, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max());
-  OnEntry(static_cast<int32_t>(number), offset, static_cast<int32_t>(generation), kind);
+  on_entry(static_cast<int32_t>(number), offset, static_cast<int32_t>(generation), kind);
 }
 
 bool TPDFXRefReader::ReadSubsectionHeader(int64_t& position, int64_t& first, int64_t& count) const {
@@ -155,7 +155,7 @@ bool TPDFXRefReader::ReadXRefTable(int64_t position, int64_t& prev) {
   TPDFStructure store;
   auto* trailer = As<TPDFDictionary>(store.ParseObject(rest));
   if (!trailer) return false;
-  if (OnTrailer) OnTrailer(trailer->ToText());
+  if (on_trailer) on_trailer(trailer->ToText());
   // Like /Prev, an /XRefStm below 1 names no section.
   auto* stream_offset = As<TPDFNumeric>(trailer->GetValue("XRefStm", false));
   if (stream_offset && stream_offset->GetInteger() > 0) {
@@ -245,7 +245,7 @@ bool TPDFXRefReader::ReadXRefStream(int64_t position, int64_t& prev) {
     }
   }
 
-  if (OnTrailer) OnTrailer(dictionary->ToText());
+  if (on_trailer) on_trailer(dictionary->ToText());
   return true;
 }
 

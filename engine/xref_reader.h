@@ -32,9 +32,9 @@ class TPDFXRefReader {
   // Up to count bytes from offset; clipped to the source.
   std::string ReadRange(int64_t offset, int64_t count) const;
 
-  EntryCallback OnEntry;
-  TrailerCallback OnTrailer;
-  SectionCallback OnSection;
+  EntryCallback on_entry;
+  TrailerCallback on_trailer;
+  SectionCallback on_section;
   bool hybrid = false;
 
  private:

@@ -21,10 +21,10 @@ const char* TFirstPassDocument::StandardFontName(int index) {
 
 TFirstPassDocument::TFirstPassDocument(ProgressMethod progress) : progress_(std::move(progress)) {
   store_ = std::make_unique<TPDFStructure>();
-  store_->OnResolveReference = [this](const TPDFIndRef*, int number, int generation) {
+  store_->on_resolve_reference = [this](const TPDFIndRef*, int number, int generation) {
     return ResolveReference(number, generation);
   };
-  store_->OnRegisterObject = [this](TPDFObject*, TPDFObject* object, int& number, int& generation) {
+  store_->on_register_object = [this](TPDFObject*, TPDFObject* object, int& number, int& generation) {
     TFirstPassObject* entry = AddObject(object);
     number = entry->number;
     generation = entry->generation;

@@ -143,7 +143,7 @@ TPDFStream* TFirstPassPageTree::NewStream(bool marked, TPDFIndRef*& reference) {
   TPDFStream* stream = store_->NewStream(std::string());
   if (marked) stream->Dictionary()->SetValue("LC", store_->NewName(kMarker));
   int number = 0, generation = 0;
-  if (store_->OnRegisterObject) store_->OnRegisterObject(nullptr, stream, number, generation);
+  if (store_->on_register_object) store_->on_register_object(nullptr, stream, number, generation);
   reference = store_->NewIndRef(number, generation);
   return stream;
 }

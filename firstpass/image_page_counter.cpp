@@ -48,7 +48,7 @@ int CountPagesOf(const std::string& path) {
     default: {
       TTiffReader tiff;
       tiff.LoadFromString(std::move(data));
-      return tiff.PageCount;
+      return tiff.page_count;
     }
   }
 }

@@ -16,15 +16,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       break;
     case 1: {
       kestrane::TPDFFlateParms parms;
-      parms.Predictor = 10 + (data[0] >> 2) % 6;
-      parms.Colors = 1 + (data[0] >> 5);
-      parms.Columns = static_cast<int>(size % 97);
+      parms.predictor = 10 + (data[0] >> 2) % 6;
+      parms.colors = 1 + (data[0] >> 5);
+      parms.columns = static_cast<int>(size % 97);
       kestrane::InflateWithPredictor(input, parms, 1 << 22);
       break;
     }
     case 2: {
       kestrane::TPDFLZWDecompressor lzw;
-      lzw.EarlyChange = (data[0] & 4) != 0;
+      lzw.early_change = (data[0] & 4) != 0;
       lzw.Decompress(input, 1 << 22);
       break;
     }

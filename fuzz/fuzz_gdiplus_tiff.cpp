@@ -62,8 +62,8 @@ bool ReaderSize(const std::string& file, int64_t& width, int64_t& height) {
   if (!tiff.LoadFromStream(stream)) return false;
   TTIFFPage first;
   if (!tiff.GetPage(1, first)) return false;
-  width = first.Width;
-  height = first.Height;
+  width = first.width;
+  height = first.height;
   return true;
 }
 
@@ -80,23 +80,23 @@ void Drawn(const std::string& file, uint8_t choice) {
   const int mode = choice & 3;
   const int size = 1 + (choice >> 3) * 3;  // 1 .. 94 pixels
   TBitmap bitmap;
-  bitmap.Width = size;
-  bitmap.Height = size + (choice >> 6);
-  bitmap.Format = TPixelFormat::Bits24;
+  bitmap.width = size;
+  bitmap.height = size + (choice >> 6);
+  bitmap.format = TPixelFormat::Bits24;
   if (!bitmap.Allocate()) return;
   TGDIPlusSettings settings;
-  settings.HighQuality = (choice & 4) != 0;
+  settings.high_quality = (choice & 4) != 0;
   TGdiplusRenderer renderer;
   renderer.BeginPaint(bitmap, settings);
   TMemoryStream stream(file);
-  const double w = bitmap.Width, h = bitmap.Height;
+  const double w = bitmap.width, h = bitmap.height;
   if (mode == 1) {
     renderer.DrawImageStream(stream, -0.5, 0.25, w + 1, h - 0.5);
   } else if (mode == 2) {
     // Bands as the whole-file picture draws them, the picture taller than the bitmap.
     if (!renderer.LoadImageStream(stream)) return;
     const int band = 1 + (choice >> 3) % 7;
-    for (int top = 0; top < 3 * bitmap.Height; top += band)
+    for (int top = 0; top < 3 * bitmap.height; top += band)
       if (!renderer.DrawLoadedImage((choice & 0x40) ? 0.5 : 0, -top, w, 3 * h)) break;
   } else {
     switch ((choice >> 3) % 4) {

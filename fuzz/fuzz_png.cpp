@@ -16,6 +16,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kestrane::TPDFStructure store;
   kestrane::TPDFImage image(&store, "Im");
   kestrane::LoadPNG(image, reader);
-  if (reader.ColorType == 3) reader.GetPaletteText();
+  if (reader.color_type == 3) reader.GetPaletteText();
   return 0;
 }

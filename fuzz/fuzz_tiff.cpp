@@ -16,19 +16,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kestrane::TTiffReader tiff;
   tiff.LoadFromString(std::string(reinterpret_cast<const char*>(data) + 1, size - 1));
   size_t touched = 0;
-  for (int number = 1; number <= tiff.PageCount; ++number) {
+  for (int number = 1; number <= tiff.page_count; ++number) {
     kestrane::TTIFFPage page;
     if (!tiff.GetPage(number, page)) __builtin_trap();
-    for (const kestrane::TTIFFStrip& strip : page.Strips) {
+    for (const kestrane::TTIFFStrip& strip : page.strips) {
       const std::string_view bytes = tiff.StripBytes(strip);
       if (!bytes.empty()) touched += static_cast<unsigned char>(bytes.back());
     }
   }
-  const int last = std::min<int>(tiff.PageCount, 3);
+  const int last = std::min<int>(tiff.page_count, 3);
   for (int number = 1; number <= last; ++number) {
     kestrane::TPDFStructure store;
     kestrane::TPDFImage image(&store, "Im");
-    image.CompressImages = data[0] & 1;
+    image.compress_images = data[0] & 1;
     kestrane::LoadTIFFPage(image, tiff, number);
   }
   return touched == 0xFFFFFFFF;

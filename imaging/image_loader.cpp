@@ -92,7 +92,7 @@ Failure LoadImageWithReason(TPDFImage& image, TStream& stream, int index) {
   bool loaded = false;
   Failure refused;
   if (Failure raised = CatchInputFailure([&] { loaded = reader(image, stream, index, &refused); })) return raised;
-  if (loaded && image.Reference != nullptr) return {};
+  if (loaded && image.reference != nullptr) return {};
   if (refused) return refused;
   std::string data;
   stream.Seek(0, SeekOrigin::Begin);
@@ -112,8 +112,8 @@ std::string NewImageResourceName(TPDFDocument& document) {
 std::shared_ptr<TPDFImage> AddImageWith(TPDFDocument& document, int compress,
                                         const std::function<bool(TPDFImage&)>& load) {
   auto image = std::make_shared<TPDFImage>(&document.Store(), NewImageResourceName(document));
-  image->CompressImages = compress;
-  if (!load(*image) || image->Reference == nullptr) return nullptr;
+  image->compress_images = compress;
+  if (!load(*image) || image->reference == nullptr) return nullptr;
   document.images.push_back(image);
   return image;
 }

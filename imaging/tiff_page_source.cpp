@@ -35,7 +35,7 @@ std::shared_ptr<TPDFImage> TTiffPageSource::AddPage(TPDFDocument& document, int 
                          [&](TPDFImage& page) { return ReadTiffImagePage(page, tiff_, page_number); });
   });
   // The decoded samples of the page are not needed once they are stored.
-  tiff_.Bitmap = TTiffBitmap();
+  tiff_.bitmap = TTiffBitmap();
   return failure ? nullptr : image;
 }
 

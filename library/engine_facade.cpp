@@ -266,8 +266,8 @@ int TEngineFacade::DrawScaledImage(double left, double top, double scale) {
   TPDFPageTree* tree = document_->PageTree();
   if (!image_ || !tree) return 0;
   tree->AddImageResource(*image_);
-  tree->Painter().DrawImage(*image_, XToPoints(left), YToPoints(top), scale * image_->Width,
-                            scale * image_->Height);
+  tree->Painter().DrawImage(*image_, XToPoints(left), YToPoints(top), scale * image_->width,
+                            scale * image_->height);
   return 1;
 }
 
@@ -280,11 +280,11 @@ int TEngineFacade::SetTransparency(int transparency) {
 // ---- images ----
 
 int TEngineFacade::ImageWidth() {
-  return image_ ? image_->Width : 0;
+  return image_ ? image_->width : 0;
 }
 
 int TEngineFacade::ImageHeight() {
-  return image_ ? image_->Height : 0;
+  return image_ ? image_->height : 0;
 }
 
 int TEngineFacade::SelectImage(TPDFImage* image) {

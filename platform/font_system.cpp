@@ -66,12 +66,12 @@ class FontCache {
 
   // Requires the mutex. Null when the face cannot be opened.
   FT_Face Face(const RealisedFont& font) {
-    if (font.Path.empty() || library_ == nullptr || font.Index < 0) return nullptr;
-    const auto key = std::make_pair(font.Path, font.Index);
+    if (font.path.empty() || library_ == nullptr || font.index < 0) return nullptr;
+    const auto key = std::make_pair(font.path, font.index);
     auto found = faces_.find(key);
     if (found != faces_.end()) return found->second;
     FT_Face face = nullptr;
-    if (FT_New_Face(library_, font.Path.c_str(), font.Index, &face) != 0) face = nullptr;
+    if (FT_New_Face(library_, font.path.c_str(), font.index, &face) != 0) face = nullptr;
     if (face != nullptr && (face->units_per_EM == 0 || !FT_IS_SCALABLE(face))) {
       FT_Done_Face(face);
       face = nullptr;
@@ -185,9 +185,9 @@ std::vector<std::string> EnumerateFontFamilies() {
 
 RealisedFont RealiseFont(const std::string& face_name, uint8_t char_set, bool bold, bool italic) {
   RealisedFont font;
-  font.Bold = bold;
-  font.Italic = italic;
-  font.CharSet = char_set;
+  font.bold = bold;
+  font.italic = italic;
+  font.char_set = char_set;
   FontCache& cache = FontCache::Instance();
   std::lock_guard<std::mutex> lock(cache.Mutex());
   FcConfig* config = cache.Config();
@@ -210,13 +210,13 @@ RealisedFont RealiseFont(const std::string& face_name, uint8_t char_set, bool bo
   if (match != nullptr) {
     FcChar8* file = nullptr;
     if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file) {
-      font.Path = reinterpret_cast<const char*>(file);
+      font.path = reinterpret_cast<const char*>(file);
     }
     int index = 0;
-    if (FcPatternGetInteger(match, FC_INDEX, 0, &index) == FcResultMatch) font.Index = index;
+    if (FcPatternGetInteger(match, FC_INDEX, 0, &index) == FcResultMatch) font.index = index;
     FcChar8* family = nullptr;
     if (FcPatternGetString(match, FC_FAMILY, 0, &family) == FcResultMatch && family) {
-      font.Family = reinterpret_cast<const char*>(family);
+      font.family = reinterpret_cast<const char*>(family);
     }
     FcPatternDestroy(match);
   }
@@ -237,43 +237,43 @@ bool GetFontMetrics(const RealisedFont& font, FontMetrics& metrics) {
   const bool has_os2 = os2 != nullptr && os2->version != 0xFFFF;
 
   if (post != nullptr) {
-    metrics.ItalicAngle = static_cast<int32_t>(
+    metrics.italic_angle = static_cast<int32_t>(
         std::lround(static_cast<double>(post->italicAngle) / 65536.0 * 10.0));
   }
   if (has_os2) {
-    metrics.Ascent = Scale(face, os2->sTypoAscender);
-    metrics.Descent = Scale(face, os2->sTypoDescender);
-    metrics.AvgCharWidth = Scale(face, os2->xAvgCharWidth);
+    metrics.ascent = Scale(face, os2->sTypoAscender);
+    metrics.descent = Scale(face, os2->sTypoDescender);
+    metrics.avg_char_width = Scale(face, os2->xAvgCharWidth);
     uint8_t first = ClampCharIndex(os2->usFirstCharIndex, symbol);
     uint8_t last = ClampCharIndex(os2->usLastCharIndex, symbol);
     // Some faces declare their first character past the space they map; the space must keep
     // its width, so the range then starts at the space.
     if (first > 32 && GlyphFor(face, 32) != 0) first = 32;
     if (first > last) std::swap(first, last);
-    metrics.FirstChar = first;
-    metrics.LastChar = last;
+    metrics.first_char = first;
+    metrics.last_char = last;
   } else {
-    metrics.Ascent = Scale(face, face->ascender);
-    metrics.Descent = Scale(face, face->descender);
-    metrics.FirstChar = 0;
-    metrics.LastChar = 255;
+    metrics.ascent = Scale(face, face->ascender);
+    metrics.descent = Scale(face, face->descender);
+    metrics.first_char = 0;
+    metrics.last_char = 255;
   }
-  metrics.BoxLeft = Scale(face, face->bbox.xMin);
-  metrics.BoxTop = Scale(face, face->bbox.yMax);
-  metrics.BoxRight = Scale(face, face->bbox.xMax);
-  metrics.BoxBottom = Scale(face, face->bbox.yMin);
-  metrics.MaxCharWidth = Scale(face, face->max_advance_width);
-  if (metrics.AvgCharWidth == 0) metrics.AvgCharWidth = metrics.MaxCharWidth / 2;
+  metrics.box_left = Scale(face, face->bbox.xMin);
+  metrics.box_top = Scale(face, face->bbox.yMax);
+  metrics.box_right = Scale(face, face->bbox.xMax);
+  metrics.box_bottom = Scale(face, face->bbox.yMin);
+  metrics.max_char_width = Scale(face, face->max_advance_width);
+  if (metrics.avg_char_width == 0) metrics.avg_char_width = metrics.max_char_width / 2;
 
   const bool fixed = FT_IS_FIXED_WIDTH(face) || (post != nullptr && post->isFixedPitch != 0);
   // TrueType and vector bits (0x04, 0x02); the family nibble says modern for a fixed pitch.
-  metrics.PitchAndFamily = static_cast<uint8_t>(0x06 | (fixed ? 0x30 : kVariablePitchBit));
+  metrics.pitch_and_family = static_cast<uint8_t>(0x06 | (fixed ? 0x30 : kVariablePitchBit));
   if (symbol) {
-    metrics.CharSet = kSymbolCharSet;
-  } else if (font.CharSet == kDefaultCharSet || font.CharSet == kSymbolCharSet) {
-    metrics.CharSet = kAnsiCharSet;
+    metrics.char_set = kSymbolCharSet;
+  } else if (font.char_set == kDefaultCharSet || font.char_set == kSymbolCharSet) {
+    metrics.char_set = kAnsiCharSet;
   } else {
-    metrics.CharSet = font.CharSet;
+    metrics.char_set = font.char_set;
   }
   return true;
 }

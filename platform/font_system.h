@@ -20,26 +20,26 @@ constexpr uint8_t kVariablePitchBit = 0x01;
 
 // A face chosen for a request: the font file and the face within it.
 struct RealisedFont {
-  std::string Path;     // empty when no installed font matched at all
-  int Index = 0;        // face index within the file
-  std::string Family;   // family name of the chosen face
-  bool Bold = false;    // style asked for
-  bool Italic = false;
-  uint8_t CharSet = kDefaultCharSet;  // character set asked for
+  std::string path;    // empty when no installed font matched at all
+  int index = 0;       // face index within the file
+  std::string family;  // family name of the chosen face
+  bool bold = false;   // style asked for
+  bool italic = false;
+  uint8_t char_set = kDefaultCharSet;  // character set asked for
 };
 
 // Metrics of a realised face in 1/1000 em; all 0 when the face cannot be read.
 struct FontMetrics {
-  int32_t ItalicAngle = 0;  // tenths of a degree, negative for a face leaning right
-  int32_t Ascent = 0;
-  int32_t Descent = 0;      // negative below the baseline, as the font gives it
-  int32_t BoxLeft = 0, BoxTop = 0, BoxRight = 0, BoxBottom = 0;
-  int32_t AvgCharWidth = 0;
-  int32_t MaxCharWidth = 0;
-  uint8_t FirstChar = 0;    // FirstChar <= LastChar always
-  uint8_t LastChar = 0;
-  uint8_t PitchAndFamily = 0;
-  uint8_t CharSet = 0;      // kSymbolCharSet when the face has a symbol character map
+  int32_t italic_angle = 0;  // tenths of a degree, negative for a face leaning right
+  int32_t ascent = 0;
+  int32_t descent = 0;  // negative below the baseline, as the font gives it
+  int32_t box_left = 0, box_top = 0, box_right = 0, box_bottom = 0;
+  int32_t avg_char_width = 0;
+  int32_t max_char_width = 0;
+  uint8_t first_char = 0;  // FirstChar <= LastChar always
+  uint8_t last_char = 0;
+  uint8_t pitch_and_family = 0;
+  uint8_t char_set = 0;  // kSymbolCharSet when the face has a symbol character map
 };
 
 // Family names of the installed fonts, sorted and without duplicates.

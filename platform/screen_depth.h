@@ -6,8 +6,8 @@
 namespace kestrane {
 
 struct TScreenDepth {
-  int BitsPerPixel = 24;
-  int Planes = 1;
+  int bits_per_pixel = 24;
+  int planes = 1;
 };
 
 constexpr TScreenDepth ScreenDepth() { return TScreenDepth{24, 1}; }

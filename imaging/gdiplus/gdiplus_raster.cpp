@@ -13,7 +13,7 @@ namespace kestrane {
 
 TGDIPlusSettings ConversionGDIPlusSettings() {
   TGDIPlusSettings settings;
-  settings.HighQuality = settings.Option2 = settings.Option3 = true;
+  settings.high_quality = settings.option2 = settings.option3 = true;
   return settings;
 }
 
@@ -25,7 +25,7 @@ constexpr int32_t kBandRows = 64;
 
 // The rows of a band, turned from blue, green, red into red, green, blue, into the compressor.
 void CompressBandRows(const TBitmap& band, int32_t rows, TDeflater& deflater) {
-  std::string row(static_cast<size_t>(band.Width) * 3, '\0');
+  std::string row(static_cast<size_t>(band.width) * 3, '\0');
   for (int32_t y = 0; y < rows; ++y) {
     const uint8_t* source = band.ScanLine(y);
     for (size_t x = 0; x < row.size(); x += 3) {
@@ -40,10 +40,10 @@ void CompressBandRows(const TBitmap& band, int32_t rows, TDeflater& deflater) {
 // Draws the picture band by band into the compressor; false when GDI+ fails a band.
 bool CompressDrawnPicture(TGdiplusRenderer& renderer, TBitmap& band, int32_t width, int32_t height,
                           TDeflater& deflater) {
-  for (int32_t top = 0; top < height; top += band.Height) {
-    band.Bits.assign(band.Bits.size(), '\xFF');
+  for (int32_t top = 0; top < height; top += band.height) {
+    band.bits.assign(band.bits.size(), '\xFF');
     if (!renderer.DrawLoadedImage(0, -static_cast<double>(top), width, height)) return false;
-    CompressBandRows(band, std::min(band.Height, height - top), deflater);
+    CompressBandRows(band, std::min(band.height, height - top), deflater);
   }
   return true;
 }
@@ -63,19 +63,19 @@ bool LoadTIFFThroughGDIPlus(TPDFImage& image, TStream& stream, const TGDIPlusSet
     if (!tiff.LoadFromStream(stream)) return false;
     TTIFFPage first;
     if (!tiff.GetPage(1, first)) return false;
-    width = first.Width;
-    height = first.Height;
+    width = first.width;
+    height = first.height;
   }
   // A picture without pixels would make an image XObject without samples.
-  if (width <= 0 || height <= 0 || int64_t{width} * height > kMaxBitmapPixels || !image.Structure) return false;
+  if (width <= 0 || height <= 0 || int64_t{width} * height > kMaxBitmapPixels || !image.structure) return false;
   TBitmap band;
-  band.Width = width;
-  band.Height = std::min(kBandRows, height);
-  band.Format = TPixelFormat::Bits24;
+  band.width = width;
+  band.height = std::min(kBandRows, height);
+  band.format = TPixelFormat::Bits24;
   if (!band.Allocate()) return false;
 
   TGDIPlusSettings all_on = settings;
-  all_on.HighQuality = all_on.Option2 = all_on.Option3 = true;
+  all_on.high_quality = all_on.option2 = all_on.option3 = true;
   std::string samples;
   bool undecodable = false;
   const Failure failure = CatchInputFailure([&] {
@@ -97,9 +97,9 @@ bool LoadTIFFThroughGDIPlus(TPDFImage& image, TStream& stream, const TGDIPlusSet
   });
   if (failure) return false;
   TSampleLayout layout;
-  layout.Width = width;
-  layout.Height = height;
-  layout.Compressed = true;
+  layout.width = width;
+  layout.height = height;
+  layout.compressed = true;
   StoreImageSamples(image, layout, std::move(samples));
   if (undecodable) image.unreadable_reason = {FailureKind::Malformed, "TIFF picture could not be drawn"};
   return true;

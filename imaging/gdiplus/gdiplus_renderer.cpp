@@ -94,16 +94,16 @@ void TGdiplusRenderer::BeginPaint(TBitmap& bitmap, const TGDIPlusSettings& setti
   token_ = 0;
   mode_ = kGDIPlus;
   dc_ = KestraneDeviceContext{};
-  if (bitmap.Format == TPixelFormat::Bits24 &&
-      static_cast<int64_t>(bitmap.Bits.size()) >= bitmap.RowBytes() * bitmap.Height) {
-    dc_.Width = bitmap.Width;
-    dc_.Height = bitmap.Height;
+  if (bitmap.format == TPixelFormat::Bits24 &&
+      static_cast<int64_t>(bitmap.bits.size()) >= bitmap.RowBytes() * bitmap.height) {
+    dc_.Width = bitmap.width;
+    dc_.Height = bitmap.height;
     dc_.Stride = bitmap.RowBytes();
-    dc_.Bits = reinterpret_cast<uint8_t*>(bitmap.Bits.data());
+    dc_.Bits = reinterpret_cast<uint8_t*>(bitmap.bits.data());
   }
 
   bool ready = false;
-  if (dc_.Bits && EnsureGDIPlus(settings_.LibraryPath) == kGDIPlusReady) {
+  if (dc_.Bits && EnsureGDIPlus(settings_.library_path) == kGDIPlusReady) {
     GdiplusStartupInput input{1, nullptr, 0, 0};
     auto startup = Entry<GdiplusStartupFn>(kGdiplusStartup);
     auto create = Entry<GdipCreateFromHDCFn>(kGdipCreateFromHDC);
@@ -123,7 +123,7 @@ void TGdiplusRenderer::BeginPaint(TBitmap& bitmap, const TGDIPlusSettings& setti
     mode_ = kPlain;
     return;
   }
-  const bool high = settings_.HighQuality;
+  const bool high = settings_.high_quality;
   Entry<GdipSetModeFn>(kGdipSetSmoothingMode)(graphics_, high ? SmoothingModeAntiAlias : SmoothingModeNone);
   Entry<GdipSetModeFn>(kGdipSetInterpolationMode)(graphics_,
                                                   high ? InterpolationModeBicubic : InterpolationModeNearestNeighbor);

@@ -21,10 +21,10 @@ namespace kestrane {
 // GDI+ library file name (UTF-8, empty means the default module) and three switches, the
 // first selecting high-quality rendering.
 struct TGDIPlusSettings {
-  std::string LibraryPath;
-  bool HighQuality = false;
-  bool Option2 = false;
-  bool Option3 = false;
+  std::string library_path;
+  bool high_quality = false;
+  bool option2 = false;
+  bool option3 = false;
 };
 
 // Lends the bytes of a stream (not owned) to GDI+ as an image-bytes source; every locked
@@ -84,8 +84,8 @@ class TGdiplusRenderer {
   bool DrawLoadedImage(double left, double top, double width, double height);
 
   // The stroke or fill colour (GDI 0x00BBGGRR) as a GDI+ ARGB value with the alpha in the top byte.
-  uint32_t StrokeARGB() const { return ToARGB(StrokeColor, StrokeAlpha); }
-  uint32_t FillARGB() const { return ToARGB(FillColor, FillAlpha); }
+  uint32_t StrokeARGB() const { return ToARGB(stroke_color, stroke_alpha); }
+  uint32_t FillARGB() const { return ToARGB(fill_color, fill_alpha); }
 
   uint8_t Mode() const { return mode_; }
 
@@ -124,17 +124,17 @@ class TGdiplusRenderer {
   // Fill rules.
   static constexpr uint8_t kEvenOdd = 0, kNonZero = 1;
 
-  uint32_t FillColor = 0;
-  uint32_t StrokeColor = 0;
-  double StrokeAlpha = 1.0;
-  double FillAlpha = 1.0;
-  double LineWidth = 0;  // below 1: one pixel wide
-  int32_t LineCap = kButtCap;
-  int32_t LineJoin = kMiterJoin;
-  // Dash and gap lengths in pixels, alternately, from DashPhase on; empty for a solid line.
-  std::vector<double> DashArray;
-  double DashPhase = 0;
-  uint8_t FillRule = kEvenOdd;
+  uint32_t fill_color = 0;
+  uint32_t stroke_color = 0;
+  double stroke_alpha = 1.0;
+  double fill_alpha = 1.0;
+  double line_width = 0;  // below 1: one pixel wide
+  int32_t line_cap = kButtCap;
+  int32_t line_join = kMiterJoin;
+  // Dash and gap lengths in pixels, alternately, from dash_phase on; empty for a solid line.
+  std::vector<double> dash_array;
+  double dash_phase = 0;
+  uint8_t fill_rule = kEvenOdd;
 
  private:
   static uint32_t ToARGB(uint32_t colour, double alpha);

@@ -58,7 +58,7 @@ void TGdiplusRenderer::NewPath() {
   if (mode_ == kPlain) gdi_.BeginPath();
   if (mode_ != kGDIPlus || !graphics_) return;
   DropPath();
-  const int32_t mode = FillRule == kEvenOdd ? FillModeAlternate : FillModeWinding;
+  const int32_t mode = fill_rule == kEvenOdd ? FillModeAlternate : FillModeWinding;
   if (Call<GdipCreatePathFn>(kGdipCreatePath, mode, &path_) != GpOk) path_ = nullptr;
 }
 
@@ -103,20 +103,20 @@ void TGdiplusRenderer::ClosePath() {
 }
 
 GpPen* TGdiplusRenderer::MakePen() const {
-  const double width = std::isfinite(LineWidth) && LineWidth > 0 ? std::min(LineWidth, 1e6) : 0.0;
+  const double width = std::isfinite(line_width) && line_width > 0 ? std::min(line_width, 1e6) : 0.0;
   GpPen* pen = nullptr;
   if (Call<GdipCreatePen1Fn>(kGdipCreatePen1, StrokeARGB(), Real(width), UnitPixel, &pen) != GpOk) return nullptr;
-  Call<GdipSetPenModeFn>(kGdipSetPenLineJoin, pen, PenJoin(LineJoin));
-  Call<GdipSetPenModeFn>(kGdipSetPenStartCap, pen, PenCap(LineCap));
-  Call<GdipSetPenModeFn>(kGdipSetPenEndCap, pen, PenCap(LineCap));
+  Call<GdipSetPenModeFn>(kGdipSetPenLineJoin, pen, PenJoin(line_join));
+  Call<GdipSetPenModeFn>(kGdipSetPenStartCap, pen, PenCap(line_cap));
+  Call<GdipSetPenModeFn>(kGdipSetPenEndCap, pen, PenCap(line_cap));
   // The module counts dashes in pen widths; a pen below one pixel draws one pixel wide.
   const double unit = std::max(width, 1.0);
   std::vector<REAL> dashes;
-  for (double dash : DashArray) dashes.push_back(Real(dash / unit));
-  if (!dashes.empty() && std::isfinite(DashPhase) &&
+  for (double dash : dash_array) dashes.push_back(Real(dash / unit));
+  if (!dashes.empty() && std::isfinite(dash_phase) &&
       Call<GdipSetPenDashArrayFn>(kGdipSetPenDashArray, pen, dashes.data(), static_cast<int32_t>(dashes.size())) ==
           GpOk)
-    Call<GdipSetPenDashOffsetFn>(kGdipSetPenDashOffset, pen, Real(DashPhase / unit));
+    Call<GdipSetPenDashOffsetFn>(kGdipSetPenDashOffset, pen, Real(dash_phase / unit));
   return pen;
 }
 
@@ -142,20 +142,21 @@ void TGdiplusRenderer::PaintFill() {
 }
 
 void TGdiplusRenderer::StrokePath() {
-  if (mode_ == kPlain) gdi_.StrokePath(dc_, Rgb(StrokeColor), Whole(std::min(LineWidth, 1e6)));
+  if (mode_ == kPlain) gdi_.StrokePath(dc_, Rgb(stroke_color), Whole(std::min(line_width, 1e6)));
   PaintStroke();
   FinishPath();
 }
 
 void TGdiplusRenderer::FillPath() {
-  if (mode_ == kPlain) gdi_.FillPath(dc_, Rgb(FillColor), FillRule != kEvenOdd);
+  if (mode_ == kPlain) gdi_.FillPath(dc_, Rgb(fill_color), fill_rule != kEvenOdd);
   PaintFill();
   FinishPath();
 }
 
 void TGdiplusRenderer::FillAndStrokePath() {
   if (mode_ == kPlain)
-    gdi_.StrokeAndFillPath(dc_, Rgb(FillColor), FillRule != kEvenOdd, Rgb(StrokeColor), Whole(std::min(LineWidth, 1e6)));
+    gdi_.StrokeAndFillPath(dc_, Rgb(fill_color), fill_rule != kEvenOdd, Rgb(stroke_color),
+                           Whole(std::min(line_width, 1e6)));
   PaintFill();
   PaintStroke();
   FinishPath();

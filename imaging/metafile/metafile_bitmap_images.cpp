@@ -31,8 +31,8 @@ std::string NewResourceName(const TMetafilePlayer& player, const char* prefix) {
   std::string text = PdfFloatToStr(platform::NowAsDays());
   text += static_cast<char>(platform::RandomInt(256));
   text += "MetaFile";
-  text += PdfIntToStr(player.record_number_);
-  text += "|" + std::to_string(player.created_images_.size() + player.created_states_.size());
+  text += PdfIntToStr(player.record_number);
+  text += "|" + std::to_string(player.created_images.size() + player.created_states.size());
   return prefix + MD5DigestToHex(MD5String(text)).substr(0, 8);
 }
 
@@ -65,8 +65,8 @@ std::string_view RecordPart(const TEmfRecord& r, uint64_t offset, uint64_t size)
 // ---- images ----
 
 TPDFImage* AddImage(TMetafilePlayer& player, TBitmap& bitmap, bool lossless, bool colour_key) {
-  auto image = std::make_shared<TPDFImage>(player.object_store_, NewResourceName(player, kMetafileImageResourcePrefix));
-  image->CompressImages = 1;
+  auto image = std::make_shared<TPDFImage>(player.object_store, NewResourceName(player, kMetafileImageResourcePrefix));
+  image->compress_images = 1;
   bool loaded = false;
   if (!lossless) {
     std::string jpeg;
@@ -78,8 +78,8 @@ TPDFImage* AddImage(TMetafilePlayer& player, TBitmap& bitmap, bool lossless, boo
     loaded = LoadFromBitmap(*image, bitmap, nullptr, false);
   }
   if (!loaded) return nullptr;
-  player.created_images_.push_back(image);
-  if (player.image_list_) player.image_list_->push_back(image.get());
+  player.created_images.push_back(image);
+  if (player.image_list) player.image_list->push_back(image.get());
   return image.get();
 }
 
@@ -91,68 +91,68 @@ void DrawAt(TMetafilePlayer& player, const TPDFImage& image, const TDest& d) {
 // The mask bitmap of a MASKBLT or PLGBLT record as a soft mask of `image`: set bits show the
 // image, clear bits keep what lies below.
 bool ExtractAlpha(const TBitmap& bitmap, TBitmap& alpha) {
-  if (bitmap.Format != TPixelFormat::Bits32) return false;
+  if (bitmap.format != TPixelFormat::Bits32) return false;
   alpha = TBitmap();
-  alpha.Width = bitmap.Width;
-  alpha.Height = bitmap.Height;
-  alpha.Format = TPixelFormat::Bits8;
-  alpha.Palette.resize(256);
-  for (int i = 0; i < 256; ++i) alpha.Palette[i] = {uint8_t(i), uint8_t(i), uint8_t(i)};
+  alpha.width = bitmap.width;
+  alpha.height = bitmap.height;
+  alpha.format = TPixelFormat::Bits8;
+  alpha.palette.resize(256);
+  for (int i = 0; i < 256; ++i) alpha.palette[i] = {uint8_t(i), uint8_t(i), uint8_t(i)};
   if (!alpha.Allocate()) return false;
-  for (int32_t y = 0; y < bitmap.Height; ++y) {
+  for (int32_t y = 0; y < bitmap.height; ++y) {
     const uint8_t* in = bitmap.ScanLine(y);
     uint8_t* out = alpha.ScanLine(y);
-    for (int32_t x = 0; x < bitmap.Width; ++x) out[x] = in[4 * x + 3];
+    for (int32_t x = 0; x < bitmap.width; ++x) out[x] = in[4 * x + 3];
   }
   return true;
 }
 
 void AttachAlphaMask(TMetafilePlayer& player, TBitmap& alpha, TPDFImage& image) {
   TPDFImage* soft = AddImage(player, alpha, true, false);
-  if (!soft || !soft->Reference || !soft->Dictionary) return;
+  if (!soft || !soft->reference || !soft->dictionary) return;
   // The colours are premultiplied by their alpha: blended with black.
-  soft->Dictionary->SetValue("Matte", player.object_store_->NewIntegerArray({0, 0, 0}));
-  image.SetImageMaskFromImage(soft->Reference->RefNumber(), soft->Reference->RefGeneration(), 2);
+  soft->dictionary->SetValue("Matte", player.object_store->NewIntegerArray({0, 0, 0}));
+  image.SetImageMaskFromImage(soft->reference->RefNumber(), soft->reference->RefGeneration(), 2);
 }
 
 void AttachMask(TMetafilePlayer& player, const TEmfRecord& r, const TRecordBitmapPlace& place, TPDFImage& image) {
   TBitmap mask;
   if (!DecodeRecordBitmap(r, place, mask, nullptr)) return;
-  if (mask.Format == TPixelFormat::Bits1) {
-    mask.Palette = {TPaletteEntry{0, 0, 0}, TPaletteEntry{255, 255, 255}};
+  if (mask.format == TPixelFormat::Bits1) {
+    mask.palette = {TPaletteEntry{0, 0, 0}, TPaletteEntry{255, 255, 255}};
   } else if (!mask.ConvertTo24Bits()) {
     return;
   } else {
     // Any other mask: black hides, everything else shows (as grey samples).
     TBitmap grey;
-    grey.Width = mask.Width;
-    grey.Height = mask.Height;
-    grey.Format = TPixelFormat::Bits8;
-    grey.Palette.resize(256);
-    for (int i = 0; i < 256; ++i) grey.Palette[i] = {uint8_t(i), uint8_t(i), uint8_t(i)};
+    grey.width = mask.width;
+    grey.height = mask.height;
+    grey.format = TPixelFormat::Bits8;
+    grey.palette.resize(256);
+    for (int i = 0; i < 256; ++i) grey.palette[i] = {uint8_t(i), uint8_t(i), uint8_t(i)};
     if (!grey.Allocate()) return;
-    for (int32_t y = 0; y < mask.Height; ++y) {
+    for (int32_t y = 0; y < mask.height; ++y) {
       const uint8_t* in = mask.ScanLine(y);
       uint8_t* out = grey.ScanLine(y);
-      for (int32_t x = 0; x < mask.Width; ++x) out[x] = (in[3 * x] | in[3 * x + 1] | in[3 * x + 2]) ? 255 : 0;
+      for (int32_t x = 0; x < mask.width; ++x) out[x] = (in[3 * x] | in[3 * x + 1] | in[3 * x + 2]) ? 255 : 0;
     }
     mask = std::move(grey);
   }
   TPDFImage* soft = AddImage(player, mask, true, false);
-  if (!soft || !soft->Reference) return;
-  image.SetImageMaskFromImage(soft->Reference->RefNumber(), soft->Reference->RefGeneration(), 2);
+  if (!soft || !soft->reference) return;
+  image.SetImageMaskFromImage(soft->reference->RefNumber(), soft->reference->RefGeneration(), 2);
 }
 
 // ---- transparency states ----
 
 TEMFGraphicState* FindOrMakeState(TMetafilePlayer& player, const char* created_by, double alpha) {
-  for (auto it = player.created_states_.rbegin(); it != player.created_states_.rend(); ++it) {
-    if ((*it)->CreatedBy == created_by && (*it)->Alpha == alpha) return it->get();
+  for (auto it = player.created_states.rbegin(); it != player.created_states.rend(); ++it) {
+    if ((*it)->created_by == created_by && (*it)->opacity == alpha) return it->get();
   }
-  TPDFStructure& store = *player.object_store_;
+  TPDFStructure& store = *player.object_store;
   auto state = std::make_shared<TEMFGraphicState>();
-  state->Alpha = alpha;
-  state->CreatedBy = created_by;
+  state->opacity = alpha;
+  state->created_by = created_by;
   state->alpha = static_cast<int32_t>(std::lround(alpha * 100));
   state->resource_name = NewResourceName(player, kGraphicsStateResourcePrefix);
   TPDFDictionary* dictionary = store.NewDictionary();
@@ -165,10 +165,10 @@ TEMFGraphicState* FindOrMakeState(TMetafilePlayer& player, const char* created_b
     dictionary->SetValue("CA", store.NewNumeric(alpha));
   }
   int number = 0, generation = 0;
-  if (store.OnRegisterObject) store.OnRegisterObject(nullptr, dictionary, number, generation);
+  if (store.on_register_object) store.on_register_object(nullptr, dictionary, number, generation);
   state->reference = store.NewIndRef(number, generation);
-  player.created_states_.push_back(state);
-  if (player.graphic_states_) player.graphic_states_->push_back(state.get());
+  player.created_states.push_back(state);
+  if (player.graphic_states) player.graphic_states->push_back(state.get());
   return state.get();
 }
 
@@ -186,12 +186,12 @@ void PaintWithoutSource(TMetafilePlayer& player, uint32_t code, TDest d, bool te
     case kDstInvert: InvertBox(player, 0xFFFFFF, d); return;
     default: break;
   }
-  if (!player.brush_on_) return;  // the null brush paints nothing
+  if (!player.brush_on) return;  // the null brush paints nothing
   if (code == kPatInvert) {
-    InvertBox(player, PaletteIndexToColor(player.brush_color_), d);
+    InvertBox(player, PaletteIndexToColor(player.brush_color), d);
     return;
   }
-  const COLORREF brush = player.brush_color_ & 0xFFFFFF;
+  const COLORREF brush = player.brush_color & 0xFFFFFF;
   if (test_brush && ((brush == 0xFFFFFF && IsWhiteKeyRop(code)) || (brush == 0 && IsBlackKeyRop(code)))) return;
   player.Painter().DrawBox(true, false, player.MapX(d.x - 1, d.y - 1), player.MapY(d.x - 1, d.y - 1),
                            player.MapWidth(d.width + 2), player.MapHeight(d.height + 2));
@@ -217,8 +217,8 @@ bool PrepareBitmap(const TMetafilePlayer& player, const TEmfRecord& r, const TRe
   }
   if (bottom_origin) {
     TDibHeader header;
-    if (ReadDibHeader(RecordPart(r, place.info_offset, place.info_size), header) && !header.TopDown) {
-      source.y = int64_t{bitmap.Height} - (source.y + source.height);
+    if (ReadDibHeader(RecordPart(r, place.info_offset, place.info_size), header) && !header.top_down) {
+      source.y = int64_t{bitmap.height} - (source.y + source.height);
     }
   }
   const TSourceRect wanted = source;
@@ -228,7 +228,7 @@ bool PrepareBitmap(const TMetafilePlayer& player, const TEmfRecord& r, const TRe
   dest.y += double(source.y - wanted.y) * ky;
   dest.width = double(source.width) * kx;
   dest.height = double(source.height) * ky;
-  if (bit_count == 1) ApplyRasterOpToMonoBitmap(bitmap, code, PaletteIndexToColor(player.brush_color_));
+  if (bit_count == 1) ApplyRasterOpToMonoBitmap(bitmap, code, PaletteIndexToColor(player.brush_color));
   return true;
 }
 
@@ -240,29 +240,29 @@ bool DecodeRecordBitmap(const TEmfRecord& r, const TRecordBitmapPlace& place, TB
   if (!ReadDibHeader(info, header)) return false;
   // Run-length data can stand for many more pixels than it has bytes: a record's bitmap is
   // refused when it would need more than kMaxPixelsPerDataByte pixels a byte of its data.
-  const int64_t pixels = int64_t{header.Width} * header.Height;
+  const int64_t pixels = int64_t{header.width} * header.height;
   if (pixels > kMaxPixelsPerDataByte * int64_t(bits.size()) + kMaxPixelsPerDataByte) return false;
-  if (bit_count) *bit_count = header.BitCount;
+  if (bit_count) *bit_count = header.bit_count;
   return DecodeDib(info, bits, bitmap);
 }
 
 bool CutBitmap(TBitmap& bitmap, TSourceRect& source) {
   if (source.width <= 0 || source.height <= 0) return false;
   const int64_t x0 = std::max<int64_t>(0, source.x), y0 = std::max<int64_t>(0, source.y);
-  const int64_t x1 = std::min<int64_t>(bitmap.Width, source.x + source.width);
-  const int64_t y1 = std::min<int64_t>(bitmap.Height, source.y + source.height);
+  const int64_t x1 = std::min<int64_t>(bitmap.width, source.x + source.width);
+  const int64_t y1 = std::min<int64_t>(bitmap.height, source.y + source.height);
   if (x0 >= x1 || y0 >= y1) return false;
   source = TSourceRect{x0, y0, x1 - x0, y1 - y0};
-  if (x0 == 0 && y0 == 0 && x1 == bitmap.Width && y1 == bitmap.Height) return true;
+  if (x0 == 0 && y0 == 0 && x1 == bitmap.width && y1 == bitmap.height) return true;
   if (bitmap.BitsPerPixel() < 8 && !bitmap.ConvertTo24Bits()) return false;
   const int64_t pixel = bitmap.BitsPerPixel() / 8;
   TBitmap cut;
-  cut.Width = static_cast<int32_t>(x1 - x0);
-  cut.Height = static_cast<int32_t>(y1 - y0);
-  cut.Format = bitmap.Format;
-  cut.Palette = bitmap.Palette;
-  cut.CustomBits = bitmap.CustomBits;
-  cut.RedMask = bitmap.RedMask, cut.GreenMask = bitmap.GreenMask, cut.BlueMask = bitmap.BlueMask;
+  cut.width = static_cast<int32_t>(x1 - x0);
+  cut.height = static_cast<int32_t>(y1 - y0);
+  cut.format = bitmap.format;
+  cut.palette = bitmap.palette;
+  cut.custom_bits = bitmap.custom_bits;
+  cut.red_mask = bitmap.red_mask, cut.green_mask = bitmap.green_mask, cut.blue_mask = bitmap.blue_mask;
   if (!cut.Allocate()) return false;
   for (int64_t y = y0; y < y1; ++y) {
     std::memcpy(cut.ScanLine(static_cast<int32_t>(y - y0)), bitmap.ScanLine(static_cast<int32_t>(y)) + x0 * pixel,

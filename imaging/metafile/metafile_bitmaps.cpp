@@ -84,7 +84,7 @@ void PlayPlgBlt(TMetafilePlayer& player, const TEmfRecord& r) {
   painter.WriteLine("q");
   painter.WriteLine(painter.FormatNumber(rx - tx) + painter.FormatNumber(ry - ty) + painter.FormatNumber(tx - lx) +
                     painter.FormatNumber(ty - ly) + painter.FormatNumber(lx) + painter.FormatNumber(ly) + "cm");
-  painter.WriteLine("/" + image->ResourceName + " Do");
+  painter.WriteLine("/" + image->resource_name + " Do");
   painter.WriteLine("Q");
 }
 
@@ -134,10 +134,10 @@ void PlayAlphaBlend(TMetafilePlayer& player, const TEmfRecord& r) {
 // SETDIBITSTODEVICE: the bitmap at its own size in reference-device pixels; the record may carry
 // only some of the bitmap's scan lines.
 void PlaySetDIBitsToDevice(TMetafilePlayer& player, const TEmfRecord& r) {
-  const XFORM& t = player.transform_;
+  const XFORM& t = player.transform;
   if (t.eM11 == 0 || t.eM22 == 0) return;
-  const double pixel_x = double(player.header_transform_.eM11) * player.device_transform_.eM11 / t.eM11;
-  const double pixel_y = double(player.header_transform_.eM22) * player.device_transform_.eM22 / t.eM22;
+  const double pixel_x = double(player.header_transform.eM11) * player.device_transform.eM11 / t.eM11;
+  const double pixel_y = double(player.header_transform.eM22) * player.device_transform.eM22 / t.eM22;
   const int64_t cx = r.I32(40), cy = r.I32(44);
   const TDest dest{double(r.I32(24)), double(r.I32(28)), double(cx) * pixel_x, double(cy) * pixel_y};
   TSourceRect source{r.I32(32), r.I32(36), cx, cy};
@@ -147,9 +147,9 @@ void PlaySetDIBitsToDevice(TMetafilePlayer& player, const TEmfRecord& r) {
   std::string info(RecordPart(r, place.info_offset, place.info_size));
   TDibHeader header;
   if (place.info_offset == 0 || !ReadDibHeader(info, header)) return;
-  if (scans != 0 && (start != 0 || scans < uint32_t(header.Height))) {
-    if (header.HeaderSize < 16 || scans >= uint32_t(header.Height)) return;
-    const int32_t height = header.TopDown ? -int32_t(scans) : int32_t(scans);
+  if (scans != 0 && (start != 0 || scans < uint32_t(header.height))) {
+    if (header.header_size < 16 || scans >= uint32_t(header.height)) return;
+    const int32_t height = header.top_down ? -int32_t(scans) : int32_t(scans);
     for (int i = 0; i < 4; ++i) info[8 + i] = static_cast<char>(uint32_t(height) >> (8 * i));
     source.y -= start;
   }
@@ -158,7 +158,7 @@ void PlaySetDIBitsToDevice(TMetafilePlayer& player, const TEmfRecord& r) {
   const std::string_view bits = RecordPart(r, place.bits_offset, place.bits_size);
   if (place.bits_offset == 0 || !DecodeDib(info, bits, bitmap)) return;
   TDest d = dest;
-  if (!header.TopDown) source.y = int64_t{bitmap.Height} - (source.y + source.height);
+  if (!header.top_down) source.y = int64_t{bitmap.height} - (source.y + source.height);
   const TSourceRect wanted = source;
   if (source.width <= 0 || source.height <= 0 || !CutBitmap(bitmap, source)) return;
   d.x += double(source.x - wanted.x) * pixel_x;

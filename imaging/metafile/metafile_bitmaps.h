@@ -23,8 +23,8 @@ namespace kestrane {
 // ALPHABLEND, or the difference blend mode that inverts what lies below.
 class TEMFGraphicState : public TPDFTransparency {
  public:
-  double Alpha = 1;
-  std::string CreatedBy;  // "AlphaBlend" or "Invert"
+  double opacity = 1;
+  std::string created_by;  // "AlphaBlend" or "Invert"
 };
 
 // Where a record keeps a bitmap: its BITMAPINFO and its pixel data.

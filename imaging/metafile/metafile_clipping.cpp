@@ -6,14 +6,14 @@
 namespace kestrane {
 
 void TMetafilePlayer::CloseClipLevels() {
-  const int32_t floor = saved_states_.empty() ? 0 : saved_states_.back().second;
-  if (clip_depth_ <= floor) return;
-  const std::string state = painter_.StateToString();
-  while (clip_depth_ > floor) {
-    --clip_depth_;
-    painter_.RestoreState();
+  const int32_t floor = saved_states.empty() ? 0 : saved_states.back().second;
+  if (clip_depth <= floor) return;
+  const std::string state = painter.StateToString();
+  while (clip_depth > floor) {
+    --clip_depth;
+    painter.RestoreState();
   }
-  painter_.StateFromString(state);
+  painter.StateFromString(state);
 }
 
 namespace {
@@ -38,9 +38,9 @@ void AddRectangle(TMetafilePlayer& m, double l, double t, double rt, double b, b
 }  // namespace
 
 bool TMetafilePlayer::OpenClipLevel() {
-  if (clip_depth_ >= kMaxClipDepth) return false;
-  ++clip_depth_;
-  painter_.SaveState();
+  if (clip_depth >= kMaxClipDepth) return false;
+  ++clip_depth;
+  painter.SaveState();
   return true;
 }
 
@@ -50,7 +50,7 @@ void TMetafilePlayer::DoIntersectClipRect(const TEmfRecord& r) {
   if (l == 0 && t == 0 && rt == 0 && b == 0) return;
   if (!OpenClipLevel()) return;
   AddRectangle(*this, l, t, rt, b, false, true);
-  painter_.ClipPath();
+  painter.ClipPath();
 }
 
 void TMetafilePlayer::DoSelectClipPath(const TEmfRecord& r) {
@@ -59,9 +59,9 @@ void TMetafilePlayer::DoSelectClipPath(const TEmfRecord& r) {
   if (mode == 5) CloseClipLevels();
   if (!OpenClipLevel()) return;
   if (mode == 1) {
-    painter_.ClipPathEvenOdd();
+    painter.ClipPathEvenOdd();
   } else {
-    painter_.ClipPath();
+    painter.ClipPath();
   }
 }
 
@@ -79,17 +79,17 @@ void TMetafilePlayer::DoExtSelectClipRgn(const TEmfRecord& r) {
   bool first = true;
   for (int32_t i = 0; i < count; ++i) {
     const uint64_t at = 48 + uint64_t(i) * 16;
-    const double x1 = double(r.I32(at)) + window_org_x_, y1 = double(r.I32(at + 4)) + window_org_y_;
-    const double x2 = double(r.I32(at + 8)) + window_org_x_, y2 = double(r.I32(at + 12)) + window_org_y_;
+    const double x1 = double(r.I32(at)) + window_org_x, y1 = double(r.I32(at + 4)) + window_org_y;
+    const double x2 = double(r.I32(at + 8)) + window_org_x, y2 = double(r.I32(at + 12)) + window_org_y;
     if (x1 == 0 && y1 == 0 && x2 == 0 && y2 == 0) continue;
     AddRectangle(*this, x1, y1, x2, y2, true, first);
     first = false;
   }
   if (first) return;
   if (mode == 2) {
-    painter_.ClipPathEvenOdd();
+    painter.ClipPathEvenOdd();
   } else {
-    painter_.ClipPath();
+    painter.ClipPath();
   }
 }
 

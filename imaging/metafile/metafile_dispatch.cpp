@@ -7,14 +7,14 @@
 namespace kestrane {
 
 void TMetafilePlayer::LogUnknownRecord(uint32_t type) {
-  unsupported_records_.push_back(PdfIntToStr(record_number_) + " unknown iType " + PdfIntToStr(type));
+  unsupported_records.push_back(PdfIntToStr(record_number) + " unknown iType " + PdfIntToStr(type));
 }
 
 void TMetafilePlayer::Dispatch(const TEmfRecord& r) {
   using T = EmfRecordType;
   switch (r.Kind()) {
     case T::Header:
-      record_number_ = 1;
+      record_number = 1;
       DoHeader(r);
       return;
     case T::Eof: return;
@@ -32,12 +32,12 @@ void TMetafilePlayer::Dispatch(const TEmfRecord& r) {
     case T::MoveToEx: DoMoveToEx(r); return;
     case T::SaveDC: DoSaveDC(); return;
     case T::RestoreDC: DoRestoreDC(r); return;
-    case T::SetBkMode: back_mode_ = r.I32(8); return;
-    case T::SetPolyFillMode: poly_fill_mode_ = r.I32(8); return;
-    case T::SetTextAlign: text_align_ = r.U32(8); return;
-    case T::SetArcDirection: arc_direction_ = r.I32(8); return;
-    case T::SetIcmMode: icm_mode_ = r.I32(8); return;
-    case T::SetBkColor: back_color_ = PaletteIndexToColor(r.U32(8)); return;
+    case T::SetBkMode: back_mode = r.I32(8); return;
+    case T::SetPolyFillMode: poly_fill_mode = r.I32(8); return;
+    case T::SetTextAlign: text_align = r.U32(8); return;
+    case T::SetArcDirection: arc_direction = r.I32(8); return;
+    case T::SetIcmMode: icm_mode = r.I32(8); return;
+    case T::SetBkColor: back_color = PaletteIndexToColor(r.U32(8)); return;
     case T::SetTextColor: DoSetTextColor(r); return;
 
     // Lines, polylines, polygons and curves.

@@ -28,8 +28,8 @@ std::string Lower(std::string text) {
 
 // Faces that the machine shows through a face of the same metrics.
 struct TMetricAlias {
-  const char* Face;
-  const char* Installed;
+  const char* face;
+  const char* installed;
 };
 constexpr TMetricAlias kMetricAliases[] = {
     {"arial", "liberation sans"},          {"helvetica", "liberation sans"},
@@ -49,8 +49,8 @@ std::string NewFontResourceName(const TMetafilePlayer& player) {
   std::string text = PdfFloatToStr(platform::NowAsDays());
   text += static_cast<char>(platform::RandomInt(256));
   text += "MetaFile";
-  text += PdfIntToStr(player.record_number_);
-  text += "|" + std::to_string(player.created_fonts_.size());
+  text += PdfIntToStr(player.record_number);
+  text += "|" + std::to_string(player.created_fonts.size());
   return kFontResourcePrefix + MD5DigestToHex(MD5String(text)).substr(0, 8);
 }
 
@@ -75,7 +75,7 @@ bool TMetafileFonts::IsInstalled(const std::string& face) {
   const std::string key = Lower(face);
   if (installed_.count(key) != 0) return true;
   for (const TMetricAlias& alias : kMetricAliases) {
-    if (key == alias.Face) return installed_.count(alias.Installed) != 0;
+    if (key == alias.face) return installed_.count(alias.installed) != 0;
   }
   return false;
 }
@@ -108,17 +108,17 @@ TMetafileFontFace& TMetafileFonts::Face(TMetafilePlayer& player, const std::stri
   std::unique_ptr<TMetafileFontFace>& entry = faces_[name];
   if (entry) return *entry;
   entry = std::make_unique<TMetafileFontFace>();
-  auto font = std::make_shared<TPDFFont>(player.object_store_, NewFontResourceName(player));
+  auto font = std::make_shared<TPDFFont>(player.object_store, NewFontResourceName(player));
   font->SetTrueTypeFont(name);
-  entry->Font = font.get();
+  entry->font = font.get();
   const uint8_t char_set = code_page != 0 ? TPDFFont::CharSetForCodePage(code_page) : platform::kDefaultCharSet;
-  entry->Realised = platform::RealiseFont(face, char_set, bold, italic);
-  platform::GetCellMetrics(entry->Realised, entry->CellAscent, entry->CellDescent);
+  entry->realised = platform::RealiseFont(face, char_set, bold, italic);
+  platform::GetCellMetrics(entry->realised, entry->cell_ascent, entry->cell_descent);
   platform::FontMetrics metrics;
-  platform::GetFontMetrics(entry->Realised, metrics);
-  entry->AverageWidth = metrics.AvgCharWidth;
-  player.created_fonts_.push_back(font);
-  if (player.font_list_) player.font_list_->push_back(font.get());
+  platform::GetFontMetrics(entry->realised, metrics);
+  entry->average_width = metrics.avg_char_width;
+  player.created_fonts.push_back(font);
+  if (player.font_list) player.font_list->push_back(font.get());
   return *entry;
 }
 
@@ -142,8 +142,8 @@ const std::unordered_map<char16_t, uint8_t>& TMetafileFonts::CodePageBytes(int c
 // ---- the player's font records ----
 
 TMetafileFonts& TMetafilePlayer::Fonts() {
-  if (!fonts_) fonts_ = std::make_shared<TMetafileFonts>();
-  return *fonts_;
+  if (!fonts) fonts = std::make_shared<TMetafileFonts>();
+  return *fonts;
 }
 
 std::string TMetafilePlayer::FontTableEntry(const TEmfRecord& r) {
@@ -171,40 +171,40 @@ std::string TMetafilePlayer::FontTableEntry(const TEmfRecord& r) {
 void TMetafilePlayer::SelectFontEntry(const std::string& entry) {
   const std::vector<std::string> fields = metafile::SplitBars(entry);
   if (fields.size() < 8) return;
-  font_underline_ = fields[1] == "T";
-  font_symbol_ = fields[3] != "0";
-  font_escapement_ = PdfStrToIntDef(fields[4], 0);
+  font_underline = fields[1] == "T";
+  font_symbol = fields[3] != "0";
+  font_escapement = PdfStrToIntDef(fields[4], 0);
   TMetafileLogFont font;
-  font.Face = fields[0];
-  if (EndsWith(font.Face, " [Italic]")) {
-    font.Italic = true;
-    font.Face.resize(font.Face.size() - 9);
+  font.face = fields[0];
+  if (EndsWith(font.face, " [Italic]")) {
+    font.italic = true;
+    font.face.resize(font.face.size() - 9);
   }
-  if (EndsWith(font.Face, " [Bold]")) {
-    font.Bold = true;
-    font.Face.resize(font.Face.size() - 7);
+  if (EndsWith(font.face, " [Bold]")) {
+    font.bold = true;
+    font.face.resize(font.face.size() - 7);
   }
-  font.Height = PdfStrToIntDef(fields[2], 0);
-  font.CharSet = static_cast<uint8_t>(PdfStrToIntDef(fields[5], 1));
-  font.Width = PdfStrToIntDef(fields[6], 0);
-  font.StrikeOut = fields[7] == "T";
-  Fonts().Current = font;
+  font.height = PdfStrToIntDef(fields[2], 0);
+  font.char_set = static_cast<uint8_t>(PdfStrToIntDef(fields[5], 1));
+  font.width = PdfStrToIntDef(fields[6], 0);
+  font.strike_out = fields[7] == "T";
+  Fonts().current = font;
   TMetafileFontFace& face =
-      Fonts().Face(*this, font.Face, font.Bold, font.Italic, TMetafileFonts::CodePageForCharSet(font.CharSet));
-  current_font_ = face.Font;
-  painter_.SetFont(face.Font, FontEmSize(*this, face, font));
+      Fonts().Face(*this, font.face, font.bold, font.italic, TMetafileFonts::CodePageForCharSet(font.char_set));
+  current_font = face.font;
+  painter.SetFont(face.font, FontEmSize(*this, face, font));
 }
 
 void TMetafilePlayer::SelectFontByName(const std::string& face, bool bold, bool italic, int32_t height) {
   TMetafileLogFont font;
-  font.Face = face;
-  font.Bold = bold;
-  font.Italic = italic;
-  font.Height = height;
-  Fonts().Current = font;
+  font.face = face;
+  font.bold = bold;
+  font.italic = italic;
+  font.height = height;
+  Fonts().current = font;
   TMetafileFontFace& made = Fonts().Face(*this, face, bold, italic, 0);
-  current_font_ = made.Font;
-  painter_.SetFont(made.Font, FontEmSize(*this, made, font));
+  current_font = made.font;
+  painter.SetFont(made.font, FontEmSize(*this, made, font));
 }
 
 bool TMetafilePlayer::SelectStockFont(uint32_t index) {
@@ -221,16 +221,16 @@ bool TMetafilePlayer::SelectStockFont(uint32_t index) {
 }
 
 double FontEmSize(const TMetafilePlayer& player, const TMetafileFontFace& face, const TMetafileLogFont& font) {
-  const XFORM& t = player.transform_;
+  const XFORM& t = player.transform;
   double em = 0;
-  if (font.Height < 0) {
-    em = -double(font.Height) * std::hypot(t.eM21, t.eM22);
-  } else if (font.Height > 0) {
-    const int32_t cell = face.CellAscent + face.CellDescent;
-    em = double(font.Height) * (cell > 0 ? 1000.0 / cell : 1.0) * std::hypot(t.eM21, t.eM22);
+  if (font.height < 0) {
+    em = -double(font.height) * std::hypot(t.eM21, t.eM22);
+  } else if (font.height > 0) {
+    const int32_t cell = face.cell_ascent + face.cell_descent;
+    em = double(font.height) * (cell > 0 ? 1000.0 / cell : 1.0) * std::hypot(t.eM21, t.eM22);
   } else {
     // The default height: 12 points on the reference device.
-    const XFORM device = CombineTransform(player.header_transform_, player.device_transform_);
+    const XFORM device = CombineTransform(player.header_transform, player.device_transform);
     em = 16 * std::hypot(device.eM21, device.eM22);
   }
   return std::isfinite(em) && em > 0 ? em : 1;

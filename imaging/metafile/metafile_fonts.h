@@ -19,21 +19,21 @@ class TMetafilePlayer;
 
 // One PDF font of the form and the installed face behind it.
 struct TMetafileFontFace {
-  TPDFFont* Font = nullptr;
-  platform::RealisedFont Realised;
-  int32_t CellAscent = 0, CellDescent = 0;  // the text cell around the baseline, 1/1000 em
-  int32_t AverageWidth = 0;                 // 1/1000 em
-  bool GlyphsRead = false;
-  std::vector<char32_t> GlyphCharacters;    // glyph index -> character, read on first use
+  TPDFFont* font = nullptr;
+  platform::RealisedFont realised;
+  int32_t cell_ascent = 0, cell_descent = 0;  // the text cell around the baseline, 1/1000 em
+  int32_t average_width = 0;                  // 1/1000 em
+  bool glyphs_read = false;
+  std::vector<char32_t> glyph_characters;  // glyph index -> character, read on first use
 };
 
 // The logical font selected last, as its record asked for it.
 struct TMetafileLogFont {
-  std::string Face;
-  bool Bold = false, Italic = false, StrikeOut = false;
-  int32_t Height = -8;  // negative: em height, positive: cell height, 0: the default height
-  int32_t Width = 0;    // average character width, 0 for the face's own proportions
-  uint8_t CharSet = 1;
+  std::string face;
+  bool bold = false, italic = false, strike_out = false;
+  int32_t height = -8;  // negative: em height, positive: cell height, 0: the default height
+  int32_t width = 0;    // average character width, 0 for the face's own proportions
+  uint8_t char_set = 1;
 };
 
 class TMetafileFonts {
@@ -56,7 +56,7 @@ class TMetafileFonts {
   // " [Bold]" and " [Italic]".
   static std::string FontName(const std::string& face, bool bold, bool italic, int code_page);
 
-  TMetafileLogFont Current;
+  TMetafileLogFont current;
 
  private:
   bool installed_read_ = false;

@@ -47,7 +47,7 @@ bool LoadMetafile(TPDFImage& image, const std::string& file) {
   int width = 0, height = 0;
   bool enhanced = true;
   if (!ReadMetafileData(file, emf, width, height, enhanced)) return false;
-  TPDFStructure& store = *image.Structure;
+  TPDFStructure& store = *image.structure;
   TPDFStream* stream = store.NewStream(std::string());
   TPDFDictionary* dictionary = stream->Dictionary();
   dictionary->SetValue("Type", store.NewName("XObject"));
@@ -55,16 +55,16 @@ bool LoadMetafile(TPDFImage& image, const std::string& file) {
   dictionary->SetValue("FormType", store.NewNumeric(1));
   dictionary->SetValue("BBox", store.NewIntegerArray({0, 0, 1000, 1000}));
   dictionary->SetValue("Matrix", store.NewNumberArray({0.001, 0, 0, 0.001, 0, 0}));
-  image.Width = width;
-  image.Height = height;
-  image.ImageType = TPDFImage::kNothingOrForm;
+  image.width = width;
+  image.height = height;
+  image.image_type = TPDFImage::kNothingOrForm;
   {
-    TMetafilePlayer player(&store, &image.Fonts, &image.Images, &image.ExtGStates);
-    player.enhanced_source_ = enhanced;
+    TMetafilePlayer player(&store, &image.fonts, &image.images, &image.ext_gstates);
+    player.enhanced_source = enhanced;
     player.Play(emf, stream);
-    image.OwnedFonts = std::move(player.created_fonts_);
-    image.OwnedImages = std::move(player.created_images_);
-    image.OwnedStates.assign(player.created_states_.begin(), player.created_states_.end());
+    image.owned_fonts = std::move(player.created_fonts);
+    image.owned_images = std::move(player.created_images);
+    image.owned_states.assign(player.created_states.begin(), player.created_states.end());
   }
   image.RegisterStream(stream);
   return true;

@@ -37,21 +37,21 @@ void TMetafilePlayer::DoGradientFill(const TEmfRecord& r) {
   }
   if (mode > 2) return;  // no such mode: nothing is drawn
   r.RequireItems(objects_at, objects, 8);
-  const std::string saved_line = painter_.LineColorText(), saved_fill = painter_.FillColorText();
+  const std::string saved_line = painter.LineColorText(), saved_fill = painter.FillColorText();
   // The bands this record may draw: its share of what the playback has left, at most
   // kMaxBandsPerRecord; each rectangle gets an even share of what is left of that, and at
   // least one band.
-  int64_t record_budget = std::min(gradient_budget_, kMaxBandsPerRecord);
+  int64_t record_budget = std::min(gradient_budget, kMaxBandsPerRecord);
   for (uint32_t g = 0; g < objects; ++g) {
     const uint32_t ui = r.U32(objects_at + uint64_t(g) * 8), li = r.U32(objects_at + uint64_t(g) * 8 + 4);
     if (ui >= vertices || li >= vertices) continue;
     const int64_t share = std::max<int64_t>(1, record_budget / int64_t(objects - g));
     const int64_t bands = FillGradientRectangle(ReadVertex(r, ui), ReadVertex(r, li), mode == 0, share);
     record_budget = std::max<int64_t>(0, record_budget - bands);
-    gradient_budget_ = std::max<int64_t>(0, gradient_budget_ - bands);
+    gradient_budget = std::max<int64_t>(0, gradient_budget - bands);
   }
-  painter_.SetLineColorText(saved_line);
-  painter_.SetFillColorText(saved_fill);
+  painter.SetLineColorText(saved_line);
+  painter.SetFillColorText(saved_fill);
 }
 
 namespace {
@@ -75,14 +75,14 @@ int64_t TMetafilePlayer::FillGradientRectangle(const TGradientVertex& upper, con
   const int64_t n = std::max<int64_t>(1, bands);
   for (int64_t i = 0; i < n; ++i) {
     const double t = n == 1 ? 0 : double(i) / double(n - 1);
-    painter_.SetFillColor(Interpolate(upper.colour[0], lower.colour[0], t) / 256,
-                          Interpolate(upper.colour[1], lower.colour[1], t) / 256,
-                          Interpolate(upper.colour[2], lower.colour[2], t) / 256);
+    painter.SetFillColor(Interpolate(upper.colour[0], lower.colour[0], t) / 256,
+                         Interpolate(upper.colour[1], lower.colour[1], t) / 256,
+                         Interpolate(upper.colour[2], lower.colour[2], t) / 256);
     // The band from a to b along the gradient's axis, across the whole rectangle.
     const double a = same_colour ? from : Interpolate(from, to, double(i) / double(n));
     const double b = same_colour ? to : Interpolate(from, to, double(i + 1) / double(n));
     const TFormBox box = horizontal ? MapBox(a, upper.y, b, lower.y) : MapBox(upper.x, a, lower.x, b);
-    painter_.DrawBox(true, false, box.x, box.y, box.w, box.h);
+    painter.DrawBox(true, false, box.x, box.y, box.w, box.h);
   }
   return n;
 }

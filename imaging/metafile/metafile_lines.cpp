@@ -19,16 +19,16 @@ std::vector<TPoint> RecordPoints(const TEmfRecord& r) { return ReadPoints(r, 28,
 }  // namespace
 
 void TMetafilePlayer::EnsurePathStarted() {
-  if (!painter_.PathOpen()) painter_.StartPath(current_x_, current_y_);
+  if (!painter.PathOpen()) painter.StartPath(current_x, current_y);
 }
 
 void TMetafilePlayer::DoLineTo(const TEmfRecord& r) {
   const int32_t x = r.I32(8), y = r.I32(12);
-  if (in_path_) {
+  if (in_path) {
     EnsurePathStarted();
-    painter_.LineTo(MapX(x, y), MapY(x, y));
+    painter.LineTo(MapX(x, y), MapY(x, y));
   } else {
-    if (pen_on_) painter_.DrawLine(current_x_, current_y_, MapX(x, y), MapY(x, y));
+    if (pen_on) painter.DrawLine(current_x, current_y, MapX(x, y), MapY(x, y));
     SetCurrentPosition(x, y);
   }
 }
@@ -42,7 +42,7 @@ void AddLines(TMetafilePlayer& m, const std::vector<TPoint>& points, bool from_c
   size_t first = 0;
   if (!from_current) {
     const double x = m.MapX(points[0].x, points[0].y), y = m.MapY(points[0].x, points[0].y);
-    if (m.in_path_) {
+    if (m.in_path) {
       painter.MoveTo(x, y);
     } else {
       painter.StartPath(x, y);
@@ -59,9 +59,9 @@ void AddLines(TMetafilePlayer& m, const std::vector<TPoint>& points, bool from_c
 // An open line: stroked with the pen, never closed and never filled; inside a path a new figure.
 void TMetafilePlayer::DoPolyline(const TEmfRecord& r) {
   const std::vector<TPoint> points = RecordPoints(r);
-  if (points.empty() || (!in_path_ && !pen_on_)) return;
+  if (points.empty() || (!in_path && !pen_on)) return;
   AddLines(*this, points, false);
-  if (!in_path_) painter_.PaintPath(false, true);
+  if (!in_path) painter.PaintPath(false, true);
 }
 
 // An open line from the current point through the points; the current position moves to the
@@ -69,13 +69,13 @@ void TMetafilePlayer::DoPolyline(const TEmfRecord& r) {
 void TMetafilePlayer::DoPolylineTo(const TEmfRecord& r) {
   const std::vector<TPoint> points = RecordPoints(r);
   if (points.empty()) return;
-  if (in_path_) {
+  if (in_path) {
     EnsurePathStarted();
     AddLines(*this, points, true);
-  } else if (pen_on_) {
-    painter_.StartPath(current_x_, current_y_);
+  } else if (pen_on) {
+    painter.StartPath(current_x, current_y);
     AddLines(*this, points, true);
-    painter_.PaintPath(false, true);
+    painter.PaintPath(false, true);
   }
   SetCurrentPosition(static_cast<int32_t>(points.back().x), static_cast<int32_t>(points.back().y));
 }
@@ -85,8 +85,8 @@ void TMetafilePlayer::DoPolygon(const TEmfRecord& r) {
   const std::vector<TPoint> points = RecordPoints(r);
   if (points.empty()) return;
   AddLines(*this, points, false);
-  painter_.ClosePath();
-  if (!in_path_) PaintFigure();
+  painter.ClosePath();
+  if (!in_path) PaintFigure();
 }
 
 // Bezier curves, open like the polylines: POLYBEZIER starts a figure at its first point,
@@ -96,27 +96,27 @@ void TMetafilePlayer::DoPolyBezier(const TEmfRecord& r) {
   const bool to = r.Kind() == EmfRecordType::PolyBezierTo || r.Kind() == EmfRecordType::PolyBezierTo16;
   const std::vector<TPoint> points = RecordPoints(r);
   if (points.empty()) return;
-  if (in_path_ || pen_on_) {
+  if (in_path || pen_on) {
     auto map = [this](const TPoint& p) { return TPoint{MapX(p.x, p.y), MapY(p.x, p.y)}; };
     size_t start = 0;
     if (!to) {
       const TPoint first = map(points[0]);
-      if (in_path_) {
-        painter_.MoveTo(first.x, first.y);
+      if (in_path) {
+        painter.MoveTo(first.x, first.y);
       } else {
-        painter_.StartPath(first.x, first.y);
+        painter.StartPath(first.x, first.y);
       }
       start = 1;
-    } else if (in_path_) {
+    } else if (in_path) {
       EnsurePathStarted();
     } else {
-      painter_.StartPath(current_x_, current_y_);
+      painter.StartPath(current_x, current_y);
     }
     for (size_t i = start; i + 3 <= points.size(); i += 3) {
       const TPoint a = map(points[i]), b = map(points[i + 1]), c = map(points[i + 2]);
-      painter_.CurveTo(a.x, a.y, b.x, b.y, c.x, c.y);
+      painter.CurveTo(a.x, a.y, b.x, b.y, c.x, c.y);
     }
-    if (!in_path_) painter_.PaintPath(false, true);
+    if (!in_path) painter.PaintPath(false, true);
   }
   if (to) SetCurrentPosition(static_cast<int32_t>(points.back().x), static_cast<int32_t>(points.back().y));
 }
@@ -150,13 +150,13 @@ TFigures ReadFigures(const TEmfRecord& r) {
 // Open lines, stroked with the pen; inside a path each polyline is a new figure of the path.
 void TMetafilePlayer::DoPolyPolyline(const TEmfRecord& r) {
   const TFigures figures = ReadFigures(r);
-  if (!in_path_ && !pen_on_) return;
+  if (!in_path && !pen_on) return;
   size_t at = 0;
   for (const uint32_t n : figures.sizes) {
     if (n == 0) continue;
     AddLines(*this, std::vector<TPoint>(figures.points.begin() + at, figures.points.begin() + at + n), false);
     at += n;
-    if (!in_path_) painter_.PaintPath(false, true);
+    if (!in_path) painter.PaintPath(false, true);
   }
 }
 
@@ -171,21 +171,21 @@ void TMetafilePlayer::DoPolyPolygon(const TEmfRecord& r) {
     if (n == 0) continue;
     const TPoint& first = figures.points[at];
     if (one_path && started) {
-      painter_.MoveTo(MapX(first.x, first.y), MapY(first.x, first.y));
+      painter.MoveTo(MapX(first.x, first.y), MapY(first.x, first.y));
     } else {
-      painter_.StartPath(MapX(first.x, first.y), MapY(first.x, first.y));
+      painter.StartPath(MapX(first.x, first.y), MapY(first.x, first.y));
     }
     started = true;
     for (uint32_t i = 1; i < n; ++i) {
       const TPoint& p = figures.points[at + i];
-      painter_.LineTo(MapX(p.x, p.y), MapY(p.x, p.y));
+      painter.LineTo(MapX(p.x, p.y), MapY(p.x, p.y));
     }
     at += n;
-    painter_.ClosePath();
+    painter.ClosePath();
     if (!one_path) PaintFigure();
   }
   if (one_path && started) PaintFigure();
-  if (!one_path && !figures.sizes.empty()) in_path_ = false;
+  if (!one_path && !figures.sizes.empty()) in_path = false;
 }
 
 // Lines and curves by point type: 6 moves, 2 draws a line, 4 adds a Bezier point (three make a
@@ -197,41 +197,41 @@ void TMetafilePlayer::DoPolyDraw(const TEmfRecord& r) {
   const std::vector<TPoint> points = ReadPoints(r, 28, count, small);
   const uint64_t types_at = 28 + uint64_t(count) * (small ? 4 : 8);
   r.RequireItems(types_at, count, 1);
-  if (count == 0 || (!in_path_ && !pen_on_)) return;
-  if (!in_path_) painter_.StartPath(current_x_, current_y_);
+  if (count == 0 || (!in_path && !pen_on)) return;
+  if (!in_path) painter.StartPath(current_x, current_y);
   std::vector<TPoint> group;
   for (uint32_t i = 0; i < count; ++i) {
     const uint8_t kind = r.U8(types_at + i);
     const TPoint m{MapX(points[i].x, points[i].y), MapY(points[i].x, points[i].y)};
     switch (kind) {
-      case 1: painter_.ClosePath(); break;
+      case 1: painter.ClosePath(); break;
       case 2:
       case 3:
         EnsurePathStarted();
-        painter_.LineTo(m.x, m.y);
-        if (kind == 3) painter_.ClosePath();
+        painter.LineTo(m.x, m.y);
+        if (kind == 3) painter.ClosePath();
         break;
       case 4:
       case 5:
         group.push_back(m);
         if (group.size() == 3) {
           EnsurePathStarted();
-          painter_.CurveTo(group[0].x, group[0].y, group[1].x, group[1].y, group[2].x, group[2].y);
+          painter.CurveTo(group[0].x, group[0].y, group[1].x, group[1].y, group[2].x, group[2].y);
           group.clear();
         }
-        if (kind == 5) painter_.ClosePath();
+        if (kind == 5) painter.ClosePath();
         break;
       case 6:
-        if (!in_path_ && i == 0) {
-          painter_.StartPath(m.x, m.y);
+        if (!in_path && i == 0) {
+          painter.StartPath(m.x, m.y);
         } else {
-          painter_.MoveTo(m.x, m.y);
+          painter.MoveTo(m.x, m.y);
         }
         break;
       default: break;
     }
   }
-  if (!in_path_) painter_.PaintPath(false, true);
+  if (!in_path) painter.PaintPath(false, true);
 }
 
 }  // namespace kestrane

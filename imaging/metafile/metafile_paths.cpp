@@ -5,36 +5,36 @@
 namespace kestrane {
 
 void TMetafilePlayer::PaintFigure() {
-  if (poly_fill_mode_ == 1) {
-    painter_.PaintPathEvenOdd(brush_on_, pen_on_);
+  if (poly_fill_mode == 1) {
+    painter.PaintPathEvenOdd(brush_on, pen_on);
   } else {
-    painter_.PaintPath(brush_on_, pen_on_);
+    painter.PaintPath(brush_on, pen_on);
   }
 }
 
 // Drops any pending path; the first figure of the new path starts it.
 void TMetafilePlayer::DoBeginPath() {
-  in_path_ = true;
-  painter_.DiscardPath();
+  in_path = true;
+  painter.DiscardPath();
 }
 
-void TMetafilePlayer::DoEndPath() { in_path_ = false; }
+void TMetafilePlayer::DoEndPath() { in_path = false; }
 
-void TMetafilePlayer::DoCloseFigure() { painter_.ClosePath(); }
+void TMetafilePlayer::DoCloseFigure() { painter.ClosePath(); }
 
 void TMetafilePlayer::DoFillPath() {
   PaintFigure();
-  in_path_ = false;
+  in_path = false;
 }
 
-void TMetafilePlayer::DoStrokeAndFillPath() { painter_.PaintPath(true, true); }
+void TMetafilePlayer::DoStrokeAndFillPath() { painter.PaintPath(true, true); }
 
-void TMetafilePlayer::DoStrokePath() { painter_.PaintPath(false, true); }
+void TMetafilePlayer::DoStrokePath() { painter.PaintPath(false, true); }
 
 // Discards the pending path and ends path mode.
 void TMetafilePlayer::DoAbortPath() {
-  painter_.DiscardPath();
-  in_path_ = false;
+  painter.DiscardPath();
+  in_path = false;
 }
 
 }  // namespace kestrane

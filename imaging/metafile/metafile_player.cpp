@@ -74,21 +74,22 @@ COLORREF PaletteIndexToColor(COLORREF colour) {
 
 // ---- player ----
 
-TMetafilePlayer::TMetafilePlayer(TPDFStructure* store, std::vector<TPDFFont*>* fonts, std::vector<TPDFImage*>* images,
-                           std::vector<TPDFTransparency*>* graphic_states)
-    : object_store_(store), font_list_(fonts), image_list_(images), graphic_states_(graphic_states) {
-  painter_.SetPrecision(4);
+TMetafilePlayer::TMetafilePlayer(TPDFStructure* store, std::vector<TPDFFont*>* document_fonts,
+                                 std::vector<TPDFImage*>* document_images,
+                                 std::vector<TPDFTransparency*>* document_states)
+    : object_store(store), font_list(document_fonts), image_list(document_images), graphic_states(document_states) {
+  painter.SetPrecision(4);
 }
 
 void TMetafilePlayer::Play(const std::string& emf, TPDFStream* stream) {
   PlayRecords(emf);
-  if (stream) stream->StoreData(painter_.GetContent(), true);
+  if (stream) stream->StoreData(painter.GetContent(), true);
 }
 
 void TMetafilePlayer::PlayRecords(std::string_view emf) {
-  painter_.SetFillColor(1, 1, 1);
-  painter_.SetLineColor(0, 0, 0);
-  painter_.SetLineWidth(0.001);
+  painter.SetFillColor(1, 1, 1);
+  painter.SetLineColor(0, 0, 0);
+  painter.SetLineWidth(0.001);
   ApplyMapMode(1);
   UpdateTransform();
   uint64_t offset = 0;
@@ -105,30 +106,30 @@ void TMetafilePlayer::PlayRecords(std::string_view emf) {
 }
 
 bool TMetafilePlayer::PlayRecord(std::string_view record) {
-  ++record_number_;
+  ++record_number;
   // A broken record ends where it breaks; what it stored so far stays.
   CatchInputFailure([&] { Dispatch(TEmfRecord(record)); });
   return true;
 }
 
 void TMetafilePlayer::LogUnsupportedRecord(const char* text) {
-  unsupported_records_.push_back(PdfIntToStr(record_number_) + text);
+  unsupported_records.push_back(PdfIntToStr(record_number) + text);
 }
 
 void TMetafilePlayer::DoHeader(const TEmfRecord& r) {
   const int32_t bounds_left = r.I32(8), bounds_top = r.I32(12);
   const int32_t frame_left = r.I32(24), frame_top = r.I32(28), frame_right = r.I32(32), frame_bottom = r.I32(36);
-  device_width_ = r.I32(72);
-  device_height_ = r.I32(76);
-  device_width_mm_ = r.I32(80);
-  device_height_mm_ = r.I32(84);
+  device_width = r.I32(72);
+  device_height = r.I32(76);
+  device_width_mm = r.I32(80);
+  device_height_mm = r.I32(84);
   const double frame_w = double(frame_right) - frame_left, frame_h = double(frame_bottom) - frame_top;
-  if (device_width_ == 0 || device_height_ == 0 || device_width_mm_ == 0 || device_height_mm_ == 0 || frame_w == 0 ||
+  if (device_width == 0 || device_height == 0 || device_width_mm == 0 || device_height_mm == 0 || frame_w == 0 ||
       frame_h == 0) {
     return;
   }
-  const double sx = 200.0 / frame_w * (double(device_width_mm_) / device_width_);
-  const double sy = 200.0 / frame_h * (double(device_height_mm_) / device_height_);
+  const double sx = 200.0 / frame_w * (double(device_width_mm) / device_width);
+  const double sy = 200.0 / frame_h * (double(device_height_mm) / device_height);
   XFORM t;
   t.eM11 = static_cast<float>(sx);
   t.eM22 = static_cast<float>(sy);
@@ -137,30 +138,30 @@ void TMetafilePlayer::DoHeader(const TEmfRecord& r) {
   t.eDx = std::isfinite(static_cast<float>(dx)) ? static_cast<float>(dx) : 0;
   t.eDy = std::isfinite(static_cast<float>(dy)) ? static_cast<float>(dy) : 0;
   if (!metafile::Finite(t)) return;
-  header_transform_ = t;
+  header_transform = t;
   UpdateTransform();
 }
 
 void TMetafilePlayer::UpdateTransform() {
-  if (window_ext_x_ == 0 || window_ext_y_ == 0) return;
-  const double kx = double(viewport_ext_x_) / window_ext_x_, ky = double(viewport_ext_y_) / window_ext_y_;
+  if (window_ext_x == 0 || window_ext_y == 0) return;
+  const double kx = double(viewport_ext_x) / window_ext_x, ky = double(viewport_ext_y) / window_ext_y;
   if (kx == 0 || ky == 0) return;
   XFORM v;
   v.eM11 = static_cast<float>(kx);
   v.eM22 = static_cast<float>(ky);
-  v.eDx = static_cast<float>(viewport_org_x_ - window_org_x_ * kx);
-  v.eDy = static_cast<float>(viewport_org_y_ - window_org_y_ * ky);
-  const XFORM u = CombineTransform(CombineTransform(v, header_transform_), device_transform_);
-  transform_ = CombineTransform(world_transform_, u);
-  text_transform_ = u;
-  text_transform_.eM11 = static_cast<float>(u.eM11 / kx);
-  text_transform_.eM22 = static_cast<float>(u.eM22 / ky);
+  v.eDx = static_cast<float>(viewport_org_x - window_org_x * kx);
+  v.eDy = static_cast<float>(viewport_org_y - window_org_y * ky);
+  const XFORM u = CombineTransform(CombineTransform(v, header_transform), device_transform);
+  transform = CombineTransform(world_transform, u);
+  text_transform = u;
+  text_transform.eM11 = static_cast<float>(u.eM11 / kx);
+  text_transform.eM22 = static_cast<float>(u.eM22 / ky);
 }
 
 void TMetafilePlayer::ApplyMapMode(int32_t mode) {
-  map_mode_ = mode;
-  const int64_t wpx = device_width_, hpx = device_height_, wmm = device_width_mm_, hmm = device_height_mm_;
-  int64_t wx = window_ext_x_, wy = window_ext_y_, vx = viewport_ext_x_, vy = viewport_ext_y_;
+  map_mode = mode;
+  const int64_t wpx = device_width, hpx = device_height, wmm = device_width_mm, hmm = device_height_mm;
+  int64_t wx = window_ext_x, wy = window_ext_y, vx = viewport_ext_x, vy = viewport_ext_y;
   switch (mode) {
     case 1: wx = wy = vx = vy = 1; break;
     case 2:
@@ -171,10 +172,10 @@ void TMetafilePlayer::ApplyMapMode(int32_t mode) {
     case 6: wx = wmm * 1440 / 100; wy = hmm * 1440 / 100; vx = wpx * 254 / 1000; vy = hpx * -254 / 1000; break;
     default: return;
   }
-  window_ext_x_ = static_cast<int32_t>(wx);
-  window_ext_y_ = static_cast<int32_t>(wy);
-  viewport_ext_x_ = static_cast<int32_t>(vx);
-  viewport_ext_y_ = static_cast<int32_t>(vy);
+  window_ext_x = static_cast<int32_t>(wx);
+  window_ext_y = static_cast<int32_t>(wy);
+  viewport_ext_x = static_cast<int32_t>(vx);
+  viewport_ext_y = static_cast<int32_t>(vy);
 }
 
 }  // namespace kestrane

@@ -97,8 +97,8 @@ class TMetafilePlayer {
   // Saved states beyond this depth are not kept (their SAVEDC and RESTOREDC do nothing).
   static constexpr size_t kMaxSavedStates = 1024;
 
-  TMetafilePlayer(TPDFStructure* store, std::vector<TPDFFont*>* fonts, std::vector<TPDFImage*>* images,
-               std::vector<TPDFTransparency*>* graphic_states);
+  TMetafilePlayer(TPDFStructure* store, std::vector<TPDFFont*>* document_fonts,
+                  std::vector<TPDFImage*>* document_images, std::vector<TPDFTransparency*>* document_states);
 
   // Plays the records of the enhanced metafile `emf` (its whole file bytes) and stores the
   // content Flate-compressed in the stream. A record whose size is below 8, not a multiple of 4
@@ -109,15 +109,15 @@ class TMetafilePlayer {
   // One record; false ends the playback (no player).
   bool PlayRecord(std::string_view record);
 
-  double MapX(double x, double y) const { return x * transform_.eM11 + y * transform_.eM21 + transform_.eDx; }
-  double MapY(double x, double y) const { return x * transform_.eM12 + y * transform_.eM22 + transform_.eDy; }
-  double MapWidth(double w) const { return w * transform_.eM11; }
-  double MapHeight(double h) const { return -h * transform_.eM22; }
+  double MapX(double x, double y) const { return x * transform.eM11 + y * transform.eM21 + transform.eDx; }
+  double MapY(double x, double y) const { return x * transform.eM12 + y * transform.eM22 + transform.eDy; }
+  double MapWidth(double w) const { return w * transform.eM11; }
+  double MapHeight(double h) const { return -h * transform.eM22; }
   double MapTextX(double x, double y) const {
-    return x * text_transform_.eM11 + y * text_transform_.eM21 + text_transform_.eDx;
+    return x * text_transform.eM11 + y * text_transform.eM21 + text_transform.eDx;
   }
   double MapTextY(double x, double y) const {
-    return x * text_transform_.eM12 + y * text_transform_.eM22 + text_transform_.eDy;
+    return x * text_transform.eM12 + y * text_transform.eM22 + text_transform.eDy;
   }
   void UpdateTransform();
   void ApplyMapMode(int32_t mode);
@@ -125,57 +125,57 @@ class TMetafilePlayer {
   void RestoreStateFromString(const std::string& text);
   void LogUnsupportedRecord(const char* text);
 
-  TMetafilePainter& Painter() { return painter_; }
-  const std::vector<std::string>& UnsupportedRecords() const { return unsupported_records_; }
+  TMetafilePainter& Painter() { return painter; }
+  const std::vector<std::string>& UnsupportedRecords() const { return unsupported_records; }
 
   // ---- state (public for the record handlers and tests) ----
-  bool enhanced_source_ = true;
-  TPDFStructure* object_store_;
-  std::vector<TPDFFont*>* font_list_;
-  std::vector<TPDFImage*>* image_list_;
-  std::vector<TPDFTransparency*>* graphic_states_;
+  bool enhanced_source = true;
+  TPDFStructure* object_store;
+  std::vector<TPDFFont*>* font_list;
+  std::vector<TPDFImage*>* image_list;
+  std::vector<TPDFTransparency*>* graphic_states;
   // Created objects: one line of text per handle.
-  TMetafileObjectTable font_table_, brush_table_, pen_table_;
+  TMetafileObjectTable font_table, brush_table, pen_table;
   // Per SAVEDC: the state text and the clipping depth.
-  std::vector<std::pair<std::string, int32_t>> saved_states_;
-  size_t dropped_saves_ = 0;  // SAVEDC records beyond kMaxSavedStates not yet restored
-  TMetafilePainter painter_;
-  int32_t poly_fill_mode_ = 1;
-  COLORREF brush_color_ = 0xFFFFFF;
-  int32_t text_render_mode_ = 0;
-  bool brush_on_ = true;
-  bool pen_on_ = false;
-  COLORREF pen_color_ = 0;
-  bool in_path_ = false;
-  double current_x_ = 0, current_y_ = 0;
-  int32_t logical_x_ = 0, logical_y_ = 0;
-  int32_t arc_direction_ = 1;
-  int32_t back_mode_ = 1;
-  COLORREF back_color_ = 0xFFFFFF;
-  uint32_t text_align_ = 0;
-  int32_t clip_depth_ = 0;
-  int32_t icm_mode_ = 2;
-  TPDFFont* current_font_ = nullptr;
-  bool font_underline_ = false;
-  bool font_symbol_ = false;
-  int32_t font_escapement_ = 0;
-  int32_t device_width_ = 0, device_height_ = 0, device_width_mm_ = 0, device_height_mm_ = 0;
-  int32_t map_mode_ = 1;
-  XFORM header_transform_;
-  XFORM world_transform_;
-  XFORM device_transform_{500, 0, 0, -500, 0, 1000};
-  int32_t window_org_x_ = 0, window_org_y_ = 0, window_ext_x_ = 1, window_ext_y_ = 1;
-  int32_t viewport_org_x_ = 0, viewport_org_y_ = 0, viewport_ext_x_ = 1, viewport_ext_y_ = 1;
-  XFORM transform_;
-  XFORM text_transform_;
-  std::vector<std::string> unsupported_records_;
-  int32_t record_number_ = 0;
+  std::vector<std::pair<std::string, int32_t>> saved_states;
+  size_t dropped_saves = 0;  // SAVEDC records beyond kMaxSavedStates not yet restored
+  TMetafilePainter painter;
+  int32_t poly_fill_mode = 1;
+  COLORREF brush_color = 0xFFFFFF;
+  int32_t text_render_mode = 0;
+  bool brush_on = true;
+  bool pen_on = false;
+  COLORREF pen_color = 0;
+  bool in_path = false;
+  double current_x = 0, current_y = 0;
+  int32_t logical_x = 0, logical_y = 0;
+  int32_t arc_direction = 1;
+  int32_t back_mode = 1;
+  COLORREF back_color = 0xFFFFFF;
+  uint32_t text_align = 0;
+  int32_t clip_depth = 0;
+  int32_t icm_mode = 2;
+  TPDFFont* current_font = nullptr;
+  bool font_underline = false;
+  bool font_symbol = false;
+  int32_t font_escapement = 0;
+  int32_t device_width = 0, device_height = 0, device_width_mm = 0, device_height_mm = 0;
+  int32_t map_mode = 1;
+  XFORM header_transform;
+  XFORM world_transform;
+  XFORM device_transform{500, 0, 0, -500, 0, 1000};
+  int32_t window_org_x = 0, window_org_y = 0, window_ext_x = 1, window_ext_y = 1;
+  int32_t viewport_org_x = 0, viewport_org_y = 0, viewport_ext_x = 1, viewport_ext_y = 1;
+  XFORM transform;
+  XFORM text_transform;
+  std::vector<std::string> unsupported_records;
+  int32_t record_number = 0;
   // Gradient bands the whole playback may still draw beyond one per rectangle (hostile sizes stay
   // bounded; once it is spent every further gradient rectangle is drawn as one band).
-  int64_t gradient_budget_ = int64_t{1} << 20;
+  int64_t gradient_budget = int64_t{1} << 20;
   // Images and transparency states made by the playback; the form keeps them alive.
-  std::vector<std::shared_ptr<TPDFImage>> created_images_;
-  std::vector<std::shared_ptr<TEMFGraphicState>> created_states_;
+  std::vector<std::shared_ptr<TPDFImage>> created_images;
+  std::vector<std::shared_ptr<TEMFGraphicState>> created_states;
 
   // ---- header (metafile_player.cpp) ----
   void DoHeader(const TEmfRecord& r);
@@ -272,8 +272,8 @@ class TMetafilePlayer {
 
   // ---- fonts (metafile_fonts.cpp) and text (metafile_text.cpp) ----
   // Fonts made by the playback; the form keeps them alive.
-  std::vector<std::shared_ptr<TPDFFont>> created_fonts_;
-  std::shared_ptr<TMetafileFonts> fonts_;  // made on first use
+  std::vector<std::shared_ptr<TPDFFont>> created_fonts;
+  std::shared_ptr<TMetafileFonts> fonts;  // made on first use
   TMetafileFonts& Fonts();
   // The font table text of an EXTCREATEFONTINDIRECTW record (the font is made, not selected).
   std::string FontTableEntry(const TEmfRecord& r);

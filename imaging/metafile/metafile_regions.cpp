@@ -5,7 +5,7 @@
 namespace kestrane {
 
 void TMetafilePlayer::DoFillRgn(const TEmfRecord& r) {
-  const std::string saved = painter_.FillColorText();
+  const std::string saved = painter.FillColorText();
   const uint32_t data_size = r.U32(24);
   if (data_size != 0) {
     const uint32_t brush = r.U32(28);
@@ -17,20 +17,20 @@ void TMetafilePlayer::DoFillRgn(const TEmfRecord& r) {
     } else {
       SelectStoredObject(brush);
     }
-    painter_.StartPath(0, 0);
+    painter.StartPath(0, 0);
     for (uint32_t i = 0; i < count; ++i) {
       const uint64_t at = 64 + uint64_t(i) * 16;
       const double l = r.I32(at), t = r.I32(at + 4), rt = r.I32(at + 8), b = r.I32(at + 12);
-      painter_.MoveTo(MapX(l, t), MapY(l, t));
-      painter_.LineTo(MapX(l, b), MapY(l, b));
-      painter_.LineTo(MapX(rt, b), MapY(rt, b));
-      painter_.LineTo(MapX(rt, t), MapY(rt, t));
-      painter_.ClosePath();
+      painter.MoveTo(MapX(l, t), MapY(l, t));
+      painter.LineTo(MapX(l, b), MapY(l, b));
+      painter.LineTo(MapX(rt, b), MapY(rt, b));
+      painter.LineTo(MapX(rt, t), MapY(rt, t));
+      painter.ClosePath();
     }
-    painter_.ClosePath();
-    painter_.PaintPath(true, false);
+    painter.ClosePath();
+    painter.PaintPath(true, false);
   }
-  painter_.SetFillColorText(saved);
+  painter.SetFillColorText(saved);
 }
 
 }  // namespace kestrane

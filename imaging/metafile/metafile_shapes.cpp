@@ -50,25 +50,25 @@ TMetafilePlayer::TFormBox TMetafilePlayer::MapBox(double l, double t, double r, 
 
 void TMetafilePlayer::DoRectangle(const TEmfRecord& r) {
   const TBox box = ReadBox(r);
-  if (!brush_on_ && !pen_on_) return;
+  if (!brush_on && !pen_on) return;
   const TFormBox f = MapBox(box.left, box.top, box.right, box.bottom);
-  painter_.DrawBox(brush_on_, pen_on_, f.x, f.y, f.w, f.h);
+  painter.DrawBox(brush_on, pen_on, f.x, f.y, f.w, f.h);
 }
 
 void TMetafilePlayer::DoRoundRect(const TEmfRecord& r) {
   const TBox box = ReadBox(r);
   const int32_t cw = r.I32(24), ch = r.I32(28);
-  if (!brush_on_ && !pen_on_) return;
+  if (!brush_on && !pen_on) return;
   const TFormBox f = MapBox(box.left, box.top, box.right, box.bottom);
-  painter_.DrawRoundRect(brush_on_, pen_on_, f.x, f.y, f.w, f.h, std::fabs(MapWidth(RoundEven(cw / 2.0))),
-                         std::fabs(MapHeight(RoundEven(ch / 2.0))));
+  painter.DrawRoundRect(brush_on, pen_on, f.x, f.y, f.w, f.h, std::fabs(MapWidth(RoundEven(cw / 2.0))),
+                        std::fabs(MapHeight(RoundEven(ch / 2.0))));
 }
 
 void TMetafilePlayer::DoEllipse(const TEmfRecord& r) {
   const TBox box = ReadBox(r);
   const double cx = box.CentreX(), cy = box.CentreY();
-  painter_.DrawEllipse(brush_on_, pen_on_, MapX(cx, cy), MapY(cx, cy), std::fabs(MapWidth(double(box.right - box.left))),
-                       std::fabs(MapHeight(double(box.bottom - box.top))));
+  painter.DrawEllipse(brush_on, pen_on, MapX(cx, cy), MapY(cx, cy), std::fabs(MapWidth(double(box.right - box.left))),
+                      std::fabs(MapHeight(double(box.bottom - box.top))));
 }
 
 // A circular arc around a centre from a start angle through a sweep angle (degrees, counter-
@@ -77,13 +77,13 @@ void TMetafilePlayer::DoAngleArc(const TEmfRecord& r) {
   const int32_t x = r.I32(8), y = r.I32(12);
   const double radius = r.U32(16);
   const double start = r.F32(20), sweep = r.F32(24);
-  if (!pen_on_ || !std::isfinite(start) || !std::isfinite(sweep)) return;
+  if (!pen_on || !std::isfinite(start) || !std::isfinite(sweep)) return;
   // The painter counts clockwise from straight up; a mapping that keeps the logical y axis
   // pointing up on the page (rather than down) mirrors the angles.
-  const bool y_down = transform_.eM11 * transform_.eM22 - transform_.eM12 * transform_.eM21 < 0;
+  const bool y_down = transform.eM11 * transform.eM22 - transform.eM12 * transform.eM21 < 0;
   auto painter_angle = [y_down](double a) { return y_down ? 90 - a : 90 + a; };
-  painter_.DrawArc(MapX(x, y), MapY(x, y), std::fabs(MapWidth(radius)), painter_angle(start), painter_angle(start + sweep),
-                   false, false, false, true);
+  painter.DrawArc(MapX(x, y), MapY(x, y), std::fabs(MapWidth(radius)), painter_angle(start),
+                  painter_angle(start + sweep), false, false, false, true);
 }
 
 // ARC, ARCTO, CHORD and PIE: the part of the box's ellipse from the radial through the start
@@ -97,28 +97,28 @@ void TMetafilePlayer::DoArc(const TEmfRecord& r) {
   const int32_t sx = r.I32(24), sy = r.I32(28), ex = r.I32(32), ey = r.I32(36);
   const bool open = kind == EmfRecordType::Arc || kind == EmfRecordType::ArcTo;
   if (kind == EmfRecordType::ArcTo) SetCurrentPosition(ex, ey);
-  if (open ? !pen_on_ : !pen_on_ && !brush_on_) return;
+  if (open ? !pen_on : !pen_on && !brush_on) return;
   const double cx = box.CentreX(), cy = box.CentreY();
   const double mcx = MapX(cx, cy), mcy = MapY(cx, cy);
   const double u = PointAngle(mcx, mcy, MapX(sx, sy), MapY(sx, sy));
   const double v = PointAngle(mcx, mcy, MapX(ex, ey), MapY(ex, ey));
   // The painter draws clockwise from its first angle to its second: counter-clockwise from u
   // to v is clockwise from v to u.
-  double a0 = arc_direction_ == 2 ? u : v, a1 = arc_direction_ == 2 ? v : u;
+  double a0 = arc_direction == 2 ? u : v, a1 = arc_direction == 2 ? v : u;
   if (a1 <= a0) a1 += 360;
-  painter_.DrawEllipticArc(mcx, mcy, std::fabs(MapWidth(double(box.right - box.left))),
-                           std::fabs(MapHeight(double(box.bottom - box.top))), a0, a1, kind == EmfRecordType::Pie,
-                           kind == EmfRecordType::Chord, !open && brush_on_, pen_on_);
+  painter.DrawEllipticArc(mcx, mcy, std::fabs(MapWidth(double(box.right - box.left))),
+                          std::fabs(MapHeight(double(box.bottom - box.top))), a0, a1, kind == EmfRecordType::Pie,
+                          kind == EmfRecordType::Chord, !open && brush_on, pen_on);
 }
 
 void TMetafilePlayer::DoSetPixelV(const TEmfRecord& r) {
   const int32_t x = r.I32(8), y = r.I32(12);
   const COLORREF c = PaletteIndexToColor(r.U32(16));
-  const std::string saved = painter_.FillColorText();
-  painter_.SetFillColor(Channel(c, 0), Channel(c, 8), Channel(c, 16));
-  painter_.DrawBox(true, false, MapX(double(x) - 1, double(y) - 1), MapY(double(x) - 1, double(y) - 1), MapWidth(3),
-                   MapHeight(3));
-  painter_.SetFillColorText(saved);
+  const std::string saved = painter.FillColorText();
+  painter.SetFillColor(Channel(c, 0), Channel(c, 8), Channel(c, 16));
+  painter.DrawBox(true, false, MapX(double(x) - 1, double(y) - 1), MapY(double(x) - 1, double(y) - 1), MapWidth(3),
+                  MapHeight(3));
+  painter.SetFillColorText(saved);
 }
 
 }  // namespace kestrane

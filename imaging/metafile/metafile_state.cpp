@@ -19,26 +19,26 @@ void AppendTransform(std::string& out, const XFORM& t) {
 }  // namespace
 
 void TMetafilePlayer::DoSetWindowExtEx(const TEmfRecord& r) {
-  window_ext_x_ = r.I32(8);
-  window_ext_y_ = r.I32(12);
+  window_ext_x = r.I32(8);
+  window_ext_y = r.I32(12);
   UpdateTransform();
 }
 
 void TMetafilePlayer::DoSetWindowOrgEx(const TEmfRecord& r) {
-  window_org_x_ = r.I32(8);
-  window_org_y_ = r.I32(12);
+  window_org_x = r.I32(8);
+  window_org_y = r.I32(12);
   UpdateTransform();
 }
 
 void TMetafilePlayer::DoSetViewportExtEx(const TEmfRecord& r) {
-  viewport_ext_x_ = r.I32(8);
-  viewport_ext_y_ = r.I32(12);
+  viewport_ext_x = r.I32(8);
+  viewport_ext_y = r.I32(12);
   UpdateTransform();
 }
 
 void TMetafilePlayer::DoSetViewportOrgEx(const TEmfRecord& r) {
-  viewport_org_x_ = r.I32(8);
-  viewport_org_y_ = r.I32(12);
+  viewport_org_x = r.I32(8);
+  viewport_org_y = r.I32(12);
   UpdateTransform();
 }
 
@@ -65,17 +65,17 @@ bool ScaleExtents(const TEmfRecord& r, int32_t map_mode, int32_t& ex, int32_t& e
 }  // namespace
 
 void TMetafilePlayer::DoScaleViewportExtEx(const TEmfRecord& r) {
-  if (ScaleExtents(r, map_mode_, viewport_ext_x_, viewport_ext_y_)) UpdateTransform();
+  if (ScaleExtents(r, map_mode, viewport_ext_x, viewport_ext_y)) UpdateTransform();
 }
 
 void TMetafilePlayer::DoScaleWindowExtEx(const TEmfRecord& r) {
-  if (ScaleExtents(r, map_mode_, window_ext_x_, window_ext_y_)) UpdateTransform();
+  if (ScaleExtents(r, map_mode, window_ext_x, window_ext_y)) UpdateTransform();
 }
 
 void TMetafilePlayer::DoSetWorldTransform(const TEmfRecord& r) {
   const XFORM t = r.Transform(8);
   if (!Finite(t)) return;
-  world_transform_ = t;
+  world_transform = t;
   UpdateTransform();
 }
 
@@ -83,12 +83,12 @@ void TMetafilePlayer::DoModifyWorldTransform(const TEmfRecord& r) {
   const XFORM t = r.Transform(8);
   const uint32_t mode = r.U32(32);
   if (mode == 1) {
-    world_transform_ = XFORM{};
+    world_transform = XFORM{};
   } else if (mode == 2 || mode == 3) {
     if (!Finite(t)) return;
-    const XFORM w = mode == 2 ? CombineTransform(t, world_transform_) : CombineTransform(world_transform_, t);
+    const XFORM w = mode == 2 ? CombineTransform(t, world_transform) : CombineTransform(world_transform, t);
     if (!Finite(w)) return;
-    world_transform_ = w;
+    world_transform = w;
   } else {
     return;
   }
@@ -97,32 +97,32 @@ void TMetafilePlayer::DoModifyWorldTransform(const TEmfRecord& r) {
 
 void TMetafilePlayer::DoMoveToEx(const TEmfRecord& r) {
   const int32_t x = r.I32(8), y = r.I32(12);
-  if (in_path_) {
-    painter_.MoveTo(MapX(x, y), MapY(x, y));
+  if (in_path) {
+    painter.MoveTo(MapX(x, y), MapY(x, y));
   } else {
     SetCurrentPosition(x, y);
   }
 }
 
 void TMetafilePlayer::SetCurrentPosition(int32_t x, int32_t y) {
-  current_x_ = MapX(x, y);
-  current_y_ = MapY(x, y);
-  logical_x_ = x;
-  logical_y_ = y;
+  current_x = MapX(x, y);
+  current_y = MapY(x, y);
+  logical_x = x;
+  logical_y = y;
 }
 
 void TMetafilePlayer::DoSetTextColor(const TEmfRecord& r) {
   const COLORREF c = PaletteIndexToColor(r.U32(8));
-  painter_.SetTextColor(metafile::Channel(c, 0), metafile::Channel(c, 8), metafile::Channel(c, 16));
+  painter.SetTextColor(metafile::Channel(c, 0), metafile::Channel(c, 8), metafile::Channel(c, 16));
 }
 
 std::string TMetafilePlayer::SaveStateToString() const {
-  std::string out = PdfIntToStr(map_mode_) + "|";
-  AppendTransform(out, header_transform_);
-  AppendTransform(out, world_transform_);
-  AppendTransform(out, device_transform_);
-  for (int32_t v : {window_org_x_, window_org_y_, window_ext_x_, window_ext_y_, viewport_org_x_, viewport_org_y_, viewport_ext_x_,
-                    viewport_ext_y_}) {
+  std::string out = PdfIntToStr(map_mode) + "|";
+  AppendTransform(out, header_transform);
+  AppendTransform(out, world_transform);
+  AppendTransform(out, device_transform);
+  for (int32_t v : {window_org_x, window_org_y, window_ext_x, window_ext_y, viewport_org_x, viewport_org_y,
+                    viewport_ext_x, viewport_ext_y}) {
     out += PdfIntToStr(v) + "|";
   }
   return out;
@@ -137,41 +137,41 @@ void TMetafilePlayer::RestoreStateFromString(const std::string& text) {
   if (fields.size() < 27) return;
   auto f = [&](size_t i) { return static_cast<float>(PdfStrToFloat(fields[i])); };
   auto read = [&](size_t i) { return XFORM{f(i), f(i + 1), f(i + 2), f(i + 3), f(i + 4), f(i + 5)}; };
-  map_mode_ = PdfStrToInt(fields[0]);
-  header_transform_ = read(1);
-  world_transform_ = read(7);
-  device_transform_ = read(13);
-  int32_t* targets[] = {&window_org_x_,   &window_org_y_,   &window_ext_x_,   &window_ext_y_,
-                        &viewport_org_x_, &viewport_org_y_, &viewport_ext_x_, &viewport_ext_y_};
+  map_mode = PdfStrToInt(fields[0]);
+  header_transform = read(1);
+  world_transform = read(7);
+  device_transform = read(13);
+  int32_t* targets[] = {&window_org_x,   &window_org_y,   &window_ext_x,   &window_ext_y,
+                        &viewport_org_x, &viewport_org_y, &viewport_ext_x, &viewport_ext_y};
   for (size_t i = 0; i < 8; ++i) *targets[i] = PdfStrToInt(fields[19 + i]);
   UpdateTransform();
 }
 
 void TMetafilePlayer::DoSaveDC() {
-  if (saved_states_.size() >= kMaxSavedStates) {
-    ++dropped_saves_;
+  if (saved_states.size() >= kMaxSavedStates) {
+    ++dropped_saves;
     return;
   }
-  painter_.SaveState();
-  saved_states_.emplace_back(SaveStateToString(), clip_depth_);
+  painter.SaveState();
+  saved_states.emplace_back(SaveStateToString(), clip_depth);
 }
 
 void TMetafilePlayer::DoRestoreDC(const TEmfRecord& r) {
   const int64_t n = r.I32(8);
   const int64_t levels = n < 0 ? -n : n;
   for (int64_t i = 0; i < levels; ++i) {
-    if (dropped_saves_ > 0) {
-      --dropped_saves_;
+    if (dropped_saves > 0) {
+      --dropped_saves;
       continue;
     }
-    if (saved_states_.empty()) break;  // each further level would do nothing either
-    const auto [text, depth] = saved_states_.back();
-    saved_states_.pop_back();
-    while (clip_depth_ > depth) {
-      --clip_depth_;
-      painter_.RestoreState();
+    if (saved_states.empty()) break;  // each further level would do nothing either
+    const auto [text, depth] = saved_states.back();
+    saved_states.pop_back();
+    while (clip_depth > depth) {
+      --clip_depth;
+      painter.RestoreState();
     }
-    painter_.RestoreState();
+    painter.RestoreState();
     RestoreStateFromString(text);
   }
 }

@@ -41,38 +41,38 @@ bool Fits(const TEmfRecord& r, uint64_t offset, uint64_t count, uint64_t item_si
 
 // One text block of a record, as read.
 struct TTextBlock {
-  int32_t X = 0, Y = 0;
-  uint32_t Options = 0;
-  bool Wide = false;
-  std::u16string Codes;             // character codes, bytes or glyph indexes
-  std::vector<int32_t> Advances;    // logical units, empty or one per code
-  bool HasRect = false;
-  int32_t Rect[4] = {};             // left, top, right, bottom
+  int32_t x = 0, y = 0;
+  uint32_t options = 0;
+  bool wide = false;
+  std::u16string codes;           // character codes, bytes or glyph indexes
+  std::vector<int32_t> advances;  // logical units, empty or one per code
+  bool has_rect = false;
+  int32_t rect[4] = {};  // left, top, right, bottom
 };
 
 // The block of EXTTEXTOUT and POLYTEXTOUT at `at`; the characters must lie inside the record.
 TTextBlock ReadBlock(const TEmfRecord& r, uint64_t at, bool wide, bool with_advances) {
   TTextBlock block;
-  block.X = r.I32(at);
-  block.Y = r.I32(at + 4);
+  block.x = r.I32(at);
+  block.y = r.I32(at + 4);
   const uint32_t count = r.U32(at + 8), offset = r.U32(at + 12);
-  block.Options = r.U32(at + 16);
-  block.Wide = wide;
-  block.HasRect = true;
-  for (int i = 0; i < 4; ++i) block.Rect[i] = r.I32(at + 20 + 4 * i);
+  block.options = r.U32(at + 16);
+  block.wide = wide;
+  block.has_rect = true;
+  for (int i = 0; i < 4; ++i) block.rect[i] = r.I32(at + 20 + 4 * i);
   r.RequireItems(offset, count, wide ? 2 : 1);
   const std::string_view bytes = r.Bytes();
-  block.Codes.reserve(count);
+  block.codes.reserve(count);
   for (uint64_t i = 0; i < count; ++i) {
     const auto lo = static_cast<uint8_t>(bytes[offset + (wide ? 2 * i : i)]);
     const auto hi = wide ? static_cast<uint8_t>(bytes[offset + 2 * i + 1]) : 0;
-    block.Codes.push_back(static_cast<char16_t>(lo | (hi << 8)));
+    block.codes.push_back(static_cast<char16_t>(lo | (hi << 8)));
   }
   const uint32_t dx_offset = r.U32(at + 36);
-  const uint64_t step = (block.Options & kAdvancePairs) ? 8 : 4;
+  const uint64_t step = (block.options & kAdvancePairs) ? 8 : 4;
   if (with_advances && count > 0 && dx_offset != 0 && Fits(r, dx_offset, count, step)) {
-    block.Advances.reserve(count);
-    for (uint64_t i = 0; i < count; ++i) block.Advances.push_back(r.I32(dx_offset + step * i));
+    block.advances.reserve(count);
+    for (uint64_t i = 0; i < count; ++i) block.advances.push_back(r.I32(dx_offset + step * i));
   }
   return block;
 }
@@ -87,19 +87,19 @@ class TMetafileTextRun {
 
   void Draw() {
     TMetafileFonts& fonts = p_.Fonts();
-    const TMetafileLogFont& log_font = fonts.Current;
-    TMetafileFontFace* face = &fonts.Face(p_, log_font.Face, log_font.Bold, log_font.Italic,
-                                          TMetafileFonts::CodePageForCharSet(log_font.CharSet));
-    const bool glyphs = (block_.Options & kGlyphIndexes) != 0;
-    const std::u16string characters = glyphs ? GlyphCharacters(*face) : block_.Codes;
-    if ((glyphs || block_.Wide) && !p_.font_symbol_) {
-      const int page = ChoosePage(characters, TMetafileFonts::CodePageForCharSet(log_font.CharSet));
-      face = &fonts.Face(p_, log_font.Face, log_font.Bold, log_font.Italic, page);
+    const TMetafileLogFont& log_font = fonts.current;
+    TMetafileFontFace* face = &fonts.Face(p_, log_font.face, log_font.bold, log_font.italic,
+                                          TMetafileFonts::CodePageForCharSet(log_font.char_set));
+    const bool glyphs = (block_.options & kGlyphIndexes) != 0;
+    const std::u16string characters = glyphs ? GlyphCharacters(*face) : block_.codes;
+    if ((glyphs || block_.wide) && !p_.font_symbol) {
+      const int page = ChoosePage(characters, TMetafileFonts::CodePageForCharSet(log_font.char_set));
+      face = &fonts.Face(p_, log_font.face, log_font.bold, log_font.italic, page);
       ToBytes(characters, fonts.CodePageBytes(page));
     } else {
       // Bytes as they stand; a symbol font takes the low byte of each character.
       for (char16_t c : characters) text_.push_back(static_cast<char>(c & 0xFF));
-      advances_ = block_.Advances;
+      advances_ = block_.advances;
     }
     if (text_.empty()) return;
     Place(*face, log_font);
@@ -109,13 +109,13 @@ class TMetafileTextRun {
   // The characters of glyph indexes through the face's character map ("?" for a glyph none
   // reaches).
   std::u16string GlyphCharacters(TMetafileFontFace& face) {
-    if (!face.GlyphsRead) {
-      face.GlyphsRead = true;
-      face.GlyphCharacters = platform::GetGlyphCharacters(face.Realised);
+    if (!face.glyphs_read) {
+      face.glyphs_read = true;
+      face.glyph_characters = platform::GetGlyphCharacters(face.realised);
     }
     std::u16string characters;
-    for (char16_t glyph : block_.Codes) {
-      const char32_t c = glyph < face.GlyphCharacters.size() ? face.GlyphCharacters[glyph] : 0;
+    for (char16_t glyph : block_.codes) {
+      const char32_t c = glyph < face.glyph_characters.size() ? face.glyph_characters[glyph] : 0;
       characters.push_back(c != 0 && c <= 0xFFFF ? static_cast<char16_t>(c) : u'?');
     }
     return characters;
@@ -150,12 +150,12 @@ class TMetafileTextRun {
       const char16_t c = characters[i];
       const bool low_surrogate = c >= 0xDC00 && c <= 0xDFFF;
       if (low_surrogate && i > 0 && characters[i - 1] >= 0xD800 && characters[i - 1] < 0xDC00) {
-        if (i < block_.Advances.size() && !advances_.empty()) advances_.back() += block_.Advances[i];
+        if (i < block_.advances.size() && !advances_.empty()) advances_.back() += block_.advances[i];
         continue;
       }
       const auto found = bytes.find(c);
       text_.push_back(found != bytes.end() ? static_cast<char>(found->second) : '?');
-      if (i < block_.Advances.size()) advances_.push_back(block_.Advances[i]);
+      if (i < block_.advances.size()) advances_.push_back(block_.advances[i]);
     }
   }
 
@@ -173,10 +173,10 @@ class TMetafileTextRun {
   };
 
   void Place(TMetafileFontFace& face, const TMetafileLogFont& log_font) {
-    TMetafilePainter& painter = p_.painter_;
+    TMetafilePainter& painter = p_.painter;
     const std::string saved_text_colour = painter.TextColorText();
     const int mode = SetTextState();
-    const uint32_t align = p_.text_align_;
+    const uint32_t align = p_.text_align;
     const int alignment = (align & kCentre) == kCentre ? TPDFPainter::kAlignCentre
                           : (align & kRight)           ? TPDFPainter::kAlignRight
                                                        : TPDFPainter::kAlignLeft;
@@ -194,23 +194,23 @@ class TMetafileTextRun {
 
   // Sets the painter's font and scaling for the run and measures where it goes.
   TRunLayout Layout(const TMetafileFontFace& face, const TMetafileLogFont& log_font, uint32_t align, int alignment) {
-    TMetafilePainter& painter = p_.painter_;
+    TMetafilePainter& painter = p_.painter;
     TRunLayout run;
-    const XFORM device = CombineTransform(p_.header_transform_, p_.device_transform_);
+    const XFORM device = CombineTransform(p_.header_transform, p_.device_transform);
     run.squash = std::fabs(double(device.eM11) / device.eM22);
     if (!std::isfinite(run.squash) || run.squash <= 0) run.squash = 1;
-    const XFORM& t = p_.transform_;
+    const XFORM& t = p_.transform;
     run.em = FontEmSize(p_, face, log_font);
-    if (painter.Font() != face.Font || painter.FontSize() != run.em) painter.SetFont(face.Font, run.em);
+    if (painter.Font() != face.font || painter.FontSize() != run.em) painter.SetFont(face.font, run.em);
     const double unit = std::hypot(t.eM11, t.eM12) / run.squash;  // one logical x unit in the frame
     double scaling = 100;
-    if (log_font.Width != 0 && face.AverageWidth > 0) {
-      scaling = 100 * std::abs(double(log_font.Width)) * unit / (face.AverageWidth * run.em / 1000);
+    if (log_font.width != 0 && face.average_width > 0) {
+      scaling = 100 * std::abs(double(log_font.width)) * unit / (face.average_width * run.em / 1000);
       if (!std::isfinite(scaling) || scaling <= 0) scaling = 100;
     }
     if (painter.HorizontalScaling() != scaling) painter.SetHorizontalScaling(scaling);
 
-    if (p_.enhanced_source_) {
+    if (p_.enhanced_source) {
       for (int32_t a : advances_) run.advances.push_back(a * unit);
     }
     for (size_t i = 0; i < text_.size(); ++i) {
@@ -219,21 +219,21 @@ class TMetafileTextRun {
 
     // The baseline lies below a top reference point by the cell's ascent and above a bottom one
     // by its descent, across the direction of the escapement.
-    const double angle = p_.font_escapement_ / 10.0 * 3.14159265358979323846 / 180;
+    const double angle = p_.font_escapement / 10.0 * 3.14159265358979323846 / 180;
     run.cos_a = std::cos(angle);
     run.sin_a = std::sin(angle);
-    run.ascent = run.em * face.CellAscent / 1000;
-    run.descent = run.em * face.CellDescent / 1000;
+    run.ascent = run.em * face.cell_ascent / 1000;
+    run.descent = run.em * face.cell_descent / 1000;
     double rise = -run.ascent;
     if ((align & kBaseline) == kBaseline) {
       rise = 0;
     } else if (align & kBottom) {
       rise = run.descent;
     }
-    int32_t x = block_.X, y = block_.Y;
+    int32_t x = block_.x, y = block_.y;
     if (align & kUpdatePosition) {
-      x = p_.logical_x_;
-      y = p_.logical_y_;
+      x = p_.logical_x;
+      y = p_.logical_y;
     }
     run.rx = p_.MapX(x, y) / run.squash;
     run.ry = p_.MapY(x, y);
@@ -246,10 +246,10 @@ class TMetafileTextRun {
 
   // The opaque and clipping rectangles, the background cell and the text.
   void Write(const TRunLayout& run) {
-    TMetafilePainter& painter = p_.painter_;
-    const bool opaque_rect = block_.HasRect && (block_.Options & kOpaqueRect) && !p_.in_path_;
-    const bool clip_rect = block_.HasRect && (block_.Options & kClipRect) && !p_.in_path_;
-    const bool background = p_.back_mode_ == 2 && !p_.in_path_;
+    TMetafilePainter& painter = p_.painter;
+    const bool opaque_rect = block_.has_rect && (block_.options & kOpaqueRect) && !p_.in_path;
+    const bool clip_rect = block_.has_rect && (block_.options & kClipRect) && !p_.in_path;
+    const bool background = p_.back_mode == 2 && !p_.in_path;
     const bool squashed = std::fabs(run.squash - 1) > 1e-9;
     const bool framed = squashed || opaque_rect || clip_rect || background;
     if (framed) painter.SaveState();
@@ -277,47 +277,47 @@ class TMetafileTextRun {
     }
     // What was written inside the saved state is undone by its end: every state line is due again.
     if (framed) painter.MarkStateDirty();
-    painter.DrawText(run.bx, run.by, p_.font_escapement_, text_, run.advances);
+    painter.DrawText(run.bx, run.by, p_.font_escapement, text_, run.advances);
     if (framed) painter.RestoreState();
   }
 
   // Render mode, colours and decoration of the run; answers the render mode.
   int SetTextState() {
-    TMetafilePainter& painter = p_.painter_;
-    const COLORREF brush = p_.brush_color_;
+    TMetafilePainter& painter = p_.painter;
+    const COLORREF brush = p_.brush_color;
     int mode = 0;
-    if (p_.in_path_ && p_.pen_on_ && p_.brush_on_) {
+    if (p_.in_path && p_.pen_on && p_.brush_on) {
       // Inside a path the text is outlined with the pen and filled with the brush.
       mode = 2;
       painter.SetTextColor(Channel(brush, 0), Channel(brush, 8), Channel(brush, 16));
-    } else if (p_.in_path_ && p_.pen_on_) {
+    } else if (p_.in_path && p_.pen_on) {
       mode = 1;
     }
-    if (mode != p_.text_render_mode_) {
-      p_.text_render_mode_ = mode;
+    if (mode != p_.text_render_mode) {
+      p_.text_render_mode = mode;
       painter.SetTextRenderMode(mode);
     }
-    if (painter.Font() != nullptr && p_.back_mode_ != 2) {
+    if (painter.Font() != nullptr && p_.back_mode != 2) {
       painter.SetFillColor(Channel(brush, 0), Channel(brush, 8), Channel(brush, 16));
     }
     painter.SetHighlightKind(TPDFPainter::kHighlightNone);
-    painter.SetDecoration(p_.font_underline_           ? TPDFPainter::kUnderline
-                          : p_.Fonts().Current.StrikeOut ? TPDFPainter::kStrikeThrough
-                                                         : TPDFPainter::kDecorationNone);
+    painter.SetDecoration(p_.font_underline               ? TPDFPainter::kUnderline
+                          : p_.Fonts().current.strike_out ? TPDFPainter::kStrikeThrough
+                                                          : TPDFPainter::kDecorationNone);
     return mode;
   }
 
   std::string BackColourText() const {
-    const TMetafilePainter& painter = p_.painter_;
-    const COLORREF back = p_.back_color_;
+    const TMetafilePainter& painter = p_.painter;
+    const COLORREF back = p_.back_color;
     return painter.FormatNumber(Channel(back, 0)) + painter.FormatNumber(Channel(back, 8)) +
            painter.FormatNumber(Channel(back, 16)) + "rg";
   }
 
   // The record's rectangle as a closed path in form space.
   void WriteRect() {
-    TMetafilePainter& painter = p_.painter_;
-    const int32_t* r = block_.Rect;
+    TMetafilePainter& painter = p_.painter;
+    const int32_t* r = block_.rect;
     const int32_t xs[4] = {r[0], r[2], r[2], r[0]}, ys[4] = {r[1], r[1], r[3], r[3]};
     for (int i = 0; i < 4; ++i) {
       painter.WriteLine(painter.FormatNumber(p_.MapX(xs[i], ys[i])) + painter.FormatNumber(p_.MapY(xs[i], ys[i])) +
@@ -329,17 +329,17 @@ class TMetafileTextRun {
   // The current position moves to the end of a left-aligned text and to the start of a
   // right-aligned one; a centred text leaves it where it is. (fx, fy) is that point in form space.
   void MovePosition(double fx, double fy) {
-    fx -= p_.transform_.eDx;
-    fy -= p_.transform_.eDy;
-    const XFORM& t = p_.transform_;
+    fx -= p_.transform.eDx;
+    fy -= p_.transform.eDy;
+    const XFORM& t = p_.transform;
     const double det = double(t.eM11) * t.eM22 - double(t.eM12) * t.eM21;
     if (det == 0 || !std::isfinite(det)) return;
     const double lx = (fx * t.eM22 - fy * t.eM21) / det, ly = (fy * t.eM11 - fx * t.eM12) / det;
     if (!(std::fabs(lx) < 2147483647.0) || !(std::fabs(ly) < 2147483647.0)) return;
-    p_.logical_x_ = static_cast<int32_t>(std::nearbyint(lx));
-    p_.logical_y_ = static_cast<int32_t>(std::nearbyint(ly));
-    p_.current_x_ = p_.MapX(p_.logical_x_, p_.logical_y_);
-    p_.current_y_ = p_.MapY(p_.logical_x_, p_.logical_y_);
+    p_.logical_x = static_cast<int32_t>(std::nearbyint(lx));
+    p_.logical_y = static_cast<int32_t>(std::nearbyint(ly));
+    p_.current_x = p_.MapX(p_.logical_x, p_.logical_y);
+    p_.current_y = p_.MapY(p_.logical_x, p_.logical_y);
   }
 
   TMetafilePlayer& p_;
@@ -351,14 +351,14 @@ class TMetafileTextRun {
 bool TMetafilePlayer::DoTextRecord(const TEmfRecord& r) {
   const uint32_t type = r.Type();
   auto default_font = [this] {
-    if (current_font_ == nullptr) SelectFontByName("Ms Sans Serif", false, false, -8);
+    if (current_font == nullptr) SelectFontByName("Ms Sans Serif", false, false, -8);
   };
   switch (type) {
     case 83:    // EXTTEXTOUTA
     case 84: {  // EXTTEXTOUTW
       const TTextBlock block = ReadBlock(r, 36, type == 84, true);
-      if (type == 83 || !block.Codes.empty()) default_font();
-      if (!block.Codes.empty()) TMetafileTextRun(*this, block).Draw();
+      if (type == 83 || !block.codes.empty()) default_font();
+      if (!block.codes.empty()) TMetafileTextRun(*this, block).Draw();
       return true;
     }
     case 96:    // POLYTEXTOUTA
@@ -368,7 +368,7 @@ bool TMetafilePlayer::DoTextRecord(const TEmfRecord& r) {
         if (count > 0) default_font();
         for (uint64_t i = 0; i < count; ++i) {
           const TTextBlock block = ReadBlock(r, 40 + 40 * i, type == 97, true);
-          if (!block.Codes.empty()) TMetafileTextRun(*this, block).Draw();
+          if (!block.codes.empty()) TMetafileTextRun(*this, block).Draw();
         }
       }
       LogUnsupportedRecord(type == 96 ? " EMR_POLYTEXTOUTA to be verified" : " EMR_POLYTEXTOUTW to be verified");
@@ -376,19 +376,19 @@ bool TMetafilePlayer::DoTextRecord(const TEmfRecord& r) {
     }
     case 108: {  // SMALLTEXTOUT
       TTextBlock block;
-      block.X = r.I32(8);
-      block.Y = r.I32(12);
+      block.x = r.I32(8);
+      block.y = r.I32(12);
       const uint32_t count = r.U32(16);
-      block.Options = r.U32(20) & ~kGlyphIndexes;
-      block.Wide = (block.Options & kSmallChars) == 0;
-      block.HasRect = (block.Options & kNoRect) == 0;
-      if (block.HasRect) {
-        for (int i = 0; i < 4; ++i) block.Rect[i] = r.I32(36 + 4 * i);
+      block.options = r.U32(20) & ~kGlyphIndexes;
+      block.wide = (block.options & kSmallChars) == 0;
+      block.has_rect = (block.options & kNoRect) == 0;
+      if (block.has_rect) {
+        for (int i = 0; i < 4; ++i) block.rect[i] = r.I32(36 + 4 * i);
       }
-      const uint64_t offset = block.HasRect ? 52 : 36;
-      r.RequireItems(offset, count, block.Wide ? 2 : 1);
+      const uint64_t offset = block.has_rect ? 52 : 36;
+      r.RequireItems(offset, count, block.wide ? 2 : 1);
       for (uint64_t i = 0; i < count; ++i) {
-        block.Codes.push_back(block.Wide ? static_cast<char16_t>(static_cast<uint16_t>(r.I16(offset + 2 * i)))
+        block.codes.push_back(block.wide ? static_cast<char16_t>(static_cast<uint16_t>(r.I16(offset + 2 * i)))
                                          : static_cast<char16_t>(r.U8(offset + i)));
       }
       if (count == 0) return true;

@@ -118,7 +118,7 @@ void PlayTriangleGradient(TMetafilePlayer& player, const TEmfRecord& r) {
   if (triangles.empty()) return;
   // The record's share of the playback's boxes, never below a floor, so that every gradient is
   // drawn; a large gradient gets coarser boxes instead of losing its later triangles.
-  int64_t& budget = player.gradient_budget_;
+  int64_t& budget = player.gradient_budget;
   const int64_t boxes = std::clamp<int64_t>(budget, 256, kMaxTriangleBoxes);
   const double step = std::max({1.0, std::ceil(std::sqrt(area / double(boxes))), std::ceil(2 * extent / double(boxes))});
   const int64_t allowed = 4 * boxes + 4 * int64_t(triangles.size());

@@ -95,14 +95,14 @@ bool RopUsesSource(uint32_t code) {
 }
 
 bool ReplaceBlackAndWhite(TBitmap& bitmap, COLORREF for_black, COLORREF for_white) {
-  if (bitmap.Format != TPixelFormat::Bits24 && !bitmap.ConvertTo24Bits()) return false;
+  if (bitmap.format != TPixelFormat::Bits24 && !bitmap.ConvertTo24Bits()) return false;
   const auto bytes = [](COLORREF c) {
     return std::array<uint8_t, 3>{uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c)};  // blue, green, red
   };
   const std::array<uint8_t, 3> black = bytes(for_black), white = bytes(for_white);
-  for (int32_t y = 0; y < bitmap.Height; ++y) {
+  for (int32_t y = 0; y < bitmap.height; ++y) {
     uint8_t* p = bitmap.ScanLine(y);
-    for (int32_t x = 0; x < bitmap.Width; ++x, p += 3) {
+    for (int32_t x = 0; x < bitmap.width; ++x, p += 3) {
       if (p[0] == 0 && p[1] == 0 && p[2] == 0) {
         p[0] = black[0], p[1] = black[1], p[2] = black[2];
       } else if (p[0] == 255 && p[1] == 255 && p[2] == 255) {

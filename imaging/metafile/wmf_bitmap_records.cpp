@@ -43,7 +43,7 @@ struct TDib {
 bool SplitPackedDib(std::string_view packed, TDib& dib) {
   TDibHeader header;
   if (!ReadDibHeader(packed, header)) return false;
-  const uint64_t info_size = uint64_t{header.HeaderSize} + uint64_t(header.ColourTableBytes);
+  const uint64_t info_size = uint64_t{header.header_size} + uint64_t(header.colour_table_bytes);
   if (info_size > packed.size()) return false;
   dib.info.assign(packed.substr(0, info_size));
   dib.bits.assign(packed.substr(info_size));

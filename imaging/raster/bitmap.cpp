@@ -6,7 +6,7 @@
 namespace kestrane {
 
 int TBitmap::BitsPerPixel() const {
-  switch (Format) {
+  switch (format) {
     case TPixelFormat::Bits1: return 1;
     case TPixelFormat::Bits4: return 4;
     case TPixelFormat::Bits8: return 8;
@@ -14,17 +14,17 @@ int TBitmap::BitsPerPixel() const {
     case TPixelFormat::Bits16: return 16;
     case TPixelFormat::Bits24: return 24;
     case TPixelFormat::Bits32: return 32;
-    case TPixelFormat::Custom: return CustomBits == 16 || CustomBits == 32 ? CustomBits : 0;
+    case TPixelFormat::Custom: return custom_bits == 16 || custom_bits == 32 ? custom_bits : 0;
     case TPixelFormat::Device: return 0;
   }
   return 0;
 }
 
 bool TBitmap::Allocate() {
-  Bits.clear();
-  if (Width < 0 || Height < 0) return false;
-  if (static_cast<int64_t>(Width) * Height > kMaxBitmapPixels) return false;
-  Bits.assign(static_cast<size_t>(RowBytes() * Height), '\0');
+  bits.clear();
+  if (width < 0 || height < 0) return false;
+  if (static_cast<int64_t>(width) * height > kMaxBitmapPixels) return false;
+  bits.assign(static_cast<size_t>(RowBytes() * height), '\0');
   return true;
 }
 
@@ -40,50 +40,50 @@ uint8_t MaskedChannel(uint32_t pixel, uint32_t mask) {
 }
 
 bool TBitmap::ConvertTo24Bits() {
-  if (Format == TPixelFormat::Bits24) return true;
-  const int bits = BitsPerPixel();
-  if (bits == 0) return false;
+  if (format == TPixelFormat::Bits24) return true;
+  const int pixel_bits = BitsPerPixel();
+  if (pixel_bits == 0) return false;
   TBitmap out;
-  out.Width = Width;
-  out.Height = Height;
-  out.Format = TPixelFormat::Bits24;
+  out.width = width;
+  out.height = height;
+  out.format = TPixelFormat::Bits24;
   if (!out.Allocate()) return false;
-  for (int32_t y = 0; y < Height; ++y) RowAs24Bits(y, out.ScanLine(y));
-  Format = TPixelFormat::Bits24;
-  Bits = std::move(out.Bits);
+  for (int32_t y = 0; y < height; ++y) RowAs24Bits(y, out.ScanLine(y));
+  format = TPixelFormat::Bits24;
+  bits = std::move(out.bits);
   return true;
 }
 
 bool TBitmap::RowAs24Bits(int32_t y, uint8_t* target) const {
-  const int bits = BitsPerPixel();
-  if (bits == 0) return false;
-  if (Format == TPixelFormat::Bits24) {
-    std::memcpy(target, ScanLine(y), static_cast<size_t>(Width) * 3);
+  const int pixel_bits = BitsPerPixel();
+  if (pixel_bits == 0) return false;
+  if (format == TPixelFormat::Bits24) {
+    std::memcpy(target, ScanLine(y), static_cast<size_t>(width) * 3);
     return true;
   }
-  uint32_t red = RedMask, green = GreenMask, blue = BlueMask;
-  if (Format == TPixelFormat::Bits15) red = 0x7C00, green = 0x03E0, blue = 0x001F;
-  if (Format == TPixelFormat::Bits16) red = 0xF800, green = 0x07E0, blue = 0x001F;
-  if (Format == TPixelFormat::Bits32) red = 0xFF0000, green = 0xFF00, blue = 0xFF;
+  uint32_t red = red_mask, green = green_mask, blue = blue_mask;
+  if (format == TPixelFormat::Bits15) red = 0x7C00, green = 0x03E0, blue = 0x001F;
+  if (format == TPixelFormat::Bits16) red = 0xF800, green = 0x07E0, blue = 0x001F;
+  if (format == TPixelFormat::Bits32) red = 0xFF0000, green = 0xFF00, blue = 0xFF;
   {
     const uint8_t* source = ScanLine(y);
-    for (int32_t x = 0; x < Width; ++x, target += 3) {
+    for (int32_t x = 0; x < width; ++x, target += 3) {
       TPaletteEntry colour;
-      if (bits <= 8) {
+      if (pixel_bits <= 8) {
         uint32_t index = 0;
-        if (bits == 1) index = source[x >> 3] >> (7 - (x & 7)) & 1;
-        else if (bits == 4) index = source[x >> 1] >> ((x & 1) ? 0 : 4) & 0x0F;
+        if (pixel_bits == 1) index = source[x >> 3] >> (7 - (x & 7)) & 1;
+        else if (pixel_bits == 4) index = source[x >> 1] >> ((x & 1) ? 0 : 4) & 0x0F;
         else index = source[x];
         colour = Colour(index);
       } else {
-        const uint8_t* p = source + static_cast<int64_t>(x) * (bits / 8);
+        const uint8_t* p = source + static_cast<int64_t>(x) * (pixel_bits / 8);
         uint32_t pixel = p[0] | static_cast<uint32_t>(p[1]) << 8;
-        if (bits == 32) pixel |= static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+        if (pixel_bits == 32) pixel |= static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
         colour = {MaskedChannel(pixel, red), MaskedChannel(pixel, green), MaskedChannel(pixel, blue)};
       }
-      target[0] = colour.Blue;
-      target[1] = colour.Green;
-      target[2] = colour.Red;
+      target[0] = colour.blue;
+      target[1] = colour.green;
+      target[2] = colour.red;
     }
   }
   return true;

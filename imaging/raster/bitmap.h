@@ -22,7 +22,7 @@ enum class TPixelFormat {
 };
 
 struct TPaletteEntry {
-  uint8_t Red = 0, Green = 0, Blue = 0;
+  uint8_t red = 0, green = 0, blue = 0;
   bool operator==(const TPaletteEntry&) const = default;
 };
 
@@ -34,16 +34,16 @@ class TBitmap {
   // Bits a pixel of the format (0 for Device).
   int BitsPerPixel() const;
   // Bytes of one stored row: the row's bits rounded up to a multiple of 32.
-  int64_t RowBytes() const { return (static_cast<int64_t>(Width) * BitsPerPixel() + 31) / 32 * 4; }
+  int64_t RowBytes() const { return (static_cast<int64_t>(width) * BitsPerPixel() + 31) / 32 * 4; }
   // Makes Bits the right size for Width, Height and Format, every byte zero. False (and the
   // bitmap left without pixels) when the size is negative or above kMaxBitmapPixels.
   bool Allocate();
-  uint8_t* ScanLine(int32_t row) { return reinterpret_cast<uint8_t*>(Bits.data()) + row * RowBytes(); }
+  uint8_t* ScanLine(int32_t row) { return reinterpret_cast<uint8_t*>(bits.data()) + row * RowBytes(); }
   const uint8_t* ScanLine(int32_t row) const {
-    return reinterpret_cast<const uint8_t*>(Bits.data()) + row * RowBytes();
+    return reinterpret_cast<const uint8_t*>(bits.data()) + row * RowBytes();
   }
   // The palette entry of an index; black for an index beyond the palette.
-  TPaletteEntry Colour(uint32_t index) const { return index < Palette.size() ? Palette[index] : TPaletteEntry(); }
+  TPaletteEntry Colour(uint32_t index) const { return index < palette.size() ? palette[index] : TPaletteEntry(); }
 
   // Converts the pixels to Bits24 in place: palette formats through the palette, 15 and 16 bits
   // and Custom through their masks, 32 bits by dropping the fourth byte. False for Device.
@@ -52,14 +52,14 @@ class TBitmap {
   // leaving the bitmap as it is. False for Device.
   bool RowAs24Bits(int32_t row, uint8_t* target) const;
 
-  int32_t Width = 0;
-  int32_t Height = 0;
-  TPixelFormat Format = TPixelFormat::Device;
-  std::vector<TPaletteEntry> Palette;
+  int32_t width = 0;
+  int32_t height = 0;
+  TPixelFormat format = TPixelFormat::Device;
+  std::vector<TPaletteEntry> palette;
   // For Custom: 16 or 32, and where red, green and blue lie in the little-endian pixel value.
-  int CustomBits = 0;
-  uint32_t RedMask = 0, GreenMask = 0, BlueMask = 0;
-  std::string Bits;
+  int custom_bits = 0;
+  uint32_t red_mask = 0, green_mask = 0, blue_mask = 0;
+  std::string bits;
 };
 
 // The 8-bit value of a channel of a direct-colour pixel: its bits under the mask, widened by

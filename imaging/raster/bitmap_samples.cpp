@@ -16,16 +16,16 @@ constexpr int kPhotometricRgb = 2;
 constexpr int kPhotometricSeparated = 5;
 
 bool IsIdentityGreyPalette(const TBitmap& bitmap) {
-  if (bitmap.Palette.size() != 256) return false;
+  if (bitmap.palette.size() != 256) return false;
   for (size_t i = 0; i < 256; ++i)
-    if (bitmap.Palette[i] != TPaletteEntry{uint8_t(i), uint8_t(i), uint8_t(i)}) return false;
+    if (bitmap.palette[i] != TPaletteEntry{uint8_t(i), uint8_t(i), uint8_t(i)}) return false;
   return true;
 }
 
 bool IsBlackAndWhite(const TBitmap& bitmap) {
   const TPaletteEntry black{0, 0, 0}, white{255, 255, 255};
-  return bitmap.Palette.size() == 2 && ((bitmap.Palette[0] == black && bitmap.Palette[1] == white) ||
-                                        (bitmap.Palette[0] == white && bitmap.Palette[1] == black));
+  return bitmap.palette.size() == 2 && ((bitmap.palette[0] == black && bitmap.palette[1] == white) ||
+                                        (bitmap.palette[0] == white && bitmap.palette[1] == black));
 }
 
 // The first `bytes` bytes of every row, rows from the top, in 24 bits when `to_24_bits`;
@@ -35,10 +35,10 @@ std::string RowSamples(const TBitmap& bitmap, int64_t bytes, int pixel, bool to_
   std::string samples;
   std::unique_ptr<TDeflater> deflater;
   if (compress) deflater = std::make_unique<TDeflater>();
-  else samples.reserve(static_cast<size_t>(bytes * bitmap.Height));
-  std::string converted(to_24_bits ? static_cast<size_t>(bitmap.Width) * 3 : 0, '\0');
+  else samples.reserve(static_cast<size_t>(bytes * bitmap.height));
+  std::string converted(to_24_bits ? static_cast<size_t>(bitmap.width) * 3 : 0, '\0');
   std::string row_samples(static_cast<size_t>(bytes), '\0');
-  for (int32_t y = 0; y < bitmap.Height; ++y) {
+  for (int32_t y = 0; y < bitmap.height; ++y) {
     const char* row = reinterpret_cast<const char*>(bitmap.ScanLine(y));
     if (to_24_bits) {
       bitmap.RowAs24Bits(y, reinterpret_cast<uint8_t*>(converted.data()));
@@ -61,25 +61,25 @@ std::string RowSamples(const TBitmap& bitmap, int64_t bytes, int pixel, bool to_
 }  // namespace
 
 bool LoadFromBitmap(TPDFImage& image, TBitmap& bitmap, const TBitmapPageKind* page, bool grey) {
-  if (!image.Structure || bitmap.BitsPerPixel() == 0) return false;
-  if (bitmap.Format == TPixelFormat::Bits8 && !grey) grey = IsIdentityGreyPalette(bitmap);
+  if (!image.structure || bitmap.BitsPerPixel() == 0) return false;
+  if (bitmap.format == TPixelFormat::Bits8 && !grey) grey = IsIdentityGreyPalette(bitmap);
 
   bool keep = false;
-  switch (bitmap.Format) {
+  switch (bitmap.format) {
     case TPixelFormat::Bits8: keep = grey; break;
     case TPixelFormat::Bits1: keep = page != nullptr || IsBlackAndWhite(bitmap); break;
     case TPixelFormat::Bits32:
-      if (page && page->Photometric == kPhotometricSeparated) keep = true;
-      else if (page && page->Photometric != kPhotometricRgb) return false;
+      if (page && page->photometric == kPhotometricSeparated) keep = true;
+      else if (page && page->photometric != kPhotometricRgb) return false;
       break;
     default: break;
   }
   // Pixels of another format are converted to 24 bits row by row, as they are stored.
-  const bool to_24_bits = !keep && bitmap.Format != TPixelFormat::Bits24;
-  const TPixelFormat format = keep ? bitmap.Format : TPixelFormat::Bits24;
-  const bool compress = image.CompressImages == 1;
+  const bool to_24_bits = !keep && bitmap.format != TPixelFormat::Bits24;
+  const TPixelFormat format = keep ? bitmap.format : TPixelFormat::Bits24;
+  const bool compress = image.compress_images == 1;
 
-  const int64_t width = bitmap.Width;
+  const int64_t width = bitmap.width;
   std::string samples;
   const char* colour_space = "DeviceRGB";
   int bits_per_component = 8;
@@ -100,7 +100,7 @@ bool LoadFromBitmap(TPDFImage& image, TBitmap& bitmap, const TBitmapPageKind* pa
         samples = RowSamples(bitmap, (width + 7) / 8, 1, false, compress);
         colour_space = "DeviceGray";
         bits_per_component = 1;
-        const bool zero_is_black = page ? page->BlackIsZero : bitmap.Palette[0].Red == 0;
+        const bool zero_is_black = page ? page->black_is_zero : bitmap.palette[0].red == 0;
         decode = zero_is_black ? std::vector<int>{0, 1} : std::vector<int>{1, 0};
         break;
       }
@@ -112,28 +112,28 @@ bool LoadFromBitmap(TPDFImage& image, TBitmap& bitmap, const TBitmapPageKind* pa
   if (!known_format || failure) return false;
 
   TSampleLayout layout;
-  layout.Width = bitmap.Width;
-  layout.Height = bitmap.Height;
-  layout.ColourSpace = colour_space;
-  layout.BitsPerComponent = bits_per_component;
-  layout.Compressed = compress;
-  layout.Decode = std::move(decode);
-  layout.FromPage = page != nullptr;
+  layout.width = bitmap.width;
+  layout.height = bitmap.height;
+  layout.colour_space = colour_space;
+  layout.bits_per_component = bits_per_component;
+  layout.compressed = compress;
+  layout.decode = std::move(decode);
+  layout.from_page = page != nullptr;
   StoreImageSamples(image, layout, std::move(samples));
   return true;
 }
 
 void StoreImageSamples(TPDFImage& image, const TSampleLayout& layout, std::string samples) {
-  image.ImageType = layout.FromPage ? TPDFImage::kTiffPage : TPDFImage::kBitmapSamples;
-  image.Width = layout.Width;
-  image.Height = layout.Height;
-  TPDFStructure& store = *image.Structure;
+  image.image_type = layout.from_page ? TPDFImage::kTiffPage : TPDFImage::kBitmapSamples;
+  image.width = layout.width;
+  image.height = layout.height;
+  TPDFStructure& store = *image.structure;
   TPDFStream* stream = store.NewStream(std::move(samples));
   TPDFDictionary* dictionary = stream->Dictionary();
-  StartImageDictionary(store, dictionary, layout.Width, layout.Height, store.NewName(layout.ColourSpace),
-                       layout.BitsPerComponent);
-  if (layout.Compressed) dictionary->SetValue("Filter", store.NewName("FlateDecode"));
-  if (!layout.Decode.empty()) dictionary->SetValue("Decode", store.NewIntegerArray(layout.Decode));
+  StartImageDictionary(store, dictionary, layout.width, layout.height, store.NewName(layout.colour_space),
+                       layout.bits_per_component);
+  if (layout.compressed) dictionary->SetValue("Filter", store.NewName("FlateDecode"));
+  if (!layout.decode.empty()) dictionary->SetValue("Decode", store.NewIntegerArray(layout.decode));
   image.RegisterStream(stream);
 }
 

@@ -14,8 +14,8 @@ class TPDFImage;
 
 // What the samples of a TIFF page mean, for a bitmap decoded from one.
 struct TBitmapPageKind {
-  int Photometric = 2;       // TIFF photometric interpretation (2 RGB, 5 separated, ...)
-  bool BlackIsZero = false;  // a 1-bit page whose 0 bits are black
+  int photometric = 2;         // TIFF photometric interpretation (2 RGB, 5 separated, ...)
+  bool black_is_zero = false;  // a 1-bit page whose 0 bits are black
 };
 
 // Builds the image's XObject from the bitmap, row by row (the bitmap is left as it is).
@@ -34,13 +34,13 @@ bool LoadFromBitmap(TPDFImage& image, TBitmap& bitmap, const TBitmapPageKind* pa
 
 // What the samples of an image XObject are.
 struct TSampleLayout {
-  int32_t Width = 0;
-  int32_t Height = 0;
-  const char* ColourSpace = "DeviceRGB";
-  int BitsPerComponent = 8;
-  bool Compressed = false;  // Flate-compressed
-  std::vector<int> Decode;  // empty: none
-  bool FromPage = false;    // decoded from a TIFF page
+  int32_t width = 0;
+  int32_t height = 0;
+  const char* colour_space = "DeviceRGB";
+  int bits_per_component = 8;
+  bool compressed = false;  // Flate-compressed
+  std::vector<int> decode;  // empty: none
+  bool from_page = false;   // decoded from a TIFF page
 };
 
 // Builds the image's XObject holding the samples (taken without a copy) as LoadFromBitmap

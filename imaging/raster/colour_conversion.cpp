@@ -22,13 +22,13 @@ uint32_t Byte(double component) {
 }  // namespace
 
 void TPDFSimpleColorManager::CMYKToRGB(const TCMYKColor& cmyk, TRGBColor& rgb) {
-  rgb.R = Subtractive(cmyk.C, cmyk.K);
-  rgb.G = Subtractive(cmyk.M, cmyk.K);
-  rgb.B = Subtractive(cmyk.Y, cmyk.K);
+  rgb.r = Subtractive(cmyk.c, cmyk.k);
+  rgb.g = Subtractive(cmyk.m, cmyk.k);
+  rgb.b = Subtractive(cmyk.y, cmyk.k);
 }
 
 uint32_t TPDFSimpleColorManager::RGBToColor(const TRGBColor& rgb) {
-  return Byte(rgb.R) + Byte(rgb.G) * 256 + Byte(rgb.B) * 65536;
+  return Byte(rgb.r) + Byte(rgb.g) * 256 + Byte(rgb.b) * 65536;
 }
 
 }  // namespace kestrane

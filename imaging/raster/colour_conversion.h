@@ -7,11 +7,11 @@
 namespace kestrane {
 
 struct TCMYKColor {
-  double C = 0, M = 0, Y = 0, K = 0;  // each nominally 0 to 1
+  double c = 0, m = 0, y = 0, k = 0;  // each nominally 0 to 1
 };
 
 struct TRGBColor {
-  double R = 0, G = 0, B = 0;  // each nominally 0 to 1
+  double r = 0, g = 0, b = 0;  // each nominally 0 to 1
 };
 
 class TPDFColorManager {

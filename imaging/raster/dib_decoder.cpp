@@ -23,20 +23,20 @@ bool IsWindowsInfoHeader(uint32_t size) { return size == 40 || size == 52 || siz
 // Where the bitmap's rows go: stored row `index` (in file order) becomes row Row(index) from the
 // top.
 int32_t TopRow(const TDibHeader& header, int64_t index) {
-  return static_cast<int32_t>(header.TopDown ? index : header.Height - 1 - index);
+  return static_cast<int32_t>(header.top_down ? index : header.height - 1 - index);
 }
 
 bool DecodeRows(const TDibHeader& header, std::string_view bits, TBitmap& bitmap) {
   const int64_t stride = bitmap.RowBytes();
-  if (stride * header.Height > static_cast<int64_t>(bits.size())) return false;
-  for (int64_t i = 0; i < header.Height; ++i)
+  if (stride * header.height > static_cast<int64_t>(bits.size())) return false;
+  for (int64_t i = 0; i < header.height; ++i)
     bits.copy(reinterpret_cast<char*>(bitmap.ScanLine(TopRow(header, i))), static_cast<size_t>(stride),
               static_cast<size_t>(i * stride));
   return true;
 }
 
 void SetIndex(TBitmap& bitmap, int32_t row, int64_t x, uint8_t value, bool four_bits) {
-  if (x >= bitmap.Width) return;
+  if (x >= bitmap.width) return;
   uint8_t* line = bitmap.ScanLine(row);
   if (!four_bits) {
     line[x] = value;
@@ -53,8 +53,8 @@ void SetIndex(TBitmap& bitmap, int32_t row, int64_t x, uint8_t value, bool four_
 // A run or move beyond the padded row or the bitmap fails; the data may end without an
 // end-of-bitmap escape only after the last row.
 bool DecodeRle(const TDibHeader& header, std::string_view bits, TBitmap& bitmap) {
-  const bool four = header.Compression == kRle4;
-  const int64_t width = bitmap.RowBytes() * (four ? 2 : 1), height = header.Height;
+  const bool four = header.compression == kRle4;
+  const int64_t width = bitmap.RowBytes() * (four ? 2 : 1), height = header.height;
   int64_t x = 0, y = 0;  // y counts rows from the bottom
   size_t at = 0;
   for (;;) {
@@ -94,18 +94,18 @@ bool DecodeRle(const TDibHeader& header, std::string_view bits, TBitmap& bitmap)
 }
 
 TPixelFormat DirectFormat(const TDibHeader& header, TBitmap& bitmap) {
-  const uint32_t r = header.RedMask, g = header.GreenMask, b = header.BlueMask;
-  if (header.BitCount == 24) return TPixelFormat::Bits24;
-  if (header.BitCount == 16) {
+  const uint32_t r = header.red_mask, g = header.green_mask, b = header.blue_mask;
+  if (header.bit_count == 24) return TPixelFormat::Bits24;
+  if (header.bit_count == 16) {
     if (r == 0x7C00 && g == 0x03E0 && b == 0x001F) return TPixelFormat::Bits15;
     if (r == 0xF800 && g == 0x07E0 && b == 0x001F) return TPixelFormat::Bits16;
   } else if (r == 0xFF0000 && g == 0xFF00 && b == 0xFF) {
     return TPixelFormat::Bits32;
   }
-  bitmap.CustomBits = header.BitCount;
-  bitmap.RedMask = r;
-  bitmap.GreenMask = g;
-  bitmap.BlueMask = b;
+  bitmap.custom_bits = header.bit_count;
+  bitmap.red_mask = r;
+  bitmap.green_mask = g;
+  bitmap.blue_mask = b;
   return TPixelFormat::Custom;
 }
 
@@ -121,23 +121,23 @@ bool ReadDibHeader(std::string_view info, TDibHeader& header, Failure* why) {
     return Refuse(why, FailureKind::Unsupported, "unknown bitmap header size " + std::to_string(size));
   if (info.size() < size) return Refuse(why, FailureKind::Truncated, "bitmap header cut short");
   const std::string_view fields = info.substr(0, size);
-  header.HeaderSize = size;
+  header.header_size = size;
   int64_t width = 0, height = 0;
   if (core) {
     width = U16(fields, 4);
     height = U16(fields, 6);
-    header.BitCount = static_cast<uint16_t>(U16(fields, 10));
-    header.PaletteEntryBytes = 3;
+    header.bit_count = static_cast<uint16_t>(U16(fields, 10));
+    header.palette_entry_bytes = 3;
   } else {
     width = static_cast<int32_t>(Field32(fields, 4));
     height = static_cast<int32_t>(Field32(fields, 8));
-    header.BitCount = static_cast<uint16_t>(Field16(fields, 14));
-    header.Compression = Field32(fields, 16);
-    header.SizeImage = Field32(fields, 20);
-    header.ColoursUsed = Field32(fields, 32);
+    header.bit_count = static_cast<uint16_t>(Field16(fields, 14));
+    header.compression = Field32(fields, 16);
+    header.size_image = Field32(fields, 20);
+    header.colours_used = Field32(fields, 32);
   }
   if (height < 0) {
-    header.TopDown = true;
+    header.top_down = true;
     height = -height;
   }
   const auto extent = [&] { return std::to_string(width) + " x " + std::to_string(height); };
@@ -145,18 +145,18 @@ bool ReadDibHeader(std::string_view info, TDibHeader& header, Failure* why) {
     return Refuse(why, FailureKind::Malformed, "bitmap size " + extent() + " is not positive");
   if (width * height > kMaxBitmapPixels)
     return Refuse(why, FailureKind::TooLarge, "bitmap too large (" + extent() + ")");
-  header.Width = static_cast<int32_t>(width);
-  header.Height = static_cast<int32_t>(height);
+  header.width = static_cast<int32_t>(width);
+  header.height = static_cast<int32_t>(height);
 
-  const uint16_t bpp = header.BitCount;
+  const uint16_t bpp = header.bit_count;
   if ((bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) || (core && bpp == 16))
     return Refuse(why, FailureKind::Unsupported, "unsupported bitmap depth of " + std::to_string(bpp) + " bits");
-  const auto compression = [&] { return "bitmap compression " + std::to_string(header.Compression); };
-  switch (header.Compression) {
+  const auto compression = [&] { return "bitmap compression " + std::to_string(header.compression); };
+  switch (header.compression) {
     case kRgb: break;
     case kRle8:
     case kRle4:
-      if (bpp != (header.Compression == kRle8 ? 8 : 4))
+      if (bpp != (header.compression == kRle8 ? 8 : 4))
         return Refuse(why, FailureKind::Malformed, compression() + " with " + std::to_string(bpp) + "-bit pixels");
       break;
     case kBitFields:
@@ -166,37 +166,37 @@ bool ReadDibHeader(std::string_view info, TDibHeader& header, Failure* why) {
       break;
     default: return Refuse(why, FailureKind::Unsupported, "unsupported " + compression());
   }
-  if (header.TopDown && (header.Compression == kRle8 || header.Compression == kRle4))
+  if (header.top_down && (header.compression == kRle8 || header.compression == kRle4))
     return Refuse(why, FailureKind::Malformed, "top-down bitmap with " + compression());
 
-  if (header.Compression == kBitFields || header.Compression == kAlphaBitFields) {
+  if (header.compression == kBitFields || header.compression == kAlphaBitFields) {
     std::string_view masks = fields.substr(40);
     if (size == 40) {
-      header.ColourTableBytes = header.Compression == kBitFields ? 12 : 16;
-      if (info.size() - size < static_cast<size_t>(header.ColourTableBytes))
+      header.colour_table_bytes = header.compression == kBitFields ? 12 : 16;
+      if (info.size() - size < static_cast<size_t>(header.colour_table_bytes))
         return Refuse(why, FailureKind::Truncated, "bitmap colour masks cut short");
       masks = info.substr(size, 12);
     }
-    header.RedMask = U32(masks, 0);
-    header.GreenMask = U32(masks, 4);
-    header.BlueMask = U32(masks, 8);
+    header.red_mask = U32(masks, 0);
+    header.green_mask = U32(masks, 4);
+    header.blue_mask = U32(masks, 8);
   }
-  if (header.RedMask == 0 && header.GreenMask == 0 && header.BlueMask == 0) {
-    if (bpp == 16) header.RedMask = 0x7C00, header.GreenMask = 0x03E0, header.BlueMask = 0x001F;
-    if (bpp == 32) header.RedMask = 0xFF0000, header.GreenMask = 0xFF00, header.BlueMask = 0xFF;
+  if (header.red_mask == 0 && header.green_mask == 0 && header.blue_mask == 0) {
+    if (bpp == 16) header.red_mask = 0x7C00, header.green_mask = 0x03E0, header.blue_mask = 0x001F;
+    if (bpp == 32) header.red_mask = 0xFF0000, header.green_mask = 0xFF00, header.blue_mask = 0xFF;
   }
 
   if (bpp <= 8) {
     const int64_t most = int64_t{1} << bpp;
-    header.PaletteEntries = (core || header.ColoursUsed == 0) ? most : header.ColoursUsed;
-    if (header.PaletteEntries > most)
+    header.palette_entries = (core || header.colours_used == 0) ? most : header.colours_used;
+    if (header.palette_entries > most)
       return Refuse(why, FailureKind::Malformed,
-                    "bitmap palette of " + std::to_string(header.PaletteEntries) + " entries for " +
+                    "bitmap palette of " + std::to_string(header.palette_entries) + " entries for " +
                         std::to_string(bpp) + "-bit pixels");
   } else {
-    header.PaletteEntries = core ? 0 : header.ColoursUsed;
+    header.palette_entries = core ? 0 : header.colours_used;
   }
-  header.ColourTableBytes += header.PaletteEntries * header.PaletteEntryBytes;
+  header.colour_table_bytes += header.palette_entries * header.palette_entry_bytes;
   return true;
 }
 
@@ -205,23 +205,25 @@ bool DecodeDib(std::string_view info, std::string_view bits, TBitmap& bitmap, Fa
   TDibHeader header;
   if (!ReadDibHeader(info, header, why)) return false;
   TBitmap result;
-  result.Width = header.Width;
-  result.Height = header.Height;
-  if (header.BitCount <= 8) {
-    if (static_cast<int64_t>(info.size()) - header.HeaderSize < header.ColourTableBytes)
+  result.width = header.width;
+  result.height = header.height;
+  if (header.bit_count <= 8) {
+    if (static_cast<int64_t>(info.size()) - header.header_size < header.colour_table_bytes)
       return Refuse(why, FailureKind::Truncated, "bitmap colour table cut short");
-    result.Format = header.BitCount == 1 ? TPixelFormat::Bits1 : header.BitCount == 4 ? TPixelFormat::Bits4 : TPixelFormat::Bits8;
-    for (int64_t i = 0; i < header.PaletteEntries; ++i) {
-      const size_t at = header.HeaderSize + static_cast<size_t>(i * header.PaletteEntryBytes);
-      result.Palette.push_back({static_cast<uint8_t>(info[at + 2]), static_cast<uint8_t>(info[at + 1]),
-                                static_cast<uint8_t>(info[at])});
+    result.format = header.bit_count == 1   ? TPixelFormat::Bits1
+                    : header.bit_count == 4 ? TPixelFormat::Bits4
+                                            : TPixelFormat::Bits8;
+    for (int64_t i = 0; i < header.palette_entries; ++i) {
+      const size_t at = header.header_size + static_cast<size_t>(i * header.palette_entry_bytes);
+      result.palette.push_back(
+          {static_cast<uint8_t>(info[at + 2]), static_cast<uint8_t>(info[at + 1]), static_cast<uint8_t>(info[at])});
     }
   } else {
-    result.Format = DirectFormat(header, result);
+    result.format = DirectFormat(header, result);
   }
-  const bool rle = header.Compression == kRle8 || header.Compression == kRle4;
+  const bool rle = header.compression == kRle8 || header.compression == kRle4;
   // Uncompressed rows must all be there before anything is allocated for them.
-  if (!rle && result.RowBytes() * result.Height > static_cast<int64_t>(bits.size()))
+  if (!rle && result.RowBytes() * result.height > static_cast<int64_t>(bits.size()))
     return Refuse(why, FailureKind::Truncated, "bitmap pixel data cut short");
   if (!result.Allocate()) return Refuse(why, FailureKind::OutOfMemory, "bitmap could not be allocated");
   if (rle && !DecodeRle(header, bits, result)) return Refuse(why, FailureKind::Malformed, "bitmap RLE data broken");
@@ -235,7 +237,7 @@ bool DecodePackedDib(std::string_view packed, TBitmap& bitmap, Failure* why) {
   bitmap = TBitmap();
   TDibHeader header;
   if (!ReadDibHeader(packed, header, why)) return false;
-  const int64_t offset = int64_t{header.HeaderSize} + header.ColourTableBytes;
+  const int64_t offset = int64_t{header.header_size} + header.colour_table_bytes;
   if (offset > static_cast<int64_t>(packed.size()))
     return Refuse(why, FailureKind::Truncated, "bitmap colour table cut short");
   return DecodeDib(packed, packed.substr(static_cast<size_t>(offset)), bitmap, why);
@@ -249,8 +251,8 @@ bool DecodeBmpFile(std::string_view file, TBitmap& bitmap, Failure* why) {
   TDibHeader header;
   if (!ReadDibHeader(info, header, why)) return false;
   int64_t offset = U32(file, 10);
-  if (offset == 0) offset = 14 + int64_t{header.HeaderSize} + header.ColourTableBytes;
-  if (offset < 14 + int64_t{header.HeaderSize} || offset > static_cast<int64_t>(file.size()))
+  if (offset == 0) offset = 14 + int64_t{header.header_size} + header.colour_table_bytes;
+  if (offset < 14 + int64_t{header.header_size} || offset > static_cast<int64_t>(file.size()))
     return Refuse(why, FailureKind::Malformed, "BMP pixel data offset " + std::to_string(offset) + " outside the file");
   return DecodeDib(info, file.substr(static_cast<size_t>(offset)), bitmap, why);
 }

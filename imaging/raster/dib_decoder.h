@@ -22,18 +22,18 @@ namespace kestrane {
 
 // What a DIB header says, before any pixel is read.
 struct TDibHeader {
-  uint32_t HeaderSize = 0;
-  int32_t Width = 0;
-  int32_t Height = 0;  // rows; positive
-  bool TopDown = false;
-  uint16_t BitCount = 0;
-  uint32_t Compression = 0;  // 0 RGB, 1 RLE8, 2 RLE4, 3 BITFIELDS, 6 ALPHABITFIELDS
-  uint32_t SizeImage = 0;
-  uint32_t ColoursUsed = 0;  // as stored
-  uint32_t RedMask = 0, GreenMask = 0, BlueMask = 0;
-  int64_t PaletteEntries = 0;  // entries stored after the header
-  int PaletteEntryBytes = 4;   // 3 for the OS/2 core header
-  int64_t ColourTableBytes = 0;  // masks stored after a 40-byte header, then the palette
+  uint32_t header_size = 0;
+  int32_t width = 0;
+  int32_t height = 0;  // rows; positive
+  bool top_down = false;
+  uint16_t bit_count = 0;
+  uint32_t compression = 0;  // 0 RGB, 1 RLE8, 2 RLE4, 3 BITFIELDS, 6 ALPHABITFIELDS
+  uint32_t size_image = 0;
+  uint32_t colours_used = 0;  // as stored
+  uint32_t red_mask = 0, green_mask = 0, blue_mask = 0;
+  int64_t palette_entries = 0;     // entries stored after the header
+  int palette_entry_bytes = 4;     // 3 for the OS/2 core header
+  int64_t colour_table_bytes = 0;  // masks stored after a 40-byte header, then the palette
 };
 
 // Reads the header (and the masks that follow a 40-byte header) at the start of `info`. False

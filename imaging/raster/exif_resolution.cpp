@@ -79,8 +79,8 @@ TExifResolution ReadExifResolution(const std::string& data) {
     }
   }
   if (has_x && has_y) {
-    result.X = ReadResolution(tiff, x_offset, unit);
-    result.Y = ReadResolution(tiff, y_offset, unit);
+    result.x = ReadResolution(tiff, x_offset, unit);
+    result.y = ReadResolution(tiff, y_offset, unit);
   }
   return result;
 }

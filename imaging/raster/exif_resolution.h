@@ -9,8 +9,8 @@
 namespace kestrane {
 
 struct TExifResolution {
-  int32_t X = 0;  // dots per inch, 0 when unknown
-  int32_t Y = 0;
+  int32_t x = 0;  // dots per inch, 0 when unknown
+  int32_t y = 0;
 };
 
 // The horizontal and vertical resolution in dots per inch: XResolution and YResolution

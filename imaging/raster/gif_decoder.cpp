@@ -64,22 +64,22 @@ void TPDFGIFDecoder::LoadFromBytes(const std::string& bytes) {
   bytes_ = &bytes;
   at_ = 0;
   const std::string header = ReadBytes(6);
-  if (header.size() >= 3 && header.compare(0, 3, "GIF") == 0) Version = header.substr(3);
-  Valid = Version == "87a" || Version == "89a";
-  if (Valid) {
-    ScreenWidth = ReadWord();
-    ScreenHeight = ReadWord();
+  if (header.size() >= 3 && header.compare(0, 3, "GIF") == 0) version = header.substr(3);
+  valid = version == "87a" || version == "89a";
+  if (valid) {
+    screen_width = ReadWord();
+    screen_height = ReadWord();
     const uint8_t packed = ReadByte();
-    BackgroundIndex = ReadByte();
+    background_index = ReadByte();
     const uint8_t aspect = ReadByte();
-    GlobalTableFlag = (packed & 0x80) != 0;
-    ColorResolution = static_cast<uint16_t>(1u << (((packed >> 4) & 7) + 1));
-    SortFlag = (packed & 0x08) != 0;
-    GlobalTableSize = static_cast<uint16_t>(1u << ((packed & 7) + 1));
-    PixelAspect = aspect == 0 ? 1.0 : (aspect + 15) / 64.0;
-    if (GlobalTableFlag) GlobalColorTable = ReadBytes(3 * size_t{GlobalTableSize});
+    global_table_flag = (packed & 0x80) != 0;
+    color_resolution = static_cast<uint16_t>(1u << (((packed >> 4) & 7) + 1));
+    sort_flag = (packed & 0x08) != 0;
+    global_table_size = static_cast<uint16_t>(1u << ((packed & 7) + 1));
+    pixel_aspect = aspect == 0 ? 1.0 : (aspect + 15) / 64.0;
+    if (global_table_flag) global_color_table = ReadBytes(3 * size_t{global_table_size});
     pending_ = TPDFGIFGraphicControl();
-    while (!Stop) {
+    while (!stop) {
       const uint8_t type = at_ < bytes.size() ? ReadByte() : kTrailer;
       if (type == kTrailer) break;
       if (type == kExtensionIntroducer) ReadExtension();
@@ -98,40 +98,40 @@ void TPDFGIFDecoder::ReadExtension() {
 
 void TPDFGIFDecoder::ReadGraphicControl() {
   if (ReadByte() != 4) {
-    Stop = true;
+    stop = true;
     return;
   }
   const uint8_t packed = ReadByte();
   TPDFGIFGraphicControl control;
-  control.Present = true;
-  control.DisposalMethod = (packed >> 2) & 7;
-  control.UserInput = (packed & 2) != 0;
-  control.Transparency = (packed & 1) != 0;
-  control.Delay = ReadWord();
-  control.TransparentIndex = ReadByte();
-  Stop = ReadByte() != 0;
+  control.present = true;
+  control.disposal_method = (packed >> 2) & 7;
+  control.user_input = (packed & 2) != 0;
+  control.transparency = (packed & 1) != 0;
+  control.delay = ReadWord();
+  control.transparent_index = ReadByte();
+  stop = ReadByte() != 0;
   pending_ = control;
 }
 
 void TPDFGIFDecoder::ReadImageDescriptor() {
-  TPDFGIFImageBlock& block = Blocks.emplace_back();
-  block.Left = ReadWord();
-  block.Top = ReadWord();
-  block.Width = ReadWord();
-  block.Height = ReadWord();
+  TPDFGIFImageBlock& block = blocks.emplace_back();
+  block.left = ReadWord();
+  block.top = ReadWord();
+  block.width = ReadWord();
+  block.height = ReadWord();
   const uint8_t packed = ReadByte();
-  block.LocalTableFlag = (packed & 0x80) != 0;
-  block.Interlaced = (packed & 0x40) != 0;
-  block.SortFlag = (packed & 0x20) != 0;
-  block.LocalTableSize = static_cast<uint16_t>(1u << ((packed & 7) + 1));
-  if (block.LocalTableFlag) block.LocalColorTable = ReadBytes(3 * size_t{block.LocalTableSize});
-  block.CodeSize = ReadByte();
+  block.local_table_flag = (packed & 0x80) != 0;
+  block.interlaced = (packed & 0x40) != 0;
+  block.sort_flag = (packed & 0x20) != 0;
+  block.local_table_size = static_cast<uint16_t>(1u << ((packed & 7) + 1));
+  if (block.local_table_flag) block.local_color_table = ReadBytes(3 * size_t{block.local_table_size});
+  block.code_size = ReadByte();
   for (;;) {
     const uint8_t size = ReadByte();
     if (size == 0) break;
-    block.Data += ReadBytes(size);
+    block.data += ReadBytes(size);
   }
-  block.Control = pending_;
+  block.control = pending_;
   pending_ = TPDFGIFGraphicControl();
 }
 
@@ -148,42 +148,42 @@ uint32_t TPDFGIFDecoder::InterlacedRow(uint32_t k, uint32_t height) {
 
 bool TPDFGIFDecoder::DrawToBitmap(TPDFRgbBitmap& bitmap) const {
   bitmap = TPDFRgbBitmap();
-  const uint64_t pixels = uint64_t{ScreenWidth} * ScreenHeight;
+  const uint64_t pixels = uint64_t{screen_width} * screen_height;
   if (DrawRefusal()) return false;
-  bitmap.Width = ScreenWidth;
-  bitmap.Height = ScreenHeight;
-  bitmap.Pixels.assign(static_cast<size_t>(pixels * 3), '\xFF');
+  bitmap.width = screen_width;
+  bitmap.height = screen_height;
+  bitmap.pixels.assign(static_cast<size_t>(pixels * 3), '\xFF');
   int64_t budget = kMaxDecodedSize;
-  for (const TPDFGIFImageBlock& block : Blocks) DrawBlock(block, bitmap, budget);
+  for (const TPDFGIFImageBlock& block : blocks) DrawBlock(block, bitmap, budget);
   return true;
 }
 
 bool TPDFGIFDecoder::OnScreen(const TPDFGIFImageBlock& block) const {
-  return block.Width != 0 && block.Height != 0 && block.Left < ScreenWidth && block.Top < ScreenHeight;
+  return block.width != 0 && block.height != 0 && block.left < screen_width && block.top < screen_height;
 }
 
 std::string TPDFGIFDecoder::DecodeIndices(const TPDFGIFImageBlock& block, int64_t& budget) const {
   // A frame in row order needs no rows below the screen.
-  const uint64_t rows = block.Interlaced ? block.Height : std::min<uint64_t>(block.Height, ScreenHeight - block.Top);
-  const int64_t cap = static_cast<int64_t>(std::min<uint64_t>(uint64_t{block.Width} * rows, budget));
+  const uint64_t rows = block.interlaced ? block.height : std::min<uint64_t>(block.height, screen_height - block.top);
+  const int64_t cap = static_cast<int64_t>(std::min<uint64_t>(uint64_t{block.width} * rows, budget));
   if (cap <= 0) return {};
   TPDFLZWDecompressor lzw;
-  lzw.MostSignificantFirst = false;
-  lzw.EarlyChange = false;
-  lzw.FirstWidth = block.CodeSize + 1;
+  lzw.most_significant_first = false;
+  lzw.early_change = false;
+  lzw.first_width = block.code_size + 1;
   // Room for what the screen can show at most is taken at once (a hostile block may declare
   // far more rows than the screen has; those grow only as their data decode).
-  lzw.ExpectedOutput = std::min<int64_t>(cap, int64_t{ScreenWidth} * ScreenHeight);
-  std::string indices = lzw.Decompress(block.Data, cap);
+  lzw.expected_output = std::min<int64_t>(cap, int64_t{screen_width} * screen_height);
+  std::string indices = lzw.Decompress(block.data, cap);
   budget -= static_cast<int64_t>(indices.size());
   return indices;
 }
 
 void TPDFGIFDecoder::PaintRow(const TPDFGIFImageBlock& block, const std::string& indices, uint64_t k,
                               uint32_t visible, char* target) const {
-  const std::string& table = block.LocalTableFlag ? block.LocalColorTable : GlobalColorTable;
+  const std::string& table = block.local_table_flag ? block.local_color_table : global_color_table;
   const size_t entries = table.size() / 3;
-  const uint64_t first = k * block.Width;
+  const uint64_t first = k * block.width;
   const uint32_t count = static_cast<uint32_t>(std::min<uint64_t>(visible, indices.size() - first));
   for (uint32_t x = 0; x < count; ++x, target += 3) {
     const auto index = static_cast<uint8_t>(indices[first + x]);
@@ -200,67 +200,67 @@ void TPDFGIFDecoder::PaintRow(const TPDFGIFImageBlock& block, const std::string&
 void TPDFGIFDecoder::DrawBlock(const TPDFGIFImageBlock& block, TPDFRgbBitmap& bitmap, int64_t& budget) const {
   if (!OnScreen(block)) return;
   const std::string indices = DecodeIndices(block, budget);
-  const uint32_t visible = std::min<uint32_t>(block.Width, bitmap.Width - block.Left);
+  const uint32_t visible = std::min<uint32_t>(block.width, bitmap.width - block.left);
   // Rows for which the data hold no indices keep what lies beneath them.
-  const uint64_t rows_decoded = (indices.size() + block.Width - 1) / block.Width;
+  const uint64_t rows_decoded = (indices.size() + block.width - 1) / block.width;
   for (uint64_t k = 0; k < rows_decoded; ++k) {
-    const uint32_t row = block.Interlaced ? InterlacedRow(static_cast<uint32_t>(k), block.Height)
-                                          : static_cast<uint32_t>(k);
-    const uint64_t y = uint64_t{block.Top} + row;
-    if (y >= bitmap.Height) continue;
-    PaintRow(block, indices, k, visible, bitmap.Pixels.data() + (y * bitmap.Width + block.Left) * 3);
+    const uint32_t row =
+        block.interlaced ? InterlacedRow(static_cast<uint32_t>(k), block.height) : static_cast<uint32_t>(k);
+    const uint64_t y = uint64_t{block.top} + row;
+    if (y >= bitmap.height) continue;
+    PaintRow(block, indices, k, visible, bitmap.pixels.data() + (y * bitmap.width + block.left) * 3);
   }
 }
 
 bool TPDFGIFDecoder::CompressPicture(TDeflater& deflater) const {
   if (DrawRefusal()) return false;
-  if (Blocks.size() > 1) {  // frames drawn over each other need the whole screen
+  if (blocks.size() > 1) {  // frames drawn over each other need the whole screen
     TPDFRgbBitmap bitmap;
     if (!DrawToBitmap(bitmap)) return false;
-    deflater.Add(bitmap.Pixels);
+    deflater.Add(bitmap.pixels);
     return true;
   }
   // One block: each screen row is white with the block's decoded row painted over it.
-  const TPDFGIFImageBlock& block = Blocks.front();
+  const TPDFGIFImageBlock& block = blocks.front();
   std::string indices;
   std::vector<int64_t> decoded_row;  // per row of the block, the decoded row painted there (-1: none)
   uint32_t visible = 0;
   if (OnScreen(block)) {
     int64_t budget = kMaxDecodedSize;
     indices = DecodeIndices(block, budget);
-    visible = std::min<uint32_t>(block.Width, ScreenWidth - block.Left);
-    decoded_row.assign(block.Height, -1);
-    const uint64_t rows_decoded = (indices.size() + block.Width - 1) / block.Width;
+    visible = std::min<uint32_t>(block.width, screen_width - block.left);
+    decoded_row.assign(block.height, -1);
+    const uint64_t rows_decoded = (indices.size() + block.width - 1) / block.width;
     for (uint64_t k = 0; k < rows_decoded; ++k) {
-      const uint32_t row = block.Interlaced ? InterlacedRow(static_cast<uint32_t>(k), block.Height)
-                                            : static_cast<uint32_t>(k);
-      if (row < block.Height) decoded_row[row] = static_cast<int64_t>(k);
+      const uint32_t row =
+          block.interlaced ? InterlacedRow(static_cast<uint32_t>(k), block.height) : static_cast<uint32_t>(k);
+      if (row < block.height) decoded_row[row] = static_cast<int64_t>(k);
     }
   }
-  std::string row(size_t{ScreenWidth} * 3, '\xFF');
-  for (uint32_t y = 0; y < ScreenHeight; ++y) {
+  std::string row(size_t{screen_width} * 3, '\xFF');
+  for (uint32_t y = 0; y < screen_height; ++y) {
     std::fill(row.begin(), row.end(), '\xFF');
-    const uint64_t block_row = uint64_t{y} - block.Top;
-    if (y >= block.Top && block_row < decoded_row.size() && decoded_row[block_row] >= 0)
+    const uint64_t block_row = uint64_t{y} - block.top;
+    if (y >= block.top && block_row < decoded_row.size() && decoded_row[block_row] >= 0)
       PaintRow(block, indices, static_cast<uint64_t>(decoded_row[block_row]), visible,
-               row.data() + size_t{block.Left} * 3);
+               row.data() + size_t{block.left} * 3);
     deflater.Add(row);
   }
   return true;
 }
 
 Failure TPDFGIFDecoder::DrawRefusal() const {
-  if (!Valid) return {FailureKind::Malformed, "GIF header broken (no version 87a or 89a)"};
-  const std::string size = std::to_string(ScreenWidth) + " x " + std::to_string(ScreenHeight);
-  const uint64_t pixels = uint64_t{ScreenWidth} * ScreenHeight;
+  if (!valid) return {FailureKind::Malformed, "GIF header broken (no version 87a or 89a)"};
+  const std::string size = std::to_string(screen_width) + " x " + std::to_string(screen_height);
+  const uint64_t pixels = uint64_t{screen_width} * screen_height;
   if (pixels == 0) return {FailureKind::Malformed, "GIF screen size " + size + " has no pixels"};
   if (pixels > kMaxPixels) return {FailureKind::TooLarge, "GIF screen too large (" + size + ")"};
-  if (Blocks.empty()) return {FailureKind::Malformed, "GIF holds no image"};
+  if (blocks.empty()) return {FailureKind::Malformed, "GIF holds no image"};
   return {};
 }
 
 bool LoadGIF(TPDFImage& image, TStream& stream, Failure* why) {
-  if (!image.Structure) return false;
+  if (!image.structure) return false;
   TPDFGIFDecoder decoder;
   decoder.LoadFromStream(stream);
   // The samples of a drawn GIF are always compressed.
@@ -271,12 +271,12 @@ bool LoadGIF(TPDFImage& image, TStream& stream, Failure* why) {
   });
   if (failure) return Refuse(why, failure);
   if (samples.empty()) return Refuse(why, decoder.DrawRefusal());
-  const uint32_t width = decoder.ScreenWidth, height = decoder.ScreenHeight;
+  const uint32_t width = decoder.screen_width, height = decoder.screen_height;
 
-  image.ImageType = TPDFImage::kBitmapSamples;
-  image.Width = static_cast<int>(width);
-  image.Height = static_cast<int>(height);
-  TPDFStructure& store = *image.Structure;
+  image.image_type = TPDFImage::kBitmapSamples;
+  image.width = static_cast<int>(width);
+  image.height = static_cast<int>(height);
+  TPDFStructure& store = *image.structure;
   TPDFStream* object = store.NewStream(std::move(samples));
   TPDFDictionary* dictionary = object->Dictionary();
   StartImageDictionary(store, dictionary, width, height, store.NewName("DeviceRGB"), 8);

@@ -18,31 +18,31 @@ class TPDFImage;
 
 // The values of a graphic control extension.
 struct TPDFGIFGraphicControl {
-  bool Present = false;
-  int32_t DisposalMethod = 0;  // 0 to 7
-  bool UserInput = false;
-  bool Transparency = false;
-  uint16_t Delay = 0;  // hundredths of a second
-  int32_t TransparentIndex = 0;
+  bool present = false;
+  int32_t disposal_method = 0;  // 0 to 7
+  bool user_input = false;
+  bool transparency = false;
+  uint16_t delay = 0;  // hundredths of a second
+  int32_t transparent_index = 0;
 };
 
 struct TPDFGIFImageBlock {
-  uint16_t Left = 0, Top = 0, Width = 0, Height = 0;
-  bool LocalTableFlag = false;
-  bool Interlaced = false;
-  bool SortFlag = false;
-  uint16_t LocalTableSize = 0;
-  std::string LocalColorTable;  // red, green, blue triples
-  uint8_t CodeSize = 0;         // LZW minimum code size
-  std::string Data;             // the data sub-blocks without their size bytes
-  TPDFGIFGraphicControl Control;
+  uint16_t left = 0, top = 0, width = 0, height = 0;
+  bool local_table_flag = false;
+  bool interlaced = false;
+  bool sort_flag = false;
+  uint16_t local_table_size = 0;
+  std::string local_color_table;  // red, green, blue triples
+  uint8_t code_size = 0;          // LZW minimum code size
+  std::string data;               // the data sub-blocks without their size bytes
+  TPDFGIFGraphicControl control;
 };
 
 // A 24-bit bitmap in PDF sample order: red, green, blue, rows from the top.
 struct TPDFRgbBitmap {
-  uint32_t Width = 0;
-  uint32_t Height = 0;
-  std::string Pixels;  // Width x Height x 3 bytes
+  uint32_t width = 0;
+  uint32_t height = 0;
+  std::string pixels;  // Width x Height x 3 bytes
 };
 
 class TDeflater;
@@ -67,18 +67,18 @@ class TPDFGIFDecoder {
   // The row of a frame of `height` rows that receives the k-th row of the data.
   static uint32_t InterlacedRow(uint32_t k, uint32_t height);
 
-  std::string Version;
-  bool Valid = false;
-  uint16_t ScreenWidth = 0, ScreenHeight = 0;
-  bool GlobalTableFlag = false;
-  uint16_t ColorResolution = 0;
-  bool SortFlag = false;
-  uint16_t GlobalTableSize = 0;
-  uint8_t BackgroundIndex = 0;
-  double PixelAspect = 1.0;
-  std::string GlobalColorTable;  // red, green, blue triples
-  std::vector<TPDFGIFImageBlock> Blocks;
-  bool Stop = false;
+  std::string version;
+  bool valid = false;
+  uint16_t screen_width = 0, screen_height = 0;
+  bool global_table_flag = false;
+  uint16_t color_resolution = 0;
+  bool sort_flag = false;
+  uint16_t global_table_size = 0;
+  uint8_t background_index = 0;
+  double pixel_aspect = 1.0;
+  std::string global_color_table;  // red, green, blue triples
+  std::vector<TPDFGIFImageBlock> blocks;
+  bool stop = false;
 
  private:
   // Draws one block; `budget` is the number of colour indices all frames may still decode.

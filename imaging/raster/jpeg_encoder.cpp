@@ -21,7 +21,7 @@ namespace {
 // Recorded once when the library is loaded.
 const bool kScreenHasFewColours = [] {
   const TScreenDepth depth = ScreenDepth();
-  return depth.BitsPerPixel * depth.Planes <= 8;
+  return depth.bits_per_pixel * depth.planes <= 8;
 }();
 
 // The destination: the library's buffer is flushed into a byte string whenever it fills.
@@ -96,8 +96,8 @@ bool RunLibrary(const TJPEGJob& job) {
   cinfo.dest = &dest.pub;
 
   const TBitmap& bitmap = *job.bitmap;
-  cinfo.image_width = static_cast<JDIMENSION>(bitmap.Width);
-  cinfo.image_height = static_cast<JDIMENSION>(bitmap.Height);
+  cinfo.image_width = static_cast<JDIMENSION>(bitmap.width);
+  cinfo.image_height = static_cast<JDIMENSION>(bitmap.height);
   cinfo.input_components = 3;
   cinfo.in_color_space = JCS_RGB;
   jpeg_set_defaults(&cinfo);
@@ -110,7 +110,7 @@ bool RunLibrary(const TJPEGJob& job) {
     // The bitmap's pixels are blue, green, red; the library reads red, green, blue.
     const uint8_t* source = bitmap.ScanLine(static_cast<int32_t>(cinfo.next_scanline));
     uint8_t* target = job.row;
-    for (int32_t x = 0; x < bitmap.Width; ++x, source += 3, target += 3) {
+    for (int32_t x = 0; x < bitmap.width; ++x, source += 3, target += 3) {
       target[0] = source[2];
       target[1] = source[1];
       target[2] = source[0];
@@ -124,11 +124,11 @@ bool RunLibrary(const TJPEGJob& job) {
 
 // Whether the bitmap's pixel data covers its size in a readable format.
 bool HasConsistentPixels(const TBitmap& bitmap) {
-  if (bitmap.Width <= 0 || bitmap.Height <= 0) return false;
-  if (static_cast<int64_t>(bitmap.Width) * bitmap.Height > kMaxBitmapPixels) return false;
+  if (bitmap.width <= 0 || bitmap.height <= 0) return false;
+  if (static_cast<int64_t>(bitmap.width) * bitmap.height > kMaxBitmapPixels) return false;
   if (bitmap.BitsPerPixel() == 0) return false;
-  if (bitmap.Format == TPixelFormat::Custom && bitmap.CustomBits != 16 && bitmap.CustomBits != 32) return false;
-  return static_cast<int64_t>(bitmap.Bits.size()) >= bitmap.RowBytes() * bitmap.Height;
+  if (bitmap.format == TPixelFormat::Custom && bitmap.custom_bits != 16 && bitmap.custom_bits != 32) return false;
+  return static_cast<int64_t>(bitmap.bits.size()) >= bitmap.RowBytes() * bitmap.height;
 }
 
 }  // namespace
@@ -158,7 +158,7 @@ void TPDFJPEGImage::Compress() {
   auto data = std::make_shared<TJPEGData>();
   data->jpeg_stream = std::make_unique<TMemoryStream>();
   const TBitmap* source = source_bitmap_.get();
-  if (source == nullptr || source->Width == 0 || source->Height == 0) {
+  if (source == nullptr || source->width == 0 || source->height == 0) {
     compressed_data_ = std::move(data);  // nothing to compress: an empty file
     return;
   }
@@ -168,15 +168,15 @@ void TPDFJPEGImage::Compress() {
   try {
     TBitmap pixels = *source;
     if (!pixels.ConvertTo24Bits()) throw EJPEGError("bitmap cannot be converted to 24 bits");
-    std::vector<uint8_t> row(static_cast<size_t>(pixels.Width) * 3);
+    std::vector<uint8_t> row(static_cast<size_t>(pixels.width) * 3);
     const TJPEGJob job{&pixels, row.data(), &file, compression_quality_, grayscale_output_};
     if (!RunLibrary(job)) throw EJPEGError("JPEG compression failed");
   } catch (const std::bad_alloc&) {
     // Kept: this class reports every compression failure as its own EJPEGError.
     throw EJPEGError("out of memory while compressing");
   }
-  data->jpeg_width = source->Width;
-  data->jpeg_height = source->Height;
+  data->jpeg_width = source->width;
+  data->jpeg_height = source->height;
   data->jpeg_grayscale = grayscale_output_;
   data->jpeg_stream = std::make_unique<TMemoryStream>(std::move(file));
   compressed_data_ = std::move(data);

@@ -56,15 +56,15 @@ void ReadApplication(const std::string& data, uint32_t marker, size_t start, siz
   if (size < 5) return;
   if (marker == 0xE0 && data.compare(start, 5, std::string("JFIF\0", 5)) == 0) {
     if (size < 12) return;  // version, units and both densities must lie in the segment
-    info.DensityUnit = static_cast<uint8_t>(data[start + 7]);
-    info.XDensity = static_cast<int32_t>(BigWord(data, start + 8));
-    info.YDensity = static_cast<int32_t>(BigWord(data, start + 10));
+    info.density_unit = static_cast<uint8_t>(data[start + 7]);
+    info.x_density = static_cast<int32_t>(BigWord(data, start + 8));
+    info.y_density = static_cast<int32_t>(BigWord(data, start + 10));
   } else if (marker == 0xE1 && data.compare(start, 5, std::string("Exif\0", 5)) == 0) {
     const std::string tiff = size > 6 ? data.substr(start + 6, size - 6) : std::string();
     const TExifResolution resolution = ReadExifResolution(tiff);
-    info.DensityUnit = 1;
-    info.XDensity = resolution.X;
-    info.YDensity = resolution.Y;
+    info.density_unit = 1;
+    info.x_density = resolution.x;
+    info.y_density = resolution.y;
   }
 }
 
@@ -92,27 +92,27 @@ bool HasScan(TJpegCursor& cursor) {
 bool ReadFrame(const std::string& data, uint32_t marker, size_t start, size_t size, TJpegCursor& cursor,
                TJPEGHeaderInfo& info, Failure* why) {
   if (size < 6) return Refuse(why, FailureKind::Malformed, "JPEG frame header too short");
-  info.FrameMarker = static_cast<int32_t>(marker);
-  info.Precision = static_cast<uint8_t>(data[start]);
+  info.frame_marker = static_cast<int32_t>(marker);
+  info.precision = static_cast<uint8_t>(data[start]);
   const int32_t height = static_cast<int32_t>(BigWord(data, start + 1));
   const int32_t width = static_cast<int32_t>(BigWord(data, start + 3));
-  info.Components = static_cast<uint8_t>(data[start + 5]);
-  if (size < 6 + 3 * static_cast<size_t>(info.Components))
+  info.components = static_cast<uint8_t>(data[start + 5]);
+  if (size < 6 + 3 * static_cast<size_t>(info.components))
     return Refuse(why, FailureKind::Malformed, "JPEG frame header too short");
   const std::string extent = std::to_string(width) + " x " + std::to_string(height);
   // Lossless frames and samples of other than 8 bits cannot be decoded by PDF readers.
   if (marker == 0xC3) return Refuse(why, FailureKind::Unsupported, "lossless JPEG frames are not supported");
-  if (info.Precision != 8)
-    return Refuse(why, FailureKind::Unsupported, "unsupported JPEG sample precision " + std::to_string(info.Precision));
+  if (info.precision != 8)
+    return Refuse(why, FailureKind::Unsupported, "unsupported JPEG sample precision " + std::to_string(info.precision));
   if (width == 0 || height == 0) return Refuse(why, FailureKind::Malformed, "JPEG frame size " + extent + " has no samples");
-  if (info.Components != 1 && info.Components != 3 && info.Components != 4)
-    return Refuse(why, FailureKind::Unsupported, "unsupported JPEG component count " + std::to_string(info.Components));
+  if (info.components != 1 && info.components != 3 && info.components != 4)
+    return Refuse(why, FailureKind::Unsupported, "unsupported JPEG component count " + std::to_string(info.components));
   if (width > kMaxReadableSide || height > kMaxReadableSide)
     return Refuse(why, FailureKind::TooLarge, "JPEG frame too large (" + extent + ")");
   if (!HasScan(cursor)) return Refuse(why, FailureKind::Truncated, "JPEG truncated or broken before the first scan");
   if (!JPEGHeaderReadable(data)) return Refuse(why, FailureKind::Malformed, "JPEG tables refused by the decoder");
-  info.Width = width;
-  info.Height = height;
+  info.width = width;
+  info.height = height;
   return true;
 }
 
@@ -149,8 +149,8 @@ bool ScanHeader(const std::string& data, TJPEGHeaderInfo& info, Failure* why) {
 bool ParseJPEGHeader(const std::string& data, TJPEGHeaderInfo& info, Failure* why) {
   info = TJPEGHeaderInfo();
   if (ScanHeader(data, info, why)) return true;
-  info.Width = 0;
-  info.Height = 0;
+  info.width = 0;
+  info.height = 0;
   return false;
 }
 
@@ -163,25 +163,25 @@ bool ReadJPEGHeader(TStream& stream, TJPEGHeaderInfo& info) {
 
 bool LoadJPEG(TPDFImage& image, std::string data, Failure* why) {
   TJPEGHeaderInfo info;
-  if (!image.Structure || !ParseJPEGHeader(data, info, why)) return false;
-  image.ImageType = TPDFImage::kJpeg;
-  image.ResolutionUnits = info.DensityUnit + 1;
-  image.HorizontalResolution = static_cast<uint32_t>(info.XDensity);
-  image.VerticalResolution = static_cast<uint32_t>(info.YDensity);
-  image.Width = info.Width;
-  image.Height = info.Height;
+  if (!image.structure || !ParseJPEGHeader(data, info, why)) return false;
+  image.image_type = TPDFImage::kJpeg;
+  image.resolution_units = info.density_unit + 1;
+  image.horizontal_resolution = static_cast<uint32_t>(info.x_density);
+  image.vertical_resolution = static_cast<uint32_t>(info.y_density);
+  image.width = info.width;
+  image.height = info.height;
 
-  TPDFStructure& store = *image.Structure;
+  TPDFStructure& store = *image.structure;
   TPDFStream* stream = store.NewStream(std::move(data));
   TPDFDictionary* dictionary = stream->Dictionary();
   dictionary->SetValue("Type", store.NewName("XObject"));
   dictionary->SetValue("Subtype", store.NewName("Image"));
-  dictionary->SetValue("Width", store.NewNumeric(info.Width));
-  dictionary->SetValue("Height", store.NewNumeric(info.Height));
-  const char* colour_space = info.Components == 1 ? "DeviceGray" : info.Components == 4 ? "DeviceCMYK" : "DeviceRGB";
+  dictionary->SetValue("Width", store.NewNumeric(info.width));
+  dictionary->SetValue("Height", store.NewNumeric(info.height));
+  const char* colour_space = info.components == 1 ? "DeviceGray" : info.components == 4 ? "DeviceCMYK" : "DeviceRGB";
   dictionary->SetValue("ColorSpace", store.NewName(colour_space));
   // Four-component JPEG files are written with inverted (Adobe) CMYK values.
-  if (info.Components == 4) dictionary->SetValue("Decode", store.NewIntegerArray({1, 0, 1, 0, 1, 0, 1, 0}));
+  if (info.components == 4) dictionary->SetValue("Decode", store.NewIntegerArray({1, 0, 1, 0, 1, 0, 1, 0}));
   dictionary->SetValue("BitsPerComponent", store.NewNumeric(8));
   dictionary->SetValue("Filter", store.NewName("DCTDecode"));
   image.RegisterStream(stream);

@@ -14,14 +14,14 @@ namespace kestrane {
 class TPDFImage;
 
 struct TJPEGHeaderInfo {
-  int32_t Width = 0;        // samples per line of the frame header
-  int32_t Height = 0;       // number of lines of the frame header
-  int32_t Components = 3;   // image components of the frame header
-  int32_t XDensity = 0;     // JFIF X density, or the Exif horizontal resolution in dots per inch
-  int32_t YDensity = 0;
-  int32_t DensityUnit = -1;  // JFIF units (0 none, 1 per inch, 2 per centimetre), 1 for Exif
-  int32_t FrameMarker = 0;   // 0xC0 to 0xC3 of the frame header found, 0 when none
-  int32_t Precision = 0;     // sample precision of the frame header
+  int32_t width = 0;       // samples per line of the frame header
+  int32_t height = 0;      // number of lines of the frame header
+  int32_t components = 3;  // image components of the frame header
+  int32_t x_density = 0;   // JFIF X density, or the Exif horizontal resolution in dots per inch
+  int32_t y_density = 0;
+  int32_t density_unit = -1;  // JFIF units (0 none, 1 per inch, 2 per centimetre), 1 for Exif
+  int32_t frame_marker = 0;   // 0xC0 to 0xC3 of the frame header found, 0 when none
+  int32_t precision = 0;      // sample precision of the frame header
 };
 
 // Scans the file in `data`. Answers true when it is a JPEG that PDF readers can decode: a

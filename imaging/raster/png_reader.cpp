@@ -97,8 +97,8 @@ Failure TPNGReader::LoadFromStream(TStream& stream, int mode) {
   std::string().swap(bytes);  // the image data bytes are all that is needed from here on
   std::string result;
   Failure decoding;
-  DecodeImageData(Data, mode, result, &decoding);
-  Data.swap(result);
+  DecodeImageData(data, mode, result, &decoding);
+  data.swap(result);
   if (!decoding) return {};
   if (!read) return {FailureKind::NoFile, "the file cannot be read"};
   return chunks ? chunks : decoding;
@@ -108,14 +108,14 @@ Failure TPNGReader::LoadFromBytes(const std::string& bytes, int mode) {
   Failure chunks = ReadChunks(bytes);
   std::string result;
   Failure decoding;
-  DecodeImageData(Data, mode, result, &decoding);
-  Data.swap(result);
+  DecodeImageData(data, mode, result, &decoding);
+  data.swap(result);
   if (!decoding) return {};
   return chunks ? chunks : decoding;
 }
 
 Failure TPNGReader::ReadChunks(const std::string& bytes) {
-  Data.clear();
+  data.clear();
   if (bytes.size() < 8 || bytes.compare(0, 8, kSignature, 8) != 0)
     return {FailureKind::UnknownFormat, "no PNG signature"};
   Failure refused;
@@ -144,19 +144,19 @@ Failure TPNGReader::ReadChunks(const std::string& bytes) {
         break;
       }
       have_header = true;
-      Width = BigLong(bytes, body);
-      Height = BigLong(bytes, body + 4);
-      BitDepth = static_cast<uint8_t>(bytes[body + 8]);
-      ColorType = static_cast<uint8_t>(bytes[body + 9]);
-      CompressionMethod = static_cast<uint8_t>(bytes[body + 10]);
-      FilterMethod = static_cast<uint8_t>(bytes[body + 11]);
-      InterlaceMethod = static_cast<uint8_t>(bytes[body + 12]);
+      width = BigLong(bytes, body);
+      height = BigLong(bytes, body + 4);
+      bit_depth = static_cast<uint8_t>(bytes[body + 8]);
+      color_type = static_cast<uint8_t>(bytes[body + 9]);
+      compression_method = static_cast<uint8_t>(bytes[body + 10]);
+      filter_method = static_cast<uint8_t>(bytes[body + 11]);
+      interlace_method = static_cast<uint8_t>(bytes[body + 12]);
     } else if (type == "PLTE") {
       // An 8-bit index reaches 256 entries; a partial entry at the end is no colour.
-      PaletteCount = static_cast<uint32_t>(std::min<uint64_t>(length / 3, 256));
-      Palette = bytes.substr(body, PaletteCount * size_t{3});
+      palette_count = static_cast<uint32_t>(std::min<uint64_t>(length / 3, 256));
+      palette = bytes.substr(body, palette_count * size_t{3});
     } else if (type == "IDAT") {
-      Data.append(bytes, body, static_cast<size_t>(length));
+      data.append(bytes, body, static_cast<size_t>(length));
     } else if (type == "pHYs") {
       if (length >= 9) ReadPhys(bytes, body);
     }
@@ -164,7 +164,7 @@ Failure TPNGReader::ReadChunks(const std::string& bytes) {
     at += 4;
   }
   if (!have_header) {
-    Width = Height = 0;
+    width = height = 0;
     if (!refused) refused = {FailureKind::Truncated, "PNG ends before its IHDR chunk"};
   }
   return refused;
@@ -176,50 +176,54 @@ void TPNGReader::ReadPhys(const std::string& bytes, size_t at) {
   const uint8_t unit = static_cast<uint8_t>(bytes[at + 8]);
   constexpr uint64_t kMax = std::numeric_limits<uint32_t>::max();
   if (unit == 1) {
-    XDpi = static_cast<uint32_t>(x * 254 / 10000);
-    YDpi = static_cast<uint32_t>(y * 254 / 10000);
+    x_dpi = static_cast<uint32_t>(x * 254 / 10000);
+    y_dpi = static_cast<uint32_t>(y * 254 / 10000);
   } else if (x != 0) {  // an aspect ratio without a horizontal value says nothing
-    XDpi = 96;
-    YDpi = static_cast<uint32_t>(std::min(y * 96 / x, kMax));
+    x_dpi = 96;
+    y_dpi = static_cast<uint32_t>(std::min(y * 96 / x, kMax));
   }
 }
 
 bool TPNGReader::DecodeImageData(const std::string& compressed, int mode, std::string& result, Failure* why) {
   result.clear();
-  const std::string size = std::to_string(Width) + " x " + std::to_string(Height);
-  if (Width == 0 || Height == 0) return Refuse(why, FailureKind::Malformed, "PNG image size " + size + " has no pixels");
+  const std::string size = std::to_string(width) + " x " + std::to_string(height);
+  if (width == 0 || height == 0)
+    return Refuse(why, FailureKind::Malformed, "PNG image size " + size + " has no pixels");
   if (compressed.empty()) return Refuse(why, FailureKind::Malformed, "PNG has no image data (IDAT)");
-  if (uint64_t{Width} * Height > kMaxPixels) return Refuse(why, FailureKind::TooLarge, "PNG image too large (" + size + ")");
-  if (!DepthAllowed(ColorType, BitDepth))
+  if (uint64_t{width} * height > kMaxPixels)
+    return Refuse(why, FailureKind::TooLarge, "PNG image too large (" + size + ")");
+  if (!DepthAllowed(color_type, bit_depth))
     return Refuse(why, FailureKind::Malformed,
-                  "PNG colour type " + std::to_string(ColorType) + " with bit depth " + std::to_string(BitDepth) +
+                  "PNG colour type " + std::to_string(color_type) + " with bit depth " + std::to_string(bit_depth) +
                       " is not defined");
-  if (ColorType == 3 && PaletteCount == 0) return Refuse(why, FailureKind::Malformed, "PNG palette image without a palette");
-  if (CompressionMethod != 0)
-    return Refuse(why, FailureKind::Unsupported, "unknown PNG compression method " + std::to_string(CompressionMethod));
-  if (FilterMethod != 0)
-    return Refuse(why, FailureKind::Unsupported, "unknown PNG filter method " + std::to_string(FilterMethod));
-  if (InterlaceMethod > 1)
-    return Refuse(why, FailureKind::Unsupported, "unknown PNG interlace method " + std::to_string(InterlaceMethod));
+  if (color_type == 3 && palette_count == 0)
+    return Refuse(why, FailureKind::Malformed, "PNG palette image without a palette");
+  if (compression_method != 0)
+    return Refuse(why, FailureKind::Unsupported,
+                  "unknown PNG compression method " + std::to_string(compression_method));
+  if (filter_method != 0)
+    return Refuse(why, FailureKind::Unsupported, "unknown PNG filter method " + std::to_string(filter_method));
+  if (interlace_method > 1)
+    return Refuse(why, FailureKind::Unsupported, "unknown PNG interlace method " + std::to_string(interlace_method));
 
-  const uint64_t depth = BitDepth;
-  const uint64_t channels = static_cast<uint64_t>(ChannelsOf(ColorType));
-  const uint64_t kept = ColorType == 6 ? (mode == kAlphaOnly ? 1 : 3) : ColorType == 4 ? 1 : channels;
+  const uint64_t depth = bit_depth;
+  const uint64_t channels = static_cast<uint64_t>(ChannelsOf(color_type));
+  const uint64_t kept = color_type == 6 ? (mode == kAlphaOnly ? 1 : 3) : color_type == 4 ? 1 : channels;
   const uint64_t pixel_bits = channels * depth;
-  const bool interlaced = InterlaceMethod == 1;
+  const bool interlaced = interlace_method == 1;
   const TPass* passes = interlaced ? kAdam7 : kWhole;
   const size_t pass_count = interlaced ? std::size(kAdam7) : std::size(kWhole);
 
   // The bytes the rows need, filter bytes included.
   uint64_t needed = 0;
   for (size_t p = 0; p < pass_count; ++p) {
-    const uint64_t w = PassExtent(Width, passes[p].x0, passes[p].dx);
-    const uint64_t h = PassExtent(Height, passes[p].y0, passes[p].dy);
+    const uint64_t w = PassExtent(width, passes[p].x0, passes[p].dx);
+    const uint64_t h = PassExtent(height, passes[p].y0, passes[p].dy);
     if (w == 0 || h == 0) continue;
     needed += h * (1 + (w * pixel_bits + 7) / 8);
   }
-  const uint64_t kept_row = (uint64_t{Width} * kept * depth + 7) / 8;
-  if (needed > static_cast<uint64_t>(kMaxDecodedSize) || kept_row * Height > static_cast<uint64_t>(kMaxDecodedSize))
+  const uint64_t kept_row = (uint64_t{width} * kept * depth + 7) / 8;
+  if (needed > static_cast<uint64_t>(kMaxDecodedSize) || kept_row * height > static_cast<uint64_t>(kMaxDecodedSize))
     return Refuse(why, FailureKind::TooLarge, "PNG image data larger than the decoding limit");
 
   bool decoded = false;
@@ -230,29 +234,29 @@ bool TPNGReader::DecodeImageData(const std::string& compressed, int mode, std::s
 }
 
 bool TPNGReader::DecodeRows(const std::string& compressed, int mode, std::string& result) {
-  const uint64_t depth = BitDepth;
-  const uint64_t channels = static_cast<uint64_t>(ChannelsOf(ColorType));
-  const bool alpha_only = ColorType == 6 && mode == kAlphaOnly;
-  const uint64_t kept = ColorType == 6 ? (alpha_only ? 1 : 3) : ColorType == 4 ? 1 : channels;
+  const uint64_t depth = bit_depth;
+  const uint64_t channels = static_cast<uint64_t>(ChannelsOf(color_type));
+  const bool alpha_only = color_type == 6 && mode == kAlphaOnly;
+  const uint64_t kept = color_type == 6 ? (alpha_only ? 1 : 3) : color_type == 4 ? 1 : channels;
   const uint64_t first_kept = alpha_only ? 3 : 0;
   const uint64_t pixel_bits = channels * depth;
   const size_t bpp = static_cast<size_t>(std::max<uint64_t>(1, pixel_bits / 8));
   const uint64_t sample_bytes = depth / 8;  // 0 below 8 bits: then one sample a pixel, kept whole
-  const bool interlaced = InterlaceMethod == 1;
+  const bool interlaced = interlace_method == 1;
   const TPass* passes = interlaced ? kAdam7 : kWhole;
   const size_t pass_count = interlaced ? std::size(kAdam7) : std::size(kWhole);
-  const uint64_t kept_row = (uint64_t{Width} * kept * depth + 7) / 8;
+  const uint64_t kept_row = (uint64_t{width} * kept * depth + 7) / 8;
 
   // Rows are inflated, unfiltered and reduced one at a time. Without interlacing each goes
   // straight to the compressor; interlaced passes fill the whole picture first.
   TInflater inflater(compressed.data(), compressed.size());
   TDeflater deflater;
-  std::string plain(static_cast<size_t>(interlaced ? kept_row * Height : kept_row), '\0');
+  std::string plain(static_cast<size_t>(interlaced ? kept_row * height : kept_row), '\0');
   auto* out = reinterpret_cast<uint8_t*>(plain.data());
   for (size_t p = 0; p < pass_count; ++p) {
     const TPass& pass = passes[p];
-    const uint64_t w = PassExtent(Width, pass.x0, pass.dx);
-    const uint64_t h = PassExtent(Height, pass.y0, pass.dy);
+    const uint64_t w = PassExtent(width, pass.x0, pass.dx);
+    const uint64_t h = PassExtent(height, pass.y0, pass.dy);
     if (w == 0 || h == 0) continue;
     const size_t stored = static_cast<size_t>((w * pixel_bits + 7) / 8);
     std::string row(stored + 1, '\0');
@@ -285,7 +289,7 @@ bool TPNGReader::DecodeRows(const std::string& compressed, int mode, std::string
       row.swap(previous);
     }
   }
-  if (alpha_only) ColorType = 0;
+  if (alpha_only) color_type = 0;
   if (interlaced) deflater.Add(plain);
   result = deflater.Finish();
   return !result.empty();
@@ -293,8 +297,8 @@ bool TPNGReader::DecodeRows(const std::string& compressed, int mode, std::string
 
 std::string TPNGReader::GetPaletteText() const {
   static const char kHex[] = "0123456789ABCDEF";
-  std::string text = "/DeviceRGB " + std::to_string(static_cast<int64_t>(PaletteCount) - 1) + "<";
-  for (const char c : Palette) {
+  std::string text = "/DeviceRGB " + std::to_string(static_cast<int64_t>(palette_count) - 1) + "<";
+  for (const char c : palette) {
     const auto byte = static_cast<uint8_t>(c);
     text += kHex[byte >> 4];
     text += kHex[byte & 15];
@@ -305,9 +309,9 @@ std::string TPNGReader::GetPaletteText() const {
 namespace {
 
 bool BuildPNG(TPDFImage& image, const TPNGReader& reader, std::string data) {
-  TPDFStructure& store = *image.Structure;
+  TPDFStructure& store = *image.structure;
   TPDFObject* colour_space = nullptr;
-  switch (reader.ColorType) {
+  switch (reader.color_type) {
     case 0: case 4: colour_space = store.NewName("DeviceGray"); break;
     case 2: case 6: colour_space = store.NewName("DeviceRGB"); break;
     case 3: colour_space = store.ParseObject("[ /Indexed " + reader.GetPaletteText() + " ]"); break;
@@ -315,17 +319,17 @@ bool BuildPNG(TPDFImage& image, const TPNGReader& reader, std::string data) {
   }
   if (!colour_space) return false;
 
-  image.ImageType = TPDFImage::kPng;
-  image.Width = static_cast<int>(reader.Width);
-  image.Height = static_cast<int>(reader.Height);
-  image.HorizontalResolution = reader.XDpi;
-  image.VerticalResolution = reader.YDpi;
-  image.ResolutionUnits = 2;
+  image.image_type = TPDFImage::kPng;
+  image.width = static_cast<int>(reader.width);
+  image.height = static_cast<int>(reader.height);
+  image.horizontal_resolution = reader.x_dpi;
+  image.vertical_resolution = reader.y_dpi;
+  image.resolution_units = 2;
 
   TPDFStream* stream = store.NewStream(std::move(data));
   TPDFDictionary* dictionary = stream->Dictionary();
-  StartImageDictionary(store, dictionary, reader.Width, reader.Height, colour_space,
-                       static_cast<int>(reader.BitDepth));
+  StartImageDictionary(store, dictionary, reader.width, reader.height, colour_space,
+                       static_cast<int>(reader.bit_depth));
   dictionary->SetValue("Filter", store.NewName("FlateDecode"));
   image.RegisterStream(stream);
   return true;
@@ -334,13 +338,13 @@ bool BuildPNG(TPDFImage& image, const TPNGReader& reader, std::string data) {
 }  // namespace
 
 bool LoadPNG(TPDFImage& image, const TPNGReader& reader) {
-  if (!image.Structure || !reader.Usable()) return false;
-  return BuildPNG(image, reader, reader.Data);
+  if (!image.structure || !reader.Usable()) return false;
+  return BuildPNG(image, reader, reader.data);
 }
 
 bool LoadPNG(TPDFImage& image, TPNGReader&& reader) {
-  if (!image.Structure || !reader.Usable()) return false;
-  std::string data = std::move(reader.Data);
+  if (!image.structure || !reader.Usable()) return false;
+  std::string data = std::move(reader.data);
   return BuildPNG(image, reader, std::move(data));
 }
 

@@ -27,33 +27,33 @@ class TPNGReader {
 
   // Inflates the IDAT bytes, undoes the filters and the interlacing, reduces the samples and
   // deflates the rows again into `result`. Mode kAlphaOnly keeps only the alpha samples of an
-  // RGB-with-alpha image (ColorType becomes 0); any other mode keeps the colour samples (grey
+  // RGB-with-alpha image (color_type becomes 0); any other mode keeps the colour samples (grey
   // of grey with alpha; red, green, blue of RGB with alpha). False, with `result` empty, when
   // the header is unusable (size 0, more than 2^28 pixels, a colour type and bit depth that PNG
   // does not define, a palette image without a usable palette) or the data hold fewer bytes
   // than the rows need; the reason then goes to `why` when it is given.
   bool DecodeImageData(const std::string& compressed, int mode, std::string& result, Failure* why = nullptr);
 
-  // "/DeviceRGB ", PaletteCount - 1, "<", the palette bytes in upper-case hexadecimal, ">".
+  // "/DeviceRGB ", palette_count - 1, "<", the palette bytes in upper-case hexadecimal, ">".
   std::string GetPaletteText() const;
 
   // Width, height and decoded data are all present.
-  bool Usable() const { return Width > 0 && Height > 0 && !Data.empty(); }
+  bool Usable() const { return width > 0 && height > 0 && !data.empty(); }
 
-  uint32_t Width = 0;
-  uint32_t Height = 0;
-  uint32_t BitDepth = 0;
-  uint8_t ColorType = 0;  // 0 grey, 2 RGB, 3 palette, 4 grey+alpha, 6 RGBA; 0 after alpha only
-  uint8_t CompressionMethod = 0;
-  uint8_t FilterMethod = 0;
-  uint8_t InterlaceMethod = 0;  // 1: Adam7
-  uint32_t PaletteCount = 0;
-  std::string Palette;  // the PLTE bytes
+  uint32_t width = 0;
+  uint32_t height = 0;
+  uint32_t bit_depth = 0;
+  uint8_t color_type = 0;  // 0 grey, 2 RGB, 3 palette, 4 grey+alpha, 6 RGBA; 0 after alpha only
+  uint8_t compression_method = 0;
+  uint8_t filter_method = 0;
+  uint8_t interlace_method = 0;  // 1: Adam7
+  uint32_t palette_count = 0;
+  std::string palette;  // the PLTE bytes
   // While reading the IDAT bytes; afterwards the plain rows, Flate-compressed (empty when the
   // image could not be decoded).
-  std::string Data;
-  uint32_t XDpi = 96;
-  uint32_t YDpi = 96;
+  std::string data;
+  uint32_t x_dpi = 96;
+  uint32_t y_dpi = 96;
 
  private:
   // Answers why the chunks give no usable header or data, when they do not.

@@ -23,23 +23,23 @@ namespace {
 constexpr int64_t kMaxFaxStrips = int64_t{1} << 16;
 
 bool SizeAllowed(const TTIFFPage& page) {
-  return page.Width > 0 && page.Height > 0 && int64_t{page.Width} * page.Height <= TTiffReader::kMaxPixels;
+  return page.width > 0 && page.height > 0 && int64_t{page.width} * page.height <= TTiffReader::kMaxPixels;
 }
 
-int64_t RowsPerStrip(const TTIFFPage& page) { return page.RowsPerStrip > 0 ? page.RowsPerStrip : page.Height; }
+int64_t RowsPerStrip(const TTIFFPage& page) { return page.rows_per_strip > 0 ? page.rows_per_strip : page.height; }
 
 // The strips that hold rows of the page (surplus strips are ignored).
 size_t StripsUsed(const TTIFFPage& page) {
   if (!SizeAllowed(page)) return 0;
-  const int64_t needed = (int64_t{page.Height} + RowsPerStrip(page) - 1) / RowsPerStrip(page);
-  return static_cast<size_t>(std::min<int64_t>(needed, static_cast<int64_t>(page.Strips.size())));
+  const int64_t needed = (int64_t{page.height} + RowsPerStrip(page) - 1) / RowsPerStrip(page);
+  return static_cast<size_t>(std::min<int64_t>(needed, static_cast<int64_t>(page.strips.size())));
 }
 
 // True when at least one used strip holds bytes.
 bool HasData(const TTIFFPage& page) {
   const size_t used = StripsUsed(page);
   for (size_t i = 0; i < used; ++i)
-    if (page.Strips[i].Size != 0) return true;
+    if (page.strips[i].size != 0) return true;
   return false;
 }
 
@@ -71,11 +71,11 @@ uint8_t ReverseBits(uint8_t b) {
 
 // [/Indexed /DeviceRGB hival <table>] from the page's colour map (16-bit values to 8 bits).
 TPDFObject* IndexedSpace(TPDFStructure& store, const TTIFFPage& page) {
-  const size_t entries = page.ColorMap.size() / 3;
+  const size_t entries = page.color_map.size() / 3;
   std::string table;
   table.reserve(entries * 3);
   for (size_t i = 0; i < entries; ++i)
-    for (size_t c = 0; c < 3; ++c) table += static_cast<char>(page.ColorMap[c * entries + i] >> 8);
+    for (size_t c = 0; c < 3; ++c) table += static_cast<char>(page.color_map[c * entries + i] >> 8);
   return store.NewArray({store.NewName("Indexed"), store.NewName("DeviceRGB"),
                          store.NewNumeric(static_cast<double>(entries - 1)),
                          store.NewString(std::move(table), TPDFString::kHex)});
@@ -87,9 +87,9 @@ TPDFObject* ColourSpace(TPDFStructure& store, const TTIFFPage& page, int compone
   decode = nullptr;
   if (components == 3) return store.NewName("DeviceRGB");
   if (components == 4) return store.NewName("DeviceCMYK");
-  if (page.Photometric == 3) return IndexedSpace(store, page);
+  if (page.photometric == 3) return IndexedSpace(store, page);
   // One sample of grey: WhiteIsZero samples are inverted; bilevel pages always carry the array.
-  if (!page.BlackIsZero) decode = store.NewIntegerArray({1, 0});
+  if (!page.black_is_zero) decode = store.NewIntegerArray({1, 0});
   else if (bits == 1) decode = store.NewIntegerArray({0, 1});
   return store.NewName("DeviceGray");
 }
@@ -127,60 +127,60 @@ void AppendPackBits(std::string_view strip, std::string& out) {
 }  // namespace
 
 bool StoreTIFFBitmap(TPDFImage& image, TTiffReader& tiff, const TTIFFPage& page) {
-  TTiffBitmap& bitmap = tiff.Bitmap;
-  if (bitmap.Components == 0 || !image.Structure) return false;
-  TPDFStructure& store = *image.Structure;
-  image.ImageType = TPDFImage::kTiffPage;
-  image.Width = bitmap.Width;
-  image.Height = bitmap.Height;
+  TTiffBitmap& bitmap = tiff.bitmap;
+  if (bitmap.components == 0 || !image.structure) return false;
+  TPDFStructure& store = *image.structure;
+  image.image_type = TPDFImage::kTiffPage;
+  image.width = bitmap.width;
+  image.height = bitmap.height;
   TPDFArray* decode = nullptr;
-  TPDFObject* colour_space = ColourSpace(store, page, bitmap.Components, bitmap.BitsPerComponent, decode);
+  TPDFObject* colour_space = ColourSpace(store, page, bitmap.components, bitmap.bits_per_component, decode);
   TPDFStream* stream = store.NewStream(std::string());
   TPDFDictionary* dictionary = stream->Dictionary();
-  StartImageDictionary(store, dictionary, bitmap.Width, bitmap.Height, colour_space, bitmap.BitsPerComponent);
+  StartImageDictionary(store, dictionary, bitmap.width, bitmap.height, colour_space, bitmap.bits_per_component);
   // The samples go to the stream without a copy; the reader's bitmap is left without them.
-  stream->StoreData(std::move(bitmap.Samples), image.CompressImages == 1);
-  bitmap.Samples.clear();
+  stream->StoreData(std::move(bitmap.samples), image.compress_images == 1);
+  bitmap.samples.clear();
   if (decode) dictionary->SetValue("Decode", decode);
   image.RegisterStream(stream);
   return true;
 }
 
 bool LoadTIFFPackBits(TPDFImage& image, const TTiffReader& tiff, const TTIFFPage& page, Failure* why) {
-  if (!image.Structure || !HasStripData(page, why)) return false;
-  const int bits = page.BitsPerSample;
+  if (!image.structure || !HasStripData(page, why)) return false;
+  const int bits = page.bits_per_sample;
   if (bits != 1 && bits != 2 && bits != 4 && bits != 8) return Refuse(why, TiffSampleLayoutRefusal(page));
-  const int samples = page.SamplesPerPixel;
-  if (samples > 1 && page.PlanarConfiguration == 2) return Refuse(why, TiffSampleLayoutRefusal(page));
+  const int samples = page.samples_per_pixel;
+  if (samples > 1 && page.planar_configuration == 2) return Refuse(why, TiffSampleLayoutRefusal(page));
   int components = 0;
-  if (samples == 1 && (page.Photometric <= 1 || (page.Photometric == 3 && !page.ColorMap.empty()))) components = 1;
-  if (samples == 3 && page.Photometric == 2) components = 3;
-  if (samples == 4 && page.Photometric == 5) components = 4;
+  if (samples == 1 && (page.photometric <= 1 || (page.photometric == 3 && !page.color_map.empty()))) components = 1;
+  if (samples == 3 && page.photometric == 2) components = 3;
+  if (samples == 4 && page.photometric == 5) components = 4;
   if (components == 0) return Refuse(why, TiffSampleLayoutRefusal(page));
 
   std::string runs;
   const size_t used = StripsUsed(page);
   for (size_t i = 0; i < used; ++i) {
-    if (static_cast<int64_t>(runs.size() + page.Strips[i].Size) > kMaxDecodedSize)
+    if (static_cast<int64_t>(runs.size() + page.strips[i].size) > kMaxDecodedSize)
       return Refuse(why, StripsTooLarge());
-    AppendPackBits(tiff.StripBytes(page.Strips[i]), runs);
+    AppendPackBits(tiff.StripBytes(page.strips[i]), runs);
   }
   if (runs.empty()) return Refuse(why, FailureKind::Malformed, "TIFF PackBits strips hold no runs");
 
-  TPDFStructure& store = *image.Structure;
-  image.ImageType = TPDFImage::kTiffPage;
-  image.Width = page.Width;
-  image.Height = page.Height;
-  image.HorizontalResolution = static_cast<uint32_t>(std::max(page.XResolution, 0));
-  image.VerticalResolution = static_cast<uint32_t>(std::max(page.YResolution, 0));
-  image.ResolutionUnits = 2;
+  TPDFStructure& store = *image.structure;
+  image.image_type = TPDFImage::kTiffPage;
+  image.width = page.width;
+  image.height = page.height;
+  image.horizontal_resolution = static_cast<uint32_t>(std::max(page.x_resolution, 0));
+  image.vertical_resolution = static_cast<uint32_t>(std::max(page.y_resolution, 0));
+  image.resolution_units = 2;
   TPDFArray* decode = nullptr;
   TPDFObject* colour_space = ColourSpace(store, page, components, bits, decode);
   // The bilevel decode array is only needed for WhiteIsZero pages here.
-  if (decode && page.BlackIsZero) decode = nullptr;
+  if (decode && page.black_is_zero) decode = nullptr;
   TPDFStream* stream = store.NewStream(std::string());
   TPDFDictionary* dictionary = stream->Dictionary();
-  StartImageDictionary(store, dictionary, page.Width, page.Height, colour_space, bits);
+  StartImageDictionary(store, dictionary, page.width, page.height, colour_space, bits);
   stream->StoreData(runs, true);
   dictionary->SetValue("Filter", store.NewArray({store.NewName("FlateDecode"), store.NewName("RunLengthDecode")}));
   if (decode) dictionary->SetValue("Decode", decode);
@@ -190,7 +190,7 @@ bool LoadTIFFPackBits(TPDFImage& image, const TTiffReader& tiff, const TTIFFPage
 
 bool LoadTIFFFax(TPDFImage& image, const TTiffReader& tiff, int page_number, Failure* why) {
   TTIFFPage page;
-  if (!image.Structure) return false;
+  if (!image.structure) return false;
   if (!tiff.GetPage(page_number, page)) return Refuse(why, NoSuchPage(page_number));
   if (Failure size = CheckTiffPageSize(page)) return Refuse(why, std::move(size));
   const size_t used = StripsUsed(page);
@@ -200,17 +200,17 @@ bool LoadTIFFFax(TPDFImage& image, const TTiffReader& tiff, int page_number, Fai
   uint64_t total = 0;
   for (size_t i = 0; i < used; ++i) {
     // A strip without data cannot be decoded.
-    if (page.Strips[i].Size == 0)
+    if (page.strips[i].size == 0)
       return Refuse(why, FailureKind::Malformed, "TIFF strip " + std::to_string(i + 1) + " holds no data");
-    total += page.Strips[i].Size;
+    total += page.strips[i].size;
   }
   if (static_cast<int64_t>(total) > kMaxDecodedSize) return Refuse(why, StripsTooLarge());
 
-  TPDFStructure& store = *image.Structure;
-  image.ImageType = TPDFImage::kTiffPage;
-  image.Width = page.Width;
-  image.Height = page.Height;
-  const int k = page.Compression == kTiffGroup4 ? -1 : page.Compression == kTiffGroup3 ? 0 : 1;
+  TPDFStructure& store = *image.structure;
+  image.image_type = TPDFImage::kTiffPage;
+  image.width = page.width;
+  image.height = page.height;
+  const int k = page.compression == kTiffGroup4 ? -1 : page.compression == kTiffGroup3 ? 0 : 1;
   const bool form = used >= 2;
 
   TPDFStream* main = store.NewStream(std::string());
@@ -227,33 +227,33 @@ bool LoadTIFFFax(TPDFImage& image, const TTiffReader& tiff, int page_number, Fai
 
   // The form's content counts in rows: one scale maps the page's rows onto the unit square,
   // and every band is placed with whole numbers, so the bands tile the page exactly.
-  std::string content = form ? "1 0 0 " + ExactNumberText(1.0 / page.Height) + " 0 0 cm\n" : std::string();
-  int64_t remaining = page.Height;
+  std::string content = form ? "1 0 0 " + ExactNumberText(1.0 / page.height) + " 0 0 cm\n" : std::string();
+  int64_t remaining = page.height;
   const int64_t rows_per_strip = RowsPerStrip(page);
   for (size_t i = 0; i < used; ++i) {
     const int64_t rows = std::min(remaining, rows_per_strip);
-    std::string bytes(tiff.StripBytes(page.Strips[i]));
-    if (page.FillOrder == 2)
+    std::string bytes(tiff.StripBytes(page.strips[i]));
+    if (page.fill_order == 2)
       for (char& c : bytes) c = static_cast<char>(ReverseBits(static_cast<uint8_t>(c)));
     TPDFStream* strip = form ? store.NewStream(std::move(bytes)) : main;
     TPDFDictionary* dictionary = strip->Dictionary();
     dictionary->SetValue("Subtype", store.NewName("Image"));
-    dictionary->SetValue("Width", store.NewNumeric(page.Width));
+    dictionary->SetValue("Width", store.NewNumeric(page.width));
     dictionary->SetValue("Height", store.NewNumeric(static_cast<double>(rows)));
     dictionary->SetValue("ColorSpace", store.NewName("DeviceGray"));
     dictionary->SetValue("BitsPerComponent", store.NewNumeric(1));
     dictionary->SetValue("Filter", store.NewName("CCITTFaxDecode"));
     TPDFDictionary* parms = store.NewDictionary();
     parms->SetValue("K", store.NewNumeric(k));
-    parms->SetValue("Columns", store.NewNumeric(page.Width));
+    parms->SetValue("Columns", store.NewNumeric(page.width));
     parms->SetValue("Rows", store.NewNumeric(static_cast<double>(rows)));
-    if (page.BlackIsZero) parms->SetValue("BlackIs1", store.NewBoolean(true));
+    if (page.black_is_zero) parms->SetValue("BlackIs1", store.NewBoolean(true));
     dictionary->SetValue("DecodeParms", parms);
     remaining -= rows;
     if (form) {
       image.RegisterStream(strip);
       const std::string name = StripResourceName(image, i);
-      xobjects->SetValue(name, image.Reference);
+      xobjects->SetValue(name, image.reference);
       // The band's rows, with the rows still below it under it.
       content += "q 1 0 0 " + std::to_string(rows) + " 0 " + std::to_string(remaining) + " cm /" + name + " Do Q\n";
     } else {
@@ -268,7 +268,7 @@ bool LoadTIFFFax(TPDFImage& image, const TTiffReader& tiff, int page_number, Fai
 bool LoadTIFFPage(TPDFImage& image, TTiffReader& tiff, int page_number, Failure* why) {
   TTIFFPage page;
   if (!tiff.GetPage(page_number, page)) return Refuse(why, NoSuchPage(page_number));
-  switch (page.Compression) {
+  switch (page.compression) {
     case kTiffGroup4:
     case kTiffGroup3:
     case kTiffGroup3TwoD:
@@ -295,15 +295,15 @@ bool ReadTiffImage(TPDFImage& image, TStream& stream, int index, Failure* why) {
 
 bool ReadTiffImagePage(TPDFImage& image, TTiffReader& tiff, int index, Failure* why) {
   if (index == -1) return false;
-  const int count = tiff.PageCount;
+  const int count = tiff.page_count;
   const int page_number = std::clamp(index, 1, std::max(count, 1));
   TTIFFPage page;
   tiff.GetPage(page_number, page);
-  image.HorizontalResolution = static_cast<uint32_t>(std::max(page.XResolution, 0));
-  image.VerticalResolution = static_cast<uint32_t>(std::max(page.YResolution, 0));
-  image.ResolutionUnits = 2;
+  image.horizontal_resolution = static_cast<uint32_t>(std::max(page.x_resolution, 0));
+  image.vertical_resolution = static_cast<uint32_t>(std::max(page.y_resolution, 0));
+  image.resolution_units = 2;
   if (count == 0)
-    return Refuse(why, FailureKind::Malformed, tiff.Valid ? "TIFF file has no image directory" : "TIFF header broken");
+    return Refuse(why, FailureKind::Malformed, tiff.valid ? "TIFF file has no image directory" : "TIFF header broken");
   return LoadTIFFPage(image, tiff, page_number, why);
 }
 

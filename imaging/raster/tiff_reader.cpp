@@ -68,9 +68,9 @@ std::vector<uint64_t> TTiffReader::DirectoryChain() const {
 
 void TTiffReader::LoadFromString(std::string data) {
   data_ = std::move(data);
-  Valid = false;
-  PageCount = 0;
-  Pages.clear();
+  valid = false;
+  page_count = 0;
+  pages.clear();
   if (data_.size() < 4) return;
   if (data_.compare(0, 2, "II") == 0) {
     big_endian_ = false;
@@ -80,15 +80,15 @@ void TTiffReader::LoadFromString(std::string data) {
     return;
   }
   if (Word(2) != 42) return;
-  Valid = true;
+  valid = true;
 
   const std::vector<uint64_t> chain = DirectoryChain();
-  PageCount = static_cast<uint16_t>(chain.size());
-  Pages.assign(chain.size(), TTIFFPage());
+  page_count = static_cast<uint16_t>(chain.size());
+  pages.assign(chain.size(), TTIFFPage());
   for (size_t k = 0; k < chain.size(); ++k) {
-    Pages[k].PlanarConfiguration = 0;
+    pages[k].planar_configuration = 0;
     // A directory without entries ends the reading; the pages behind it keep all fields 0.
-    if (!ReadDirectory(chain[k], Pages[k])) break;
+    if (!ReadDirectory(chain[k], pages[k])) break;
   }
 }
 
@@ -117,10 +117,10 @@ int32_t TTiffReader::ReadResolution(uint64_t offset, uint32_t unit) const {
 }
 
 bool TTiffReader::ReadDirectory(uint64_t directory, TTIFFPage& page) const {
-  page.BitsPerSample = 8;
-  page.SamplesPerPixel = 1;
-  page.Predictor = 1;
-  page.PlanarConfiguration = 1;
+  page.bits_per_sample = 8;
+  page.samples_per_pixel = 1;
+  page.predictor = 1;
+  page.planar_configuration = 1;
   uint32_t unit = 2;
   bool has_x = false, has_y = false, has_rows = false;
   uint32_t x_offset = 0, y_offset = 0, rows = 0;
@@ -128,7 +128,7 @@ bool TTiffReader::ReadDirectory(uint64_t directory, TTIFFPage& page) const {
 
   const uint32_t entries = Word(directory);
   if (entries == 0) return false;
-  page.Compression = kTiffUncompressed;  // the format's default when the tag is absent
+  page.compression = kTiffUncompressed;  // the format's default when the tag is absent
   page.compression_code = 1;
   for (uint32_t i = 0; i < entries; ++i) {
     const uint64_t entry = directory + 2 + uint64_t{12} * i;
@@ -138,38 +138,38 @@ bool TTiffReader::ReadDirectory(uint64_t directory, TTIFFPage& page) const {
     const uint32_t count = Long(entry + 4);
     const uint32_t value = (type == kTypeShort && count == 1) ? Word(entry + 8) : Long(entry + 8);
     switch (tag) {
-      case 256: page.Width = static_cast<int32_t>(value); break;
-      case 257: page.Height = static_cast<int32_t>(value); break;
+      case 256: page.width = static_cast<int32_t>(value); break;
+      case 257: page.height = static_cast<int32_t>(value); break;
       case 258: {
         if (count <= 1) {
-          page.BitsPerSample = ClampToInt32(value);
+          page.bits_per_sample = ClampToInt32(value);
         } else {
           const std::vector<uint32_t> first = ReadArray(entry, type, count);
-          page.BitsPerSample = first.empty() ? 0 : ClampToInt32(first[0]);
+          page.bits_per_sample = first.empty() ? 0 : ClampToInt32(first[0]);
         }
         break;
       }
       case 259:
         page.compression_code = value;
-        page.Compression = CompressionKind(value);
+        page.compression = CompressionKind(value);
         break;
       case 262:
-        page.BlackIsZero = value == 1;
-        page.Photometric = static_cast<uint8_t>(value & 0xFF);
+        page.black_is_zero = value == 1;
+        page.photometric = static_cast<uint8_t>(value & 0xFF);
         break;
-      case 266: page.FillOrder = static_cast<int32_t>(value); break;
+      case 266: page.fill_order = static_cast<int32_t>(value); break;
       case 273: offsets_entry = entry; break;
-      case 277: page.SamplesPerPixel = ClampToInt32(value); break;
+      case 277: page.samples_per_pixel = ClampToInt32(value); break;
       case 278: has_rows = true; rows = value; break;
       case 279: counts_entry = entry; break;
       case 282: has_x = true; x_offset = value; break;
       case 283: has_y = true; y_offset = value; break;
-      case 284: page.PlanarConfiguration = static_cast<int32_t>(value); break;
+      case 284: page.planar_configuration = static_cast<int32_t>(value); break;
       case 292:
-        if ((value & 1) != 0 && page.Compression == kTiffGroup3) page.Compression = kTiffGroup3TwoD;
+        if ((value & 1) != 0 && page.compression == kTiffGroup3) page.compression = kTiffGroup3TwoD;
         break;
       case 296: unit = value; break;
-      case 317: page.Predictor = static_cast<int32_t>(value); break;
+      case 317: page.predictor = static_cast<int32_t>(value); break;
       case 320: colormap_entry = entry; break;
       default: break;
     }
@@ -182,64 +182,65 @@ bool TTiffReader::ReadDirectory(uint64_t directory, TTIFFPage& page) const {
       const std::vector<uint32_t> offsets = ReadArray(offsets_entry, Word(offsets_entry + 2), count);
       const std::vector<uint32_t> sizes = ReadArray(counts_entry, Word(counts_entry + 2), count);
       if (offsets.size() == count && sizes.size() == count) {
-        page.Strips.reserve(count);
+        page.strips.reserve(count);
         for (uint32_t i = 0; i < count; ++i) {
           TTIFFStrip strip;
-          strip.Offset = offsets[i] <= data_.size() ? offsets[i] : data_.size();
-          strip.Size = std::min<uint64_t>(sizes[i], data_.size() - strip.Offset);
-          page.Strips.push_back(strip);
+          strip.offset = offsets[i] <= data_.size() ? offsets[i] : data_.size();
+          strip.size = std::min<uint64_t>(sizes[i], data_.size() - strip.offset);
+          page.strips.push_back(strip);
         }
       }
     }
   }
 
   if (has_x && has_y) {
-    page.XResolution = ReadResolution(x_offset, unit);
-    page.YResolution = ReadResolution(y_offset, unit);
+    page.x_resolution = ReadResolution(x_offset, unit);
+    page.y_resolution = ReadResolution(y_offset, unit);
   }
-  if (!has_rows || rows == 0 || rows >= 0x80000000u) rows = static_cast<uint32_t>(page.Height);
-  page.RowsPerStrip = static_cast<int32_t>(rows);
-  if (page.BitsPerSample > 32) page.BitsPerSample = 0;
-  if (page.BitsPerSample == 0 && page.Compression == kTiffPackBits) page.BitsPerSample = 1;
+  if (!has_rows || rows == 0 || rows >= 0x80000000u) rows = static_cast<uint32_t>(page.height);
+  page.rows_per_strip = static_cast<int32_t>(rows);
+  if (page.bits_per_sample > 32) page.bits_per_sample = 0;
+  if (page.bits_per_sample == 0 && page.compression == kTiffPackBits) page.bits_per_sample = 1;
 
   // A colour map holds three tables of 2^BitsPerSample entries.
-  if (colormap_entry != 0 && page.BitsPerSample >= 1 && page.BitsPerSample <= 8) {
+  if (colormap_entry != 0 && page.bits_per_sample >= 1 && page.bits_per_sample <= 8) {
     const uint32_t count = Long(colormap_entry + 4);
-    if (count == 3u << page.BitsPerSample) {
+    if (count == 3u << page.bits_per_sample) {
       const std::vector<uint32_t> values = ReadArray(colormap_entry, Word(colormap_entry + 2), count);
-      page.ColorMap.assign(values.begin(), values.end());
+      page.color_map.assign(values.begin(), values.end());
     }
   }
   return true;
 }
 
 Failure CheckTiffPageSize(const TTIFFPage& page) {
-  const std::string size = std::to_string(page.Width) + " x " + std::to_string(page.Height);
-  if (page.Width <= 0 || page.Height <= 0) return {FailureKind::Malformed, "TIFF page size " + size + " is not positive"};
-  if (int64_t{page.Width} * page.Height > TTiffReader::kMaxPixels)
+  const std::string size = std::to_string(page.width) + " x " + std::to_string(page.height);
+  if (page.width <= 0 || page.height <= 0)
+    return {FailureKind::Malformed, "TIFF page size " + size + " is not positive"};
+  if (int64_t{page.width} * page.height > TTiffReader::kMaxPixels)
     return {FailureKind::TooLarge, "TIFF page too large (" + size + ")"};
   return {};
 }
 
 Failure TiffSampleLayoutRefusal(const TTIFFPage& page) {
-  if (page.SamplesPerPixel > 1 && page.PlanarConfiguration == 2)
+  if (page.samples_per_pixel > 1 && page.planar_configuration == 2)
     return {FailureKind::Unsupported, "TIFF samples in separate planes are not supported"};
-  if (page.SamplesPerPixel == 1 && page.Photometric == 3 && page.ColorMap.empty())
+  if (page.samples_per_pixel == 1 && page.photometric == 3 && page.color_map.empty())
     return {FailureKind::Malformed, "TIFF palette page without a colour map"};
-  return {FailureKind::Unsupported, "unsupported TIFF sample layout: " + std::to_string(page.SamplesPerPixel) +
-                                        " samples of " + std::to_string(page.BitsPerSample) + " bits, photometric " +
-                                        std::to_string(page.Photometric)};
+  return {FailureKind::Unsupported, "unsupported TIFF sample layout: " + std::to_string(page.samples_per_pixel) +
+                                        " samples of " + std::to_string(page.bits_per_sample) + " bits, photometric " +
+                                        std::to_string(page.photometric)};
 }
 
 bool TTiffReader::GetPage(int page_number, TTIFFPage& page) const {
-  if (page_number < 1 || page_number > PageCount || size_t(page_number) > Pages.size()) return false;
-  page = Pages[size_t(page_number) - 1];
+  if (page_number < 1 || page_number > page_count || size_t(page_number) > pages.size()) return false;
+  page = pages[size_t(page_number) - 1];
   return true;
 }
 
 std::string_view TTiffReader::StripBytes(const TTIFFStrip& strip) const {
-  if (!Has(strip.Offset, strip.Size)) return {};
-  return std::string_view(data_).substr(strip.Offset, strip.Size);
+  if (!Has(strip.offset, strip.size)) return {};
+  return std::string_view(data_).substr(strip.offset, strip.size);
 }
 
 }  // namespace kestrane

@@ -17,7 +17,7 @@
 
 namespace kestrane {
 
-// Compression kinds of a page (TTIFFPage::Compression).
+// Compression kinds of a page (TTIFFPage::compression).
 enum TTiffCompressionKind : uint8_t {
   kTiffUnsupported = 0,
   kTiffGroup4 = 1,       // CCITT T.6
@@ -30,42 +30,42 @@ enum TTiffCompressionKind : uint8_t {
 
 // Where one strip's bytes lie in the reader's data (already cut at the end of the data).
 struct TTIFFStrip {
-  uint64_t Offset = 0;
-  uint64_t Size = 0;
+  uint64_t offset = 0;
+  uint64_t size = 0;
 };
 
 // The tags of one image file directory.
 struct TTIFFPage {
-  int32_t Width = 0;
-  int32_t Height = 0;
-  uint8_t Compression = kTiffUnsupported;
+  int32_t width = 0;
+  int32_t height = 0;
+  uint8_t compression = kTiffUnsupported;
   uint32_t compression_code = 0;  // the Compression tag's value (1 when the tag is absent)
-  uint8_t Photometric = 0;  // low 8 bits of PhotometricInterpretation
-  int32_t XResolution = 0;  // dots per inch, 0 when unknown
-  int32_t YResolution = 0;
-  int32_t RowsPerStrip = 0;
-  bool BlackIsZero = false;  // PhotometricInterpretation is 1
-  int32_t BitsPerSample = 0;
-  int32_t SamplesPerPixel = 0;
-  int32_t Predictor = 0;
-  int32_t FillOrder = 0;
-  int32_t PlanarConfiguration = 1;  // 2: each sample in planes of its own
-  // ColorMap (320): the red, then the green, then the blue values (16 bits each); empty when
+  uint8_t photometric = 0;        // low 8 bits of PhotometricInterpretation
+  int32_t x_resolution = 0;       // dots per inch, 0 when unknown
+  int32_t y_resolution = 0;
+  int32_t rows_per_strip = 0;
+  bool black_is_zero = false;  // PhotometricInterpretation is 1
+  int32_t bits_per_sample = 0;
+  int32_t samples_per_pixel = 0;
+  int32_t predictor = 0;
+  int32_t fill_order = 0;
+  int32_t planar_configuration = 1;  // 2: each sample in planes of its own
+  // color_map (320): the red, then the green, then the blue values (16 bits each); empty when
   // absent or outside the data.
-  std::vector<uint16_t> ColorMap;
-  std::vector<TTIFFStrip> Strips;
+  std::vector<uint16_t> color_map;
+  std::vector<TTIFFStrip> strips;
 };
 
 // Samples decoded from one page: rows from the top, each row packed to whole bytes.
 struct TTiffBitmap {
-  int32_t Width = 0;
-  int32_t Height = 0;
-  int Components = 0;  // 0: nothing decoded
-  int BitsPerComponent = 0;
-  std::string Samples;
+  int32_t width = 0;
+  int32_t height = 0;
+  int components = 0;  // 0: nothing decoded
+  int bits_per_component = 0;
+  std::string samples;
 
   uint64_t RowBytes() const {
-    return (uint64_t(Width) * uint64_t(Components) * uint64_t(BitsPerComponent) + 7) / 8;
+    return (uint64_t(width) * uint64_t(components) * uint64_t(bits_per_component) + 7) / 8;
   }
 };
 
@@ -105,10 +105,10 @@ class TTiffReader {
   bool DecodeUncompressedPage(int page_number, Failure* why = nullptr);
   bool DecodeLZWPage(int page_number, Failure* why = nullptr);
 
-  bool Valid = false;
-  uint16_t PageCount = 0;
-  std::vector<TTIFFPage> Pages;
-  TTiffBitmap Bitmap;
+  bool valid = false;
+  uint16_t page_count = 0;
+  std::vector<TTIFFPage> pages;
+  TTiffBitmap bitmap;
 
  private:
   uint32_t Word(uint64_t offset) const;

@@ -211,7 +211,7 @@ TEST(AESDecryptString, InvalidPaddingKeepsTheData) {
   const std::string iv(16, '\x42');
   struct Case {
     std::string plain;
-    size_t expectedLength;
+    size_t expected_length;
   };
   const Case cases[] = {
       {std::string(15, 'a') + '\x00', 16},                          // pad 0: nothing removed
@@ -226,7 +226,7 @@ TEST(AESDecryptString, InvalidPaddingKeepsTheData) {
     TAes128Cipher aes;
     const std::string enc = iv + aes.EncryptCBC(key, iv, c.plain);
     const std::string dec = AESDecryptString(key, enc);
-    EXPECT_EQ(dec, c.plain.substr(0, c.expectedLength)) << ToHex(c.plain);
+    EXPECT_EQ(dec, c.plain.substr(0, c.expected_length)) << ToHex(c.plain);
   }
 }
 

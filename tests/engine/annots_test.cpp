@@ -49,8 +49,8 @@ TEST(Annots, PageNumberCallbackAsksThePageTree) {
   tree.InsertPages(2, 1, 612, 792);
   TPDFIndRef* second = tree.PageReference();
   ASSERT_NE(second, nullptr);
-  ASSERT_TRUE(tree.Annots().OnPageNumber);
-  EXPECT_EQ(tree.Annots().OnPageNumber(second), 2);
+  ASSERT_TRUE(tree.Annots().on_page_number);
+  EXPECT_EQ(tree.Annots().on_page_number(second), 2);
 }
 
 }  // namespace

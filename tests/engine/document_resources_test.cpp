@@ -72,26 +72,26 @@ TEST(DocumentResources, FormImageBringsItsResourcesToThePage) {
   doc.NewDocument();
   TPDFStructure& s = doc.Store();
   auto inner = std::make_shared<TPDFImage>(&s, doc.NewResourceName("RiruvAZIIm"));
-  inner->Reference = doc.AddObjectRef(s.NewStream("x"));
+  inner->reference = doc.AddObjectRef(s.NewStream("x"));
   TPDFImage form(&s, doc.NewResourceName("RiruvAZIIm"));
-  form.Reference = doc.AddObjectRef(s.NewStream("q Q"));
+  form.reference = doc.AddObjectRef(s.NewStream("q Q"));
   auto font = std::make_shared<TPDFFont>(&s, doc.NewResourceName("RiruvAZIF"));
   font->SetStandardFont("Courier", 1);
-  form.Fonts.push_back(font.get());
-  form.Images.push_back(inner.get());
+  form.fonts.push_back(font.get());
+  form.images.push_back(inner.get());
   TPDFTransparency state;
   state.alpha = 50;
   state.resource_name = "RiruvAZIGS00000000";
   state.reference = s.NewIndRef(77, 0);
-  form.ExtGStates.push_back(&state);
+  form.ext_gstates.push_back(&state);
 
   TPDFPageTree& tree = *doc.PageTree();
   tree.AddImageResource(form);
   TPDFDictionary* resources = tree.PageResources();
   auto* xobjects = SubDictionary(resources, "XObject");
   ASSERT_NE(xobjects, nullptr);
-  EXPECT_EQ(xobjects->GetValue(form.ResourceName)->ToText(), form.Reference->ToText());
-  EXPECT_EQ(xobjects->GetValue(inner->ResourceName)->ToText(), inner->Reference->ToText());
+  EXPECT_EQ(xobjects->GetValue(form.resource_name)->ToText(), form.reference->ToText());
+  EXPECT_EQ(xobjects->GetValue(inner->resource_name)->ToText(), inner->reference->ToText());
   EXPECT_NE(SubDictionary(resources, "Font")->GetValue(font->ResourceName()), nullptr);
   EXPECT_EQ(SubDictionary(resources, "ExtGState")->GetValue("RiruvAZIGS00000000")->ToText(), "77 0 R");
 }

@@ -215,8 +215,8 @@ TEST(FlatePredictor, ParametersThatDoNotApplyLeaveTheDataWhole) {
       {12, 0, 8, 4}, {12, 1, 0, 4},        {12, 1, 8, 0},       {2, -1, 8, 4}, {12, 1, 8, -5},
       {12, 1 << 30, 1 << 30, 1 << 30},     {2, 32, 32, 1 << 30}, {15, INT32_MAX, INT32_MAX, INT32_MAX}};
   for (const TPDFFlateParms& p : cases) {
-    EXPECT_EQ(UndoPredictor(data, p), data) << p.Predictor << " " << p.Colors << " " << p.BitsPerComponent
-                                            << " " << p.Columns;
+    EXPECT_EQ(UndoPredictor(data, p), data)
+        << p.predictor << " " << p.colors << " " << p.bits_per_component << " " << p.columns;
     EXPECT_EQ(InflateWithPredictor(DeflateString(data), p), data);
   }
   // A row longer than the data gives no rows at all.

@@ -22,15 +22,15 @@ std::string Bytes(std::initializer_list<int> values) {
 
 struct Options {
   bool msb = true;
-  bool earlyChange = false;
-  int firstWidth = 9;
+  bool early_change = false;
+  int first_width = 9;
 };
 
 std::string Decode(const std::string& data, const Options& o, int64_t cap = kMaxDecodedSize) {
   TPDFLZWDecompressor lzw;
-  lzw.MostSignificantFirst = o.msb;
-  lzw.EarlyChange = o.earlyChange;
-  lzw.FirstWidth = o.firstWidth;
+  lzw.most_significant_first = o.msb;
+  lzw.early_change = o.early_change;
+  lzw.first_width = o.first_width;
   return lzw.Decompress(data, cap);
 }
 
@@ -38,8 +38,8 @@ std::string Decode(const std::string& data, const Options& o, int64_t cap = kMax
 // (every code but the first after the start or a clear), the width grows when the entry just
 // defined reaches 2^width - 1 (2^width - 2 with early change).
 std::string PackCodes(const std::vector<int>& codes, const Options& o) {
-  const int clear = 1 << (o.firstWidth - 1), end = clear + 1;
-  int width = o.firstWidth, entry = clear + 2;
+  const int clear = 1 << (o.first_width - 1), end = clear + 1;
+  int width = o.first_width, entry = clear + 2;
   bool first = true;
   std::string out;
   uint64_t acc = 0;
@@ -55,12 +55,12 @@ std::string PackCodes(const std::vector<int>& codes, const Options& o) {
       for (; bits >= 8; bits -= 8, acc >>= 8) out.push_back(static_cast<char>(acc));
     }
     if (code == clear) {
-      width = o.firstWidth;
+      width = o.first_width;
       entry = clear + 2;
       first = true;
     } else if (code != end) {
       if (!first && entry < 4096) {
-        if (entry >= (1 << width) - (o.earlyChange ? 2 : 1) && width < 12) ++width;
+        if (entry >= (1 << width) - (o.early_change ? 2 : 1) && width < 12) ++width;
         ++entry;
       }
       first = false;
@@ -224,7 +224,7 @@ TEST(Lzw, TruncatedAndCorruptInputNeverFails) {
   const std::string data = TestData(3000, 4);
   const std::string packed = PackCodes(EncodeCodes(data, true), o);
   TPDFLZWDecompressor lzw;
-  lzw.EarlyChange = true;
+  lzw.early_change = true;
   for (size_t n = 0; n < packed.size(); n += 7) {
     const std::string out = lzw.Decompress(packed.substr(0, n));
     // Every whole code of the prefix decodes as before; only the cut end may differ.
@@ -272,7 +272,7 @@ TEST(Lzw, MatchesImageMagickTiff) {
   const std::string expected = ReadFile(rgb);
   ASSERT_EQ(expected.size(), 97u * 61u * 3u);
   TPDFLZWDecompressor lzw;
-  lzw.EarlyChange = true;
+  lzw.early_change = true;
   EXPECT_TRUE(lzw.Decompress(FirstTiffStrip(tif), static_cast<int64_t>(expected.size())) == expected);
 }
 

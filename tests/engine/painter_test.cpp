@@ -62,12 +62,12 @@ struct OperationCase {
 
 TEST(PainterOperations, WrittenLines) {
   TPDFImage image;
-  image.ResourceName = "Im1";
-  image.Width = 100;
-  image.Height = 50;
+  image.resource_name = "Im1";
+  image.width = 100;
+  image.height = 50;
   TPDFImage stencil;
-  stencil.ResourceName = "Im2";
-  stencil.MaskKind = 1;
+  stencil.resource_name = "Im2";
+  stencil.mask_kind = 1;
   const OperationCase cases[] = {
       {"clamped fill colour", [](TPDFPainter& p) { p.SetFillColor(1.5, -0.2, 0.25); p.DrawBox(true, false, 0, 1, 1, 1); },
        "1 0 0.25 rg\n0 0 1 1 re\nf\n"},
@@ -119,7 +119,7 @@ TEST(PainterOperations, NotifiesAfterDrawing) {
   int calls = 0;
   painter.SetChangeCallback([&calls](TPDFPainter&) { ++calls; });
   TPDFImage image;
-  image.ResourceName = "Im1";
+  image.resource_name = "Im1";
   painter.SetGraphicsState("GS1");   // no notification
   painter.DrawBox(true, false, 0, 0, 1, 1);
   painter.DrawLine(0, 0, 1, 1);

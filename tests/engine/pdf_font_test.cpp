@@ -22,7 +22,7 @@ namespace {
 class FontTest : public ::testing::Test {
  protected:
   FontTest() {
-    store_.OnRegisterObject = [this](TPDFObject*, TPDFObject* object, int& number, int& generation) {
+    store_.on_register_object = [this](TPDFObject*, TPDFObject* object, int& number, int& generation) {
       registered_.push_back(object);
       number = static_cast<int>(registered_.size());
       generation = 0;

@@ -17,7 +17,7 @@ TEST(RC4Crypt, ClassicVectors) {
   struct Case {
     const char* key;
     const char* plain;
-    const char* cipherHex;
+    const char* cipher_hex;
   };
   const Case cases[] = {
       {"Key", "Plaintext", "bbf316e8d940af0ad3"},
@@ -25,17 +25,17 @@ TEST(RC4Crypt, ClassicVectors) {
       {"Secret", "Attack at dawn", "45a01f645fc35b383552544b9bf5"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(ToHex(RC4Crypt(c.key, c.plain)), c.cipherHex) << c.key;
-    EXPECT_EQ(RC4Crypt(c.key, FromHex(c.cipherHex)), c.plain) << c.key;
+    EXPECT_EQ(ToHex(RC4Crypt(c.key, c.plain)), c.cipher_hex) << c.key;
+    EXPECT_EQ(RC4Crypt(c.key, FromHex(c.cipher_hex)), c.plain) << c.key;
   }
 }
 
 // Keystream of RFC 6229 at several offsets: the encryption of zero bytes.
 TEST(RC4Crypt, Rfc6229Keystreams) {
   struct Case {
-    const char* keyHex;
+    const char* key_hex;
     size_t offset;
-    const char* streamHex;
+    const char* stream_hex;
   };
   const Case cases[] = {
       {"0102030405", 0, "b2396305f03dc027ccc3524a0a1118a8"},
@@ -50,8 +50,8 @@ TEST(RC4Crypt, Rfc6229Keystreams) {
       {"0102030405060708090a0b0c0d0e0f10", 256, "d39d566bc6bce3010768151549f3873f"},
   };
   for (const auto& c : cases) {
-    const std::string stream = RC4Crypt(FromHex(c.keyHex), std::string(c.offset + 16, '\0'));
-    EXPECT_EQ(ToHex(stream.substr(c.offset)), c.streamHex) << c.keyHex << " @" << c.offset;
+    const std::string stream = RC4Crypt(FromHex(c.key_hex), std::string(c.offset + 16, '\0'));
+    EXPECT_EQ(ToHex(stream.substr(c.offset)), c.stream_hex) << c.key_hex << " @" << c.offset;
   }
 }
 

@@ -13,7 +13,7 @@ namespace {
 
 int GlyphIndex(const char* name) {
   for (int i = 0; i < kStandardGlyphCount; ++i) {
-    if (std::strcmp(StandardGlyphEncodings[i].Name, name) == 0) return i;
+    if (std::strcmp(StandardGlyphEncodings[i].name, name) == 0) return i;
   }
   return -1;
 }
@@ -23,17 +23,17 @@ TEST(StandardFontTables, GlyphSetIsSortedAndCodesAreUniquePerEncoding) {
   for (int i = 0; i < kStandardGlyphCount; ++i) {
     const TStandardGlyphEncoding& g = StandardGlyphEncodings[i];
     if (i > 0) {
-      EXPECT_LT(std::strcmp(StandardGlyphEncodings[i - 1].Name, g.Name), 0);
+      EXPECT_LT(std::strcmp(StandardGlyphEncodings[i - 1].name, g.name), 0);
     }
-    for (auto [set, code] : {std::pair{&standard, g.Standard}, {&mac, g.MacRoman},
-                             {&win, g.WinAnsi}, {&pdf, g.PdfDoc}}) {
+    for (auto [set, code] :
+         {std::pair{&standard, g.standard}, {&mac, g.mac_roman}, {&win, g.win_ansi}, {&pdf, g.pdf_doc}}) {
       if (code == -1) continue;
-      EXPECT_TRUE(code >= 24 && code <= 255) << g.Name;
-      EXPECT_TRUE(set->insert(code).second) << g.Name << " " << code;
+      EXPECT_TRUE(code >= 24 && code <= 255) << g.name;
+      EXPECT_TRUE(set->insert(code).second) << g.name << " " << code;
     }
   }
-  EXPECT_STREQ(StandardGlyphEncodings.front().Name, "A");
-  EXPECT_STREQ(StandardGlyphEncodings.back().Name, "zero");
+  EXPECT_STREQ(StandardGlyphEncodings.front().name, "A");
+  EXPECT_STREQ(StandardGlyphEncodings.back().name, "zero");
 }
 
 TEST(StandardFontTables, SpotValues) {
@@ -53,10 +53,10 @@ TEST(StandardFontTables, SpotValues) {
     const int i = GlyphIndex(c.name);
     ASSERT_GE(i, 0) << c.name;
     const TStandardGlyphEncoding& g = StandardGlyphEncodings[i];
-    EXPECT_EQ(g.Standard, c.standard) << c.name;
-    EXPECT_EQ(g.MacRoman, c.mac) << c.name;
-    EXPECT_EQ(g.WinAnsi, c.win) << c.name;
-    EXPECT_EQ(g.PdfDoc, c.pdf) << c.name;
+    EXPECT_EQ(g.standard, c.standard) << c.name;
+    EXPECT_EQ(g.mac_roman, c.mac) << c.name;
+    EXPECT_EQ(g.win_ansi, c.win) << c.name;
+    EXPECT_EQ(g.pdf_doc, c.pdf) << c.name;
   }
 }
 
@@ -85,8 +85,8 @@ TEST(StandardFontTables, Widths) {
     EXPECT_EQ(SymbolFontWidths[code - 32] == 0, symbol_gap) << code;
     EXPECT_EQ(ZapfDingbatsFontWidths[code - 32] == 0, dingbat_gap) << code;
   }
-  EXPECT_EQ(StandardFontMetrics[4].Left, -166);
-  EXPECT_EQ(StandardFontMetrics[13].Descent, -205);
+  EXPECT_EQ(StandardFontMetrics[4].left, -166);
+  EXPECT_EQ(StandardFontMetrics[13].descent, -205);
   EXPECT_STREQ(StandardFontNames[8], "Times-Roman");
   EXPECT_STREQ(StandardFontNames[13], "ZapfDingbats");
 }

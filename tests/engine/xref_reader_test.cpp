@@ -23,11 +23,11 @@ struct Recorded {
 Recorded ReadAll(const std::string& source, int64_t start = -1) {
   Recorded r;
   TPDFXRefReader reader(source);
-  reader.OnEntry = [&](int32_t n, int64_t o, int32_t g, char k) {
+  reader.on_entry = [&](int32_t n, int64_t o, int32_t g, char k) {
     r.entries.push_back(std::to_string(n) + " " + std::to_string(o) + " " + std::to_string(g) + " " + k);
   };
-  reader.OnTrailer = [&](const std::string&) { ++r.trailers; };
-  reader.OnSection = [&](int64_t o) { r.sections.push_back(o); };
+  reader.on_trailer = [&](const std::string&) { ++r.trailers; };
+  reader.on_section = [&](int64_t o) { r.sections.push_back(o); };
   r.ok = reader.ReadSection(start >= 0 ? start : reader.FindStartXRef());
   r.hybrid = reader.hybrid;
   return r;

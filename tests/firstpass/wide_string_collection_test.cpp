@@ -36,9 +36,9 @@ TEST(WideStringCollection, SortedFindAndDuplicates) {
 
 TEST(WideStringCollection, OwnedObjectsAreFreed) {
   struct Counted : TCollectionObject {
-    explicit Counted(int& n) : n_(n) { ++n_; }
-    ~Counted() override { --n_; }
-    int& n_;
+    explicit Counted(int& count) : n(count) { ++n; }
+    ~Counted() override { --n; }
+    int& n;
   };
   int alive = 0;
   {

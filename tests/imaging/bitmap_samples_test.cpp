@@ -22,12 +22,12 @@ std::string Bytes(std::initializer_list<int> values) {
 TBitmap Make(TPixelFormat format, int32_t width, int32_t height, std::string bits,
              std::vector<TPaletteEntry> palette = {}) {
   TBitmap bitmap;
-  bitmap.Format = format;
-  bitmap.Width = width;
-  bitmap.Height = height;
-  bitmap.Bits = std::move(bits);
-  bitmap.Palette = std::move(palette);
-  EXPECT_EQ(static_cast<int64_t>(bitmap.Bits.size()), bitmap.RowBytes() * height);
+  bitmap.format = format;
+  bitmap.width = width;
+  bitmap.height = height;
+  bitmap.bits = std::move(bits);
+  bitmap.palette = std::move(palette);
+  EXPECT_EQ(static_cast<int64_t>(bitmap.bits.size()), bitmap.RowBytes() * height);
   return bitmap;
 }
 
@@ -48,26 +48,27 @@ Stored Store(TBitmap bitmap, const TBitmapPageKind* page = nullptr, bool grey = 
   TPDFDocument document;
   document.NewDocument();
   TPDFImage image(&document.Store(), "Im1");
-  image.CompressImages = compress;
+  image.compress_images = compress;
   Stored stored;
   stored.built = LoadFromBitmap(image, bitmap, page, grey);
   if (!stored.built) {
-    EXPECT_EQ(image.Reference, nullptr);
+    EXPECT_EQ(image.reference, nullptr);
     return stored;
   }
-  EXPECT_NE(image.Reference, nullptr);
+  EXPECT_NE(image.reference, nullptr);
   // One line, without the /Length the store puts first.
-  std::string text = image.Dictionary->ToText();
+  std::string text = image.dictionary->ToText();
   const size_t length = text.find("/Length ");
   if (length != std::string::npos) text.erase(length, text.find('\n', length) + 1 - length);
   while (!text.empty() && text.back() == '\n') text.pop_back();
   for (char& c : text)
     if (c == '\n') c = ' ';
   stored.dictionary = text;
-  auto* stream = As<TPDFStream>(document.ResolveReference(image.Reference->RefNumber(), image.Reference->RefGeneration()));
+  auto* stream =
+      As<TPDFStream>(document.ResolveReference(image.reference->RefNumber(), image.reference->RefGeneration()));
   EXPECT_NE(stream, nullptr);
   if (stream) stored.data = stream->GetRawData();
-  stored.image_type = image.ImageType;
+  stored.image_type = image.image_type;
   return stored;
 }
 
@@ -137,8 +138,8 @@ TEST(BitmapSamples, BitmapsWithoutUsableSamplesBuildNothing) {
   const TBitmapPageKind cielab{8, false};
   EXPECT_FALSE(Store(Make(TPixelFormat::Bits32, 1, 1, Bytes({1, 2, 3, 4})), &cielab).built);
   TBitmap device;
-  device.Width = 5;
-  device.Height = 5;
+  device.width = 5;
+  device.height = 5;
   EXPECT_FALSE(Store(device).built);
 }
 

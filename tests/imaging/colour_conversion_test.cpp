@@ -25,9 +25,9 @@ TEST(ColourConversion, CmykToRgb) {
   for (const auto& c : cases) {
     TRGBColor rgb{-7, -7, -7};
     manager->CMYKToRGB(c.cmyk, rgb);
-    EXPECT_DOUBLE_EQ(rgb.R, c.rgb.R);
-    EXPECT_DOUBLE_EQ(rgb.G, c.rgb.G);
-    EXPECT_DOUBLE_EQ(rgb.B, c.rgb.B);
+    EXPECT_DOUBLE_EQ(rgb.r, c.rgb.r);
+    EXPECT_DOUBLE_EQ(rgb.g, c.rgb.g);
+    EXPECT_DOUBLE_EQ(rgb.b, c.rgb.b);
   }
 }
 
@@ -44,7 +44,7 @@ TEST(ColourConversion, RgbToPackedColour) {
       {{std::nan(""), 0, 0}, 0},
   };
   TPDFSimpleColorManager manager;
-  for (const auto& c : cases) EXPECT_EQ(manager.RGBToColor(c.rgb), c.packed) << c.rgb.R;
+  for (const auto& c : cases) EXPECT_EQ(manager.RGBToColor(c.rgb), c.packed) << c.rgb.r;
 }
 
 }  // namespace

@@ -17,8 +17,8 @@ using test::PutLe;
 std::vector<uint32_t> Colours(TBitmap bitmap) {
   std::vector<uint32_t> colours;
   if (!bitmap.ConvertTo24Bits()) return colours;
-  for (int32_t y = 0; y < bitmap.Height; ++y)
-    for (int32_t x = 0; x < bitmap.Width; ++x) {
+  for (int32_t y = 0; y < bitmap.height; ++y)
+    for (int32_t x = 0; x < bitmap.width; ++x) {
       const uint8_t* p = bitmap.ScanLine(y) + 3 * x;
       colours.push_back(uint32_t{p[2]} << 16 | uint32_t{p[1]} << 8 | p[0]);
     }
@@ -84,7 +84,7 @@ TEST(DibDecoder, HeadersAndPixelSizes) {
     SCOPED_TRACE(c.what);
     TBitmap bitmap;
     ASSERT_TRUE(DecodeBmpFile(BuildBmp(c.spec), bitmap));
-    EXPECT_EQ(bitmap.Format, c.format);
+    EXPECT_EQ(bitmap.format, c.format);
     EXPECT_EQ(Colours(bitmap), c.colours);
   }
 }
@@ -97,7 +97,7 @@ TEST(DibDecoder, RunLengthData) {
   ASSERT_TRUE(DecodeBmpFile(BuildBmp({.width = 4, .height = 3, .bit_count = 8, .compression = 1,
                                       .colours_used = 8, .palette = std::vector<uint32_t>(8), .pixels = rle8}),
                             bitmap));
-  ASSERT_EQ(bitmap.Format, TPixelFormat::Bits8);
+  ASSERT_EQ(bitmap.format, TPixelFormat::Bits8);
   const std::string expected8 = Bytes({0, 6, 6, 6, 3, 4, 5, 0, 1, 1, 2, 2});
   for (int y = 0; y < 3; ++y)
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(bitmap.ScanLine(y)), 4), expected8.substr(4 * y, 4)) << y;
@@ -107,7 +107,7 @@ TEST(DibDecoder, RunLengthData) {
   ASSERT_TRUE(DecodeBmpFile(BuildBmp({.width = 5, .height = 2, .bit_count = 4, .compression = 2,
                                       .palette = std::vector<uint32_t>(16), .pixels = rle4}),
                             bitmap));
-  ASSERT_EQ(bitmap.Format, TPixelFormat::Bits4);
+  ASSERT_EQ(bitmap.format, TPixelFormat::Bits4);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(bitmap.ScanLine(0)), 3), Bytes({0x34, 0x50, 0x00}));
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(bitmap.ScanLine(1)), 3), Bytes({0x12, 0x12, 0x10}));
 
@@ -170,8 +170,8 @@ TEST(DibDecoder, BrokenFilesGiveNoBitmap) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_FALSE(DecodeBmpFile(c.file, bitmap));
-    EXPECT_EQ(bitmap.Width, 0);
-    EXPECT_TRUE(bitmap.Bits.empty());
+    EXPECT_EQ(bitmap.width, 0);
+    EXPECT_TRUE(bitmap.bits.empty());
   }
 }
 
@@ -193,8 +193,8 @@ TEST(DibDecoder, TruncatedAndDamagedFiles) {
         std::string damaged = file;
         damaged[at] = static_cast<char>(value);
         if (DecodeBmpFile(damaged, bitmap)) {
-          EXPECT_GT(bitmap.Width, 0);
-          EXPECT_EQ(static_cast<int64_t>(bitmap.Bits.size()), bitmap.RowBytes() * bitmap.Height);
+          EXPECT_GT(bitmap.width, 0);
+          EXPECT_EQ(static_cast<int64_t>(bitmap.bits.size()), bitmap.RowBytes() * bitmap.height);
         }
       }
   }

@@ -23,19 +23,19 @@ TEST_F(GDIPlusPathsTest, ClipWithPaintedPath) {
   TGdiplusRenderer p;
   Begin(p, bitmap);
   p.SaveClip();
-  p.FillColor = Gdi(kRed);
+  p.fill_color = Gdi(kRed);
   p.ClipWithNextPath();
   p.NewPath();
   Rectangle(p, 0, 0, 10, 10);
   p.FillPath();
-  p.FillColor = Gdi(kBlue);
+  p.fill_color = Gdi(kBlue);
   p.NewPath();
   Rectangle(p, 0, 0, 20, 10);
   p.FillPath();
   EXPECT_EQ(CountPixels(bitmap, kBlue), 100);
   EXPECT_EQ(Pixel(bitmap, 15, 5), kWhite);
   p.RestoreClip();
-  p.FillColor = Gdi(kGreen);
+  p.fill_color = Gdi(kGreen);
   p.NewPath();
   Rectangle(p, 0, 0, 20, 10);
   p.FillPath();
@@ -88,13 +88,13 @@ TEST_F(GDIPlusPathsTest, PlainModePaintsWholePixels) {
   TBitmap bitmap = White(20, 20);
   TGdiplusRenderer p;
   TGDIPlusSettings settings;
-  settings.HighQuality = true;  // anti-aliasing asked for, but plain GDI has none
+  settings.high_quality = true;  // anti-aliasing asked for, but plain GDI has none
   p.BeginPaint(bitmap, settings);
   ASSERT_EQ(p.Mode(), TGdiplusRenderer::kPlain);
-  p.FillColor = Gdi(kRed);
-  p.FillAlpha = 0.5;
-  p.StrokeColor = Gdi(kBlue);
-  p.LineWidth = 2.6;  // three pixels
+  p.fill_color = Gdi(kRed);
+  p.fill_alpha = 0.5;
+  p.stroke_color = Gdi(kBlue);
+  p.line_width = 2.6;  // three pixels
   p.NewPath();
   Rectangle(p, 2.4, 2.4, 7.6, 7.6);  // (2, 2) to (8, 8): pixels 2 to 7
   p.FillPath();
@@ -117,7 +117,7 @@ TEST_F(GDIPlusPathsTest, PlainModePaintsWholePixels) {
 
   TMemoryStream empty{std::string()};
   p.DrawGraphic(empty, 0, 0, 10, 0, 0, 10);
-  p.FillColor = Gdi(kGreen);
+  p.fill_color = Gdi(kGreen);
   p.NewPath();
   Rectangle(p, 0, 0, 20, 20);
   p.FillPath();  // no clip in the plain mode
@@ -185,7 +185,7 @@ TEST_F(GDIPlusPathsTest, ModuleFunctionsThroughTheBinding) {
   for (const auto& m : modes) {
     SCOPED_TRACE(m.mode);
     TBitmap bitmap = White(8, 1);
-    KestraneDeviceContext dc{8, 1, bitmap.RowBytes(), reinterpret_cast<uint8_t*>(bitmap.Bits.data())};
+    KestraneDeviceContext dc{8, 1, bitmap.RowBytes(), reinterpret_cast<uint8_t*>(bitmap.bits.data())};
     GpGraphics* graphics = nullptr;
     ASSERT_EQ(GDIPlusEntry<GdipCreateFromHDCFn>(kGdipCreateFromHDC)(&dc, &graphics), GpOk);
     EXPECT_EQ(set_clip(graphics, left_half, CombineModeReplace), GpOk);
@@ -226,13 +226,13 @@ TEST_F(GDIPlusPathsTest, HostileArguments) {
   };
   for (const auto& c : cases) {
     TBitmap bitmap = White(20, 10);
-    const size_t size = bitmap.Bits.size();
+    const size_t size = bitmap.bits.size();
     TGdiplusRenderer p;
     Begin(p, bitmap, true);
-    p.LineWidth = c.width;
-    p.DashArray = c.dashes;
-    p.LineJoin = TGdiplusRenderer::kRoundJoin;
-    p.LineCap = TGdiplusRenderer::kRoundCap;
+    p.line_width = c.width;
+    p.dash_array = c.dashes;
+    p.line_join = TGdiplusRenderer::kRoundJoin;
+    p.line_cap = TGdiplusRenderer::kRoundCap;
     const auto start = std::chrono::steady_clock::now();
     p.NewPath();
     p.MoveTo(c.x0, c.y0);
@@ -242,7 +242,7 @@ TEST_F(GDIPlusPathsTest, HostileArguments) {
     p.FillAndStrokePath();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_LT(seconds, 5) << c.width << " " << c.x0;
-    EXPECT_EQ(bitmap.Bits.size(), size);
+    EXPECT_EQ(bitmap.bits.size(), size);
   }
 }
 

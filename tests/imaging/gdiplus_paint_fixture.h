@@ -22,11 +22,11 @@ inline std::string ModuleFolder() {
 
 inline TBitmap White(int width, int height) {
   TBitmap bitmap;
-  bitmap.Width = width;
-  bitmap.Height = height;
-  bitmap.Format = TPixelFormat::Bits24;
+  bitmap.width = width;
+  bitmap.height = height;
+  bitmap.format = TPixelFormat::Bits24;
   bitmap.Allocate();
-  bitmap.Bits.assign(bitmap.Bits.size(), '\xFF');
+  bitmap.bits.assign(bitmap.bits.size(), '\xFF');
   return bitmap;
 }
 
@@ -38,8 +38,8 @@ inline uint32_t Pixel(const TBitmap& bitmap, int x, int y) {
 
 inline int CountPixels(const TBitmap& bitmap, uint32_t colour) {
   int count = 0;
-  for (int y = 0; y < bitmap.Height; ++y)
-    for (int x = 0; x < bitmap.Width; ++x) count += Pixel(bitmap, x, y) == colour;
+  for (int y = 0; y < bitmap.height; ++y)
+    for (int x = 0; x < bitmap.width; ++x) count += Pixel(bitmap, x, y) == colour;
   return count;
 }
 
@@ -59,7 +59,7 @@ class GDIPlusPathsTest : public ::testing::Test {
   // Starts painting on the bitmap: aliased (pixel centres decide) unless smooth.
   void Begin(TGdiplusRenderer& renderer, TBitmap& bitmap, bool smooth = false) {
     TGDIPlusSettings settings;
-    settings.HighQuality = smooth;
+    settings.high_quality = smooth;
     renderer.BeginPaint(bitmap, settings);
     ASSERT_EQ(renderer.Mode(), TGdiplusRenderer::kGDIPlus);
   }

@@ -19,8 +19,8 @@ TEST_F(GDIPlusPathsTest, FillRules) {
     TBitmap bitmap = White(20, 20);
     TGdiplusRenderer p;
     Begin(p, bitmap);
-    p.FillColor = Gdi(kRed);
-    p.FillRule = rule;
+    p.fill_color = Gdi(kRed);
+    p.fill_rule = rule;
     p.NewPath();
     Rectangle(p, 2, 2, 18, 18);
     Rectangle(p, 6, 6, 14, 14);
@@ -49,9 +49,9 @@ TEST_F(GDIPlusPathsTest, LineCaps) {
     TBitmap bitmap = White(20, 20);
     TGdiplusRenderer p;
     Begin(p, bitmap);
-    p.StrokeColor = Gdi(kBlue);
-    p.LineWidth = 4;
-    p.LineCap = c.cap;
+    p.stroke_color = Gdi(kBlue);
+    p.line_width = 4;
+    p.line_cap = c.cap;
     p.NewPath();
     p.MoveTo(4, 10);
     p.LineTo(16, 10);
@@ -79,9 +79,9 @@ TEST_F(GDIPlusPathsTest, LineJoins) {
     TBitmap bitmap = White(30, 30);
     TGdiplusRenderer p;
     Begin(p, bitmap);
-    p.StrokeColor = Gdi(kBlue);
-    p.LineWidth = 8;
-    p.LineJoin = c.join;
+    p.stroke_color = Gdi(kBlue);
+    p.line_width = 8;
+    p.line_join = c.join;
     p.NewPath();
     p.MoveTo(5, 20);
     p.LineTo(20, 20);
@@ -110,10 +110,10 @@ TEST_F(GDIPlusPathsTest, Dashes) {
     TBitmap bitmap = White(24, 6);
     TGdiplusRenderer p;
     Begin(p, bitmap);
-    p.StrokeColor = Gdi(kBlue);
-    p.LineWidth = 2;
-    p.DashArray = c.dashes;
-    p.DashPhase = c.phase;
+    p.stroke_color = Gdi(kBlue);
+    p.line_width = 2;
+    p.dash_array = c.dashes;
+    p.dash_phase = c.phase;
     p.NewPath();
     p.MoveTo(0, 3);
     p.LineTo(24, 3);
@@ -132,7 +132,7 @@ TEST_F(GDIPlusPathsTest, CurvesCoverTheirAreas) {
   {
     TGdiplusRenderer p;
     Begin(p, circle);
-    p.FillColor = Gdi(kGreen);
+    p.fill_color = Gdi(kGreen);
     const double r = 15, k = 0.5523 * r, cx = 20, cy = 20;
     p.NewPath();
     p.MoveTo(cx + r, cy);
@@ -154,7 +154,7 @@ TEST_F(GDIPlusPathsTest, CurvesCoverTheirAreas) {
   TBitmap parabola = White(40, 24);
   TGdiplusRenderer p;
   Begin(p, parabola);
-  p.FillColor = Gdi(kGreen);
+  p.fill_color = Gdi(kGreen);
   p.NewPath();
   p.MoveTo(0, 0);
   p.QuadCurveTo(20, 40, 40, 0);
@@ -174,8 +174,8 @@ TEST_F(GDIPlusPathsTest, AlphaAntiAliasingAndFillAndStroke) {
   TBitmap bitmap = White(20, 10);
   TGdiplusRenderer p;
   Begin(p, bitmap, true);
-  p.FillColor = Gdi(kRed);
-  p.FillAlpha = 0.5;
+  p.fill_color = Gdi(kRed);
+  p.fill_alpha = 0.5;
   p.NewPath();
   Rectangle(p, 0, 0, 10.5, 10);
   p.FillPath();
@@ -187,9 +187,9 @@ TEST_F(GDIPlusPathsTest, AlphaAntiAliasingAndFillAndStroke) {
   TBitmap both = White(20, 20);
   TGdiplusRenderer q;
   Begin(q, both);
-  q.FillColor = Gdi(kRed);
-  q.StrokeColor = Gdi(kBlue);
-  q.LineWidth = 2;
+  q.fill_color = Gdi(kRed);
+  q.stroke_color = Gdi(kBlue);
+  q.line_width = 2;
   q.NewPath();
   Rectangle(q, 5, 5, 15, 15);
   q.FillAndStrokePath();
@@ -198,7 +198,7 @@ TEST_F(GDIPlusPathsTest, AlphaAntiAliasingAndFillAndStroke) {
   EXPECT_EQ(Pixel(both, 10, 4), kBlue);
   EXPECT_EQ(Pixel(both, 10, 3), kWhite);
   // Painting ended the path: painting again draws nothing.
-  q.FillColor = Gdi(kGreen);
+  q.fill_color = Gdi(kGreen);
   q.FillPath();
   EXPECT_EQ(CountPixels(both, kGreen), 0);
 }

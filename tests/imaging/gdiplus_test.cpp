@@ -51,30 +51,30 @@ class GDIPlusTest : public ::testing::Test {
   }
   static TBitmap White(int width, int height) {
     TBitmap bitmap;
-    bitmap.Width = width;
-    bitmap.Height = height;
-    bitmap.Format = TPixelFormat::Bits24;
+    bitmap.width = width;
+    bitmap.height = height;
+    bitmap.format = TPixelFormat::Bits24;
     bitmap.Allocate();
-    bitmap.Bits.assign(bitmap.Bits.size(), '\xFF');
+    bitmap.bits.assign(bitmap.bits.size(), '\xFF');
     return bitmap;
   }
   // The bitmap's pixels as RGB rows without padding.
   static std::string Rgb(const TBitmap& bitmap) {
     std::string rgb;
-    for (int y = 0; y < bitmap.Height; ++y) {
+    for (int y = 0; y < bitmap.height; ++y) {
       const uint8_t* line = bitmap.ScanLine(y);
-      for (int x = 0; x < bitmap.Width; ++x) rgb += {char(line[3 * x + 2]), char(line[3 * x + 1]), char(line[3 * x])};
+      for (int x = 0; x < bitmap.width; ++x) rgb += {char(line[3 * x + 2]), char(line[3 * x + 1]), char(line[3 * x])};
     }
     return rgb;
   }
   static void Draw(TBitmap& bitmap, const std::string& file, bool high_quality, int mode = TGdiplusRenderer::kGDIPlus) {
     TMemoryStream stream(ReadFile(file));
     TGDIPlusSettings settings;
-    settings.HighQuality = high_quality;
+    settings.high_quality = high_quality;
     TGdiplusRenderer renderer;
     renderer.BeginPaint(bitmap, settings);
     EXPECT_EQ(renderer.Mode(), mode);
-    renderer.DrawImageStream(stream, 0, 0, bitmap.Width, bitmap.Height);
+    renderer.DrawImageStream(stream, 0, 0, bitmap.width, bitmap.height);
   }
 
   TempDir dir_;
@@ -189,7 +189,7 @@ TEST_F(GDIPlusTest, StripsAndTilesDrawLikeOneStrip) {
       const std::string file = Make(std::to_string(orientation.size()) + layout.name, plasma + layout.layout + orientation);
       for (bool high : {false, true}) {
         TGDIPlusSettings settings;
-        settings.HighQuality = high;
+        settings.high_quality = high;
         for (const auto& r : rects) {
           TBitmap whole = White(50, 40);
           TMemoryStream whole_stream(ReadFile(reference));
@@ -204,7 +204,7 @@ TEST_F(GDIPlusTest, StripsAndTilesDrawLikeOneStrip) {
           renderer.BeginPaint(band, settings);
           ASSERT_TRUE(renderer.LoadImageStream(stream));
           for (int top = 0; top < 40; top += kBandRows) {
-            band.Bits.assign(band.Bits.size(), '\xFF');
+            band.bits.assign(band.bits.size(), '\xFF');
             EXPECT_TRUE(renderer.DrawLoadedImage(r.left, r.top - top, r.width, r.height));
             banded += Rgb(band).substr(0, size_t(std::min(kBandRows, 40 - top)) * 50 * 3);
           }
@@ -263,7 +263,7 @@ TEST_F(GDIPlusTest, HostileFilesAndRectangles) {
     TGdiplusRenderer renderer;
     renderer.BeginPaint(bitmap, TGDIPlusSettings{});
     renderer.DrawImageStream(stream, 0, 0, 17, 9);
-    EXPECT_EQ(bitmap.Bits.size(), size_t(bitmap.RowBytes() * 9));
+    EXPECT_EQ(bitmap.bits.size(), size_t(bitmap.RowBytes() * 9));
   }
 
   const std::string red = Make("red.tif", "-size 3x2 xc:red -depth 8 -compress none");
@@ -310,9 +310,9 @@ TEST_F(GDIPlusTest, StreamAdapterLendsCopies) {
 TEST_F(GDIPlusTest, ColoursAsArgb) {
   TGdiplusRenderer renderer;
   EXPECT_EQ(renderer.Mode(), TGdiplusRenderer::kNotPainting);
-  renderer.StrokeColor = 0x00332211;  // red 11, green 22, blue 33
-  renderer.FillColor = 0x00CCBBAA;
-  renderer.StrokeAlpha = 0.5;
+  renderer.stroke_color = 0x00332211;  // red 11, green 22, blue 33
+  renderer.fill_color = 0x00CCBBAA;
+  renderer.stroke_alpha = 0.5;
   EXPECT_EQ(renderer.StrokeARGB(), 0x80112233u);
   EXPECT_EQ(renderer.FillARGB(), 0xFFAABBCCu);
 }
@@ -327,15 +327,15 @@ TEST_F(GDIPlusTest, WholeTiffPicture) {
     SetGDIPlusFolderForTesting(module ? ModuleFolder() : dir_.Path());
     TPDFDocument document;
     TPDFImage image(&document.Store(), "Im1");
-    image.CompressImages = 0;
+    image.compress_images = 0;
     TMemoryStream stream(ReadFile(file));
     ASSERT_TRUE(LoadTIFFThroughGDIPlus(image, stream, ConversionGDIPlusSettings()));
-    EXPECT_EQ(image.Width, 5);
-    EXPECT_EQ(image.Height, 4);
-    EXPECT_EQ(image.CompressImages, 0);
-    EXPECT_EQ(image.ImageType, TPDFImage::kBitmapSamples);
-    EXPECT_EQ(image.ResolutionUnits, 0);
-    EXPECT_NE(image.Reference, nullptr);
+    EXPECT_EQ(image.width, 5);
+    EXPECT_EQ(image.height, 4);
+    EXPECT_EQ(image.compress_images, 0);
+    EXPECT_EQ(image.image_type, TPDFImage::kBitmapSamples);
+    EXPECT_EQ(image.resolution_units, 0);
+    EXPECT_NE(image.reference, nullptr);
     EXPECT_FALSE(image.unreadable_reason);  // white without the module, by design
   }
   TPDFDocument document;
@@ -362,8 +362,8 @@ TEST_F(GDIPlusTest, UndecodableWholeTiffPictureSaysWhy) {
   TPDFDocument document;
   std::shared_ptr<TPDFImage> image = AddImageFromFile(document, file, -1, &why);
   ASSERT_NE(image, nullptr);
-  EXPECT_EQ(image->Width, 20);
-  EXPECT_EQ(image->Height, 150);
+  EXPECT_EQ(image->width, 20);
+  EXPECT_EQ(image->height, 150);
   EXPECT_EQ(why.kind, FailureKind::Malformed);
   EXPECT_EQ(why.message, "TIFF picture could not be drawn");
   EXPECT_EQ(image->unreadable_reason.message, why.message);

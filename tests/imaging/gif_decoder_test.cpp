@@ -97,9 +97,9 @@ std::string GraphicControl(int size = 4, int terminator = 0) {
 }
 
 Rgb At(const TPDFRgbBitmap& b, int x, int y) {
-  const size_t at = (static_cast<size_t>(y) * b.Width + x) * 3;
-  return {static_cast<uint8_t>(b.Pixels[at]), static_cast<uint8_t>(b.Pixels[at + 1]),
-          static_cast<uint8_t>(b.Pixels[at + 2])};
+  const size_t at = (static_cast<size_t>(y) * b.width + x) * 3;
+  return {static_cast<uint8_t>(b.pixels[at]), static_cast<uint8_t>(b.pixels[at + 1]),
+          static_cast<uint8_t>(b.pixels[at + 2])};
 }
 
 TPDFRgbBitmap Draw(const std::string& gif, TPDFGIFDecoder* keep = nullptr) {
@@ -121,14 +121,14 @@ TEST(GifDecoder, SingleFrameTakesTheTableColours) {
   for (const std::string& before : {std::string(), extensions + GraphicControl()}) {
     TPDFGIFDecoder decoder;
     const TPDFRgbBitmap b = Draw(MakeGif(3, 2, before + ImageBlock(frame)), &decoder);
-    ASSERT_EQ(b.Width, 3u);
-    ASSERT_EQ(b.Height, 2u);
+    ASSERT_EQ(b.width, 3u);
+    ASSERT_EQ(b.height, 2u);
     const Rgb expected[] = {kGlobal[0], kGlobal[1], kGlobal[2], kGlobal[3], kGlobal[2], kGlobal[1]};
     for (int i = 0; i < 6; ++i) EXPECT_EQ(At(b, i % 3, i / 3), expected[i]) << i;
-    ASSERT_EQ(decoder.Blocks.size(), 1u);
-    EXPECT_EQ(decoder.Blocks[0].Control.Present, !before.empty());
+    ASSERT_EQ(decoder.blocks.size(), 1u);
+    EXPECT_EQ(decoder.blocks[0].control.present, !before.empty());
     if (!before.empty()) {
-      EXPECT_EQ(decoder.Blocks[0].Control.TransparentIndex, 3);
+      EXPECT_EQ(decoder.blocks[0].control.transparent_index, 3);
     }
   }
 }
@@ -164,7 +164,7 @@ TEST(GifDecoder, FramesAreDrawnInOrderAtTheirPlaces) {
   std::string gif = MakeGif(4, 4, ImageBlock(first) + ImageBlock(second) + ImageBlock(with_local) +
                                         ImageBlock(clipped) + ImageBlock(short_data));
   TPDFRgbBitmap b = Draw(gif);
-  ASSERT_EQ(b.Width, 4u);
+  ASSERT_EQ(b.width, 4u);
   EXPECT_EQ(At(b, 0, 0), kGlobal[0]);
   EXPECT_EQ(At(b, 1, 1), kGlobal[1]);
   EXPECT_EQ(At(b, 2, 1), kGlobal[2]);
@@ -180,7 +180,7 @@ TEST(GifDecoder, FramesAreDrawnInOrderAtTheirPlaces) {
   std::string small = "GIF87a" + Word(1) + Word(3) + "\x80\0\0"s + Table({{9, 9, 9}, {8, 8, 8}}) +
                       ImageBlock(beyond_table) + ";";
   b = Draw(small);
-  ASSERT_EQ(b.Height, 3u);
+  ASSERT_EQ(b.height, 3u);
   EXPECT_EQ(At(b, 0, 2), kBlack);
   EXPECT_EQ(At(b, 0, 0), kWhite);
 }
@@ -198,7 +198,7 @@ TEST(GifDecoder, OneBlockPictureRowByRowEqualsTheDrawing) {
     const TPDFRgbBitmap drawn = Draw(MakeGif(5, 9, ImageBlock(frame)), &decoder);
     TDeflater deflater;
     ASSERT_TRUE(decoder.CompressPicture(deflater));
-    EXPECT_EQ(InflateString(deflater.Finish()), drawn.Pixels);
+    EXPECT_EQ(InflateString(deflater.Finish()), drawn.pixels);
   }
 }
 
@@ -209,15 +209,15 @@ TEST(GifDecoder, ReadingStopsAndRefusals) {
   for (const std::string& bad : {GraphicControl(3), GraphicControl(4, 1)}) {
     TPDFGIFDecoder decoder;
     const TPDFRgbBitmap b = Draw(MakeGif(2, 1, one + bad + two), &decoder);
-    EXPECT_TRUE(decoder.Stop);
-    EXPECT_EQ(decoder.Blocks.size(), 1u);
+    EXPECT_TRUE(decoder.stop);
+    EXPECT_EQ(decoder.blocks.size(), 1u);
     EXPECT_EQ(At(b, 0, 0), kGlobal[1]);
   }
   // A file cut short inside the second block keeps the first.
   const std::string full = MakeGif(2, 1, one + two);
   TPDFGIFDecoder cut;
   Draw(full.substr(0, full.size() - 4), &cut);
-  EXPECT_EQ(cut.Blocks.size(), 2u);
+  EXPECT_EQ(cut.blocks.size(), 2u);
 
   struct Case {
     const char* what;
@@ -238,14 +238,14 @@ TEST(GifDecoder, ReadingStopsAndRefusals) {
     decoder.LoadFromBytes(c.gif);
     TPDFRgbBitmap bitmap;
     EXPECT_FALSE(decoder.DrawToBitmap(bitmap));
-    EXPECT_TRUE(bitmap.Pixels.empty());
+    EXPECT_TRUE(bitmap.pixels.empty());
   }
   // A huge frame over a small screen and garbage data: bounded work, no crash.
   std::string garbage = "," + Word(0) + Word(0) + Word(65535) + Word(65535) + "\0\x08"s;
   for (int i = 0; i < 40; ++i) garbage += "\xFF" + std::string(255, static_cast<char>(i * 71 + 3));
   garbage += '\0';
   const TPDFRgbBitmap b = Draw(MakeGif(5, 5, garbage));
-  EXPECT_EQ(b.Pixels.size(), 75u);
+  EXPECT_EQ(b.pixels.size(), 75u);
 }
 
 TEST(GifDecoder, ImageObjectIsCompressedRgb) {
@@ -253,16 +253,16 @@ TEST(GifDecoder, ImageObjectIsCompressedRgb) {
   TPDFImage image(&store, "Im");
   TMemoryStream stream(MakeGif(3, 2, ImageBlock({0, 0, 3, 2, {0, 1, 2, 3, 2, 1}})));
   ASSERT_TRUE(LoadGIF(image, stream));
-  EXPECT_EQ(image.ImageType, TPDFImage::kBitmapSamples);
-  EXPECT_EQ(image.Width, 3);
-  EXPECT_EQ(image.Height, 2);
-  EXPECT_EQ(image.Dictionary->GetValue("ColorSpace", false)->ToText(), "/DeviceRGB");
-  EXPECT_EQ(image.Dictionary->GetValue("Filter", false)->ToText(), "/FlateDecode");
-  EXPECT_EQ(image.CompressImages, 0) << "the caller's switch is left alone";
+  EXPECT_EQ(image.image_type, TPDFImage::kBitmapSamples);
+  EXPECT_EQ(image.width, 3);
+  EXPECT_EQ(image.height, 2);
+  EXPECT_EQ(image.dictionary->GetValue("ColorSpace", false)->ToText(), "/DeviceRGB");
+  EXPECT_EQ(image.dictionary->GetValue("Filter", false)->ToText(), "/FlateDecode");
+  EXPECT_EQ(image.compress_images, 0) << "the caller's switch is left alone";
   TPDFImage none(&store, "Im2");
   TMemoryStream empty(MakeGif(3, 2, ""));
   EXPECT_FALSE(LoadGIF(none, empty));
-  EXPECT_EQ(none.Reference, nullptr);
+  EXPECT_EQ(none.reference, nullptr);
 }
 
 // ---- files written by ImageMagick ----
@@ -291,14 +291,14 @@ TEST(GifDecoder, MatchesImageMagick) {
     const std::string expected = DecodeImageRgb(ppm, w, h);
     TPDFGIFDecoder decoder;
     const TPDFRgbBitmap b = Draw(ReadFile(gif), &decoder);
-    ASSERT_EQ(static_cast<int>(b.Width), w);
-    ASSERT_EQ(static_cast<int>(b.Height), h);
-    EXPECT_TRUE(b.Pixels == expected) << "pixels differ from ImageMagick's decode";
+    ASSERT_EQ(static_cast<int>(b.width), w);
+    ASSERT_EQ(static_cast<int>(b.height), h);
+    EXPECT_TRUE(b.pixels == expected) << "pixels differ from ImageMagick's decode";
     if (std::string(c.name) == "interlaced") {
-      EXPECT_TRUE(decoder.Blocks.at(0).Interlaced);
+      EXPECT_TRUE(decoder.blocks.at(0).interlaced);
     }
     if (std::string(c.name) == "local tables") {
-      EXPECT_EQ(decoder.Blocks.size(), 3u);
+      EXPECT_EQ(decoder.blocks.size(), 3u);
     }
   }
 }
@@ -312,12 +312,12 @@ TEST(GifDecoder, TransparentIndexShowsItsColour) {
             0);
   TPDFGIFDecoder decoder;
   const TPDFRgbBitmap b = Draw(ReadFile(gif), &decoder);
-  ASSERT_EQ(decoder.Blocks.size(), 1u);
-  const TPDFGIFGraphicControl& control = decoder.Blocks[0].Control;
-  ASSERT_TRUE(control.Present && control.Transparency);
+  ASSERT_EQ(decoder.blocks.size(), 1u);
+  const TPDFGIFGraphicControl& control = decoder.blocks[0].control;
+  ASSERT_TRUE(control.present && control.transparency);
   const std::string& table =
-      decoder.Blocks[0].LocalTableFlag ? decoder.Blocks[0].LocalColorTable : decoder.GlobalColorTable;
-  const size_t at = static_cast<size_t>(control.TransparentIndex) * 3;
+      decoder.blocks[0].local_table_flag ? decoder.blocks[0].local_color_table : decoder.global_color_table;
+  const size_t at = static_cast<size_t>(control.transparent_index) * 3;
   EXPECT_EQ(At(b, 1, 1), (Rgb{static_cast<uint8_t>(table[at]), static_cast<uint8_t>(table[at + 1]),
                               static_cast<uint8_t>(table[at + 2])}));
   EXPECT_EQ(At(b, 4, 2), (Rgb{0, 255, 0}));

@@ -12,11 +12,11 @@ namespace {
 class ImageObjectTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    image_.Dictionary = store_.NewDictionary();
-    image_.Reference = store_.NewIndRef(7, 0);
+    image_.dictionary = store_.NewDictionary();
+    image_.reference = store_.NewIndRef(7, 0);
   }
   std::string Value(const std::string& key) {
-    TPDFObject* value = image_.Dictionary->GetValue(key, false);
+    TPDFObject* value = image_.dictionary->GetValue(key, false);
     return value ? value->ToText() : "";
   }
   TPDFStructure store_;
@@ -30,13 +30,13 @@ TEST_F(ImageObjectTest, ColourKeyMaskClampsAndRoundsEachComponent) {
   EXPECT_EQ(Value("Mask"), "[ 128 128 255 255 0 0 ]");
   image_.SetImageMask(0, 0, 0, 1, 1, 1);
   EXPECT_EQ(Value("Mask"), "[ 0 255 0 255 0 255 ]");
-  EXPECT_EQ(image_.Dictionary->Count(), 1) << "an earlier /Mask is replaced";
+  EXPECT_EQ(image_.dictionary->Count(), 1) << "an earlier /Mask is replaced";
 }
 
 TEST_F(ImageObjectTest, MaskFromAnotherImage) {
   EXPECT_FALSE(image_.SetImageMaskFromImage(12, 0, 3));
   EXPECT_FALSE(image_.SetImageMaskFromImage(12, 0, 0));
-  EXPECT_EQ(image_.Dictionary->Count(), 0);
+  EXPECT_EQ(image_.dictionary->Count(), 0);
   EXPECT_TRUE(image_.SetImageMaskFromImage(12, 0, 1));
   EXPECT_EQ(Value("Mask"), "12 0 R");
   EXPECT_TRUE(image_.SetImageMaskFromImage(12, 0, 2));
@@ -44,7 +44,7 @@ TEST_F(ImageObjectTest, MaskFromAnotherImage) {
 }
 
 TEST_F(ImageObjectTest, MaskKindFollowsTheDictionary) {
-  TPDFDictionary* d = image_.Dictionary;
+  TPDFDictionary* d = image_.dictionary;
   d->SetValue("ImageMask", store_.NewBoolean(true));
   d->SetValue("Decode", store_.NewIntegerArray({1, 0}));
   EXPECT_EQ(image_.GetMaskKind(), 1);
@@ -64,10 +64,10 @@ TEST_F(ImageObjectTest, MaskKindFollowsTheDictionary) {
   EXPECT_EQ(image_.GetMaskKind(), 2);
   image_.SetImageMask(0, 0, 0, 0, 0, 0);
   EXPECT_EQ(image_.GetMaskKind(), 0) << "a grey image with a mask";
-  EXPECT_EQ(image_.MaskKind, 0);
+  EXPECT_EQ(image_.mask_kind, 0);
 
   TPDFImage without_dictionary(&store_, "x");
-  without_dictionary.MaskKind = 1;
+  without_dictionary.mask_kind = 1;
   EXPECT_EQ(without_dictionary.GetMaskKind(), 1);
 }
 
@@ -108,8 +108,8 @@ TEST(ExifResolution, ReadsTheFirstDirectoryWithinBounds) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const TExifResolution r = ReadExifResolution(c.tiff);
-    EXPECT_EQ(r.X, c.x);
-    EXPECT_EQ(r.Y, c.y);
+    EXPECT_EQ(r.x, c.x);
+    EXPECT_EQ(r.y, c.y);
   }
 }
 

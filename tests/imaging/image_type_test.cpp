@@ -106,14 +106,14 @@ TEST(ImageLoader, OnlyFormatsWithAReaderGiveAnImage) {
       const auto image = AddImage(document, stream, index, 1);
       EXPECT_EQ(image != nullptr, index == -1 ? c.loads_whole : c.loads);
       if (image) {
-        EXPECT_EQ(image->CompressImages, 1);
-        EXPECT_NE(image->Reference, nullptr);
+        EXPECT_EQ(image->compress_images, 1);
+        EXPECT_NE(image->reference, nullptr);
       }
     }
     EXPECT_EQ(document.images.size(), (c.loads ? 2u : 0u) + (c.loads_whole ? 1u : 0u));
     EXPECT_EQ(document.name_counter, counter + 3) << "every attempt draws a name";
     if (c.loads) {
-      EXPECT_NE(document.images[0]->ResourceName, document.images[1]->ResourceName);
+      EXPECT_NE(document.images[0]->resource_name, document.images[1]->resource_name);
     }
   }
 }
@@ -127,8 +127,8 @@ TEST(ImageLoader, AddImageFromFileTakesOnlyReadableImageFiles) {
   document.compress_images = 1;
   const auto image = AddImageFromFile(document, dir.File("rose.jpg"), 0);
   ASSERT_NE(image, nullptr);
-  EXPECT_EQ(image->Width, 70);
-  EXPECT_EQ(image->CompressImages, 1);
+  EXPECT_EQ(image->width, 70);
+  EXPECT_EQ(image->compress_images, 1);
   EXPECT_EQ(AddImageFromFile(document, dir.File("missing.jpg"), 0), nullptr);
   EXPECT_EQ(AddImageFromFile(document, dir.Path(), 0), nullptr);
   EXPECT_EQ(AddImageFromFile(document, dir.File("broken.jpg"), 0), nullptr);

@@ -23,9 +23,9 @@ struct Rgb {
 // A 24-bit bitmap (bytes blue, green, red) painted by `paint`.
 TBitmap Make24(int32_t width, int32_t height, const std::function<Rgb(int, int)>& paint) {
   TBitmap bitmap;
-  bitmap.Width = width;
-  bitmap.Height = height;
-  bitmap.Format = TPixelFormat::Bits24;
+  bitmap.width = width;
+  bitmap.height = height;
+  bitmap.format = TPixelFormat::Bits24;
   EXPECT_TRUE(bitmap.Allocate());
   for (int32_t y = 0; y < height; ++y)
     for (int32_t x = 0; x < width; ++x) {
@@ -88,7 +88,7 @@ double MeanDifference(const std::string& jpeg, const TBitmap& source, bool grey 
   if (!test::WriteFile(path, jpeg)) return 1e9;
   int width = 0, height = 0;
   const std::string rgb = test::DecodeImageRgb(path, width, height);
-  if (width != source.Width || height != source.Height || rgb.size() != size_t(width) * height * 3) return 1e9;
+  if (width != source.width || height != source.height || rgb.size() != size_t(width) * height * 3) return 1e9;
   double total = 0;
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) {
@@ -132,8 +132,8 @@ TEST(JpegEncoder, BitmapsBecomeBaselineFilesThatDecodeClose) {
     EXPECT_EQ(file.substr(file.size() - 2), "\xFF\xD9");
     const Frame frame = FindFrame(file);
     EXPECT_EQ(frame.marker, 0xC0);
-    EXPECT_EQ(frame.width, c.bitmap.Width);
-    EXPECT_EQ(frame.height, c.bitmap.Height);
+    EXPECT_EQ(frame.width, c.bitmap.width);
+    EXPECT_EQ(frame.height, c.bitmap.height);
     EXPECT_EQ(frame.components, 3);
     EXPECT_EQ(frame.precision, 8);
     // Quality 90 scales the standard tables to a fifth: their first entries 16 and 17 become 3.
@@ -147,8 +147,8 @@ TEST(JpegEncoder, BitmapsBecomeBaselineFilesThatDecodeClose) {
     TJPEGHeaderInfo info;
     EXPECT_TRUE(ParseJPEGHeader(file, info));
     const auto data = image.CompressedData();
-    EXPECT_EQ(data->jpeg_width, c.bitmap.Width);
-    EXPECT_EQ(data->jpeg_height, c.bitmap.Height);
+    EXPECT_EQ(data->jpeg_width, c.bitmap.width);
+    EXPECT_EQ(data->jpeg_height, c.bitmap.height);
   }
 }
 
@@ -167,10 +167,10 @@ TEST(JpegEncoder, PrimaryColoursKeepTheirChannels) {
 TEST(JpegEncoder, PaletteBitmapsAreCompressedInColour) {
   // One bit a pixel, a red and blue palette, a checker pattern of 8 x 8 blocks.
   TBitmap bitmap;
-  bitmap.Width = 16;
-  bitmap.Height = 16;
-  bitmap.Format = TPixelFormat::Bits1;
-  bitmap.Palette = {{255, 0, 0}, {0, 0, 255}};
+  bitmap.width = 16;
+  bitmap.height = 16;
+  bitmap.format = TPixelFormat::Bits1;
+  bitmap.palette = {{255, 0, 0}, {0, 0, 255}};
   ASSERT_TRUE(bitmap.Allocate());
   for (int y = 0; y < 16; ++y) bitmap.ScanLine(y)[0] = y < 8 ? 0xFF : 0x00;
   TPDFJPEGImage image;
@@ -230,13 +230,13 @@ TEST(JpegEncoder, EmptyAndBrokenBitmapsWriteNothing) {
 
   // Bitmaps that cannot be compressed raise, and the stream keeps what it held.
   TBitmap huge;  // above 2^28 pixels, no pixel data
-  huge.Width = 20000, huge.Height = 20000, huge.Format = TPixelFormat::Bits24;
+  huge.width = 20000, huge.height = 20000, huge.format = TPixelFormat::Bits24;
   TBitmap short_data = Make24(4, 4, [](int, int) { return Rgb{}; });
-  short_data.Bits.resize(10);
+  short_data.bits.resize(10);
   TBitmap device;
-  device.Width = 2, device.Height = 2, device.Bits.assign(64, '\0');
+  device.width = 2, device.height = 2, device.bits.assign(64, '\0');
   TBitmap negative = Make24(2, 2, [](int, int) { return Rgb{}; });
-  negative.Height = -2;
+  negative.height = -2;
   // Wider than the library's limit of 65500 pixels: the library itself reports the error.
   const TBitmap too_wide = Make24(65501, 1, [](int, int) { return Rgb{}; });
   const struct {

@@ -25,11 +25,11 @@ std::shared_ptr<TPDFImage> AddJpeg(TPDFDocument& document, const std::string& by
 }
 
 TPDFStream* ImageStream(TPDFDocument& document, const TPDFImage& image) {
-  return As<TPDFStream>(document.ResolveReference(image.Reference->RefNumber(), image.Reference->RefGeneration()));
+  return As<TPDFStream>(document.ResolveReference(image.reference->RefNumber(), image.reference->RefGeneration()));
 }
 
 std::string ValueText(const TPDFImage& image, const std::string& key) {
-  TPDFObject* value = image.Dictionary->GetValue(key, true);
+  TPDFObject* value = image.dictionary->GetValue(key, true);
   return value ? value->ToText() : "";
 }
 
@@ -37,14 +37,14 @@ std::string ValueText(const TPDFImage& image, const std::string& key) {
 void DrawOnPage(TPDFDocument& document, const TPDFImage& image) {
   TPDFStructure& store = document.Store();
   TPDFDictionary* page = document.PageTree()->GetPage(1);
-  page->SetValue("MediaBox", store.NewIntegerArray({0, 0, image.Width, image.Height}));
+  page->SetValue("MediaBox", store.NewIntegerArray({0, 0, image.width, image.height}));
   auto* resources = As<TPDFDictionary>(page->GetValue("Resources", true));
   TPDFDictionary* objects = store.NewDictionary();
-  objects->SetValue(image.ResourceName,
-                    store.NewIndRef(image.Reference->RefNumber(), image.Reference->RefGeneration()));
+  objects->SetValue(image.resource_name,
+                    store.NewIndRef(image.reference->RefNumber(), image.reference->RefGeneration()));
   resources->SetValue("XObject", objects);
-  const std::string content = "q\n" + std::to_string(image.Width) + " 0 0 " + std::to_string(image.Height) +
-                              " 0 0 cm\n/" + image.ResourceName + " Do\nQ\n";
+  const std::string content = "q\n" + std::to_string(image.width) + " 0 0 " + std::to_string(image.height) +
+                              " 0 0 cm\n/" + image.resource_name + " Do\nQ\n";
   document.PageTree()->ContentStreams().back()->SetData(content);
 }
 
@@ -86,14 +86,14 @@ TEST_P(JpegVariantTest, PassesThroughAndRendersLikeAnIndependentDecode) {
   document.NewDocument();
   const auto image = AddJpeg(document, bytes);
   ASSERT_NE(image, nullptr);
-  EXPECT_EQ(image->Width, 70);
-  EXPECT_EQ(image->Height, 46);
-  EXPECT_EQ(image->ImageType, TPDFImage::kJpeg);
+  EXPECT_EQ(image->width, 70);
+  EXPECT_EQ(image->height, 46);
+  EXPECT_EQ(image->image_type, TPDFImage::kJpeg);
   EXPECT_EQ(image->GetMaskKind(), variant.mask_kind);
   ASSERT_EQ(document.images.size(), 1u);
   EXPECT_EQ(document.images[0], image);
-  EXPECT_EQ(image->ResourceName.rfind("RiruvAZIIm", 0), 0u);
-  EXPECT_EQ(image->ResourceName.size(), 18u);
+  EXPECT_EQ(image->resource_name.rfind("RiruvAZIIm", 0), 0u);
+  EXPECT_EQ(image->resource_name.size(), 18u);
 
   TPDFStream* stream = ImageStream(document, *image);
   ASSERT_NE(stream, nullptr);
@@ -177,9 +177,9 @@ TEST(JpegResolution, JfifAndExifSegmentsGiveTheResolutionOfTheLastOne) {
     document.NewDocument();
     const auto image = AddJpeg(document, c.bytes);
     ASSERT_NE(image, nullptr);
-    EXPECT_EQ(image->ResolutionUnits, c.expected.units);
-    EXPECT_EQ(image->HorizontalResolution, c.expected.horizontal);
-    EXPECT_EQ(image->VerticalResolution, c.expected.vertical);
+    EXPECT_EQ(image->resolution_units, c.expected.units);
+    EXPECT_EQ(image->horizontal_resolution, c.expected.horizontal);
+    EXPECT_EQ(image->vertical_resolution, c.expected.vertical);
   }
 }
 
@@ -210,8 +210,8 @@ TEST_F(JpegBrokenTest, TruncatedFilesPassThroughOnceTheirScanHasBegun) {
   for (size_t length = 0; length < good_.size(); ++length) {
     const bool usable = length >= scan_data;
     ASSERT_EQ(ParseJPEGHeader(good_.substr(0, length), info), usable) << "cut at " << length;
-    EXPECT_EQ(info.Width, usable ? 70 : 0);
-    EXPECT_EQ(info.Height, usable ? 46 : 0);
+    EXPECT_EQ(info.width, usable ? 70 : 0);
+    EXPECT_EQ(info.height, usable ? 46 : 0);
   }
   // A few of them through the whole loading path.
   for (size_t length : {size_t{3}, frame_ + 6, frame_ + 20, scan_data - 1}) {
@@ -294,7 +294,7 @@ TEST_F(JpegBrokenTest, UnreadableFramesAndBrokenSegmentsGiveNoImage) {
     SCOPED_TRACE(c.name);
     TJPEGHeaderInfo info;
     EXPECT_FALSE(ParseJPEGHeader(c.bytes, info));
-    EXPECT_EQ(info.Width, 0);
+    EXPECT_EQ(info.width, 0);
     TPDFDocument document;
     document.NewDocument();
     EXPECT_EQ(AddJpeg(document, c.bytes), nullptr);
@@ -302,8 +302,8 @@ TEST_F(JpegBrokenTest, UnreadableFramesAndBrokenSegmentsGiveNoImage) {
   // 65,500 in both directions is the largest frame readers take.
   TJPEGHeaderInfo info;
   EXPECT_TRUE(ParseJPEGHeader(with(frame_ + 5, {0xFF, 0xDC, 0xFF, 0xDC}), info));
-  EXPECT_EQ(info.Width, 65500);
-  EXPECT_EQ(info.Height, 65500);
+  EXPECT_EQ(info.width, 65500);
+  EXPECT_EQ(info.height, 65500);
 }
 
 TEST_F(JpegBrokenTest, LosslessAndDeepFramesAreRecognisedBeforeBeingRefused) {
@@ -311,12 +311,12 @@ TEST_F(JpegBrokenTest, LosslessAndDeepFramesAreRecognisedBeforeBeingRefused) {
   std::string lossless = good_;
   lossless[frame_ + 1] = '\xC3';
   EXPECT_FALSE(ParseJPEGHeader(lossless, info));
-  EXPECT_EQ(info.FrameMarker, 0xC3);
+  EXPECT_EQ(info.frame_marker, 0xC3);
   std::string deep = good_;
   deep[frame_ + 4] = 12;
   EXPECT_FALSE(ParseJPEGHeader(deep, info));
-  EXPECT_EQ(info.FrameMarker, 0xC0);
-  EXPECT_EQ(info.Precision, 12);
+  EXPECT_EQ(info.frame_marker, 0xC0);
+  EXPECT_EQ(info.precision, 12);
 }
 
 TEST_F(JpegBrokenTest, FillBytesRestartMarkersAndTrailingBytesAreAccepted) {
@@ -327,7 +327,7 @@ TEST_F(JpegBrokenTest, FillBytesRestartMarkersAndTrailingBytesAreAccepted) {
   document.NewDocument();
   const auto image = AddJpeg(document, padded);
   ASSERT_NE(image, nullptr);
-  EXPECT_EQ(image->Width, 70);
+  EXPECT_EQ(image->width, 70);
   EXPECT_TRUE(ImageStream(document, *image)->GetRawData() == padded);
 
   TJPEGHeaderInfo info;
@@ -345,9 +345,9 @@ TEST_F(JpegBrokenTest, RandomByteDamageNeverCrashes) {
       damaged[at] = static_cast<char>(value);
       TJPEGHeaderInfo info;
       if (ParseJPEGHeader(damaged, info)) {
-        EXPECT_GT(info.Width, 0);
-        EXPECT_GT(info.Height, 0);
-        EXPECT_EQ(info.Precision, 8);
+        EXPECT_GT(info.width, 0);
+        EXPECT_GT(info.height, 0);
+        EXPECT_EQ(info.precision, 8);
       }
     }
   }

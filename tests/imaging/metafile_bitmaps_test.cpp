@@ -49,7 +49,7 @@ std::string BitBlt(int64_t rop, const DibParts* dib, int x = 10, int y = 10, int
 }
 
 std::string Text(TPDFObject* object) { return object ? object->ToText() : std::string("(none)"); }
-std::string Entry(const TPDFImage* image, const char* key) { return Text(image->Dictionary->GetValue(key)); }
+std::string Entry(const TPDFImage* image, const char* key) { return Text(image->dictionary->GetValue(key)); }
 
 // Path operators with the player's resource names shortened to "/R".
 std::string OpsWithoutNames(const std::string& content) {
@@ -65,8 +65,8 @@ std::string OpsWithoutNames(const std::string& content) {
 // The pixels of a bitmap as COLORREF values, rows from the top.
 std::vector<COLORREF> Pixels(const TBitmap& b) {
   std::vector<COLORREF> out;
-  for (int32_t y = 0; y < b.Height; ++y)
-    for (int32_t x = 0; x < b.Width; ++x) {
+  for (int32_t y = 0; y < b.height; ++y)
+    for (int32_t x = 0; x < b.width; ++x) {
       const uint8_t* p = b.ScanLine(y) + 3 * x;
       out.push_back(p[2] | (p[1] << 8) | (COLORREF(p[0]) << 16));
     }
@@ -99,7 +99,7 @@ TEST(MetafileBitmaps, OneBitBitmapsAreRecolouredByTheOperation) {
     TBitmap bitmap;
     ASSERT_TRUE(DecodeDib(dib.info, dib.bits, bitmap));
     ApplyRasterOpToMonoBitmap(bitmap, code, 0xFF);
-    EXPECT_EQ(bitmap.Format, TPixelFormat::Bits1) << code;
+    EXPECT_EQ(bitmap.format, TPixelFormat::Bits1) << code;
   }
   EXPECT_TRUE(RopUsesSource(0xCC));
   EXPECT_TRUE(RopUsesSource(0x88));
@@ -128,13 +128,13 @@ TEST(MetafileBitmaps, OperationsChooseSamplesAndColourKeys) {
     EXPECT_EQ(Entry(f.images[0], "Filter"), c.filter);
     EXPECT_EQ(Entry(f.images[0], "Mask"), c.mask);
     EXPECT_EQ(Entry(f.images[0], "ColorSpace"), "/DeviceRGB");
-    EXPECT_EQ(PathOps(f.player.Painter().Buffer()), "q cm /" + f.images[0]->ResourceName + " Do Q");
+    EXPECT_EQ(PathOps(f.player.Painter().Buffer()), "q cm /" + f.images[0]->resource_name + " Do Q");
   }
   // The one-bit bitmap under SRCAND keeps its pixels: black and white samples.
   PlayerFixture f;
   f.Play({BitBlt(0x8800C6, &mono)});
   ASSERT_EQ(f.images.size(), 1u);
-  EXPECT_EQ(f.images[0]->Width, 8);
+  EXPECT_EQ(f.images[0]->width, 8);
 }
 
 TEST(MetafileBitmaps, RecordsWithoutBitmapPaintTheBrushBox) {
@@ -185,9 +185,9 @@ TEST(MetafileBitmaps, AlphaBlendSharesOneStatePerAlpha) {
   const std::string& name = f.states[0]->resource_name;
   EXPECT_EQ(name.rfind("RiruvAZIGS", 0), 0u);
   EXPECT_EQ(name.size(), 18u);
-  EXPECT_EQ(PathOps(content), "q /" + name + " gs q cm /" + f.images[0]->ResourceName + " Do Q Q q /" + name + " gs q cm /" +
-                                  f.images[1]->ResourceName + " Do Q Q q /" + f.states[1]->resource_name + " gs q cm /" +
-                                  f.images[2]->ResourceName + " Do Q Q");
+  EXPECT_EQ(PathOps(content), "q /" + name + " gs q cm /" + f.images[0]->resource_name + " Do Q Q q /" + name +
+                                  " gs q cm /" + f.images[1]->resource_name + " Do Q Q q /" +
+                                  f.states[1]->resource_name + " gs q cm /" + f.images[2]->resource_name + " Do Q Q");
   // Per-pixel alpha of a 32-bit bitmap (AC_SRC_ALPHA): exact colours and a soft mask of the
   // fourth bytes, marked as premultiplied.
   BmpSpec spec;
@@ -206,9 +206,9 @@ TEST(MetafileBitmaps, AlphaBlendSharesOneStatePerAlpha) {
   EXPECT_EQ(Entry(a.images[1], "Matte"), "[ 0 0 0 ]");
 
   const auto* state = static_cast<TEMFGraphicState*>(f.states[0]);
-  EXPECT_DOUBLE_EQ(state->Alpha, 128 / 255.0);
-  EXPECT_DOUBLE_EQ(static_cast<TEMFGraphicState*>(f.states[1])->Alpha, 1.0);
-  EXPECT_EQ(state->CreatedBy, "AlphaBlend");
+  EXPECT_DOUBLE_EQ(state->opacity, 128 / 255.0);
+  EXPECT_DOUBLE_EQ(static_cast<TEMFGraphicState*>(f.states[1])->opacity, 1.0);
+  EXPECT_EQ(state->created_by, "AlphaBlend");
 }
 
 TEST(MetafileBitmaps, MaskBltAndPlgBltUseSoftMasks) {
@@ -220,7 +220,7 @@ TEST(MetafileBitmaps, MaskBltAndPlgBltUseSoftMasks) {
   EXPECT_NE(Entry(f.images[0], "SMask"), "(none)");
   EXPECT_EQ(Entry(f.images[0], "Mask"), "(none)");
   EXPECT_EQ(Entry(f.images[1], "ColorSpace"), "/DeviceGray");
-  EXPECT_NE(f.images[0]->ResourceName, f.images[1]->ResourceName);
+  EXPECT_NE(f.images[0]->resource_name, f.images[1]->resource_name);
 
   // PLGBLT: the unit square of the image lands on the parallelogram (upper-left P0, upper-right
   // P1, lower-left P2): 100 x 50 units upright, then turned by a quarter.
@@ -244,8 +244,8 @@ TEST(MetafileBitmaps, SourceRectanglesAreCutToTheBitmap) {
       f.Play({EmfBitmapRec(77, {0, 0, 0, 0, 0, 0, 80, 80, 0xCC0020, 4, 0, kOne, 0, 0, kOne, 0, 0, 0, 0, 0, 0, 0, 0, 8, 8},
                            {{&dib, 84}})});
   ASSERT_EQ(f.images.size(), 1u);
-  EXPECT_EQ(f.images[0]->Width, 4);
-  EXPECT_EQ(f.images[0]->Height, 8);
+  EXPECT_EQ(f.images[0]->width, 4);
+  EXPECT_EQ(f.images[0]->height, 8);
   EXPECT_NE(content.find("400 0 0 800 0 200 cm"), std::string::npos) << content;
   // A source entirely outside draws nothing; a BITMAPINFO size far beyond the record is cut at
   // the record's end and the bitmap still decodes.
@@ -283,7 +283,7 @@ TEST(MetafileBitmaps, SetDIBitsToDeviceDrawsTheScanLinesItCarries) {
   const std::string content =
       f.Play({EmfBitmapRec(80, {0, 0, 0, 0, 10, 10, 0, 0, 4, 8, 0, 0, 0, 0, 0, 0, 4}, {{&part, 48}})});
   ASSERT_EQ(f.images.size(), 1u);
-  EXPECT_EQ(f.images[0]->Height, 4);
+  EXPECT_EQ(f.images[0]->height, 4);
   // The lines carried are the lower half: destination rows 14 to 18 (form y 860 down to 820).
   EXPECT_NE(content.find(" 100 820 cm"), std::string::npos) << content;
 }

@@ -51,7 +51,7 @@ TEST(MetafileClipping, LevelsOpenAndClose) {
     SCOPED_TRACE(c.what);
     PlayerFixture f;
     EXPECT_EQ(PathOps(f.Play(c.records)), c.ops);
-    EXPECT_EQ(f.player.clip_depth_, c.depth);
+    EXPECT_EQ(f.player.clip_depth, c.depth);
   }
 }
 

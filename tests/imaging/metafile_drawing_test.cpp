@@ -96,8 +96,8 @@ TEST(MetafileDrawing, FiguresFollowBrushPenAndPathMode) {
 TEST(MetafileDrawing, CurrentPositionAndEllipseCentre) {
   PlayerFixture f;
   const std::string lines = f.Play({kBlackPen, EmfRec(54, {30, 40}), PointRecord(6, {{1, 2}, {7, 8}})});
-  EXPECT_EQ(f.player.logical_x_, 7);
-  EXPECT_EQ(f.player.logical_y_, 8);
+  EXPECT_EQ(f.player.logical_x, 7);
+  EXPECT_EQ(f.player.logical_y, 8);
   EXPECT_EQ(PathOps(lines), "m l S m l l S");
   EXPECT_NE(lines.find("300 600 m\n10 980 l\n70 920 l\nS"), std::string::npos) << lines;
   // The ellipse of box (0, 0)-(100, 50) is drawn around pixel (50, 25), form point (500, 750).
@@ -245,7 +245,7 @@ TEST(MetafileDrawing, LargeGradientsAreCoarsenedNeverDropped) {
   EXPECT_EQ(std::count(all.begin(), all.end(), 'f'), 60 * 256);
   // With the playback's budget nearly spent every rectangle still gets a band.
   PlayerFixture g;
-  g.player.gradient_budget_ = 10;
+  g.player.gradient_budget = 10;
   const std::string coarse = PathOps(g.Play({GradientRectangles(60, 20000), GradientRectangles(60, 20000)}));
   const auto boxes = std::count(coarse.begin(), coarse.end(), 'f');
   EXPECT_GE(boxes, 120);
@@ -256,35 +256,35 @@ TEST(MetafileDrawing, PensAndBrushes) {
   PlayerFixture f;
   // A red brush sets the fill colour at once and is stored as its colour text and the colour.
   f.Play({EmfRec(39, {1, 0, 0x0000FF, 0})});
-  ASSERT_EQ(f.player.brush_table_.Size(), 1u);
-  EXPECT_EQ(*f.player.brush_table_.Find(1), "1 0 0 rg|255");
+  ASSERT_EQ(f.player.brush_table.Size(), 1u);
+  EXPECT_EQ(*f.player.brush_table.Find(1), "1 0 0 rg|255");
   EXPECT_EQ(f.player.Painter().FillColorText(), "1 0 0 rg");
   // A null brush is "None"; selecting it switches filling off.
   f.player.PlayRecord(EmfRec(39, {2, 1, 0x00FF00, 0}));
   f.player.PlayRecord(EmfRec(37, {2}));
-  EXPECT_EQ(*f.player.brush_table_.Find(2), "None");
-  EXPECT_FALSE(f.player.brush_on_);
-  EXPECT_EQ(f.player.brush_color_, 0xFFFFFFu);
+  EXPECT_EQ(*f.player.brush_table.Find(2), "None");
+  EXPECT_FALSE(f.player.brush_on);
+  EXPECT_EQ(f.player.brush_color, 0xFFFFFFu);
   // A null pen (style 5) is stored as "None" but set the line colour; EXTCREATEPEN with a type flag too.
   f.player.PlayRecord(EmfRec(38, {3, 5, 4, 0, 0x00FF00}));
   f.player.PlayRecord(EmfRec(95, {4, 0, 0, 0, 0, 0x10005, 1, 0, 0xFF0000, 0}));
-  EXPECT_EQ(*f.player.pen_table_.Find(3), "None");
-  EXPECT_EQ(*f.player.pen_table_.Find(4), "None");
+  EXPECT_EQ(*f.player.pen_table.Find(3), "None");
+  EXPECT_EQ(*f.player.pen_table.Find(4), "None");
   // A solid pen; selecting it turns stroking on with its colour and width.
   f.player.PlayRecord(EmfRec(38, {5, 0, 2, 0, 0x0000FF}));
   f.player.PlayRecord(EmfRec(37, {0x80000007}));
   EXPECT_EQ(f.player.Painter().LineColorText(), "0 0 0 RG");
   EXPECT_DOUBLE_EQ(f.player.Painter().GetLineWidth(), 0.001);
   f.player.PlayRecord(EmfRec(37, {5}));
-  EXPECT_TRUE(f.player.pen_on_);
+  EXPECT_TRUE(f.player.pen_on);
   EXPECT_EQ(f.player.Painter().LineColorText(), "1 0 0 RG");
   EXPECT_NEAR(f.player.Painter().GetLineWidth(), 20, 0.01);
   // Deleting the selected pen leaves it in force; unknown handles change nothing.
   f.player.PlayRecord(EmfRec(40, {5}));
   f.player.PlayRecord(EmfRec(37, {99}));
   f.player.PlayRecord(EmfRec(40, {99}));
-  EXPECT_TRUE(f.player.pen_on_);
-  EXPECT_EQ(f.player.pen_table_.Size(), 2u);
+  EXPECT_TRUE(f.player.pen_on);
+  EXPECT_EQ(f.player.pen_table.Size(), 2u);
 }
 
 TEST(MetafileDrawing, CountsBeyondTheRecordDrawNothing) {

@@ -18,7 +18,7 @@ TEST(MetafilePlayer, HeaderOnlyGivesEmptyContentAndLog) {
   PlayerFixture f;
   EXPECT_EQ(f.Play({}), "");
   EXPECT_TRUE(f.player.UnsupportedRecords().empty());
-  EXPECT_EQ(f.player.record_number_, 2);
+  EXPECT_EQ(f.player.record_number, 2);
 }
 
 TEST(MetafilePlayer, HeaderMapsThePictureOntoTheFormSquare) {
@@ -46,10 +46,10 @@ TEST(MetafilePlayer, UnrenderedRecordsAreLogged) {
 TEST(MetafilePlayer, MapModesTakeTheirExtentsFromTheDevice) {
   PlayerFixture f;
   f.player.PlayRecords(BuildEmf(10, 10, {EmfRec(17, {4})}, EmfDevice{1024, 768, 320, 240}));
-  EXPECT_EQ(f.player.window_ext_x_, 320);
-  EXPECT_EQ(f.player.window_ext_y_, 240);
-  EXPECT_EQ(f.player.viewport_ext_x_, 260);
-  EXPECT_EQ(f.player.viewport_ext_y_, -195);
+  EXPECT_EQ(f.player.window_ext_x, 320);
+  EXPECT_EQ(f.player.window_ext_y, 240);
+  EXPECT_EQ(f.player.viewport_ext_x, 260);
+  EXPECT_EQ(f.player.viewport_ext_y, -195);
 }
 
 TEST(MetafilePlayer, WindowAndViewportScaleTheDrawing) {
@@ -86,7 +86,7 @@ TEST(MetafilePlayer, ScaleExtentRecordsWorkOnlyInTheScalableModes) {
     if (c.mode == 7) records.push_back(EmfRec(11, {100, 100}));
     records.push_back(EmfRec(c.type, {c.num, c.den, c.num, c.den}));
     f.Play(records);
-    EXPECT_EQ(c.type == 31 ? f.player.viewport_ext_x_ : f.player.window_ext_x_, c.expect_x);
+    EXPECT_EQ(c.type == 31 ? f.player.viewport_ext_x : f.player.window_ext_x, c.expect_x);
   }
 }
 
@@ -115,7 +115,7 @@ TEST(MetafilePlayer, SavedStatesBringBackTheMapping) {
       f.Play({EmfRec(33, {}), EmfRec(9, {2, 2}), EmfRec(34, {-3}), EmfRec(43, {0, 0, 10, 10})});
   EXPECT_EQ(Ops(content), "q Q RG rg w J j [] d re f");
   EXPECT_NEAR(f.player.MapX(100, 0), 1000, 0.5);  // back to one pixel per unit
-  EXPECT_TRUE(f.player.saved_states_.empty());
+  EXPECT_TRUE(f.player.saved_states.empty());
   // A state text makes the round trip.
   PlayerFixture g;
   g.Play({EmfRec(17, {8}), EmfRec(10, {3, 4}), EmfRec(9, {7, 9})});
@@ -131,16 +131,16 @@ TEST(MetafilePlayer, SaveDepthIsBounded) {
   records.push_back(EmfRec(34, {-5000}));
   const std::string& content = f.Play(records);
   EXPECT_EQ(std::count(content.begin(), content.end(), 'q'), std::count(content.begin(), content.end(), 'Q'));
-  EXPECT_TRUE(f.player.saved_states_.empty());
+  EXPECT_TRUE(f.player.saved_states.empty());
 }
 
 TEST(MetafilePlayer, MoveToInsideAPathLeavesTheCurrentPosition) {
   PlayerFixture f;
   f.Play({EmfRec(27, {10, 20}), EmfRec(59, {}), EmfRec(27, {50, 50})});
-  EXPECT_EQ(f.player.logical_x_, 10);
-  EXPECT_EQ(f.player.logical_y_, 20);
-  EXPECT_NEAR(f.player.current_x_, 100, 0.5);
-  EXPECT_NEAR(f.player.current_y_, 800, 0.5);
+  EXPECT_EQ(f.player.logical_x, 10);
+  EXPECT_EQ(f.player.logical_y, 20);
+  EXPECT_NEAR(f.player.current_x, 100, 0.5);
+  EXPECT_NEAR(f.player.current_y, 800, 0.5);
   f.player.PlayRecord(EmfRec(54, {60, 50}));
   f.player.PlayRecord(EmfRec(64, {}));
   EXPECT_EQ(Ops(f.player.Painter().Buffer()), "RG rg w J j [] d m l S");

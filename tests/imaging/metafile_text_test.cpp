@@ -38,8 +38,8 @@ TEST(MetafileFonts, FontRecordsMakeOneFontPerFaceAndStyle) {
           EmfRec(37, {3})});
   // A face the machine lacks becomes Arial; Times New Roman and Courier New have metric twins.
   EXPECT_EQ(FaceNames(f), (std::vector<std::string>{"Arial [Bold]", "Times New Roman [Italic]", "Courier New {1251}"}));
-  ASSERT_NE(f.player.current_font_, nullptr);
-  EXPECT_EQ(f.player.current_font_->FaceName(), "Times New Roman [Italic]");
+  ASSERT_NE(f.player.current_font, nullptr);
+  EXPECT_EQ(f.player.current_font->FaceName(), "Times New Roman [Italic]");
   EXPECT_EQ(f.player.Painter().Buffer(), "");  // nothing is written by a selection alone
 }
 
@@ -63,10 +63,10 @@ TEST(MetafileFonts, StockFontsSelectTheirFaces) {
     PlayerFixture f;
     f.Play({EmfRec(37, {0x80000000u | c.index})});
     if (c.face == nullptr) {
-      EXPECT_EQ(f.player.current_font_, nullptr);
+      EXPECT_EQ(f.player.current_font, nullptr);
     } else {
-      ASSERT_NE(f.player.current_font_, nullptr);
-      EXPECT_EQ(f.player.current_font_->FaceName(), c.face);
+      ASSERT_NE(f.player.current_font, nullptr);
+      EXPECT_EQ(f.player.current_font->FaceName(), c.face);
       // An em of 8 logical units, one unit being 10 form units.
       EXPECT_DOUBLE_EQ(f.player.Painter().FontSize(), 80);
     }
@@ -77,9 +77,9 @@ TEST(MetafileFonts, DeletedFontStaysSelectedAndUnderlineAndEscapementFollowTheSe
   PlayerFixture f;
   f.Play({EmfFontRec(1, -20, 450, 400, 0, u"Arial", false, true), EmfRec(37, {1}), EmfRec(40, {1}),
           EmfTextRec(10, 10, u"A")});
-  EXPECT_TRUE(f.player.font_underline_);
-  EXPECT_EQ(f.player.font_escapement_, 450);
-  EXPECT_EQ(f.player.current_font_->FaceName(), "Arial");
+  EXPECT_TRUE(f.player.font_underline);
+  EXPECT_EQ(f.player.font_escapement, 450);
+  EXPECT_EQ(f.player.current_font->FaceName(), "Arial");
   // The run is turned by 45 degrees and underlined (a stroked line after the text).
   const std::string ops = Ops(f.player.Painter().Buffer());
   EXPECT_NE(ops.find("cm"), std::string::npos) << ops;
@@ -153,7 +153,7 @@ TEST(MetafileText, PolyTextIsLoggedAndDrawsEveryBlock) {
 TEST(MetafileText, AdvancesAreUsedOnlyForEnhancedSources) {
   for (bool enhanced : {true, false}) {
     PlayerFixture f;
-    f.player.enhanced_source_ = enhanced;
+    f.player.enhanced_source = enhanced;
     const std::string& content = f.Play({EmfTextRec(10, 20, u"ab", 0, {30, 30})});
     EXPECT_EQ(Count(content, "Tj"), enhanced ? 2u : 1u) << content;
     if (enhanced) {
@@ -181,9 +181,9 @@ TEST(MetafileText, UpdatedPositionMovesToTheEndOfTheText) {
   // Arial at an em of 20 units: "Hello" advances 4667 / 2048 ems.
   f.Play({EmfFontRec(1, -20, 0, 400, 0, u"Arial"), EmfRec(37, {1}), EmfRec(22, {1 + 24}), EmfRec(27, {20, 50}),
           EmfTextRec(0, 0, u"Hello")});
-  EXPECT_EQ(f.player.logical_x_, 20 + 46);
-  EXPECT_EQ(f.player.logical_y_, 50);
-  EXPECT_NEAR(f.player.current_x_, 660, 0.01);
+  EXPECT_EQ(f.player.logical_x, 20 + 46);
+  EXPECT_EQ(f.player.logical_y, 50);
+  EXPECT_NEAR(f.player.current_x, 660, 0.01);
 }
 
 TEST(MetafileText, BrokenTextRecordsDrawNothing) {
@@ -210,7 +210,7 @@ TEST(MetafileText, WmfTextRecordsBecomeEmfTextRecords) {
   bool enhanced = true;
   ASSERT_TRUE(kestrane::ReadMetafileData(BuildWmf(0, 0, 100, 100, 96, {records, records + 5}), emf, w, h, enhanced));
   PlayerFixture f;
-  f.player.enhanced_source_ = enhanced;
+  f.player.enhanced_source = enhanced;
   f.player.PlayRecords(emf);
   const std::string& content = f.player.Painter().Buffer();
   EXPECT_EQ(FaceNames(f), (std::vector<std::string>{"Arial [Bold]"}));

@@ -47,7 +47,7 @@ std::string MakePng(const std::string& header, const std::string& rows, const st
   return kSignature + Chunk("IHDR", header) + extra + Chunk("IDAT", DeflateString(rows)) + Chunk("IEND", "");
 }
 
-std::string Decoded(const TPNGReader& reader) { return InflateString(reader.Data); }
+std::string Decoded(const TPNGReader& reader) { return InflateString(reader.data); }
 
 // ---- files written by ImageMagick ----
 
@@ -119,17 +119,17 @@ TEST(PngReader, DecodesWhatImageMagickWrites) {
       TPNGReader reader;
       reader.LoadFromBytes(bytes, c.mode);
       ASSERT_TRUE(reader.Usable());
-      EXPECT_EQ(reader.Width, 13u);
-      EXPECT_EQ(reader.Height, 11u);
-      EXPECT_EQ(reader.InterlaceMethod, interlaced ? 1 : 0) << "ImageMagick wrote another layout";
-      EXPECT_EQ(reader.ColorType, c.mode == TPNGReader::kAlphaOnly ? 0 : c.colour_type);
+      EXPECT_EQ(reader.width, 13u);
+      EXPECT_EQ(reader.height, 11u);
+      EXPECT_EQ(reader.interlace_method, interlaced ? 1 : 0) << "ImageMagick wrote another layout";
+      EXPECT_EQ(reader.color_type, c.mode == TPNGReader::kAlphaOnly ? 0 : c.colour_type);
       if (c.depth > 0) {
-        EXPECT_EQ(reader.BitDepth, static_cast<uint32_t>(c.depth));
+        EXPECT_EQ(reader.bit_depth, static_cast<uint32_t>(c.depth));
       }
       std::string samples = Decoded(reader);
       if (c.colour_type == 3) {
-        ASSERT_GT(reader.PaletteCount, 0u);
-        samples = ApplyPalette(samples, reader.Palette, 13, 11, static_cast<int>(reader.BitDepth));
+        ASSERT_GT(reader.palette_count, 0u);
+        samples = ApplyPalette(samples, reader.palette, 13, 11, static_cast<int>(reader.bit_depth));
       }
       EXPECT_TRUE(samples == ReadFile(raw)) << "samples differ from ImageMagick's decode";
     }
@@ -202,13 +202,13 @@ TEST(PngReader, ResolutionFromPhys) {
                                  Chunk("pHYs", Be32(c.x) + Be32(c.y) + std::string(1, static_cast<char>(c.unit)))),
                          0);
     EXPECT_TRUE(reader.Usable());
-    EXPECT_EQ(reader.XDpi, c.dpi_x) << c.x;
-    EXPECT_EQ(reader.YDpi, c.dpi_y) << c.x;
+    EXPECT_EQ(reader.x_dpi, c.dpi_x) << c.x;
+    EXPECT_EQ(reader.y_dpi, c.dpi_y) << c.x;
   }
   TPNGReader plain;
   plain.LoadFromBytes(MakePng(Header(1, 1, 8, 0), rows), 0);
-  EXPECT_EQ(plain.XDpi, 96u);
-  EXPECT_EQ(plain.YDpi, 96u);
+  EXPECT_EQ(plain.x_dpi, 96u);
+  EXPECT_EQ(plain.y_dpi, 96u);
 }
 
 // A second IHDR changes nothing; the chunks after it are still read in step.
@@ -218,9 +218,9 @@ TEST(PngReader, OnlyTheFirstHeaderCounts) {
                                Chunk("IHDR", Header(5, 5, 8, 2)) + Chunk("pHYs", Be32(3937) + Be32(3937) + "\x01")),
                        0);
   ASSERT_TRUE(reader.Usable());
-  EXPECT_EQ(reader.Width, 1u);
-  EXPECT_EQ(reader.ColorType, 0);
-  EXPECT_EQ(reader.XDpi, 99u);
+  EXPECT_EQ(reader.width, 1u);
+  EXPECT_EQ(reader.color_type, 0);
+  EXPECT_EQ(reader.x_dpi, 99u);
   EXPECT_EQ(Decoded(reader), "\x7F");
 }
 
@@ -243,13 +243,13 @@ TEST(PngReader, BuildsTheImageObject) {
     reader.LoadFromBytes(c.png, 0);
     TPDFImage image(&store, "Im1");
     ASSERT_TRUE(LoadPNG(image, reader));
-    EXPECT_EQ(image.ImageType, TPDFImage::kPng);
-    EXPECT_EQ(image.ResolutionUnits, 2);
-    EXPECT_NE(image.Reference, nullptr);
-    EXPECT_EQ(image.Dictionary->GetValue("ColorSpace", false)->ToText(), c.colour_space);
-    EXPECT_EQ(image.Dictionary->GetValue("BitsPerComponent", false)->ToText(), std::to_string(c.bits));
-    EXPECT_EQ(image.Dictionary->GetValue("Filter", false)->ToText(), "/FlateDecode");
-    EXPECT_EQ(image.Dictionary->GetValue("DecodeParms", false), nullptr);
+    EXPECT_EQ(image.image_type, TPDFImage::kPng);
+    EXPECT_EQ(image.resolution_units, 2);
+    EXPECT_NE(image.reference, nullptr);
+    EXPECT_EQ(image.dictionary->GetValue("ColorSpace", false)->ToText(), c.colour_space);
+    EXPECT_EQ(image.dictionary->GetValue("BitsPerComponent", false)->ToText(), std::to_string(c.bits));
+    EXPECT_EQ(image.dictionary->GetValue("Filter", false)->ToText(), "/FlateDecode");
+    EXPECT_EQ(image.dictionary->GetValue("DecodeParms", false), nullptr);
   }
   // The RGBA case keeps red, green, blue of each pixel; a 10-pixel 1-bit row is 2 bytes.
   TPNGReader rgba;
@@ -258,7 +258,7 @@ TEST(PngReader, BuildsTheImageObject) {
   TPNGReader alpha;
   alpha.LoadFromBytes(cases[1].png, TPNGReader::kAlphaOnly);
   EXPECT_EQ(Decoded(alpha), "dh");
-  EXPECT_EQ(alpha.ColorType, 0);
+  EXPECT_EQ(alpha.color_type, 0);
   TPNGReader bits;
   bits.LoadFromBytes(cases[2].png, 0);
   EXPECT_EQ(Decoded(bits), "\xAB\xC0");
@@ -318,7 +318,7 @@ TEST(PngReader, BrokenFilesGiveNoImage) {
     EXPECT_FALSE(reader.Usable());
     TPDFImage image(&store, "Im");
     EXPECT_FALSE(LoadPNG(image, reader));
-    EXPECT_EQ(image.Reference, nullptr);
+    EXPECT_EQ(image.reference, nullptr);
   }
 }
 

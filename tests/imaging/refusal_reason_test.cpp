@@ -95,7 +95,7 @@ TEST(ImageRefusal, TiffPageBeyondTheFileSaysSo) {
   TempDir dir;
   TTiffReader tiff;
   tiff.LoadFromString(test::MakeImage(dir, "rose: -compress none", "rose.tiff"));
-  ASSERT_EQ(tiff.PageCount, 1);
+  ASSERT_EQ(tiff.page_count, 1);
   TPDFStructure store;
   TPDFImage image(&store, "Im");
   Failure why;

@@ -77,14 +77,14 @@ TEST(TiffReaderTest, DirectoryWithoutEntriesKeepsStartValues) {
   b.Directory({});
   TTiffReader tiff;
   const TTIFFPage page = Parse(b.Data(), 1, &tiff);
-  EXPECT_TRUE(tiff.Valid);
-  EXPECT_EQ(tiff.PageCount, 1);
-  EXPECT_EQ(page.BitsPerSample, 8);
-  EXPECT_EQ(page.SamplesPerPixel, 1);
-  EXPECT_EQ(page.Predictor, 1);
-  EXPECT_EQ(page.Width, 0);
-  EXPECT_EQ(page.Compression, kTiffUnsupported);
-  EXPECT_TRUE(page.Strips.empty());
+  EXPECT_TRUE(tiff.valid);
+  EXPECT_EQ(tiff.page_count, 1);
+  EXPECT_EQ(page.bits_per_sample, 8);
+  EXPECT_EQ(page.samples_per_pixel, 1);
+  EXPECT_EQ(page.predictor, 1);
+  EXPECT_EQ(page.width, 0);
+  EXPECT_EQ(page.compression, kTiffUnsupported);
+  EXPECT_TRUE(page.strips.empty());
 }
 
 TEST(TiffReaderTest, TagValues) {
@@ -114,21 +114,21 @@ TEST(TiffReaderTest, TagValues) {
     b.Append(values.Data());
     b.Append(std::string(20, 'x'));
     const TTIFFPage page = Parse(b.Data());
-    EXPECT_EQ(page.Width, 100);
-    EXPECT_EQ(page.Height, 50);
-    EXPECT_EQ(page.BitsPerSample, 8);
-    EXPECT_EQ(page.Compression, kTiffGroup3TwoD);
-    EXPECT_TRUE(page.BlackIsZero);
-    EXPECT_EQ(page.FillOrder, 2);
-    EXPECT_EQ(page.SamplesPerPixel, 3);
-    EXPECT_EQ(page.RowsPerStrip, 50) << "absent RowsPerStrip is the height";
-    EXPECT_EQ(page.XResolution, 300);
-    EXPECT_EQ(page.YResolution, 300);
-    ASSERT_EQ(page.Strips.size(), 3u);
-    EXPECT_EQ(page.Strips[0].Offset, 190u);
-    EXPECT_EQ(page.Strips[0].Size, 10u);
-    EXPECT_EQ(page.Strips[2].Offset, 210u);
-    EXPECT_EQ(page.Strips[2].Size, b.Data().size() - 210) << "cut at the end of the data";
+    EXPECT_EQ(page.width, 100);
+    EXPECT_EQ(page.height, 50);
+    EXPECT_EQ(page.bits_per_sample, 8);
+    EXPECT_EQ(page.compression, kTiffGroup3TwoD);
+    EXPECT_TRUE(page.black_is_zero);
+    EXPECT_EQ(page.fill_order, 2);
+    EXPECT_EQ(page.samples_per_pixel, 3);
+    EXPECT_EQ(page.rows_per_strip, 50) << "absent RowsPerStrip is the height";
+    EXPECT_EQ(page.x_resolution, 300);
+    EXPECT_EQ(page.y_resolution, 300);
+    ASSERT_EQ(page.strips.size(), 3u);
+    EXPECT_EQ(page.strips[0].offset, 190u);
+    EXPECT_EQ(page.strips[0].size, 10u);
+    EXPECT_EQ(page.strips[2].offset, 210u);
+    EXPECT_EQ(page.strips[2].size, b.Data().size() - 210) << "cut at the end of the data";
   }
 }
 
@@ -157,9 +157,9 @@ TEST(TiffReaderTest, ResolutionsAndRowsPerStrip) {
     b.Long(c.x_num);
     b.Long(c.x_den);
     const TTIFFPage page = Parse(b.Data());
-    EXPECT_EQ(page.XResolution, c.expected_res) << c.x_num << "/" << c.x_den;
-    EXPECT_EQ(page.YResolution, c.expected_res);
-    EXPECT_EQ(page.RowsPerStrip, c.expected_rows);
+    EXPECT_EQ(page.x_resolution, c.expected_res) << c.x_num << "/" << c.x_den;
+    EXPECT_EQ(page.y_resolution, c.expected_res);
+    EXPECT_EQ(page.rows_per_strip, c.expected_rows);
   }
 }
 
@@ -170,11 +170,11 @@ TEST(TiffReaderTest, CompressionKinds) {
   for (const auto& [value, kind] : kinds) {
     TiffBuilder b;
     b.Directory({{259, 3, 1, value, true}});
-    EXPECT_EQ(Parse(b.Data()).Compression, kind) << value;
+    EXPECT_EQ(Parse(b.Data()).compression, kind) << value;
   }
   TiffBuilder b;
   b.Directory({{256, 4, 1, 1}});
-  EXPECT_EQ(Parse(b.Data()).Compression, kTiffUncompressed) << "no tag: the format's default";
+  EXPECT_EQ(Parse(b.Data()).compression, kTiffUncompressed) << "no tag: the format's default";
 }
 
 TEST(TiffReaderTest, ChainsEndOnEveryInput) {
@@ -193,29 +193,29 @@ TEST(TiffReaderTest, ChainsEndOnEveryInput) {
     b.Directory({{256, 3, 1, 3, true}}, next_and_count.first);
     TTiffReader tiff;
     tiff.LoadFromString(b.Data());
-    EXPECT_EQ(tiff.PageCount, next_and_count.second);
+    EXPECT_EQ(tiff.page_count, next_and_count.second);
     TTIFFPage page;
     EXPECT_TRUE(tiff.GetPage(3, page));
-    EXPECT_EQ(page.Width, 3);
-    page.Width = 77;
+    EXPECT_EQ(page.width, 3);
+    page.width = 77;
     EXPECT_FALSE(tiff.GetPage(0, page));
     EXPECT_FALSE(tiff.GetPage(4, page));
-    EXPECT_EQ(page.Width, 77) << "a page outside the count leaves the record";
+    EXPECT_EQ(page.width, 77) << "a page outside the count leaves the record";
   }
   TiffBuilder bad;
   bad.Data()[2] = 43;
   bad.Directory({});
   TTiffReader tiff;
   tiff.LoadFromString(bad.Data());
-  EXPECT_FALSE(tiff.Valid);
-  EXPECT_EQ(tiff.PageCount, 0);
+  EXPECT_FALSE(tiff.valid);
+  EXPECT_EQ(tiff.page_count, 0);
 }
 
 // The image of a page built by hand, in a store that numbers registered objects.
 class TiffPageImageTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    store_.OnRegisterObject = [this](TPDFObject*, TPDFObject* object, int& number, int& generation) {
+    store_.on_register_object = [this](TPDFObject*, TPDFObject* object, int& number, int& generation) {
       registered_.push_back(object);
       number = static_cast<int>(registered_.size());
       generation = 0;
@@ -226,7 +226,7 @@ class TiffPageImageTest : public ::testing::Test {
     return LoadTIFFPage(image_, tiff_, page);
   }
   std::string Text(const std::string& key) {
-    TPDFObject* value = image_.Dictionary ? image_.Dictionary->GetValue(key, false) : nullptr;
+    TPDFObject* value = image_.dictionary ? image_.dictionary->GetValue(key, false) : nullptr;
     return value ? value->ToText() : "";
   }
   std::string Data() { return static_cast<TPDFStream*>(registered_.back())->GetRawData(); }
@@ -278,7 +278,7 @@ TEST_F(TiffPageImageTest, UncompressedLayouts) {
     SCOPED_TRACE(c.what);
     registered_.clear();
     ASSERT_TRUE(Load(OnePage(c.bits == 1 ? 2 : 2, 1, 1, c.photometric, c.bits, c.samples, c.strip)));
-    EXPECT_EQ(image_.ImageType, TPDFImage::kTiffPage);
+    EXPECT_EQ(image_.image_type, TPDFImage::kTiffPage);
     EXPECT_EQ(Data(), c.samples_out);
     EXPECT_EQ(Text("ColorSpace"), c.colour_space);
     EXPECT_EQ(Text("Decode"), c.decode);
@@ -399,7 +399,7 @@ TEST_F(TiffPageImageTest, FaxPages) {
   for (uint32_t v : {arrays + 24, arrays + 26, arrays + 28, 2u, 2u, 2u}) b.Long(v);
   b.Append("abcdef");
   registered_.clear();
-  image_.Reference = nullptr;
+  image_.reference = nullptr;
   ASSERT_TRUE(Load(b.Data()));
   ASSERT_EQ(registered_.size(), 4u);
   EXPECT_EQ(Text("Subtype"), "/Form");
@@ -449,17 +449,17 @@ TEST(TiffReaderTest, MutatedFilesAreHandled) {
       data[at] = (random() % 3 == 0) ? char(0xFF) : char(random());
     }
     TPDFStructure store;
-    store.OnRegisterObject = [](TPDFObject*, TPDFObject*, int& number, int& generation) {
+    store.on_register_object = [](TPDFObject*, TPDFObject*, int& number, int& generation) {
       number = 1;
       generation = 0;
     };
     TTiffReader tiff;
     tiff.LoadFromString(data);
-    for (int page = 1; page <= std::min<int>(tiff.PageCount, 3); ++page) {
+    for (int page = 1; page <= std::min<int>(tiff.page_count, 3); ++page) {
       TTIFFPage record;
       tiff.GetPage(page, record);
       // Large (valid) sizes only cost time here; the bound itself is tested above.
-      if (int64_t{record.Width} * record.Height > (int64_t{1} << 16)) continue;
+      if (int64_t{record.width} * record.height > (int64_t{1} << 16)) continue;
       TPDFImage image(&store, "x");
       LoadTIFFPage(image, tiff, page);
     }

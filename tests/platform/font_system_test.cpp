@@ -9,23 +9,23 @@ namespace {
 
 TEST(FontSystem, ArialResolvesToLiberationSansWithSaneMetrics) {
   const RealisedFont font = RealiseFont("Arial", kAnsiCharSet, false, false);
-  EXPECT_EQ(font.Family, "Liberation Sans");
-  ASSERT_FALSE(font.Path.empty());
+  EXPECT_EQ(font.family, "Liberation Sans");
+  ASSERT_FALSE(font.path.empty());
   FontMetrics m;
   ASSERT_TRUE(GetFontMetrics(font, m));
-  EXPECT_EQ(m.ItalicAngle, 0);
-  EXPECT_NEAR(m.Ascent, 728, 30);     // Arial's typographic ascent is 1854/2048 em
-  EXPECT_NEAR(m.Descent, -212, 30);
-  EXPECT_LT(m.BoxLeft, 0);
-  EXPECT_LT(m.BoxBottom, 0);
-  EXPECT_GT(m.BoxTop, m.Ascent);
-  EXPECT_GT(m.BoxRight, 900);
-  EXPECT_GT(m.AvgCharWidth, 300);
-  EXPECT_GE(m.MaxCharWidth, m.AvgCharWidth);
-  EXPECT_EQ(m.FirstChar, 32);
-  EXPECT_EQ(m.LastChar, 255);
-  EXPECT_EQ(m.PitchAndFamily & kVariablePitchBit, kVariablePitchBit);
-  EXPECT_EQ(m.CharSet, kAnsiCharSet);
+  EXPECT_EQ(m.italic_angle, 0);
+  EXPECT_NEAR(m.ascent, 728, 30);  // Arial's typographic ascent is 1854/2048 em
+  EXPECT_NEAR(m.descent, -212, 30);
+  EXPECT_LT(m.box_left, 0);
+  EXPECT_LT(m.box_bottom, 0);
+  EXPECT_GT(m.box_top, m.ascent);
+  EXPECT_GT(m.box_right, 900);
+  EXPECT_GT(m.avg_char_width, 300);
+  EXPECT_GE(m.max_char_width, m.avg_char_width);
+  EXPECT_EQ(m.first_char, 32);
+  EXPECT_EQ(m.last_char, 255);
+  EXPECT_EQ(m.pitch_and_family & kVariablePitchBit, kVariablePitchBit);
+  EXPECT_EQ(m.char_set, kAnsiCharSet);
 
   std::vector<int32_t> widths;
   ASSERT_TRUE(GetCharWidths(font, 32, 128, widths));
@@ -41,27 +41,27 @@ TEST(FontSystem, ArialResolvesToLiberationSansWithSaneMetrics) {
 
 TEST(FontSystem, StylesAndFixedPitch) {
   const RealisedFont bold = RealiseFont("Arial", kAnsiCharSet, true, false);
-  EXPECT_NE(bold.Path.find("Bold"), std::string::npos) << bold.Path;
+  EXPECT_NE(bold.path.find("Bold"), std::string::npos) << bold.path;
   const RealisedFont italic = RealiseFont("Times New Roman", kAnsiCharSet, false, true);
-  EXPECT_EQ(italic.Family, "Liberation Serif");
+  EXPECT_EQ(italic.family, "Liberation Serif");
   FontMetrics m;
   ASSERT_TRUE(GetFontMetrics(italic, m));
-  EXPECT_LT(m.ItalicAngle, -50);      // leans right by some degrees
+  EXPECT_LT(m.italic_angle, -50);  // leans right by some degrees
 
   const RealisedFont courier = RealiseFont("Courier New", kAnsiCharSet, false, false);
-  EXPECT_EQ(courier.Family, "Liberation Mono");
+  EXPECT_EQ(courier.family, "Liberation Mono");
   ASSERT_TRUE(GetFontMetrics(courier, m));
-  EXPECT_EQ(m.PitchAndFamily & kVariablePitchBit, 0);
+  EXPECT_EQ(m.pitch_and_family & kVariablePitchBit, 0);
   EXPECT_EQ(GetWideCharWidth(courier, u'i'), 600);
   EXPECT_EQ(GetWideCharWidth(courier, u'W'), 600);
 }
 
 TEST(FontSystem, CyrillicRequestKeepsTheFamilyAndMeasuresCyrillic) {
   const RealisedFont font = RealiseFont("Times New Roman", 204, false, false);
-  EXPECT_EQ(font.Family, "Liberation Serif");
+  EXPECT_EQ(font.family, "Liberation Serif");
   FontMetrics m;
   ASSERT_TRUE(GetFontMetrics(font, m));
-  EXPECT_EQ(m.CharSet, 204);
+  EXPECT_EQ(m.char_set, 204);
   const int32_t cyrillic_a = GetWideCharWidth(font, u'\u0410');
   EXPECT_GT(cyrillic_a, 500);
   EXPECT_EQ(cyrillic_a, GetWideCharWidth(font, u'A'));  // Times: both 722
@@ -69,25 +69,25 @@ TEST(FontSystem, CyrillicRequestKeepsTheFamilyAndMeasuresCyrillic) {
 
 TEST(FontSystem, UnknownFaceFallsBackAndUnreadableFaceCountsZero) {
   const RealisedFont fallback = RealiseFont("No Such Family 4711", 1, false, false);
-  EXPECT_FALSE(fallback.Path.empty());
+  EXPECT_FALSE(fallback.path.empty());
 
   RealisedFont broken;
-  broken.Path = "/nonexistent/font.ttf";
+  broken.path = "/nonexistent/font.ttf";
   FontMetrics m;
-  m.Ascent = 5;
+  m.ascent = 5;
   EXPECT_FALSE(GetFontMetrics(broken, m));
-  EXPECT_EQ(m.Ascent, 0);
-  EXPECT_EQ(m.FirstChar, 0);
-  EXPECT_EQ(m.LastChar, 0);
+  EXPECT_EQ(m.ascent, 0);
+  EXPECT_EQ(m.first_char, 0);
+  EXPECT_EQ(m.last_char, 0);
   std::vector<int32_t> widths;
   EXPECT_FALSE(GetCharWidths(broken, 32, 40, widths));
   EXPECT_EQ(GetWideCharWidth(broken, u'A'), 0);
   EXPECT_EQ(GetTextWidth(broken, "abc"), 0);
 
-  broken.Path = "/etc/hostname";  // exists but is no font
+  broken.path = "/etc/hostname";  // exists but is no font
   EXPECT_FALSE(GetFontMetrics(broken, m));
-  broken.Path = "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf";
-  broken.Index = 7;               // no such face in the file
+  broken.path = "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf";
+  broken.index = 7;  // no such face in the file
   EXPECT_FALSE(GetFontMetrics(broken, m));
 }
 

@@ -30,10 +30,10 @@ void MakeImage(TPDFDocument& doc, TPDFImage& image) {
   dict->SetValue("Height", store.NewNumeric(2));
   dict->SetValue("ColorSpace", store.NewName("DeviceRGB"));
   dict->SetValue("BitsPerComponent", store.NewNumeric(8));
-  image.ResourceName = "RiruvAZIImsample1";
-  image.Reference = doc.AddObjectRef(stream);
-  image.Width = 2;
-  image.Height = 2;
+  image.resource_name = "RiruvAZIImsample1";
+  image.reference = doc.AddObjectRef(stream);
+  image.width = 2;
+  image.height = 2;
 }
 
 }  // namespace
