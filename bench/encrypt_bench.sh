@@ -8,13 +8,9 @@ set -e
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$here/build-release}
 megabytes=${2:-100}
+. "$here/bench/bench_setup.sh"
+bench_setup "$build" encrypt_bench
 tool=$build/tests/encrypt_bench
-if [ ! -x "$tool" ]; then
-  cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=Release -DKESTRANE_TESTAPP=OFF >/dev/null
-  cmake --build "$build" -j3 --target encrypt_bench >/dev/null
-fi
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 
 seconds() { # command... ; prints the wall-clock seconds it took
   start=$(date +%s.%N)

@@ -9,18 +9,9 @@
 set -e
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$here/build-release}
+. "$here/bench/bench_setup.sh"
+bench_setup "$build" convert_measure
 tool=$build/tests/convert_measure
-library=$build/libkestrane.so
-if [ ! -x "$tool" ] || [ ! -f "$library" ]; then
-  cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=Release -DKESTRANE_TESTAPP=OFF >/dev/null
-  cmake --build "$build" -j3 --target convert_measure kestrane >/dev/null
-fi
-# The library finds its GDI+ module beside itself, so it is loaded by an absolute path.
-build=$(cd "$build" && pwd)
-tool=$build/tests/convert_measure
-library=$build/libkestrane.so
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 
 for pages in 1000 9000; do
   /usr/bin/convert -size 16x16 xc:red -depth 8 -duplicate $((pages - 1)) -compress lzw "$work/pages$pages.tif"

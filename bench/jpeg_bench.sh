@@ -9,14 +9,9 @@ set -e
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$here/build-release}
 runs=${2:-5}
+. "$here/bench/bench_setup.sh"
+bench_setup "$build" jpeg_convert
 tool=$build/tests/jpeg_convert
-library=$build/libkestrane.so
-if [ ! -x "$tool" ] || [ ! -f "$library" ]; then
-  cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=Release -DKESTRANE_TESTAPP=OFF >/dev/null
-  cmake --build "$build" -j3 --target jpeg_convert kestrane >/dev/null
-fi
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 
 /usr/bin/convert -size 6000x4000 -seed 3 plasma:fractal -quality 90 "$work/big.JPG"
 

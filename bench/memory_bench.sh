@@ -15,18 +15,9 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$here/build-release}
 size=${2:-8000}
 compress=${3:-0}
+. "$here/bench/bench_setup.sh"
+bench_setup "$build" convert_measure
 tool=$build/tests/convert_measure
-library=$build/libkestrane.so
-if [ ! -x "$tool" ] || [ ! -f "$library" ]; then
-  cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=Release -DKESTRANE_TESTAPP=OFF >/dev/null
-  cmake --build "$build" -j3 --target convert_measure kestrane >/dev/null
-fi
-# The library finds its GDI+ module beside itself, so it is loaded by an absolute path.
-build=$(cd "$build" && pwd)
-tool=$build/tests/convert_measure
-library=$build/libkestrane.so
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 
 python3 "$here/bench/make_picture.py" ppm "$size" "$size" >"$work/p.ppm"
 python3 "$here/bench/make_picture.py" bmprle "$size" "$size" >"$work/p.BMP"

@@ -10,15 +10,10 @@ set -e
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$here/build-release}
 runs=${2:-3}
+. "$here/bench/bench_setup.sh"
+bench_setup "$build" jpeg_convert metafile_objects_sample
 tool=$build/tests/jpeg_convert
 sample=$build/tests/metafile_objects_sample
-library=$build/libkestrane.so
-if [ ! -x "$tool" ] || [ ! -x "$sample" ] || [ ! -f "$library" ]; then
-  cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=Release -DKESTRANE_TESTAPP=OFF >/dev/null
-  cmake --build "$build" -j3 --target jpeg_convert metafile_objects_sample kestrane >/dev/null
-fi
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 
 printf '%-4s %6s %9s %10s %10s %14s\n' kind scale records bytes seconds 'us per record'
 for kind in emf wmf; do

@@ -1,27 +1,16 @@
 // The whole conversion on hostile bytes in every accepted format: the first byte picks the
 // source's extension (TIFF, PNG, GIF, BMP, EMF, WMF, JPEG), the TIFF page (first, second or
 // every page), image compression and the paper; the rest is the file.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 
+#include "fuzz/fuzz_source_file.h"
 #include "kestrane.h"
 
-namespace {
-
-const std::string& Folder() {
-  static const std::string folder = [] {
-    char pattern[] = "/tmp/kestrane-fuzz-image-XXXXXX";
-    const char* made = mkdtemp(pattern);
-    return std::string(made ? made : "/tmp");
-  }();
-  return folder;
-}
-
-}  // namespace
+using kestrane::fuzz::Folder;
+using kestrane::fuzz::WriteSourceFile;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
@@ -30,12 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int choice = data[0] / 7;
   const std::string source = Folder() + "/in" + kExtensions[data[0] % 7];
   const std::string target = Folder() + "/out.pdf";
-  if (FILE* file = std::fopen(source.c_str(), "wb")) {
-    std::fwrite(data + 1, 1, size - 1, file);
-    std::fclose(file);
-  } else {
-    return 0;
-  }
+  if (!WriteSourceFile(source, data + 1, size - 1)) return 0;
   Vorlenta(source.c_str(), target.c_str(), kTiffPages[(choice >> 1) % 3], "", "", "", "", 0,
            (choice & 8) ? "A4" : "", 0, 0, "1", "1", "1", 1, 0, choice & 1, 0, 0, 0, 0, 0, "", "");
   std::remove(target.c_str());

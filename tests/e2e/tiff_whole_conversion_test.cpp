@@ -30,6 +30,17 @@ int ConvertWhole(void* library, const std::string& source, const std::string& ta
   return Conversion{.source = source, .target = target, .tiff_page = -1, .blue = "0"}.Run(library);
 }
 
+// A flipped copy of raw RGB pixels: upside down, mirrored, or both.
+std::string Flipped(const std::string& rgb, int width, int height, bool vertically, bool horizontally) {
+  std::string out(rgb.size(), '\0');
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const int from_y = vertically ? height - 1 - y : y, from_x = horizontally ? width - 1 - x : x;
+      out.replace((size_t(y) * width + x) * 3, 3, rgb, (size_t(from_y) * width + from_x) * 3, 3);
+    }
+  return out;
+}
+
 class TiffWholeConversionTest : public ::testing::Test {
  protected:
   std::string Make(const std::string& name, const std::string& arguments) {
@@ -45,6 +56,22 @@ class TiffWholeConversionTest : public ::testing::Test {
   void ExpectClean(const std::string& pdf) {
     std::string report;
     EXPECT_TRUE(QpdfCheckClean(pdf, &report)) << report;
+  }
+  // Converts `tiff` with page -1 into `pdf` and expects a clean file whose page, rendered at one
+  // pixel a point, is ImageMagick's decode of page 1 (width × height), turned as given.
+  void ExpectWholeConversionMatches(void* library, const std::string& tiff, const std::string& pdf, int width,
+                                    int height, bool upside_down = false, bool mirrored = false) {
+    ASSERT_EQ(ConvertWhole(library, tiff, pdf), 1);
+    ExpectClean(pdf);
+    int rendered_width = 0, rendered_height = 0, expected_width = 0, expected_height = 0;
+    const std::string rendered = RenderPageRgb(pdf, 1, rendered_width, rendered_height);
+    const std::string decoded = DecodeImageRgb(tiff, expected_width, expected_height);
+    ASSERT_EQ(expected_width, width);
+    ASSERT_EQ(expected_height, height);
+    EXPECT_EQ(rendered_width, width);
+    EXPECT_EQ(rendered_height, height);
+    EXPECT_TRUE(rendered == Flipped(decoded, width, height, upside_down, mirrored))
+        << "the picture differs from ImageMagick's page 1";
   }
 
   TempDir dir_;
@@ -66,29 +93,9 @@ TEST_F(TiffWholeConversionTest, DrawsPageOneThroughTheModule) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string tiff = Pages(c.name, c.page1 + " " + c.compression);
-    const std::string pdf = dir_.File(std::string(c.name) + ".pdf");
-    ASSERT_EQ(ConvertWhole(library, tiff, pdf), 1);
-    ExpectClean(pdf);
-    int width = 0, height = 0, expected_width = 0, expected_height = 0;
-    const std::string rendered = RenderPageRgb(pdf, 1, width, height);
-    const std::string expected = DecodeImageRgb(tiff, expected_width, expected_height);
-    ASSERT_EQ(expected_width, 31);
-    EXPECT_EQ(width, 31);
-    EXPECT_EQ(height, 19);
-    EXPECT_TRUE(rendered == expected) << "the picture differs from ImageMagick's page 1";
+    ExpectWholeConversionMatches(library, tiff, dir_.File(std::string(c.name) + ".pdf"), 31, 19);
   }
   dlclose(library);
-}
-
-// A flipped copy of raw RGB pixels: upside down, mirrored, or both.
-std::string Flipped(const std::string& rgb, int width, int height, bool vertically, bool horizontally) {
-  std::string out(rgb.size(), '\0');
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) {
-      const int from_y = vertically ? height - 1 - y : y, from_x = horizontally ? width - 1 - x : x;
-      out.replace((size_t(y) * width + x) * 3, 3, rgb, (size_t(from_y) * width + from_x) * 3, 3);
-    }
-  return out;
 }
 
 // The module decodes the picture as the 64-row bands need it, a strip or a row of tiles at a
@@ -115,18 +122,8 @@ TEST_F(TiffWholeConversionTest, DecodesStripsAndTilesBandByBand) {
     SCOPED_TRACE(c.name);
     const std::string tiff = Make(c.name, "-size 150x140 -seed 5 plasma:fractal -alpha off -depth 8 " + c.layout +
                                               " -size 40x40 xc:#00FF00");
-    const std::string pdf = dir_.File(std::string(c.name) + ".pdf");
-    ASSERT_EQ(ConvertWhole(library, tiff, pdf), 1);
-    ExpectClean(pdf);
-    int width = 0, height = 0, expected_width = 0, expected_height = 0;
-    const std::string rendered = RenderPageRgb(pdf, 1, width, height);
-    const std::string decoded = DecodeImageRgb(tiff, expected_width, expected_height);
-    ASSERT_EQ(expected_width, 150);
-    ASSERT_EQ(expected_height, 140);
-    EXPECT_EQ(width, 150);
-    EXPECT_EQ(height, 140);
-    EXPECT_TRUE(rendered == Flipped(decoded, 150, 140, c.upside_down, c.mirrored))
-        << "the picture differs from ImageMagick's page 1";
+    ExpectWholeConversionMatches(library, tiff, dir_.File(std::string(c.name) + ".pdf"), 150, 140, c.upside_down,
+                                 c.mirrored);
   }
   dlclose(library);
 }

@@ -14,6 +14,7 @@
 #include "imaging/gdiplus/gdiplus_raster.h"
 #include "imaging/gdiplus/gdiplus_renderer.h"
 #include "imaging/image_loader.h"
+#include "gdiplus_paint_fixture.h"
 #include "support/outside_tools.h"
 #include "support/test_support.h"
 #include "support/tool_paths.h"
@@ -29,10 +30,8 @@ using test::RunCommand;
 using test::ShellQuote;
 using test::TempDir;
 
-std::string ModuleFolder() {
-  const std::string library = KESTRANE_LIBRARY_PATH;
-  return library.substr(0, library.rfind('/') + 1);
-}
+using test::ModuleFolder;
+using test::White;
 
 class GDIPlusTest : public ::testing::Test {
  protected:
@@ -48,15 +47,6 @@ class GDIPlusTest : public ::testing::Test {
     const std::string path = dir_.File(name);
     EXPECT_EQ(RunCommand(tool::kConvert + " " + arguments + " " + ShellQuote(path) + " >/dev/null 2>&1"), 0);
     return path;
-  }
-  static TBitmap White(int width, int height) {
-    TBitmap bitmap;
-    bitmap.width = width;
-    bitmap.height = height;
-    bitmap.format = TPixelFormat::Bits24;
-    bitmap.Allocate();
-    bitmap.bits.assign(bitmap.bits.size(), '\xFF');
-    return bitmap;
   }
   // The bitmap's pixels as RGB rows without padding.
   static std::string Rgb(const TBitmap& bitmap) {
