@@ -1,6 +1,7 @@
 #include "codecs/lzw.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace kestrane {
 
@@ -10,7 +11,7 @@ void TPDFLZWDecompressor::SetWidth(int width) {
   threshold_ = (1 << width_) - (early_change ? 2 : 1);
 }
 
-void TPDFLZWDecompressor::InitTable(const std::string& data) {
+void TPDFLZWDecompressor::InitTable(std::string_view data) {
   input_ = reinterpret_cast<const uint8_t*>(data.data());
   input_length_ = static_cast<int64_t>(data.size());
   byte_pos_ = 0;
@@ -21,12 +22,37 @@ void TPDFLZWDecompressor::InitTable(const std::string& data) {
   end_code_ = clear_code_ + 1;
   next_slot_ = clear_code_ + 2;
   output_.clear();
-  for (int k = 0; k < kTableSize; ++k) {
-    if (k <= end_code_)
-      table_[k].assign(1, static_cast<char>(k & 0xFF));
-    else
-      table_[k].clear();
+  strings_.clear();
+  for (int k = 0; k <= end_code_; ++k) {
+    strings_.push_back(static_cast<char>(k & 0xFF));
+    table_[k] = {static_cast<uint32_t>(k), 1};
   }
+  table_[kEmptySlot] = {0, 0};
+}
+
+void TPDFLZWDecompressor::Define(int slot, int from, int first_of) {
+  const Slot prior = table_[from];
+  const bool extra = table_[first_of].length > 0;
+  const char first = extra ? strings_[table_[first_of].offset] : '\0';
+  const size_t at = strings_.size();
+  // Room first, so that the copy below reads from the buffer it writes to.
+  strings_.reserve(at + prior.length + 1);
+  strings_.append(strings_.data() + prior.offset, prior.length);
+  if (extra) strings_.push_back(first);
+  table_[slot] = {static_cast<uint32_t>(at), static_cast<uint32_t>(strings_.size() - at)};
+}
+
+int TPDFLZWDecompressor::KeepOnly(int previous) {
+  const size_t singles = static_cast<size_t>(end_code_) + 1;
+  Slot& kept = table_[previous];
+  if (kept.offset >= singles) {
+    std::memmove(strings_.data() + singles, strings_.data() + kept.offset, kept.length);
+    kept.offset = static_cast<uint32_t>(singles);
+    strings_.resize(singles + kept.length);
+  } else {
+    strings_.resize(singles);
+  }
+  return previous;
 }
 
 int TPDFLZWDecompressor::ReadCode() {
@@ -59,28 +85,28 @@ int TPDFLZWDecompressor::ReadCodeLSB() {
 
 #undef KESTRANE_LZW_BYTE
 
-bool TPDFLZWDecompressor::AppendOutput(const std::string& s) {
+bool TPDFLZWDecompressor::AppendOutput(std::string_view s) {
   const int64_t room = cap_ - static_cast<int64_t>(output_.size());
   if (static_cast<int64_t>(s.size()) >= room) {
-    output_.append(s, 0, static_cast<size_t>(room));
+    output_.append(s.substr(0, static_cast<size_t>(room)));
     return false;
   }
   output_.append(s);
   return true;
 }
 
-std::string TPDFLZWDecompressor::Decompress(const std::string& data, int64_t maxOutput) {
+std::string TPDFLZWDecompressor::Decompress(std::string_view data, int64_t maxOutput) {
   cap_ = EffectiveDecodeCap(maxOutput);
   output_.clear();
   if (expected_output > 0) output_.reserve(static_cast<size_t>(std::min(expected_output, cap_)));
   InitTable(data);
   // The first code (after any clear codes) only yields its string; an end-of-data code there
-  // ends the data, which is then empty.
+  // ends the data, which is then empty, and a code beyond the defined slots yields nothing.
   int code = ReadCode();
   while (code == clear_code_) code = ReadCode();
   // The slot that holds the string the previous code decoded to.
-  int previous = code;
-  bool room = code != end_code_ && AppendOutput(table_[code]);
+  int previous = code < next_slot_ ? code : kEmptySlot;
+  bool room = code != end_code_ && AppendOutput(StringOf(previous));
   while (room) {
     code = ReadCode();
     if (code == end_code_) break;
@@ -89,28 +115,24 @@ std::string TPDFLZWDecompressor::Decompress(const std::string& data, int64_t max
       // codes after it define clear + 2 onwards again.
       SetWidth(first_width_);
       next_slot_ = end_code_;
+      previous = KeepOnly(previous);
       continue;
     }
-    const std::string& prior = table_[previous];
     if (code < next_slot_) {
-      const std::string& current = table_[code];
-      room = AppendOutput(current);
-      if (!current.empty() && next_slot_ < kTableSize) {
-        std::string& slot = table_[next_slot_];
-        slot.assign(prior);
-        slot.push_back(current[0]);
-      } else if (next_slot_ < kTableSize) {
-        table_[next_slot_].clear();  // no string to define: the slot stays without one
+      room = AppendOutput(StringOf(code));
+      if (next_slot_ < kTableSize) {
+        if (table_[code].length > 0)
+          Define(next_slot_, previous, code);
+        else
+          table_[next_slot_] = {0, 0};  // no string to define: the slot stays without one
       }
       previous = code;
     } else {
       // The string being defined by this very code: the previous string and its first byte.
       // A code beyond the next slot (corrupt data) is taken the same way; either way the string
       // lives in the next slot from now on.
-      std::string defined = prior;
-      if (!defined.empty()) defined.push_back(defined[0]);
-      room = AppendOutput(defined);
-      table_[next_slot_] = std::move(defined);
+      Define(next_slot_, previous, previous);
+      room = AppendOutput(StringOf(next_slot_));
       previous = next_slot_;
     }
     if (next_slot_ < kTableSize) {
@@ -120,10 +142,8 @@ std::string TPDFLZWDecompressor::Decompress(const std::string& data, int64_t max
   }
   std::string result;
   result.swap(output_);
-  for (auto& s : table_) {
-    s.clear();
-    s.shrink_to_fit();
-  }
+  strings_.clear();
+  strings_.shrink_to_fit();
   input_ = nullptr;
   return result;
 }

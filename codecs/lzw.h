@@ -1,9 +1,10 @@
 // LZW decoder for the LZWDecode filter, TIFF strips and GIF images.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "codecs/decode_limits.h"
 
@@ -25,7 +26,7 @@ class TPDFLZWDecompressor {
 
   // The decoded bytes, at most maxOutput of them (a non-positive cap or one beyond
   // kMaxDecodedSize means kMaxDecodedSize): decoding stops when the cap is reached.
-  std::string Decompress(const std::string& data, int64_t maxOutput = kMaxDecodedSize);
+  std::string Decompress(std::string_view data, int64_t maxOutput = kMaxDecodedSize);
 
   bool most_significant_first = true;  // false: codes are packed from the low bit of each byte up
   bool early_change = false;
@@ -37,14 +38,31 @@ class TPDFLZWDecompressor {
  private:
   static constexpr int kTableSize = 4096;
   static constexpr int kMaxWidth = 12;
+  // A slot that holds the empty string: what a first code beyond the defined slots decodes to.
+  static constexpr int kEmptySlot = kTableSize;
 
-  void InitTable(const std::string& data);
+  // Where a slot's string lies in strings_.
+  struct Slot {
+    uint32_t offset;
+    uint32_t length;
+  };
+
+  void InitTable(std::string_view data);
   int ReadCode();
   int ReadCodeMSB();
   int ReadCodeLSB();
   void SetWidth(int width);
+  // Makes the slot hold the string of slot `from` followed by the first byte of slot `first_of`
+  // (nothing more when that one is empty).
+  void Define(int slot, int from, int first_of);
+  // After a clear code only the single-byte slots and the previous code's string are read
+  // again: the latter moves down behind the single bytes and the rest of strings_ is dropped.
+  int KeepOnly(int previous);
+  std::string_view StringOf(int slot) const {
+    return {strings_.data() + table_[slot].offset, table_[slot].length};
+  }
   // Appends s (or as much of it as the cap allows); false once the output is full.
-  bool AppendOutput(const std::string& s);
+  bool AppendOutput(std::string_view s);
 
   const uint8_t* input_ = nullptr;
   int64_t input_length_ = 0;  // bytes of real data; reading treats three more zero bytes as present
@@ -59,7 +77,11 @@ class TPDFLZWDecompressor {
   int next_slot_ = 258;  // kTableSize once the table is full
   int64_t cap_ = 0;
   std::string output_;
-  std::array<std::string, kTableSize> table_;
+  // The strings of the slots, one after another: the single bytes of the slots up to the
+  // end-of-data code first, then each string as it was defined. Only the single-byte slots and
+  // the slots defined since the last clear code are valid (and the empty slot).
+  std::string strings_;
+  Slot table_[kTableSize + 1];
 };
 
 }  // namespace kestrane

@@ -1,7 +1,6 @@
 #include "engine/pdf_containers.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "engine/filter_chain.h"
 #include "codecs/flate.h"
@@ -27,6 +26,9 @@ struct ReleaseGuard {
 }  // namespace
 
 // ---- array ----
+
+TPDFArray::TPDFArray(TPDFStructure* owner)
+    : TPDFObject(owner), items_(owner ? owner->Memory() : std::pmr::get_default_resource()) {}
 
 void TPDFArray::AppendText(std::string& out, int depth) const {
   CheckDepth(depth);
@@ -100,6 +102,9 @@ void TPDFArray::Reserve(int n) {
 }
 
 // ---- dictionary ----
+
+TPDFDictionary::TPDFDictionary(TPDFStructure* owner)
+    : TPDFObject(owner), pairs_(owner ? owner->Memory() : std::pmr::get_default_resource()) {}
 
 void TPDFDictionary::AppendText(std::string& out, int depth) const {
   CheckDepth(depth);
@@ -238,7 +243,7 @@ void TPDFDictionary::DeleteKey(const std::string& key) {
   auto [name, value] = pairs_[static_cast<size_t>(index)];
   if (value && value != this && (value->Kind() == TPDFKind::Dictionary || value->Kind() == TPDFKind::Array))
     value->Release();
-  if (name && Owner() && !std::strstr(TPDFStructure::kSharedNameList, ("[" + key + "]").c_str()))
+  if (name && Owner() && TPDFStructure::ListedName(key) < 0)
     Owner()->RemoveObject(name);
   CountPair(pairs_[static_cast<size_t>(index)], -1);
   pairs_.erase(pairs_.begin() + index);

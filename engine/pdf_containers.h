@@ -1,6 +1,7 @@
 // Container kinds of the PDF object model: array, dictionary and stream.
 #pragma once
 
+#include <memory_resource>
 #include <string>
 #include <utility>
 #include <vector>
@@ -9,9 +10,10 @@
 
 namespace kestrane {
 
+// The item lists of arrays and dictionaries take their memory from the owner store's arena.
 class TPDFArray : public TPDFObject {
  public:
-  using TPDFObject::TPDFObject;
+  explicit TPDFArray(TPDFStructure* owner);
   TPDFKind Kind() const override { return TPDFKind::Array; }
   void AppendText(std::string& out, int depth) const override;
   void Release() override;
@@ -34,13 +36,13 @@ class TPDFArray : public TPDFObject {
   void CountHeldItems(int delta) override;
   int Weight() const { return InStore() ? 1 : 0; }
 
-  std::vector<TPDFObject*> items_;
+  std::pmr::vector<TPDFObject*> items_;
 };
 
 class TPDFDictionary : public TPDFObject {
  public:
   using Pair = std::pair<TPDFName*, TPDFObject*>;
-  using TPDFObject::TPDFObject;
+  explicit TPDFDictionary(TPDFStructure* owner);
   TPDFKind Kind() const override { return TPDFKind::Dictionary; }
   void AppendText(std::string& out, int depth) const override;
   void Release() override;
@@ -68,7 +70,7 @@ class TPDFDictionary : public TPDFObject {
   // Makes the pairs a copy of another dictionary's pairs.
   void Assign(const TPDFDictionary* source);
 
-  const std::vector<Pair>& Pairs() const { return pairs_; }
+  const std::pmr::vector<Pair>& Pairs() const { return pairs_; }
 
  private:
   friend class TPDFStream;
@@ -81,7 +83,7 @@ class TPDFDictionary : public TPDFObject {
   int Weight(const TPDFObject* item) const;
   void CountPair(const Pair& pair, int sign);
 
-  std::vector<Pair> pairs_;
+  std::pmr::vector<Pair> pairs_;
   int streams_in_store_ = 0;  // streams in the store's array whose dictionary this is
 };
 

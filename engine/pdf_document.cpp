@@ -35,7 +35,7 @@ void TPDFDocument::Clear() {
   fonts.clear();
   transparencies.clear();
   objects_.clear();
-  by_number_.clear();
+  by_number_.Clear();
   highest_number_ = 0;
   store_->Reset();
   trailer_ = store_->NewDictionary();
@@ -49,7 +49,7 @@ void TPDFDocument::Clear() {
 }
 
 void TPDFDocument::IndexObject(TPDFIndObj* object) {
-  by_number_[object->number] = object;
+  by_number_.Set(object->number, object);
   if (object->number > highest_number_) highest_number_ = object->number;
 }
 
@@ -90,8 +90,7 @@ void TPDFDocument::RegisterObject(TPDFObject* object, int& number, int& generati
 }
 
 TPDFIndObj* TPDFDocument::FindObjectByNumber(int number) const {
-  auto it = by_number_.find(number);
-  return it == by_number_.end() ? nullptr : it->second;
+  return by_number_.Find(number);
 }
 
 TPDFIndObj* TPDFDocument::FindObject(int number, int generation) const {

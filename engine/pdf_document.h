@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/errors.h"
+#include "engine/object_number_index.h"
 #include "engine/pdf_ind_obj.h"
 #include "engine/pdf_structure.h"
 #include "engine/pdf_transparency.h"
@@ -210,7 +211,7 @@ class TPDFDocument {
 
   std::unique_ptr<TPDFStructure> store_;
   std::vector<std::unique_ptr<TPDFIndObj>> objects_;
-  std::unordered_map<int, TPDFIndObj*> by_number_;  // last object of each number
+  TObjectNumberIndex by_number_;  // last object of each number
   int highest_number_ = 0;
   TPDFDictionary* trailer_ = nullptr;
   std::unique_ptr<TPDFPageTree> page_tree_;

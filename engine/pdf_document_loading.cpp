@@ -267,7 +267,7 @@ void TPDFDocument::OnXRefSection(int64_t offset) {
 
 void TPDFDocument::BuildObjectList() {
   objects_.clear();
-  by_number_.clear();
+  by_number_.Clear();
   highest_number_ = 0;
   const int64_t size = static_cast<int64_t>(source_text.size());
 
@@ -404,8 +404,7 @@ std::string TPDFDocument::GetObjectSource(const TPDFIndObj& object) {
 void TPDFDocument::RemoveObject(int number, int generation) {
   for (auto it = objects_.begin(); it != objects_.end(); ++it) {
     if ((*it)->number != number || (*it)->generation != generation) continue;
-    auto indexed = by_number_.find(number);
-    if (indexed != by_number_.end() && indexed->second == it->get()) by_number_.erase(indexed);
+    by_number_.Erase(number, it->get());
     objects_.erase(it);
     return;
   }

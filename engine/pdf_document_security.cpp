@@ -162,7 +162,7 @@ class SharedObjectSplitter {
         if (kept != item) array->ReplaceItem(i, kept);
       }
     } else if (auto* dictionary = As<TPDFDictionary>(object)) {
-      const std::vector<TPDFDictionary::Pair> pairs = dictionary->Pairs();
+      const std::vector<TPDFDictionary::Pair> pairs(dictionary->Pairs().begin(), dictionary->Pairs().end());
       for (const auto& pair : pairs) {
         TPDFObject* kept = Visit(pair.second, owner, depth + 1);
         if (kept != pair.second) dictionary->SetPair(pair.first, kept);
@@ -566,8 +566,7 @@ int TPDFDocument::RemoveEncryption() {
     reference->Release();
     TPDFIndObj* object = FindObject(number, generation);
     if (object && As<TPDFDictionary>(object->Value())) {
-      auto held = by_number_.find(number);
-      if (held != by_number_.end() && held->second == object) by_number_.erase(held);
+      by_number_.Erase(number, object);
       for (auto it = objects_.begin(); it != objects_.end(); ++it) {
         if (it->get() == object) {
           objects_.erase(it);

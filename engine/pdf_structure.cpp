@@ -1,7 +1,9 @@
 #include "engine/pdf_structure.h"
 
 #include <algorithm>
-#include <cstring>
+#include <iterator>
+#include <new>
+#include <unordered_map>
 
 namespace kestrane {
 
@@ -14,18 +16,19 @@ TPDFStructure::~TPDFStructure() {
 }
 
 void TPDFStructure::FreeAll() {
-  for (TPDFObject* object : objects_) {
-    delete object;
-  }
-  for (TPDFObject* object : released_) delete object;
+  // The objects live in the arena: each is destroyed in place, then the arena's blocks go.
+  for (TPDFObject* object : objects_)
+    if (object) object->~TPDFObject();
+  for (TPDFObject* object : released_) object->~TPDFObject();
   objects_.clear();
   released_.clear();
+  arena_.Clear();
   used_ = 0;
 }
 
 template <class T, class... Args>
 T* TPDFStructure::Make(Args&&... args) {
-  T* object = new T(this, std::forward<Args>(args)...);
+  T* object = new (arena_.Allocate(sizeof(T), alignof(T))) T(this, std::forward<Args>(args)...);
   AddObject(object);
   return object;
 }
@@ -80,9 +83,7 @@ void TPDFStructure::AddObject(TPDFObject* object) {
 
 void TPDFStructure::Reserve(int n) {
   if (n <= spare_) return;
-  // The array itself grows by doubling, so that adding objects costs the same at any size.
-  const size_t needed = objects_.size() + static_cast<size_t>(n);
-  if (objects_.capacity() < needed) objects_.reserve(std::max(needed, objects_.capacity() * 2));
+  // The array grows a chunk at a time, so the spare slots are only counted.
   spare_ = n;
 }
 
@@ -120,25 +121,42 @@ TPDFName* TPDFStructure::FindName(const std::string& text) const {
 }
 
 TPDFName* TPDFStructure::SharedName(const std::string& text) {
+  const int listed = ListedName(text);
   TPDFName* name = nullptr;
-  const std::string bracketed = "[" + text + "]";
-  if (std::strstr(kSharedNameList, bracketed.c_str())) {
-    auto cached = listed_names_.find(text);
-    if (cached != listed_names_.end()) {
-      name = cached->second;
-    } else {
-      name = FindName(text);
-    }
+  if (listed >= 0) {
+    name = listed_names_[listed];
+    if (!name) name = FindName(text);
   }
   if (!name) name = NewName(text);
   name->SetShared(true);
-  if (std::strstr(kSharedNameList, bracketed.c_str())) listed_names_[text] = name;
+  if (listed >= 0) listed_names_[listed] = name;
   return name;
+}
+
+namespace {
+constexpr int CountListedNames() {
+  int count = 0;
+  for (const char* at = TPDFStructure::kSharedNameList; *at; ++at) count += *at == '[';
+  return count;
+}
+static_assert(CountListedNames() == TPDFStructure::kListedNames);
+}  // namespace
+
+int TPDFStructure::ListedName(std::string_view text) {
+  static const std::unordered_map<std::string_view, int> listed = [] {
+    std::unordered_map<std::string_view, int> places;
+    std::string_view list = kSharedNameList;
+    for (size_t open = list.find('['); open != std::string_view::npos; open = list.find('[', open + 1))
+      places.emplace(list.substr(open + 1, list.find(']', open) - open - 1), static_cast<int>(places.size()));
+    return places;
+  }();
+  auto it = listed.find(text);
+  return it == listed.end() ? -1 : it->second;
 }
 
 void TPDFStructure::Reset() {
   FreeAll();
-  listed_names_.clear();
+  std::fill(std::begin(listed_names_), std::end(listed_names_), nullptr);
   spare_ = 0;
   decimals_ = 4;
 }

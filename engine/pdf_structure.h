@@ -1,11 +1,15 @@
 // The object store of one document: creates, owns and frees every PDF object of it.
 #pragma once
 
+#include <deque>
 #include <functional>
+#include <memory_resource>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "engine/object_arena.h"
 #include "engine/pdf_containers.h"
 #include "engine/pdf_object.h"
 
@@ -42,8 +46,6 @@ class TPDFStructure {
   TPDFArray* NewNumberArray(const std::vector<double>& numbers);
   TPDFStream* NewStream(std::string data);
 
-  // Takes ownership of an object made by a factory or the parser.
-  void AddObject(TPDFObject* object);
   // Makes sure at least n spare slots exist.
   void Reserve(int n);
   // Frees an object when allowed: not a shared name and held by no object of the store's
@@ -54,6 +56,9 @@ class TPDFStructure {
   TPDFName* FindName(const std::string& text) const;
   // The name object to use as a dictionary key; its shared flag is set.
   TPDFName* SharedName(const std::string& text);
+  // The place of the text among kSharedNameList's names, or -1 when it is not one of them.
+  static int ListedName(std::string_view text);
+  static constexpr int kListedNames = 31;
   void Reset();
   // Builds an object from PDF text; nullptr for what cannot be read.
   TPDFObject* ParseObject(const std::string& text);
@@ -61,6 +66,8 @@ class TPDFStructure {
   ResolveCallback on_resolve_reference;
   RegisterCallback on_register_object;
   int Decimals() const { return decimals_; }
+  // Where the store's objects keep their item lists.
+  std::pmr::memory_resource* Memory() { return &arena_; }
 
   // Slots used and slots allocated in the object array (spare slots follow the used ones).
   int UsedSlots() const { return used_; }
@@ -68,15 +75,20 @@ class TPDFStructure {
   int SpareSlots() const { return spare_; }
 
  private:
+  // Builds the object in the store's arena and enters it in the array.
   template <class T, class... Args>
   T* Make(Args&&... args);
+  void AddObject(TPDFObject* object);
   void FreeAll();
   void Compact();
 
-  std::vector<TPDFObject*> objects_;  // in order of arrival; nullptr where one was given back
+  TObjectArena arena_;                // the memory of every object of the store
+  // In order of arrival; nullptr where one was given back. In chunks, so that the array grows
+  // without copying what it holds.
+  std::deque<TPDFObject*> objects_;
   int used_ = 0;                      // objects in the array
-  std::vector<TPDFObject*> released_;  // left the array, freed at Reset
-  std::unordered_map<std::string, TPDFName*> listed_names_;  // shared key names of the list
+  std::deque<TPDFObject*> released_;  // left the array, freed at Reset
+  TPDFName* listed_names_[kListedNames] = {};  // by place in the list, once made or found
   int spare_ = 0;
   int decimals_ = 4;
 };

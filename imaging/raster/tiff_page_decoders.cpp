@@ -90,7 +90,7 @@ bool TTiffReader::DecodePage(int page_number, bool lzw, Failure* why) {
     std::string_view bytes = size_t(j) < page.strips.size() ? StripBytes(page.strips[size_t(j)]) : std::string_view();
     std::string decoded;
     if (lzw && !bytes.empty()) {
-      decoded = decoder.Decompress(std::string(bytes), int64_t(file_row) * rows);
+      decoded = decoder.Decompress(bytes, int64_t(file_row) * rows);
       bytes = decoded;
     }
     for (int64_t r = 0; r < rows; ++r) {

@@ -128,6 +128,9 @@ TEST(Lzw, ShortStreams) {
       // empty data reads codes from the zero padding alone
       {"", {true, false, 9}, std::string(1, '\0')},
       {"", {false, false, 9}, std::string(2, '\0')},
+      // a first code beyond the defined slots gives nothing, and the next code defines slot 258
+      // from that empty string: codes 256 300 65 258 257
+      {PackCodes({256, 300, 65, 258, 257}, {true, false, 9}), {true, false, 9}, "AA"},
       // GIF, minimum code size 2: width 3, clear 4, end 5; the width grows once slot 7 is filled
       {PackCodes({4, 0, 1, 6, 7, 3, 5}, {false, false, 3}), {false, false, 3}, Bytes({0, 1, 0, 1, 1, 0, 3})},
   };

@@ -32,6 +32,6 @@ int main(int argc, char** argv) {
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
-  std::printf("%.3f %ld %d\n", took.count(), usage.ru_maxrss, result);
+  std::printf("%.4f %ld %d\n", took.count(), usage.ru_maxrss, result);
   return result == 1 || result == 9007 ? 0 : 1;
 }
