@@ -1,7 +1,7 @@
 #!/bin/sh
 # Every-page conversion (TiffPage 99999) of TIFF files of 1,000 and 9,000 small LZW pages (made
 # here by ImageMagick), through the library loaded with dlopen (tool convert_measure); prints
-# the seconds of each call (best of three), the peak memory and the ratio of the two times,
+# the seconds of each call (best of five), the peak memory and the ratio of the two times,
 # which stays below 10 when the cost per page does not grow with the page count.
 #   bench/every_page_bench.sh [BUILD_DIR]
 # BUILD_DIR is an optimised build (default build-release); it is configured and built when
@@ -18,9 +18,9 @@ for pages in 1000 9000; do
 done
 
 for pages in 1000 9000; do
-  # Best of three runs: the machine's other work only ever adds time.
+  # Best of five runs: the machine's other work only ever adds time.
   best=
-  for run in 1 2 3; do
+  for run in 1 2 3 4 5; do
     set -- $("$tool" "$library" "$work/pages$pages.tif" "$work/pages$pages.pdf" 99999)
     if [ -z "$best" ] || [ "$(echo "$1 < $best" | bc -l)" = 1 ]; then best=$1; peak=$2; fi
   done

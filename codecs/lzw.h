@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "codecs/decode_limits.h"
 
@@ -41,7 +40,8 @@ class TPDFLZWDecompressor {
   // A slot that holds the empty string: what a first code beyond the defined slots decodes to.
   static constexpr int kEmptySlot = kTableSize;
 
-  // Where a slot's string lies in strings_.
+  // Where a slot's string lies in strings_. 32 bits suffice: strings_ never holds more than
+  // about twice the output, which is capped at kMaxDecodedSize.
   struct Slot {
     uint32_t offset;
     uint32_t length;
