@@ -278,6 +278,15 @@ void TPDFPageTree::SetPageWidth(double width) {
   WriteSize(width, height);
 }
 
+void TPDFPageTree::SetPageSize(double width, double height) {
+  if (!page_) return;
+  cached_width_ = width;
+  width_valid_ = true;
+  cached_height_ = height;
+  height_valid_ = true;
+  WriteSize(width, height);
+}
+
 void TPDFPageTree::SetPageHeight(double height) {
   if (!page_) return;
   const double width = PageWidth();

@@ -56,6 +56,9 @@ class TPDFPageTree {
   double PageHeight();
   void SetPageWidth(double width);
   void SetPageHeight(double height);
+  // Both at once: the page ends as after SetPageWidth and then SetPageHeight, with its boxes
+  // written once.
+  void SetPageSize(double width, double height);
 
   // The resources dictionary to add to (the page's, or its parent's when it has none).
   TPDFDictionary* PageResources();

@@ -164,11 +164,9 @@ int TEngineFacade::SetPageDimensions(double width, double height) {
   if (!WritablePageExtent(w) || !WritablePageExtent(h)) return 0;
   const double old_width = tree->PageWidth();
   const double old_height = tree->PageHeight();
-  tree->SetPageWidth(w);
-  tree->SetPageHeight(h);
+  tree->SetPageSize(w, h);
   if (tree->PageWidth() == w && tree->PageHeight() == h) return 1;
-  tree->SetPageWidth(old_width);
-  tree->SetPageHeight(old_height);
+  tree->SetPageSize(old_width, old_height);
   return 0;
 }
 
@@ -198,8 +196,7 @@ int TEngineFacade::SetPageSize(const std::string& paper_name) {
   double width = 0, height = 0;
   if (!PaperSizeInPoints(paper_name, width, height)) return 0;
   if (!tree || !tree->SelectedPage()) return 0;
-  tree->SetPageWidth(width);
-  tree->SetPageHeight(height);
+  tree->SetPageSize(width, height);
   return 1;
 }
 

@@ -268,6 +268,18 @@ TEST(PageTree, SetPageSizeWritesMediaBoxAndCropBox) {
   test::TempDir dir;
   std::string report;
   EXPECT_TRUE(test::SavesClean(doc, dir, &report)) << report;
+
+  // Both sides at once leave the page as the two calls one after the other do.
+  TPDFDocument other;
+  other.NewDocument();
+  other.PageTree()->SetPageSize(300, 400);
+  TPDFDocument two_calls;
+  two_calls.NewDocument();
+  two_calls.PageTree()->SetPageWidth(300);
+  two_calls.PageTree()->SetPageHeight(400);
+  EXPECT_EQ(other.PageTree()->SelectedPage()->ToText(), two_calls.PageTree()->SelectedPage()->ToText());
+  EXPECT_EQ(other.PageTree()->PageWidth(), 300);
+  EXPECT_EQ(other.PageTree()->PageHeight(), 400);
 }
 
 TEST(PageTree, AppendingAPageToAOnePageDocument) {
