@@ -18,8 +18,8 @@ class TObjectArena : public std::pmr::memory_resource {
   TObjectArena(const TObjectArena&) = delete;
   TObjectArena& operator=(const TObjectArena&) = delete;
 
-  // size bytes aligned to align (a power of two); valid
-  // until Clear or the arena's end. Objects placed here are not destroyed by the arena.
+  // size bytes aligned to align (a power of two); valid until Clear or the arena's end.
+  // Objects placed here are not destroyed by the arena.
   void* Allocate(size_t size, size_t align);
   // Gives every block back.
   void Clear();
