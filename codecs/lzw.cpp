@@ -42,7 +42,7 @@ void TPDFLZWDecompressor::Define(int slot, int from, int first_of) {
   table_[slot] = {static_cast<uint32_t>(at), static_cast<uint32_t>(strings_.size() - at)};
 }
 
-int TPDFLZWDecompressor::KeepOnly(int previous) {
+void TPDFLZWDecompressor::KeepOnly(int previous) {
   const size_t singles = static_cast<size_t>(end_code_) + 1;
   Slot& kept = table_[previous];
   if (kept.offset >= singles) {
@@ -52,7 +52,6 @@ int TPDFLZWDecompressor::KeepOnly(int previous) {
   } else {
     strings_.resize(singles);
   }
-  return previous;
 }
 
 int TPDFLZWDecompressor::ReadCode() {
@@ -115,7 +114,7 @@ std::string TPDFLZWDecompressor::Decompress(std::string_view data, int64_t maxOu
       // codes after it define clear + 2 onwards again.
       SetWidth(first_width_);
       next_slot_ = end_code_;
-      previous = KeepOnly(previous);
+      KeepOnly(previous);
       continue;
     }
     if (code < next_slot_) {
@@ -142,8 +141,7 @@ std::string TPDFLZWDecompressor::Decompress(std::string_view data, int64_t maxOu
   }
   std::string result;
   result.swap(output_);
-  strings_.clear();
-  strings_.shrink_to_fit();
+  strings_.clear();  // its room stays for the next strip
   input_ = nullptr;
   return result;
 }

@@ -13,8 +13,8 @@ namespace kestrane {
 // construction; each call starts from a fresh table, so one object can decode any number of
 // strips.
 //
-// Codes start at FirstWidth bits (clear code 2^(FirstWidth-1), end-of-data code one above)
-// and grow to at most 12 bits; with EarlyChange the width grows one code earlier. Once the table
+// Codes start at first_width bits (clear code 2^(first_width-1), end-of-data code one above)
+// and grow to at most 12 bits; with early_change the width grows one code earlier. Once the table
 // holds all 4,096 entries it stays as it is until the next clear code. Decoding never fails:
 // a code without a string adds nothing, a code beyond the next free slot is taken as the one
 // being defined, and data that ends without an end-of-data code decodes the zero bits at its
@@ -57,7 +57,7 @@ class TPDFLZWDecompressor {
   void Define(int slot, int from, int first_of);
   // After a clear code only the single-byte slots and the previous code's string are read
   // again: the latter moves down behind the single bytes and the rest of strings_ is dropped.
-  int KeepOnly(int previous);
+  void KeepOnly(int previous);
   std::string_view StringOf(int slot) const {
     return {strings_.data() + table_[slot].offset, table_[slot].length};
   }

@@ -15,6 +15,8 @@ namespace kestrane {
 
 // Mode that creates or truncates the file for reading and writing.
 constexpr uint32_t kFileCreateMode = 0xFFFF;
+// Mode that opens the file for reading and lets others read it too.
+constexpr uint32_t kFileReadShared = 0x20;
 
 class TFileStream : public TStream {
  public:

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "codecs/failure.h"
+#include "engine/errors.h"
 
 namespace kestrane {
 
@@ -30,7 +30,7 @@ class TPDFImage {
   static constexpr uint8_t kPng = 4;
 
   TPDFImage() = default;
-  // An empty image whose objects will be made in `structure` (not owned).
+  // An empty image whose objects will be made in `store` (not owned).
   TPDFImage(TPDFStructure* store, std::string name)
       : resource_name(std::move(name)), structure(store) {}
   TPDFImage(const TPDFImage&) = delete;
@@ -47,7 +47,7 @@ class TPDFImage {
   // kind answers false and changes nothing.
   bool SetImageMaskFromImage(int number, int generation, int kind);
   // Makes `stream` the image's XObject: keeps its dictionary, registers it as an indirect
-  // object of the document and sets Reference; mask_kind is updated from the dictionary.
+  // object of the document and sets `reference`; mask_kind is updated from the dictionary.
   void RegisterStream(TPDFStream* stream);
 
   std::string resource_name;

@@ -271,11 +271,7 @@ void TPDFPageTree::WriteSize(double width, double height) {
 }
 
 void TPDFPageTree::SetPageWidth(double width) {
-  if (!page_) return;
-  const double height = PageHeight();
-  cached_width_ = width;
-  width_valid_ = true;
-  WriteSize(width, height);
+  if (page_) SetPageSize(width, PageHeight());
 }
 
 void TPDFPageTree::SetPageSize(double width, double height) {
@@ -288,11 +284,7 @@ void TPDFPageTree::SetPageSize(double width, double height) {
 }
 
 void TPDFPageTree::SetPageHeight(double height) {
-  if (!page_) return;
-  const double width = PageWidth();
-  cached_height_ = height;
-  height_valid_ = true;
-  WriteSize(width, height);
+  if (page_) SetPageSize(PageWidth(), height);
 }
 
 // ---- resources ----

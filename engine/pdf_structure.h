@@ -45,7 +45,9 @@ class TPDFStructure {
   TPDFArray* NewNumberArray(const std::vector<double>& numbers);
   TPDFStream* NewStream(std::string data);
 
-  // Makes sure at least n spare slots exist.
+  // Counts at least n spare slots: the store grows its array in steps of 1,000 slots, which
+  // callers expecting many objects ask for ahead. The array itself is made of chunks and needs
+  // no room set aside, so the count is all that remains of a step.
   void Reserve(int n);
   // Frees an object when allowed: not a shared name and held by no object of the store's
   // array (the containers keep a count of their holders, so this costs the same at any size).
@@ -68,7 +70,7 @@ class TPDFStructure {
   // Where the store's objects keep their item lists.
   std::pmr::memory_resource* Memory() { return &arena_; }
 
-  // Slots used and slots allocated in the object array (spare slots follow the used ones).
+  // Slots used, and slots used plus the spare slots counted (see Reserve).
   int UsedSlots() const { return used_; }
   int ArrayLength() const { return used_ + spare_; }
   int SpareSlots() const { return spare_; }

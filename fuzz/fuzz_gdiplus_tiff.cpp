@@ -3,10 +3,12 @@
 // The first byte chooses what is done with the rest, the file:
 //   bits 0-1: 0 the whole-file picture (TiffPage -1) drawn band by band into image samples;
 //             1 the picture drawn once into a rectangle; 2 loaded once and drawn in bands of a
-//             chosen height, optionally shifted; 3 drawn into a parallelogram (turned, mirrored
-//             or slanted, which decodes the picture whole);
+//             chosen height, optionally shifted; 3 drawn into a parallelogram, mirrored or upside
+//             down (decoded a block at a time) or turned or slanted (decoded whole);
 //   bit 2: high-quality (smooth) drawing for 1-3;
-//   bits 3-7: the size of the bitmap drawn into for 1-3, and the band height for 2.
+//   bits 3-7: the size of the bitmap drawn into for 1-3, the band height for 2 and, for 3, the
+//             parallelogram (bits 3-4); bits 6-7 also add to the bitmap's height, and bit 6
+//             shifts the bands of 2.
 // Pictures above kMaxSourcePixels are left alone: they cost time in proportion to their size
 // and tell nothing new.
 #include <cstddef>

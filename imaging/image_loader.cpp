@@ -27,12 +27,9 @@ namespace kestrane {
 
 namespace {
 
-// Opening mode: read access, others may read.
-constexpr uint32_t kReadShared = 0x20;
-
 bool ReadJpeg(TPDFImage& image, TStream& stream, int, Failure* why) {
   std::string data;
-  if (!ReadImageStream(stream, data)) return false;
+  if (!ReadImageBytes(stream, data, why)) return false;
   return LoadJPEG(image, std::move(data), why);
 }
 
@@ -44,10 +41,6 @@ bool ReadPng(TPDFImage& image, TStream& stream, int index, Failure* why) {
 }
 
 bool ReadGif(TPDFImage& image, TStream& stream, int, Failure* why) { return LoadGIF(image, stream, why); }
-
-bool ReadBmpFile(TPDFImage& image, TStream& stream, int index, Failure* why) {
-  return ReadBmp(image, stream, index, why);
-}
 
 bool ReadMetafileFile(TPDFImage& image, TStream& stream, int index, Failure*) {
   return ReadMetafile(image, stream, index);
@@ -65,7 +58,7 @@ bool ReadTiff(TPDFImage& image, TStream& stream, int index, Failure* why) {
 constexpr TImageReader kReaders[] = {
     nullptr,   // unknown
     ReadJpeg,  // JPEG
-    ReadBmpFile,  // BMP
+    ReadBmp,   // BMP
     ReadTiff,  // TIFF
     ReadPng,   // PNG
     ReadMetafileFile,  // placeable WMF
@@ -94,9 +87,6 @@ Failure LoadImageWithReason(TPDFImage& image, TStream& stream, int index) {
   if (Failure raised = CatchInputFailure([&] { loaded = reader(image, stream, index, &refused); })) return raised;
   if (loaded && image.reference != nullptr) return {};
   if (refused) return refused;
-  std::string data;
-  stream.Seek(0, SeekOrigin::Begin);
-  if (!ReadImageStream(stream, data)) return {FailureKind::NoFile, "the file cannot be read"};
   return RefusalReason(format);
 }
 
@@ -132,7 +122,7 @@ std::shared_ptr<TPDFImage> AddImageFromFile(TPDFDocument& document, const std::s
       refused = {FailureKind::NoFile, "no such file"};
       return;
     }
-    std::unique_ptr<TFileStream> stream = OpenFileStream(name, kReadShared);
+    std::unique_ptr<TFileStream> stream = OpenFileStream(name, kFileReadShared);
     if (!stream || !stream->IsOpen()) {
       refused = {FailureKind::NoFile, "the file cannot be opened"};
       return;

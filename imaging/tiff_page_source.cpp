@@ -10,15 +10,11 @@
 
 namespace kestrane {
 
-namespace {
-constexpr uint32_t kReadShared = 0x20;  // read access, others may read
-}  // namespace
-
 bool TTiffPageSource::Open(const std::string& name) {
   open_ = false;
   const Failure failure = CatchInputFailure([&] {
     if (!FileExists(name)) return;
-    std::unique_ptr<TFileStream> stream = OpenFileStream(name, kReadShared);
+    std::unique_ptr<TFileStream> stream = OpenFileStream(name, kFileReadShared);
     if (!stream || !stream->IsOpen() || DetectImageFormat(*stream) != kImageTiff) return;
     stream->Seek(0, SeekOrigin::Begin);
     open_ = tiff_.LoadFromStream(*stream);

@@ -162,12 +162,8 @@ int TEngineFacade::SetPageDimensions(double width, double height) {
   const double w = LengthToPoints(width);
   const double h = LengthToPoints(height);
   if (!WritablePageExtent(w) || !WritablePageExtent(h)) return 0;
-  const double old_width = tree->PageWidth();
-  const double old_height = tree->PageHeight();
   tree->SetPageSize(w, h);
-  if (tree->PageWidth() == w && tree->PageHeight() == h) return 1;
-  tree->SetPageSize(old_width, old_height);
-  return 0;
+  return 1;
 }
 
 bool PaperSizeInPoints(const std::string& paper_name, double& width, double& height) {

@@ -180,7 +180,7 @@ def build(rev, folder):
 
 
 def main():
-    if len(sys.argv) >= 3 and sys.argv[1] == "--run":
+    if len(sys.argv) >= 5 and sys.argv[1] == "--run":
         run_set(sys.argv[2], sys.argv[3], sys.argv[4])
         return 0
     if len(sys.argv) < 2:

@@ -3,8 +3,8 @@
 #include <array>
 #include <mutex>
 
+#include "engine/file_functions.h"
 #include "platform/library_loader.h"
-#include "platform/utf.h"
 
 namespace kestrane {
 
@@ -76,8 +76,8 @@ const char* GDIPlusEntryName(int entry) {
 }
 
 std::string GDIPlusFileName(const std::string& path) {
-  if (path.empty() || !platform::IsValidUtf8(path)) return kDefaultGDIPlusLibrary;
-  if (path.find_first_of(std::string("/\\:\0", 4)) != std::string::npos || path.find("..") != std::string::npos)
+  if (!IsUsableFileName(path) || path.find_first_of("/\\:") != std::string::npos ||
+      path.find("..") != std::string::npos)
     return kDefaultGDIPlusLibrary;
   return path;
 }

@@ -84,7 +84,6 @@ bool LoadFromBitmap(TPDFImage& image, TBitmap& bitmap, const TBitmapPageKind* pa
   const char* colour_space = "DeviceRGB";
   int bits_per_component = 8;
   std::vector<int> decode;
-  bool known_format = true;
   const Failure failure = CatchInputFailure([&] {
     switch (format) {
       case TPixelFormat::Bits24: samples = RowSamples(bitmap, width * 3, 3, to_24_bits, compress); break;
@@ -104,12 +103,12 @@ bool LoadFromBitmap(TPDFImage& image, TBitmap& bitmap, const TBitmapPageKind* pa
         decode = zero_is_black ? std::vector<int>{0, 1} : std::vector<int>{1, 0};
         break;
       }
-      default: known_format = false; break;
+      default: break;  // never: format is Bits24 or a kept format above
     }
   });
   // Samples that could not be made (no memory for the compressor) give no image rather than an
   // image without samples.
-  if (!known_format || failure) return false;
+  if (failure) return false;
 
   TSampleLayout layout;
   layout.width = bitmap.width;

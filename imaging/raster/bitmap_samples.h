@@ -23,12 +23,12 @@ struct TBitmapPageKind {
 // 8-bit bitmap as grey samples without looking at its palette.
 //
 // - 8 bits with grey, or with the palette 0..255 of equal red, green and blue: DeviceGray 8.
-// - 1 bit: DeviceGray 1 with /Decode [0 1] or [1 0]. With a page, BlackIsZero decides; without
+// - 1 bit: DeviceGray 1 with /Decode [0 1] or [1 0]. With a page, black_is_zero decides; without
 //   one the palette must be black and white (in either order), any other 1-bit palette is
 //   converted to RGB so that its colours show.
-// - 32 bits with a page whose Photometric is 5: DeviceCMYK 8 (the four bytes reversed).
-// - 32 bits without a page or with Photometric 2, and every other format: DeviceRGB 8.
-// ImageType becomes 3 with a page, else 2. False (nothing built) for a bitmap without a known
+// - 32 bits with a page whose photometric is 5: DeviceCMYK 8 (the four bytes reversed).
+// - 32 bits without a page or with photometric 2, and every other format: DeviceRGB 8.
+// image_type becomes 3 with a page, else 2. False (nothing built) for a bitmap without a known
 // pixel layout, or 32 bits from a page of another photometric interpretation.
 bool LoadFromBitmap(TPDFImage& image, TBitmap& bitmap, const TBitmapPageKind* page, bool grey);
 
@@ -44,7 +44,7 @@ struct TSampleLayout {
 };
 
 // Builds the image's XObject holding the samples (taken without a copy) as LoadFromBitmap
-// does; the image's Structure must be set.
+// does; the image's structure must be set.
 void StoreImageSamples(TPDFImage& image, const TSampleLayout& layout, std::string samples);
 
 }  // namespace kestrane

@@ -13,7 +13,7 @@ bool ReadBmp(TPDFImage& image, TStream& stream, int, Failure* why) {
   bool loaded = false;
   Failure failure = CatchInputFailure([&] {
     std::string data;
-    if (!ReadImageStream(stream, data)) return;
+    if (!ReadImageBytes(stream, data, why)) return;
     TBitmap bitmap;
     if (!DecodeBmpFile(data, bitmap, why)) return;
     data = std::string();

@@ -7,15 +7,13 @@
 #include "codecs/lzw.h"
 #include "engine/pdf_image.h"
 #include "engine/pdf_structure.h"
+#include "imaging/raster/bitmap.h"
 #include "imaging/raster/image_dictionary.h"
 #include "imaging/raster/image_type.h"
 
 namespace kestrane {
 
 namespace {
-
-// One decoded bitmap holds at most this many pixels.
-constexpr uint64_t kMaxPixels = uint64_t{1} << 28;
 
 constexpr uint8_t kExtensionIntroducer = 0x21;  // "!"
 constexpr uint8_t kImageSeparator = 0x2C;       // ","
@@ -251,10 +249,10 @@ bool TPDFGIFDecoder::CompressPicture(TDeflater& deflater) const {
 
 Failure TPDFGIFDecoder::DrawRefusal() const {
   if (!valid) return {FailureKind::Malformed, "GIF header broken (no version 87a or 89a)"};
-  const std::string size = std::to_string(screen_width) + " x " + std::to_string(screen_height);
   const uint64_t pixels = uint64_t{screen_width} * screen_height;
-  if (pixels == 0) return {FailureKind::Malformed, "GIF screen size " + size + " has no pixels"};
-  if (pixels > kMaxPixels) return {FailureKind::TooLarge, "GIF screen too large (" + size + ")"};
+  auto size = [&] { return std::to_string(screen_width) + " x " + std::to_string(screen_height); };
+  if (pixels == 0) return {FailureKind::Malformed, "GIF screen size " + size() + " has no pixels"};
+  if (pixels > uint64_t{kMaxBitmapPixels}) return {FailureKind::TooLarge, "GIF screen too large (" + size() + ")"};
   if (blocks.empty()) return {FailureKind::Malformed, "GIF holds no image"};
   return {};
 }

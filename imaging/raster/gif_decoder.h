@@ -42,7 +42,7 @@ struct TPDFGIFImageBlock {
 struct TPDFRgbBitmap {
   uint32_t width = 0;
   uint32_t height = 0;
-  std::string pixels;  // Width x Height x 3 bytes
+  std::string pixels;  // width x height x 3 bytes
 };
 
 class TDeflater;

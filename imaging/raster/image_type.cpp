@@ -92,4 +92,10 @@ bool ReadImageStream(TStream& stream, std::string& bytes) {
   return done == size;
 }
 
+Failure UnreadableFile() { return {FailureKind::NoFile, "the file cannot be read"}; }
+
+bool ReadImageBytes(TStream& stream, std::string& bytes, Failure* why) {
+  return ReadImageStream(stream, bytes) || Refuse(why, UnreadableFile());
+}
+
 }  // namespace kestrane

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/errors.h"
 #include "engine/stream.h"
 
 namespace kestrane {
@@ -33,5 +34,9 @@ inline constexpr int64_t kMaxImageFileBytes = int64_t{1} << 30;
 // Reads the whole stream from position 0 into `bytes`, looping over short reads; false when
 // the stream cannot be read or is larger than kMaxImageFileBytes.
 bool ReadImageStream(TStream& stream, std::string& bytes);
+// The reason a reader gives for a file it cannot read whole.
+Failure UnreadableFile();
+// ReadImageStream that, when it answers false, stores UnreadableFile in `why` (when given).
+bool ReadImageBytes(TStream& stream, std::string& bytes, Failure* why);
 
 }  // namespace kestrane

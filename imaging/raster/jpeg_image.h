@@ -28,9 +28,9 @@ struct TJPEGHeaderInfo {
 // baseline, extended sequential or progressive frame of 8-bit samples, 1 to 65,500 samples in
 // each direction and 1, 3 or 4 components, every segment up to and including the first scan
 // header inside the data, and tables that libjpeg's header reader accepts. The scan's data may
-// end early or lack the end-of-image marker. Otherwise answers false with Width and Height 0
-// (the rest of info tells how far the scan got), and the reason in `why` when it is given
-// ("unsupported JPEG sample precision 12", "JPEG truncated or broken before the first scan", ...).
+// end early or lack the end-of-image marker. Otherwise answers false with width and height 0,
+// and the reason in `why` when it is given ("unsupported JPEG sample precision 12", "JPEG
+// truncated or broken before the first scan", ...).
 bool ParseJPEGHeader(const std::string& data, TJPEGHeaderInfo& info, Failure* why = nullptr);
 
 // ParseJPEGHeader on the whole stream.

@@ -9,6 +9,7 @@
 #include "codecs/flate.h"
 #include "engine/pdf_image.h"
 #include "engine/pdf_structure.h"
+#include "imaging/raster/bitmap.h"
 #include "imaging/raster/image_dictionary.h"
 #include "imaging/raster/image_type.h"
 
@@ -17,8 +18,6 @@ namespace kestrane {
 namespace {
 
 constexpr char kSignature[] = "\x89PNG\r\n\x1A\n";
-// One decoded bitmap holds at most this many pixels.
-constexpr uint64_t kMaxPixels = uint64_t{1} << 28;
 
 uint32_t BigLong(const std::string& bytes, size_t at) {
   return static_cast<uint32_t>(static_cast<uint8_t>(bytes[at])) << 24 |
@@ -100,7 +99,7 @@ Failure TPNGReader::LoadFromStream(TStream& stream, int mode) {
   DecodeImageData(data, mode, result, &decoding);
   data.swap(result);
   if (!decoding) return {};
-  if (!read) return {FailureKind::NoFile, "the file cannot be read"};
+  if (!read) return UnreadableFile();
   return chunks ? chunks : decoding;
 }
 
@@ -190,7 +189,7 @@ bool TPNGReader::DecodeImageData(const std::string& compressed, int mode, std::s
   if (width == 0 || height == 0)
     return Refuse(why, FailureKind::Malformed, "PNG image size " + size + " has no pixels");
   if (compressed.empty()) return Refuse(why, FailureKind::Malformed, "PNG has no image data (IDAT)");
-  if (uint64_t{width} * height > kMaxPixels)
+  if (uint64_t{width} * height > uint64_t{kMaxBitmapPixels})
     return Refuse(why, FailureKind::TooLarge, "PNG image too large (" + size + ")");
   if (!DepthAllowed(color_type, bit_depth))
     return Refuse(why, FailureKind::Malformed,

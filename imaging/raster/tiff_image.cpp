@@ -11,6 +11,7 @@
 #include "engine/pdf_structure.h"
 #include "engine/resource_prefixes.h"
 #include "imaging/raster/image_dictionary.h"
+#include "imaging/raster/image_type.h"
 #include "imaging/raster/tiff_reader.h"
 #include "platform/clock_random.h"
 #include "platform/decimal_separator.h"
@@ -289,7 +290,9 @@ bool LoadTIFFPage(TPDFImage& image, TTiffReader& tiff, int page_number, Failure*
 bool ReadTiffImage(TPDFImage& image, TStream& stream, int index, Failure* why) {
   if (index == -1) return false;  // the whole file through GDI+ is not drawn here
   TTiffReader tiff;
-  if (!tiff.LoadFromStream(stream)) return false;
+  std::string data;
+  if (!ReadImageBytes(stream, data, why)) return false;
+  tiff.LoadFromString(std::move(data));
   return ReadTiffImagePage(image, tiff, index, why);
 }
 

@@ -23,7 +23,7 @@ bool LoadTIFFFax(TPDFImage& image, const TTiffReader& tiff, int page_number, Fai
 // PackBits pass-through.
 bool LoadTIFFPackBits(TPDFImage& image, const TTiffReader& tiff, const TTIFFPage& page, Failure* why = nullptr);
 // Stores the reader's decoded bitmap of the page as the image's samples (Flate-compressed
-// when the image's CompressImages is 1).
+// when the image's compress_images is 1).
 bool StoreTIFFBitmap(TPDFImage& image, TTiffReader& tiff, const TTIFFPage& page);
 
 // The image reader of the TIFF format: index is the 1-based page (below 1 reads page 1, above

@@ -14,6 +14,7 @@
 
 #include "engine/errors.h"
 #include "engine/stream.h"
+#include "imaging/raster/bitmap.h"
 
 namespace kestrane {
 
@@ -81,7 +82,7 @@ class TTiffReader {
   // Directories beyond this many are not read (the page count is 16 bits).
   static constexpr int kMaxPages = 65535;
   // One decoded bitmap holds at most this many pixels.
-  static constexpr int64_t kMaxPixels = int64_t{1} << 28;
+  static constexpr int64_t kMaxPixels = kMaxBitmapPixels;
 
   TTiffReader() = default;
   TTiffReader(const TTiffReader&) = delete;
@@ -98,7 +99,7 @@ class TTiffReader {
   // The bytes of one strip of a page of this reader.
   std::string_view StripBytes(const TTIFFStrip& strip) const;
 
-  // Decode an uncompressed or LZW page into Bitmap; false (Bitmap without components, and the
+  // Decode an uncompressed or LZW page into bitmap; false (bitmap without components, and the
   // reason in `why` when given) when the page's sample layout is not one of 1-bit grey, 8-bit
   // grey or palette, 8-bit RGB (a fourth sample is dropped) or 8-bit CMYK, or its size is not
   // positive or above kMaxPixels.

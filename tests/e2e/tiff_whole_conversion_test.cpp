@@ -73,6 +73,15 @@ class TiffWholeConversionTest : public ::testing::Test {
     EXPECT_TRUE(rendered == Flipped(decoded, width, height, upside_down, mirrored))
         << "the picture differs from ImageMagick's page 1";
   }
+  // Expects a clean file whose page, rendered at one pixel a point, is white and width × height.
+  void ExpectWhitePage(const std::string& pdf, int width, int height) {
+    ExpectClean(pdf);
+    int rendered_width = 0, rendered_height = 0;
+    const std::string rendered = RenderPageRgb(pdf, 1, rendered_width, rendered_height);
+    EXPECT_EQ(rendered_width, width);
+    EXPECT_EQ(rendered_height, height);
+    EXPECT_TRUE(rendered == std::string(size_t(width) * size_t(height) * 3, '\xFF')) << "the page is not white";
+  }
 
   TempDir dir_;
 };
@@ -144,12 +153,7 @@ TEST_F(TiffWholeConversionTest, StripThatCannotBeDecodedGivesAWhitePage) {
   const std::string pdf = dir_.File("broken.pdf");
   EXPECT_EQ(ConvertWhole(library, tiff, pdf), 9007);
   dlclose(library);
-  ExpectClean(pdf);
-  int width = 0, height = 0;
-  const std::string rendered = RenderPageRgb(pdf, 1, width, height);
-  EXPECT_EQ(width, 150);
-  EXPECT_EQ(height, 140);
-  EXPECT_TRUE(rendered == std::string(150 * 140 * 3, '\xFF')) << "the page is not white";
+  ExpectWhitePage(pdf, 150, 140);
 }
 
 // A copy of the library in a folder of its own finds no module beside it: the page is white,
@@ -163,12 +167,7 @@ TEST_F(TiffWholeConversionTest, WhitePageWithoutTheModule) {
   const std::string pdf = dir_.File("white.pdf");
   EXPECT_EQ(ConvertWhole(library, tiff, pdf), 1);
   dlclose(library);
-  ExpectClean(pdf);
-  int width = 0, height = 0;
-  const std::string rendered = RenderPageRgb(pdf, 1, width, height);
-  EXPECT_EQ(width, 31);
-  EXPECT_EQ(height, 19);
-  EXPECT_EQ(rendered, std::string(31 * 19 * 3, '\xFF'));
+  ExpectWhitePage(pdf, 31, 19);
 }
 
 // A host that loads the library by a relative path and then changes its working folder still
