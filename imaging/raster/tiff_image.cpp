@@ -190,9 +190,10 @@ bool LoadTIFFPackBits(TPDFImage& image, const TTiffReader& tiff, const TTIFFPage
 }
 
 bool LoadTIFFFax(TPDFImage& image, const TTiffReader& tiff, int page_number, Failure* why) {
-  TTIFFPage page;
   if (!image.structure) return false;
-  if (!tiff.GetPage(page_number, page)) return Refuse(why, NoSuchPage(page_number));
+  const TTIFFPage* found = tiff.FindPage(page_number);
+  if (!found) return Refuse(why, NoSuchPage(page_number));
+  const TTIFFPage& page = *found;
   if (Failure size = CheckTiffPageSize(page)) return Refuse(why, std::move(size));
   const size_t used = StripsUsed(page);
   if (used == 0) return Refuse(why, FailureKind::Malformed, "TIFF page has no strip data");
@@ -267,8 +268,9 @@ bool LoadTIFFFax(TPDFImage& image, const TTiffReader& tiff, int page_number, Fai
 }
 
 bool LoadTIFFPage(TPDFImage& image, TTiffReader& tiff, int page_number, Failure* why) {
-  TTIFFPage page;
-  if (!tiff.GetPage(page_number, page)) return Refuse(why, NoSuchPage(page_number));
+  const TTIFFPage* found = tiff.FindPage(page_number);
+  if (!found) return Refuse(why, NoSuchPage(page_number));
+  const TTIFFPage& page = *found;
   switch (page.compression) {
     case kTiffGroup4:
     case kTiffGroup3:
@@ -300,8 +302,9 @@ bool ReadTiffImagePage(TPDFImage& image, TTiffReader& tiff, int index, Failure* 
   if (index == -1) return false;
   const int count = tiff.page_count;
   const int page_number = std::clamp(index, 1, std::max(count, 1));
-  TTIFFPage page;
-  tiff.GetPage(page_number, page);
+  static const TTIFFPage kNoPage;
+  const TTIFFPage* found = tiff.FindPage(page_number);
+  const TTIFFPage& page = found ? *found : kNoPage;
   image.horizontal_resolution = static_cast<uint32_t>(std::max(page.x_resolution, 0));
   image.vertical_resolution = static_cast<uint32_t>(std::max(page.y_resolution, 0));
   image.resolution_units = 2;

@@ -232,10 +232,15 @@ Failure TiffSampleLayoutRefusal(const TTIFFPage& page) {
                                         std::to_string(page.photometric)};
 }
 
+const TTIFFPage* TTiffReader::FindPage(int page_number) const {
+  if (page_number < 1 || page_number > page_count || size_t(page_number) > pages.size()) return nullptr;
+  return &pages[size_t(page_number) - 1];
+}
+
 bool TTiffReader::GetPage(int page_number, TTIFFPage& page) const {
-  if (page_number < 1 || page_number > page_count || size_t(page_number) > pages.size()) return false;
-  page = pages[size_t(page_number) - 1];
-  return true;
+  const TTIFFPage* found = FindPage(page_number);
+  if (found) page = *found;
+  return found != nullptr;
 }
 
 std::string_view TTiffReader::StripBytes(const TTIFFStrip& strip) const {

@@ -94,8 +94,10 @@ class TTiffReader {
   // Parses the whole file; called once per reader.
   void LoadFromString(std::string data);
 
-  // Copies the record of a 1-based page; false (and page unchanged) outside 1 to PageCount.
+  // Copies the record of a 1-based page; false (and page unchanged) outside 1 to page_count.
   bool GetPage(int page_number, TTIFFPage& page) const;
+  // The record of a 1-based page, valid while the reader lives; nullptr outside 1 to page_count.
+  const TTIFFPage* FindPage(int page_number) const;
   // The bytes of one strip of a page of this reader.
   std::string_view StripBytes(const TTIFFStrip& strip) const;
 
