@@ -152,8 +152,12 @@ TEST_F(ResultCodesTest, PagesOfTheAcceptedArguments) {
     };
     for (const auto& [x, y] : {std::pair{c.picture_left, c.picture_top}, std::pair{c.picture_right - 1, c.picture_bottom - 1}})
       EXPECT_TRUE(is_picture(x, y)) << x << "," << y;
-    if (c.picture_left > 0) EXPECT_FALSE(is_picture(c.picture_left - 1, c.picture_top));
-    if (c.picture_bottom < height) EXPECT_FALSE(is_picture(c.picture_right - 1, c.picture_bottom));
+    if (c.picture_left > 0) {
+      EXPECT_FALSE(is_picture(c.picture_left - 1, c.picture_top));
+    }
+    if (c.picture_bottom < height) {
+      EXPECT_FALSE(is_picture(c.picture_right - 1, c.picture_bottom));
+    }
   }
   EXPECT_EQ(Convert(blue_wide, dir_.File("bordered.pdf"), 0, 1, "", 0, 0), kNoRoom);
   EXPECT_FALSE(FileExists(dir_.File("bordered.pdf")));
