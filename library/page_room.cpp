@@ -14,13 +14,6 @@ constexpr double kLetterHeight = 792;
 // Beyond this a double no longer holds every integer.
 constexpr double kLargestExactInteger = 9.0e15;
 
-std::string TrimBlanks(const std::string& text) {
-  size_t begin = 0, end = text.size();
-  while (begin < end && static_cast<unsigned char>(text[begin]) <= 32) ++begin;
-  while (end > begin && static_cast<unsigned char>(text[end - 1]) <= 32) --end;
-  return text.substr(begin, end - begin);
-}
-
 bool SideFits(int64_t area, int64_t border, int64_t largest) {
   const int64_t side = area + 2 * border;
   return area > 0 && side > 0 && side <= largest;
@@ -30,7 +23,7 @@ bool SideFits(int64_t area, int64_t border, int64_t largest) {
 
 ConversionPaper ResolvePaper(const std::string& paper_format) {
   ConversionPaper paper;
-  paper.in_table = PaperSizeInPoints(TrimBlanks(paper_format), paper.width, paper.height);
+  paper.in_table = PaperSizeInPoints(paper_format, paper.width, paper.height);
   if (!paper.in_table) {
     paper.width = kLetterWidth;
     paper.height = kLetterHeight;

@@ -17,8 +17,8 @@ struct ConversionPaper {
   double height = 0;
 };
 
-// Resolves a paper text (leading and trailing bytes 0..32 ignored, any case, optionally with
-// LANDSCAPE). The room check and the page layout both use this one answer.
+// Resolves the paper text as the argument check stores it (blanks round it removed; any case,
+// optionally with LANDSCAPE). The room check and the page layout both use this one answer.
 ConversionPaper ResolvePaper(const std::string& paper_format);
 
 // Rounds to the nearest integer, halves to even; 0 for a value that is not finite or too large
