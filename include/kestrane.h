@@ -29,7 +29,8 @@ extern "C" {
 #define KESTRANE_OK 1                  /* the PDF file was written */
 #define KESTRANE_SOURCE_MISSING 9001   /* SourceFile names no existing regular file (or is not valid UTF-8) */
 #define KESTRANE_BAD_COLOUR 9002       /* Red, Green or Blue is not a number in the machine's notation */
-#define KESTRANE_BAD_TARGET 9003       /* TargetFile lacks ".PDF", or names the source file itself */
+#define KESTRANE_BAD_TARGET 9003       /* TargetFile lacks ".PDF", or names the source file itself
+                                          (also through a link) */
 #define KESTRANE_BAD_EXTENSION 9004    /* the source extension is not one of the eight accepted */
 #define KESTRANE_PAGE_BEYOND 9005      /* the TIFF page lies beyond the page count */
 #define KESTRANE_TOO_MANY_PAGES 9006   /* the TIFF page count is 9001 or more */
@@ -37,12 +38,19 @@ extern "C" {
 #define KESTRANE_WRITE_FAILED 9008     /* the target could not be written */
 #define KESTRANE_ENCRYPT_FAILED 9009   /* encryption failed; no unencrypted result is left */
 #define KESTRANE_INTERNAL_ERROR 9010   /* any other internal failure */
-#define KESTRANE_NO_ROOM 9011          /* the page arguments leave no room for the picture; nothing
-                                          was written and the target keeps its old content:
-                                          a negative Border; without PaperFormat a negative Width
-                                          or Height, or a Width other than 0 with Height 0; with
-                                          PaperFormat a Border of half the paper's width or
-                                          height or more */
+#define KESTRANE_NO_ROOM 9011          /* the page arguments leave no page or no picture area,
+                                          or ask for a page side above 14400 points (the largest
+                                          page readers accept); nothing was written and the target
+                                          keeps its old content. Without PaperFormat the page is
+                                          the picture area (Width x Height, or with Width 0 the
+                                          picture's own size) with Border added on every side;
+                                          refused: a Width other than 0 with a Width or Height of
+                                          0 or less, a page side of 0 or less (a negative Border
+                                          takes from each side), and a page side above 14400
+                                          points, except that a picture kept at its own size
+                                          (Width 0) may be larger when Border is 0 or less. With
+                                          PaperFormat: a Border of half the paper's width or
+                                          height or more. */
 
 /* The TiffPage value that converts every page of a TIFF file, one PDF page each. */
 #define KESTRANE_EVERY_PAGE 99999
@@ -53,7 +61,9 @@ extern "C" {
  *  SourceFile      path of the image; its extension (any case) must be .TIF, .TIFF, .PNG,
  *                  .JPG, .GIF, .WMF, .BMP or .EMF; the type itself is recognised from content.
  *  TargetFile      path of the PDF to write; must contain ".PDF" (any case). Blank: the
- *                  source path followed by ".pdf".
+ *                  source path followed by ".pdf". A symbolic link is written through: the
+ *                  file it names (after at most 40 links) is replaced in its own folder, or
+ *                  made when its folder exists, and the link stays.
  *  TiffPage        TIFF page counted from 1 (0 means 1); KESTRANE_EVERY_PAGE (99999)
  *                  converts every page; -1 renders the whole TIFF as one image. Ignored for
  *                  other sources.
@@ -61,11 +71,16 @@ extern "C" {
  *                  document information. A blank title becomes the source file name less its
  *                  last four characters; blank keywords become "<base name> <extension>";
  *                  an empty author becomes "Kestrane".
- *  Border          border in points on every side of the image (0 or more).
- *  PaperFormat     paper name (A0..A10, B0..B10, LETTER, LEGAL, LEDGER, ...), optionally
- *                  with LANDSCAPE; when given, Width and Height are ignored.
+ *  Border          border in points on every side of the image. Without PaperFormat, a
+ *                  border not below the picture's pixel width or height becomes half its
+ *                  smaller side. A negative border makes the page smaller than the picture
+ *                  area, whose edges the page then cuts off.
+ *  PaperFormat     paper name (A0..A10, B0..B10, LETTER, LEGAL, LEDGER, ...), any case,
+ *                  blanks round it ignored, optionally with LANDSCAPE; when given, Width and
+ *                  Height are ignored. A name not in the table keeps the Letter page size.
  *  Width, Height   size in points of the image area; Width 0 takes the image's pixel size
- *                  (Height is then not used); otherwise both must be above 0.
+ *                  (Height is then not used); otherwise both must be above 0. A page side
+ *                  may not exceed 14400 points (see KESTRANE_NO_ROOM).
  *  Red, Green, Blue
  *                  background colour components from 0 to 1, written with the machine's
  *                  decimal separator; empty means 1.
@@ -76,7 +91,10 @@ extern "C" {
  *                  0 allows, any other value denies.
  *  Encryption      0 none, 1 RC4 40-bit, 2 RC4 128-bit, 3 AES 128-bit (others: 0).
  *  MasterPassword, UserPassword
- *                  owner and user passwords of the encryption.
+ *                  owner and user passwords of the encryption. A password whose every
+ *                  character exists in PDFDocEncoding is stored in it, as PDF readers
+ *                  encode a typed password ("\xE2\x82\xAC" for the euro sign becomes 0xA0); any
+ *                  other password is used as its UTF-8 bytes.
  *
  * Returns one of the KESTRANE_* codes above.
  */

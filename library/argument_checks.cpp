@@ -1,13 +1,12 @@
 #include "library/argument_checks.h"
 
+#include <algorithm>
 #include <array>
-#include <cmath>
-#include <cstdint>
 
 #include "engine/errors.h"
 #include "engine/file_functions.h"
 #include "engine/pdf_number_text.h"
-#include "library/engine_facade.h"
+#include "library/page_room.h"
 #include "library/page_count.h"
 #include "platform/decimal_separator.h"
 #include "platform/file_system.h"
@@ -17,9 +16,6 @@ namespace kestrane {
 
 namespace {
 
-// The size of a new page (Letter), in points, which a paper name the table does not hold keeps.
-constexpr double kLetterWidth = 612;
-constexpr double kLetterHeight = 792;
 // Transparency is a percentage.
 constexpr int kMostTransparent = 100;
 
@@ -64,18 +60,16 @@ bool NamesSourceItself(const std::string& target, const std::string& source) {
   return platform::SameFile(target, source);
 }
 
-// Whether the page arguments leave room for the picture. Without a paper name the picture is
-// stretched to width x height (0 x anything: the image's own size) with the border around it;
-// with one, it is scaled into the paper less the border on every side, where a name the table
-// does not hold keeps the page's Letter size.
-bool PictureHasRoom(const ConversionState& s) {
-  if (s.border < 0) return false;  // the page would be smaller than the picture on it
-  if (s.paper_format.empty()) return s.width >= 0 && s.height >= 0 && (s.width == 0 || s.height > 0);
-  double width = kLetterWidth, height = kLetterHeight;
-  PaperSizeInPoints(s.paper_format_untrimmed, width, height);
-  const int64_t room_x = static_cast<int64_t>(std::nearbyint(width)) - 2 * static_cast<int64_t>(s.border);
-  const int64_t room_y = static_cast<int64_t>(std::nearbyint(height)) - 2 * static_cast<int64_t>(s.border);
-  return room_x > 0 && room_y > 0;
+// Whether the page arguments can leave a page and a picture area on it, as far as that is known
+// before the picture is read. With a paper name the page is the paper and the picture area the
+// paper less the border on every side. Without one, width 0 takes the picture's own size (the
+// height is then not looked at), which only the conversion knows; otherwise the area is width x
+// height. A positive border may still shrink for a small picture, so only a border of 0 or less
+// counts here in full; the conversion checks the page again once it knows the picture.
+bool PageArgumentsHaveRoom(const ConversionState& s) {
+  if (!s.paper_format.empty()) return PaperHasRoom(ResolvePaper(s.paper_format), s.border);
+  if (s.width == 0) return true;
+  return PageHasRoom(s.width, s.height, std::min(s.border, 0));
 }
 
 }  // namespace
@@ -124,8 +118,7 @@ int CheckConversionArguments(const VorlentaArguments& a, ConversionState& s) {
   s.compress = a.compress;
 
   // 5. Paper format.
-  s.paper_format_untrimmed = Text(a.paper_format);
-  s.paper_format = Trim(s.paper_format_untrimmed);
+  s.paper_format = Trim(Text(a.paper_format));
   if (!s.paper_format.empty()) {
     s.width = 0;
     s.height = 0;
@@ -161,7 +154,7 @@ int CheckConversionArguments(const VorlentaArguments& a, ConversionState& s) {
   s.default_target = source + ".pdf";
   s.target_path = IsBlank(target) ? s.default_target : target;
   if (IsBlank(target) && NamesSourceItself(s.target_path, source)) return KESTRANE_BAD_TARGET;
-  if (!PictureHasRoom(s)) return KESTRANE_NO_ROOM;
+  if (!PageArgumentsHaveRoom(s)) return KESTRANE_NO_ROOM;
 
   // 12.-15. Information texts and passwords.
   const std::string title = Text(a.title);

@@ -6,6 +6,7 @@
 // or the whole new document, and no other file.
 #include "library/conversion.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -13,33 +14,19 @@
 #include "engine/file_functions.h"
 #include "engine/pdf_image.h"
 #include "engine/stream.h"
-#include "firstpass/info_text_encoding.h"
 #include "firstpass/first_pass_writer.h"
 #include "kestrane.h"
 #include "library/engine_facade.h"
+#include "library/page_room.h"
+#include "library/password_encoding.h"
 #include "platform/atomic_file_writer.h"
 #include "platform/file_system.h"
-#include "platform/utf.h"
 
 namespace kestrane {
 
 namespace {
 
 constexpr const char* kProducerText = "Kestrane";
-
-// A password given as UTF-8: Windows-1252 bytes when every character has one, else the bytes
-// as given.
-std::string PasswordBytes(const std::string& text) {
-  std::u16string wide;
-  if (!platform::Utf8ToUtf16(text, wide)) return text;
-  std::string bytes;
-  for (char16_t c : wide) {
-    const std::string one = firstpass::AnsiFromUtf16(std::u16string_view(&c, 1));
-    if (one.size() != 1) return text;
-    bytes += one;
-  }
-  return bytes;
-}
 
 // Whether a file can be put in place of the target: its name names a file (valid UTF-8), its
 // folder takes a temporary file and the target, when it exists, is not read-only. The probe
@@ -81,13 +68,6 @@ std::string RunFirstPass(const ConversionState& s) {
   return writer.SaveToString();
 }
 
-// Rounds to the nearest integer, halves to even.
-int64_t RoundEven(double value) {
-  const double rounded = std::nearbyint(value);
-  if (!std::isfinite(rounded) || std::fabs(rounded) > 9.0e15) return 0;
-  return static_cast<int64_t>(rounded);
-}
-
 // The sizes that stay from one page to the next: border, image area.
 struct Layout {
   int64_t border = 0;
@@ -95,9 +75,20 @@ struct Layout {
   int64_t height = 0;
 };
 
+// Whether the page of the image area with the border round it has room (PageHasRoom). The
+// picture's own size (width 0) may be larger than the largest page side without a border.
+bool ImageAreaHasRoom(const ConversionState& s, const Layout& layout) {
+  const bool own_size = s.width == 0;
+  return PageHasRoom(layout.width, layout.height, layout.border,
+                     own_size ? std::max(kLargestPageSide, layout.width) : kLargestPageSide,
+                     own_size ? std::max(kLargestPageSide, layout.height) : kLargestPageSide);
+}
+
 // Sizes, fills and draws the selected page. `image` is the page's image, nullptr when it could
-// not be read: the page then holds only its background.
-void PlacePage(TEngineFacade& facade, const ConversionState& s, TPDFImage* image, Layout& layout) {
+// not be read: the page then holds only its background. False when the page size the arguments
+// give with this picture leaves no page or picture area, or a side above the largest: nothing
+// is drawn then.
+bool PlacePage(TEngineFacade& facade, const ConversionState& s, TPDFImage* image, Layout& layout) {
   if (image)
     facade.SelectImage(image);
   else
@@ -117,15 +108,18 @@ void PlacePage(TEngineFacade& facade, const ConversionState& s, TPDFImage* image
       layout.width = image_width;
       layout.height = image_height;
     }
-    if (image || layout.width != 0)
+    if (image || layout.width != 0) {
+      if (!ImageAreaHasRoom(s, layout)) return false;
       facade.SetPageDimensions(static_cast<double>(layout.width + 2 * b),
                                static_cast<double>(layout.height + 2 * b));
+    }
   } else {
-    // The trimmed text chose paper mode; the same text names the paper. An unknown name keeps
-    // the page's current size.
-    facade.SetPageSize(s.paper_format);
-    layout.width = RoundEven(facade.PageWidth()) - 2 * b;
-    layout.height = RoundEven(facade.PageHeight()) - 2 * b;
+    // The same paper as the argument check; a name the table does not hold keeps the page's
+    // current size.
+    const ConversionPaper paper = ResolvePaper(s.paper_format);
+    if (paper.in_table) facade.SetPageDimensions(paper.width, paper.height);
+    layout.width = RoundHalfEven(facade.PageWidth()) - 2 * b;
+    layout.height = RoundHalfEven(facade.PageHeight()) - 2 * b;
     if (image_width > 0 && image_height > 0) {
       scale = static_cast<double>(layout.width) / static_cast<double>(image_width);
       const double vertical = static_cast<double>(layout.height) / static_cast<double>(image_height);
@@ -143,28 +137,29 @@ void PlacePage(TEngineFacade& facade, const ConversionState& s, TPDFImage* image
     box_height = facade.PageHeight();
   }
   facade.DrawBox(0, 0, box_width, box_height, TEngineFacade::kBoxFilled);
-  if (!image) return;
+  if (!image) return true;
 
   facade.SelectImage(image);
   int64_t top_offset = 0;
   if (b >= 1) top_offset = s.position == kPositionTop ? b / 4 : b;
   if (paper_mode) {
-    if (scale <= 0 || !std::isfinite(scale)) return;
+    if (scale <= 0 || !std::isfinite(scale)) return true;
     int64_t left = b, top = b;
     const double page_width = facade.PageWidth();
     const double page_height = facade.PageHeight();
     const long double scaled_width = static_cast<long double>(image_width) * scale;
     const long double scaled_height = static_cast<long double>(image_height) * scale;
     if (s.position == kPositionCentred && page_height > scaled_height + 2 * b)
-      top = RoundEven(static_cast<double>(RoundEven(page_height) - scaled_height)) / 2;
+      top = RoundHalfEven(static_cast<double>(RoundHalfEven(page_height) - scaled_height)) / 2;
     if (page_width > scaled_width + 2 * b)
-      left = RoundEven(static_cast<double>(RoundEven(page_width) - scaled_width)) / 2;
+      left = RoundHalfEven(static_cast<double>(RoundHalfEven(page_width) - scaled_width)) / 2;
     facade.DrawScaledImage(static_cast<double>(left), static_cast<double>(s.position == kPositionCentred ? top : top_offset), scale);
   } else {
     const double top = static_cast<double>(s.position == kPositionCentred ? b : top_offset);
     facade.DrawImage(static_cast<double>(b), top, static_cast<double>(layout.width),
                      static_cast<double>(layout.height));
   }
+  return true;
 }
 
 }  // namespace
@@ -195,19 +190,20 @@ int RunConversion(const ConversionState& s) {
   layout.width = s.width;
   layout.height = s.height;
   bool every_image_read = true;
+  bool has_room = true;
   // Every-page mode on a file that counts no page reads page 1, which fails as it does when
   // page 1 is asked for.
   if (s.tiff_page == kEveryPage && s.tiff_page_count >= 1) {
     // The file is read and parsed once for all its pages when it holds a TIFF file.
     const bool read_once = facade.OpenTiffPages(s.source_path) == 1;
-    for (int page = 1; page <= s.tiff_page_count; ++page) {
+    for (int page = 1; page <= s.tiff_page_count && has_room; ++page) {
       if (page > 1) {
         facade.NewPage();
         facade.SelectPage(page);
       }
       TPDFImage* image = read_once ? facade.AddTiffPage(page) : facade.AddImageFromFile(s.source_path, page);
       every_image_read = every_image_read && image != nullptr && !image->unreadable_reason;
-      PlacePage(facade, s, image, layout);
+      has_room = PlacePage(facade, s, image, layout);
     }
     facade.CloseTiffPages();
   } else {
@@ -215,8 +211,10 @@ int RunConversion(const ConversionState& s) {
     TPDFImage* image = facade.AddImageFromFile(s.source_path, s.is_tiff ? page : 0);
     // A picture that could not be decoded is drawn white, and answered as unreadable.
     every_image_read = image != nullptr && !image->unreadable_reason;
-    PlacePage(facade, s, image, layout);
+    has_room = PlacePage(facade, s, image, layout);
   }
+  // A page that the arguments leave without room for this picture: nothing is written.
+  if (!has_room) return KESTRANE_NO_ROOM;
 
   if (s.compress == kCompressOn) facade.CompressContent();
   const uint32_t permissions = TEngineFacade::Permissions(s.print_granted, s.copy_granted, s.change_granted,

@@ -32,8 +32,7 @@ struct ConversionState {
   bool is_tiff = false;
   std::string title, author, subject, keywords;
   int border = 0;
-  std::string paper_format;          // trimmed: non-empty means paper mode
-  std::string paper_format_untrimmed;
+  std::string paper_format;  // trimmed: non-empty means paper mode, and names the paper
   int width = 0, height = 0;
   double red = 1, green = 1, blue = 1;
   int position = kPositionCentred;

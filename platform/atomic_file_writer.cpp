@@ -46,9 +46,37 @@ std::string TemporaryName(const std::string& folder, const std::string& base) {
   return name;
 }
 
+// The most symbolic links followed from a target to its file (the system's own limit on Linux).
+constexpr int kMostLinksFollowed = 40;
+
+// The text of a symbolic link of `size` bytes (as lstat gave it); false when it cannot be read
+// or changed meanwhile.
+bool ReadLinkText(const std::string& link, off_t size, std::string& text) {
+  std::vector<char> buffer(static_cast<size_t>(size) + 1);
+  const ssize_t length = ::readlink(link.c_str(), buffer.data(), buffer.size());
+  if (length <= 0 || static_cast<size_t>(length) >= buffer.size()) return false;
+  text.assign(buffer.data(), static_cast<size_t>(length));
+  return true;
+}
+
 }  // namespace
 
 AtomicFileWriter::~AtomicFileWriter() { Abort(); }
+
+bool AtomicFileWriter::ResolveLinks(const std::string& target, std::string& resolved) {
+  std::string path = target;
+  for (int followed = 0; followed <= kMostLinksFollowed; ++followed) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+      resolved = path;
+      return true;
+    }
+    std::string text;
+    if (!ReadLinkText(path, st.st_size, text)) return false;
+    path = text[0] == '/' ? text : FolderOf(path) + text;
+  }
+  return false;
+}
 
 bool AtomicFileWriter::IsReadOnlyTarget(const std::string& target) {
   struct stat st;
@@ -57,11 +85,12 @@ bool AtomicFileWriter::IsReadOnlyTarget(const std::string& target) {
 
 bool AtomicFileWriter::Open(const std::string& target) {
   Abort();
-  if (target.empty() || target.find('\0') != std::string::npos) return false;
-  const std::string folder = FolderOf(target);
-  const std::string base = target.substr(folder.size());
-  if (base.empty() || IsReadOnlyTarget(target)) return false;
-  target_ = target;
+  std::string file;
+  if (target.empty() || target.find('\0') != std::string::npos || !ResolveLinks(target, file)) return false;
+  const std::string folder = FolderOf(file);
+  const std::string base = file.substr(folder.size());
+  if (base.empty() || IsReadOnlyTarget(file)) return false;
+  target_ = file;
   if (allow_unnamed_ && OpenUnnamed(folder)) return true;
   return OpenNamed(folder, base);
 }

@@ -5,6 +5,10 @@
 // (O_TMPFILE): a process killed before the commit leaves nothing in the folder. The commit
 // links it under a temporary name and renames that over the target at once. Elsewhere the
 // temporary file is a named ".<target>.XXXXXX" from the start.
+//
+// A target that is a symbolic link is written through: the file the link chain finally names is
+// replaced in its own folder, and the links stay. Its permission bits and read-only state are
+// the ones that count.
 #pragma once
 
 #include <string>
@@ -25,8 +29,13 @@ class AtomicFileWriter {
   // for a caller that could write it anyway (root), as a read-only file on other systems.
   static bool IsReadOnlyTarget(const std::string& target);
 
-  // Creates the temporary file next to target; false when that is not possible (for example
-  // when the target's folder does not exist or the target is read-only). Nothing is left
+  // The file a target names: symbolic links are followed one by one (at most 40, relative
+  // ones from their own folder) to the name that is not a link, or that names nothing yet (a
+  // link to a file still to be made). False for a longer chain (a loop) or an unreadable link.
+  static bool ResolveLinks(const std::string& target, std::string& resolved);
+
+  // Creates the temporary file next to the file the target names (ResolveLinks); false when that is not possible (for example
+  // when that file's folder does not exist or the file is read-only). Nothing is left
   // behind on failure.
   bool Open(const std::string& target);
   // The temporary file's handle, valid between Open and Commit/Abort.

@@ -117,7 +117,7 @@ TMainWindow::TMainWindow(char decimal_separator)
                      FL_HELVETICA_BOLD, 12, FL_FOREGROUND_COLOR, 117, 74);
   quick_start_label = MakeLabel(16, 400,
                       "For quick success: Select an image file... select a target file name... click on "
-                      "\"Start converting to pdf\"... if you want more please read in file Kestrane.txt",
+                      "\"Start converting to pdf\"... if you want more please read in file kestrane.txt",
                       FL_HELVETICA_BOLD, 13, red, 537, 65);
 
   auto field = [this](const char* name, int x, int y, int w, const char* start = "") {

@@ -24,6 +24,16 @@ for f in "$lib/libkestrane.so.$version" "$lib/libkestrane_gdiplus.so" "$prefix/i
          "$lib/cmake/Kestrane/KestraneConfigVersion.cmake" "$lib/cmake/Kestrane/KestraneTargets.cmake"; do
   [ -f "$f" ] || fail "not installed: ${f#$prefix/}"
 done
+# The test program, when built, with kestrane.txt beside it; it finds the installed library.
+if [ -x "$build/testapp/H_Kestrane" ]; then
+  for f in "$prefix/bin/H_Kestrane" "$prefix/bin/kestrane.txt"; do
+    [ -f "$f" ] || fail "not installed: ${f#$prefix/}"
+  done
+  cmp -s "$here/../../testapp/kestrane.txt" "$prefix/bin/kestrane.txt" || fail "kestrane.txt differs from the source"
+  found=$(env -u LD_LIBRARY_PATH ldd "$prefix/bin/H_Kestrane" | sed -n "s/^\s*libkestrane\.so\.$soversion => \(\S*\) .*/\1/p")
+  [ -n "$found" ] && [ "$(realpath "$found")" = "$(realpath "$lib/libkestrane.so.$soversion")" ] ||
+    fail "H_Kestrane does not find the installed library"
+fi
 [ "$(readlink "$lib/libkestrane.so")" = "libkestrane.so.$soversion" ] || fail "libkestrane.so does not name the SONAME link"
 [ "$(readlink "$lib/libkestrane.so.$soversion")" = "libkestrane.so.$version" ] || fail "the SONAME link does not name the library"
 readelf -d "$lib/libkestrane.so.$version" | grep -q "Library soname: \[libkestrane.so.$soversion\]" || fail "SONAME"

@@ -109,4 +109,37 @@ TEST_F(FileNamesTest, NamesThatAreNotUtf8NameNoFile) {
   EXPECT_FALSE(FileExists(dir_.File("out.pdf")));
 }
 
+// A target that is a symbolic link is written through: the file it names gets the PDF and keeps
+// its permission bits, and the link stays; a dangling link makes the file it names. A link, or a
+// default target, that names the source is the source itself (9003), which keeps its bytes.
+TEST_F(FileNamesTest, LinkedTargetsAreWrittenThrough) {
+  namespace fs = std::filesystem;
+  const std::string png = Make("picture.png", "-size 30x20 xc:#3060C0", ".png");
+  const std::string png_bytes = kestrane::test::ReadFile(png);
+  fs::create_directory(dir_.File("files"));
+  const std::string file = dir_.File("files/real.pdf");
+  ASSERT_TRUE(WriteFile(file, "old"));
+  fs::permissions(file, fs::perms(0600));
+  fs::create_symlink("files/real.pdf", dir_.File("out.pdf"));
+  fs::create_symlink("files/" + kGerman + ".pdf", dir_.File("dangling.pdf"));
+  const std::set<std::string> top = NamesIn(dir_.Path());
+
+  EXPECT_EQ(Conversion({.source = png, .target = dir_.File("out.pdf")}).Run(), 1);
+  EXPECT_EQ(Conversion({.source = png, .target = dir_.File("dangling.pdf")}).Run(), 1);
+  EXPECT_EQ(NamesIn(dir_.Path()), top);
+  EXPECT_EQ(NamesIn(dir_.File("files")), (std::set<std::string>{"real.pdf", kGerman + ".pdf"}));
+  for (const char* link : {"out.pdf", "dangling.pdf"}) EXPECT_TRUE(fs::is_symlink(dir_.File(link))) << link;
+  EXPECT_EQ(fs::status(file).permissions(), fs::perms(0600));
+  for (const std::string& written : {file, dir_.File("files/" + kGerman + ".pdf")}) {
+    std::string report;
+    EXPECT_TRUE(QpdfCheckClean(written, &report)) << written << report;
+  }
+
+  fs::create_symlink("picture.png", dir_.File("source.pdf"));
+  fs::create_symlink("picture.png", dir_.File("picture.png.pdf"));
+  EXPECT_EQ(Conversion({.source = png, .target = dir_.File("source.pdf")}).Run(), 9003);
+  EXPECT_EQ(Conversion({.source = png, .target = ""}).Run(), 9003);
+  EXPECT_EQ(kestrane::test::ReadFile(png), png_bytes);
+}
+
 }  // namespace

@@ -56,8 +56,9 @@ class ResultCodesTest : public ::testing::Test {
 };
 
 // Each case answers 9011 and leaves the target byte for byte as it was; the neighbouring
-// arguments that do leave room still convert.
+// arguments that do leave room still convert. The picture is 100 x 50 pixels.
 TEST_F(ResultCodesTest, PageArgumentsWithoutRoomForThePicture) {
+  constexpr int kMost = 2147483647, kLeast = -2147483647 - 1;
   const struct {
     const char* what;
     int border;
@@ -67,20 +68,35 @@ TEST_F(ResultCodesTest, PageArgumentsWithoutRoomForThePicture) {
   } cases[] = {
       {"negative width", 0, "", -100, 50, kNoRoom},
       {"negative height", 0, "", 100, -50, kNoRoom},
-      {"negative height beside width 0", 0, "", 0, -50, kNoRoom},
       {"width with height 0, border 0", 0, "", 300, 0, kNoRoom},
       {"width with height 0, border 10", 10, "", 300, 0, kNoRoom},
-      {"negative border, image size", -5, "", 0, 0, kNoRoom},
-      {"negative border beyond the picture", -60, "", 100, 50, kNoRoom},
-      {"negative border on paper", -1, "A4", 0, 0, kNoRoom},
+      {"negative border beyond the picture area", -60, "", 100, 50, kNoRoom},
+      {"negative border beyond the picture's own height", -25, "", 0, 0, kNoRoom},
+      {"least border, picture's own size", kLeast, "", 0, 0, kNoRoom},
       {"A4 border of half its width", 298, "A4", 0, 0, kNoRoom},
       {"A4 landscape border of half its height", 298, "a4 landscape", 0, 0, kNoRoom},
+      {"blanks round A4, border of half its width", 298, " A4 ", 0, 0, kNoRoom},
       {"unknown paper keeps Letter: half its width", 306, "A11", 0, 0, kNoRoom},
+      {"largest width", 0, "", kMost, 10, kNoRoom},
+      {"largest height", 0, "", 10, kMost, kNoRoom},
+      {"largest width and height", 0, "", kMost, kMost, kNoRoom},
+      {"width one point beyond the largest page", 0, "", 14401, 10, kNoRoom},
+      {"border takes the largest page beyond", 1, "", 14400, 10, kNoRoom},
+      {"border beyond the largest page shrinks for a small picture", 7176, "", 0, 0, 1},
       {"width and height ignored on paper", 20, "A4", -100, 0, 1},
       {"A4 border leaving one point", 297, "A4", 0, 0, 1},
+      {"blanks round A3, border of 400", 400, " A3", 0, 0, 1},
+      {"blanks round A4 landscape, border leaving one point", 297, "\ta4 landscape ", 0, 0, 1},
+      {"negative border on paper", -1, "A4", 0, 0, 1},
+      {"least border on paper", kLeast, "A4", 0, 0, 1},
       {"width 0 takes the image size", 10, "", 0, 0, 1},
+      {"width 0 does not look at a negative height", 0, "", 0, -50, 1},
+      {"negative border, picture's own size", -5, "", 0, 0, 1},
+      {"negative border inside the picture area", -3000, "", 20000, 6010, 1},
       {"large border shrinks to half the image", 60, "", 0, 0, 1},
+      {"largest border shrinks to half the image", kMost, "", 300, 200, 1},
       {"width and height given", 0, "", 30, 20, 1},
+      {"largest page", 0, "", 14400, 14400, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -98,6 +114,53 @@ TEST_F(ResultCodesTest, PageArgumentsWithoutRoomForThePicture) {
   std::string listing;
   ASSERT_EQ(RunCommand("ls -A " + ShellQuote(dir_.Path()), &listing), 0);
   EXPECT_EQ(listing, "out.pdf\npicture.png\n");
+}
+
+// The pages the accepted arguments give, rendered one point a pixel: the paper named with
+// blanks round it, a negative border that cuts the picture's edges off, and a picture larger
+// than the largest page side, which keeps its own size without a border and is refused with one.
+TEST_F(ResultCodesTest, PagesOfTheAcceptedArguments) {
+  const std::string blue_wide = dir_.File("wide.png");
+  ASSERT_EQ(RunCommand(tool::kConvert + " -size 14500x4 xc:#3060C0 " + ShellQuote(blue_wide)), 0);
+  const struct {
+    const char* what;
+    std::string source;
+    int border;
+    const char* paper;
+    int width, height;
+    int page_width, page_height;
+    int picture_left, picture_top, picture_right, picture_bottom;  // where the picture shows
+  } cases[] = {
+      {"A3 less 400 on every side", png_, 400, " A3", 0, 0, 842, 1191, 400, 585, 442, 606},
+      {"picture's own size less 5 on every side", png_, -5, "", 0, 0, 90, 40, 0, 0, 90, 40},
+      {"height not looked at beside width 0", png_, 0, "", 0, -50, 100, 50, 0, 0, 100, 50},
+      {"picture wider than the largest page", blue_wide, 0, "", 0, 0, 14500, 4, 0, 0, 14500, 4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string target = dir_.File("page.pdf");
+    ASSERT_EQ(Convert(c.source, target, 0, c.border, c.paper, c.width, c.height), 1);
+    std::string report;
+    EXPECT_TRUE(QpdfCheckClean(target, &report)) << report;
+    int width = 0, height = 0;
+    const std::string rgb = kestrane::test::RenderPageRgb(target, 1, width, height);
+    ASSERT_EQ(width, c.page_width);
+    ASSERT_EQ(height, c.page_height);
+    auto is_picture = [&](int x, int y) {
+      const size_t at = (static_cast<size_t>(y) * width + x) * 3;
+      return rgb.substr(at, 3) == std::string("\x30\x60\xC0");
+    };
+    for (const auto& [x, y] : {std::pair{c.picture_left, c.picture_top}, std::pair{c.picture_right - 1, c.picture_bottom - 1}})
+      EXPECT_TRUE(is_picture(x, y)) << x << "," << y;
+    if (c.picture_left > 0) {
+      EXPECT_FALSE(is_picture(c.picture_left - 1, c.picture_top));
+    }
+    if (c.picture_bottom < height) {
+      EXPECT_FALSE(is_picture(c.picture_right - 1, c.picture_bottom));
+    }
+  }
+  EXPECT_EQ(Convert(blue_wide, dir_.File("bordered.pdf"), 0, 1, "", 0, 0), kNoRoom);
+  EXPECT_FALSE(FileExists(dir_.File("bordered.pdf")));
 }
 
 // A .tif that counts no page answers 9007 in every-page mode as it does for page 1, and the
