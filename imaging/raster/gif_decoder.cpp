@@ -192,8 +192,7 @@ std::string TPDFGIFDecoder::DecodeIndices(const TPDFGIFImageBlock& block, int64_
   lzw.expected_output = std::min<int64_t>(cap, int64_t{screen_width} * screen_height);
   std::string indices = lzw.Decompress(block.data, cap);
   budget -= static_cast<int64_t>(indices.size());
-  // Data that are empty decode a few indices from the zero bits the decoder reads past them.
-  whole = !block.data.empty() && indices.size() == shown;
+  whole = indices.size() == shown;
   return indices;
 }
 
@@ -295,9 +294,9 @@ bool LoadGIF(TPDFImage& image, TStream& stream, Failure* why) {
   if (!image.structure) return false;
   TPDFGIFDecoder decoder;
   decoder.LoadFromStream(stream);
-  // The samples of a drawn GIF are always compressed.
   if (Failure refused = decoder.DrawRefusal()) return Refuse(why, std::move(refused));
   if (Failure damage = decoder.DamageRefusal()) return Refuse(why, std::move(damage));
+  // The samples of a drawn GIF are always compressed.
   std::string samples;
   bool whole = false;
   const Failure failure = CatchInputFailure([&] {
