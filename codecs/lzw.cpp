@@ -55,6 +55,7 @@ void TPDFLZWDecompressor::KeepOnly(int previous) {
 }
 
 int TPDFLZWDecompressor::ReadCode() {
+  if (!codes_past_end && byte_pos_ * 8 + bit_offset_ + width_ > input_length_ * 8) return end_code_;
   const int code = most_significant_first ? ReadCodeMSB() : ReadCodeLSB();
   if (code == end_code_) return code;
   bit_offset_ += width_;

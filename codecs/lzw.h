@@ -18,7 +18,7 @@ namespace kestrane {
 // holds all 4,096 entries it stays as it is until the next clear code. Decoding never fails:
 // a code without a string adds nothing, a code beyond the next free slot is taken as the one
 // being defined, and data that ends without an end-of-data code decodes the zero bits at its
-// end (and up to two more zero bytes) as further codes.
+// end (and, unless codes_past_end is off, up to two more zero bytes) as further codes.
 class TPDFLZWDecompressor {
  public:
   TPDFLZWDecompressor() = default;
@@ -30,6 +30,9 @@ class TPDFLZWDecompressor {
   bool most_significant_first = true;  // false: codes are packed from the low bit of each byte up
   bool early_change = false;
   int first_width = 9;  // 2 to 12; other values are taken as the nearest of these
+  // Off: a code that does not lie wholly inside the data ends it, so that data cut short
+  // decode no more than their own bits hold.
+  bool codes_past_end = true;
   // Bytes the caller expects (0: unknown): room for them, at most the cap, is taken at once, so
   // that a large output is not copied as it grows.
   int64_t expected_output = 0;

@@ -77,8 +77,9 @@ class TPDFImage {
   uint32_t vertical_resolution = 0;
   // 0 unknown, 1 aspect ratio only, 2 dots per inch, 3 dots per centimetre.
   int32_t resolution_units = 0;
-  // Set when the samples are a white stand-in for a picture that could not be decoded: why it
-  // could not. The image is built and drawn; the caller learns that its pixels are missing.
+  // Set when the image is built but its picture is not whole (a JPEG file whose data end
+  // without their end marker, passed through as it is): why. The image is drawn; the caller
+  // learns that part of its pixels are missing.
   Failure unreadable_reason;
 };
 

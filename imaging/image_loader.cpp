@@ -49,7 +49,7 @@ bool ReadMetafileFile(TPDFImage& image, TStream& stream, int index, Failure*) {
 // Index -1 draws the whole file through GDI+ into a picture of its first page's size; any other
 // index is the page to read.
 bool ReadTiff(TPDFImage& image, TStream& stream, int index, Failure* why) {
-  if (index == -1) return LoadTIFFThroughGDIPlus(image, stream, ConversionGDIPlusSettings());
+  if (index == -1) return LoadTIFFThroughGDIPlus(image, stream, ConversionGDIPlusSettings(), why);
   return ReadTiffImage(image, stream, index, why);
 }
 

@@ -47,8 +47,8 @@ std::shared_ptr<TPDFImage> AddImageWith(TPDFDocument& document, int compress,
 // AddImage on the file of that UTF-8 name with the document's image-compression switch;
 // nullptr when no such file exists (or the name names no file: IsUsableFileName), it cannot be
 // opened or read, or anything goes wrong while loading. `why`, when given, receives the reason:
-// no failure when the image was added, except for an image added as a white stand-in for a
-// picture that could not be decoded (its unreadable_reason).
+// no failure when the image was added, except for an image added although its picture is not
+// whole (its unreadable_reason).
 std::shared_ptr<TPDFImage> AddImageFromFile(TPDFDocument& document, const std::string& name, int index,
                                             Failure* why = nullptr);
 

@@ -55,53 +55,49 @@ void CompressWhitePicture(int32_t width, int32_t height, TDeflater& deflater) {
 
 }  // namespace
 
-bool LoadTIFFThroughGDIPlus(TPDFImage& image, TStream& stream, const TGDIPlusSettings& settings) {
-  int32_t width = 0, height = 0;
+bool LoadTIFFThroughGDIPlus(TPDFImage& image, TStream& stream, const TGDIPlusSettings& settings, Failure* why) {
+  TTIFFPage first;
   {
     TTiffReader tiff;
     stream.Seek(0, SeekOrigin::Begin);
-    if (!tiff.LoadFromStream(stream)) return false;
-    TTIFFPage first;
-    if (!tiff.GetPage(1, first)) return false;
-    width = first.width;
-    height = first.height;
+    tiff.LoadFromStream(stream);
+    if (!tiff.GetPage(1, first))
+      return Refuse(why, FailureKind::Malformed, tiff.valid ? "TIFF file has no image directory" : "TIFF header broken");
   }
   // A picture without pixels would make an image XObject without samples.
-  if (width <= 0 || height <= 0 || int64_t{width} * height > kMaxBitmapPixels || !image.structure) return false;
+  if (Failure refused = CheckTiffPageSize(first)) return Refuse(why, std::move(refused));
+  if (!image.structure) return false;
+  const int32_t width = first.width, height = first.height;
   TBitmap band;
   band.width = width;
   band.height = std::min(kBandRows, height);
   band.format = TPixelFormat::Bits24;
-  if (!band.Allocate()) return false;
+  if (!band.Allocate()) return Refuse(why, FailureKind::TooLarge, "TIFF picture too large to draw");
 
   TGDIPlusSettings all_on = settings;
   all_on.high_quality = all_on.option2 = all_on.option3 = true;
   std::string samples;
-  bool undecodable = false;
+  bool drawn = true;
   const Failure failure = CatchInputFailure([&] {
     TGdiplusRenderer renderer;
     renderer.BeginPaint(band, all_on);
     stream.Seek(0, SeekOrigin::Begin);
-    // GDI+ decodes the picture as the bands need it. A picture that cannot be decoded, at
-    // loading or in any band, stays white; without GDI+ it stays white as well, by design,
-    // and is not reported as unreadable.
-    const bool drawing = renderer.Mode() == TGdiplusRenderer::kGDIPlus;
-    undecodable = drawing && !renderer.LoadImageStream(stream);
-    auto deflater = std::make_unique<TDeflater>();
-    if (undecodable || !CompressDrawnPicture(renderer, band, width, height, *deflater)) {
-      undecodable = drawing;
-      deflater = std::make_unique<TDeflater>();
-      CompressWhitePicture(width, height, *deflater);
-    }
-    samples = deflater->Finish();
+    TDeflater deflater;
+    // Without GDI+ the picture stays white, by design. GDI+ decodes the picture as the bands
+    // need it; a picture it cannot decode, at loading or in any band, is not drawn at all.
+    if (renderer.Mode() != TGdiplusRenderer::kGDIPlus)
+      CompressWhitePicture(width, height, deflater);
+    else
+      drawn = renderer.LoadImageStream(stream) && CompressDrawnPicture(renderer, band, width, height, deflater);
+    if (drawn) samples = deflater.Finish();
   });
-  if (failure) return false;
+  if (failure) return Refuse(why, failure);
+  if (!drawn) return Refuse(why, FailureKind::Malformed, "TIFF picture could not be drawn");
   TSampleLayout layout;
   layout.width = width;
   layout.height = height;
   layout.compressed = true;
   StoreImageSamples(image, layout, std::move(samples));
-  if (undecodable) image.unreadable_reason = {FailureKind::Malformed, "TIFF picture could not be drawn"};
   return true;
 }
 

@@ -2,6 +2,7 @@
 // 24-bit bitmap of its first page's size, stored as Flate-compressed RGB samples.
 #pragma once
 
+#include "engine/errors.h"
 #include "engine/stream.h"
 #include "imaging/gdiplus/gdiplus_renderer.h"
 
@@ -13,9 +14,11 @@ class TPDFImage;
 TGDIPlusSettings ConversionGDIPlusSettings();
 
 // Builds the image from the TIFF in the stream. When GDI+ cannot be used the picture stays
-// white. When GDI+ is used but cannot open or decode the picture (at loading or in any band),
-// the picture is white too and the image's unreadable_reason says so. False (nothing built)
-// when the file has no page of a positive size or the page is larger than kMaxBitmapPixels.
-bool LoadTIFFThroughGDIPlus(TPDFImage& image, TStream& stream, const TGDIPlusSettings& settings);
+// white. False (nothing built, and the reason in `why` when it is given) when the file has no
+// page of a positive size, the page is larger than kMaxBitmapPixels, or GDI+ is used but cannot
+// open or decode the picture (at loading or in any band): a picture that cannot be drawn puts
+// nothing on the page, whatever size its damaged header claims.
+bool LoadTIFFThroughGDIPlus(TPDFImage& image, TStream& stream, const TGDIPlusSettings& settings,
+                            Failure* why = nullptr);
 
 }  // namespace kestrane

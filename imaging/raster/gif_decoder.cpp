@@ -19,6 +19,8 @@ constexpr uint8_t kExtensionIntroducer = 0x21;  // "!"
 constexpr uint8_t kImageSeparator = 0x2C;       // ","
 constexpr uint8_t kTrailer = 0x3B;              // ";"
 constexpr uint8_t kGraphicControlLabel = 0xF9;
+// Codes grow to at most 12 bits, so a code size above 11 cannot be decoded.
+constexpr uint8_t kMaxCodeSize = 11;
 
 }  // namespace
 
@@ -29,13 +31,17 @@ void TPDFGIFDecoder::LoadFromStream(TStream& stream) {
 }
 
 uint8_t TPDFGIFDecoder::ReadByte() {
-  if (at_ >= bytes_->size()) return 0;
+  if (at_ >= bytes_->size()) {
+    past_end_ = true;
+    return 0;
+  }
   return static_cast<uint8_t>((*bytes_)[at_++]);
 }
 
 uint16_t TPDFGIFDecoder::ReadWord() {
   if (bytes_->size() - at_ < 2) {
     at_ = bytes_->size();
+    past_end_ = true;
     return 0;
   }
   const uint16_t low = ReadByte();
@@ -44,6 +50,7 @@ uint16_t TPDFGIFDecoder::ReadWord() {
 
 std::string TPDFGIFDecoder::ReadBytes(size_t count) {
   const size_t n = std::min(count, bytes_->size() - at_);
+  if (n < count) past_end_ = true;
   std::string part = bytes_->substr(at_, n);
   at_ += n;
   return part;
@@ -113,6 +120,7 @@ void TPDFGIFDecoder::ReadGraphicControl() {
 
 void TPDFGIFDecoder::ReadImageDescriptor() {
   TPDFGIFImageBlock& block = blocks.emplace_back();
+  past_end_ = false;
   block.left = ReadWord();
   block.top = ReadWord();
   block.width = ReadWord();
@@ -124,6 +132,7 @@ void TPDFGIFDecoder::ReadImageDescriptor() {
   block.local_table_size = static_cast<uint16_t>(1u << ((packed & 7) + 1));
   if (block.local_table_flag) block.local_color_table = ReadBytes(3 * size_t{block.local_table_size});
   block.code_size = ReadByte();
+  if (past_end_) descriptor_cut_short = true;
   for (;;) {
     const uint8_t size = ReadByte();
     if (size == 0) break;
@@ -144,7 +153,7 @@ uint32_t TPDFGIFDecoder::InterlacedRow(uint32_t k, uint32_t height) {
   return height;  // beyond the frame
 }
 
-bool TPDFGIFDecoder::DrawToBitmap(TPDFRgbBitmap& bitmap) const {
+bool TPDFGIFDecoder::DrawToBitmap(TPDFRgbBitmap& bitmap, bool* whole) const {
   bitmap = TPDFRgbBitmap();
   const uint64_t pixels = uint64_t{screen_width} * screen_height;
   if (DrawRefusal()) return false;
@@ -152,7 +161,9 @@ bool TPDFGIFDecoder::DrawToBitmap(TPDFRgbBitmap& bitmap) const {
   bitmap.height = screen_height;
   bitmap.pixels.assign(static_cast<size_t>(pixels * 3), '\xFF');
   int64_t budget = kMaxDecodedSize;
-  for (const TPDFGIFImageBlock& block : blocks) DrawBlock(block, bitmap, budget);
+  bool all_whole = true;
+  for (const TPDFGIFImageBlock& block : blocks) all_whole = DrawBlock(block, bitmap, budget) && all_whole;
+  if (whole) *whole = all_whole;
   return true;
 }
 
@@ -160,20 +171,28 @@ bool TPDFGIFDecoder::OnScreen(const TPDFGIFImageBlock& block) const {
   return block.width != 0 && block.height != 0 && block.left < screen_width && block.top < screen_height;
 }
 
-std::string TPDFGIFDecoder::DecodeIndices(const TPDFGIFImageBlock& block, int64_t& budget) const {
+uint64_t TPDFGIFDecoder::IndicesShown(const TPDFGIFImageBlock& block) const {
   // A frame in row order needs no rows below the screen.
   const uint64_t rows = block.interlaced ? block.height : std::min<uint64_t>(block.height, screen_height - block.top);
-  const int64_t cap = static_cast<int64_t>(std::min<uint64_t>(uint64_t{block.width} * rows, budget));
+  return uint64_t{block.width} * rows;
+}
+
+std::string TPDFGIFDecoder::DecodeIndices(const TPDFGIFImageBlock& block, int64_t& budget, bool& whole) const {
+  const uint64_t shown = IndicesShown(block);
+  const int64_t cap = static_cast<int64_t>(std::min<uint64_t>(shown, static_cast<uint64_t>(std::max<int64_t>(budget, 0))));
+  whole = false;
   if (cap <= 0) return {};
   TPDFLZWDecompressor lzw;
   lzw.most_significant_first = false;
   lzw.early_change = false;
+  lzw.codes_past_end = false;  // a frame cut short decodes no pixel from bits it does not hold
   lzw.first_width = block.code_size + 1;
   // Room for what the screen can show at most is taken at once (a hostile block may declare
   // far more rows than the screen has; those grow only as their data decode).
   lzw.expected_output = std::min<int64_t>(cap, int64_t{screen_width} * screen_height);
   std::string indices = lzw.Decompress(block.data, cap);
   budget -= static_cast<int64_t>(indices.size());
+  whole = indices.size() == shown;
   return indices;
 }
 
@@ -195,9 +214,10 @@ void TPDFGIFDecoder::PaintRow(const TPDFGIFImageBlock& block, const std::string&
   }
 }
 
-void TPDFGIFDecoder::DrawBlock(const TPDFGIFImageBlock& block, TPDFRgbBitmap& bitmap, int64_t& budget) const {
-  if (!OnScreen(block)) return;
-  const std::string indices = DecodeIndices(block, budget);
+bool TPDFGIFDecoder::DrawBlock(const TPDFGIFImageBlock& block, TPDFRgbBitmap& bitmap, int64_t& budget) const {
+  if (!OnScreen(block)) return true;
+  bool whole = false;
+  const std::string indices = DecodeIndices(block, budget, whole);
   const uint32_t visible = std::min<uint32_t>(block.width, bitmap.width - block.left);
   // Rows for which the data hold no indices keep what lies beneath them.
   const uint64_t rows_decoded = (indices.size() + block.width - 1) / block.width;
@@ -208,13 +228,14 @@ void TPDFGIFDecoder::DrawBlock(const TPDFGIFImageBlock& block, TPDFRgbBitmap& bi
     if (y >= bitmap.height) continue;
     PaintRow(block, indices, k, visible, bitmap.pixels.data() + (y * bitmap.width + block.left) * 3);
   }
+  return whole;
 }
 
-bool TPDFGIFDecoder::CompressPicture(TDeflater& deflater) const {
+bool TPDFGIFDecoder::CompressPicture(TDeflater& deflater, bool* whole) const {
   if (DrawRefusal()) return false;
   if (blocks.size() > 1) {  // frames drawn over each other need the whole screen
     TPDFRgbBitmap bitmap;
-    if (!DrawToBitmap(bitmap)) return false;
+    if (!DrawToBitmap(bitmap, whole)) return false;
     deflater.Add(bitmap.pixels);
     return true;
   }
@@ -223,9 +244,10 @@ bool TPDFGIFDecoder::CompressPicture(TDeflater& deflater) const {
   std::string indices;
   std::vector<int64_t> decoded_row;  // per row of the block, the decoded row painted there (-1: none)
   uint32_t visible = 0;
+  bool block_whole = true;
   if (OnScreen(block)) {
     int64_t budget = kMaxDecodedSize;
-    indices = DecodeIndices(block, budget);
+    indices = DecodeIndices(block, budget, block_whole);
     visible = std::min<uint32_t>(block.width, screen_width - block.left);
     decoded_row.assign(block.height, -1);
     const uint64_t rows_decoded = (indices.size() + block.width - 1) / block.width;
@@ -244,7 +266,18 @@ bool TPDFGIFDecoder::CompressPicture(TDeflater& deflater) const {
                row.data() + size_t{block.left} * 3);
     deflater.Add(row);
   }
+  if (whole) *whole = block_whole;
   return true;
+}
+
+Failure TPDFGIFDecoder::DamageRefusal() const {
+  if (descriptor_cut_short) return {FailureKind::Truncated, "GIF file ends inside an image descriptor"};
+  for (const TPDFGIFImageBlock& block : blocks)
+    if (block.code_size > kMaxCodeSize)
+      return {FailureKind::Malformed, "GIF LZW code size " + std::to_string(block.code_size) + " is not valid"};
+  if (std::none_of(blocks.begin(), blocks.end(), [&](const TPDFGIFImageBlock& block) { return OnScreen(block); }))
+    return {FailureKind::Malformed, "GIF image blocks draw no pixel on the screen"};
+  return {};
 }
 
 Failure TPDFGIFDecoder::DrawRefusal() const {
@@ -261,14 +294,18 @@ bool LoadGIF(TPDFImage& image, TStream& stream, Failure* why) {
   if (!image.structure) return false;
   TPDFGIFDecoder decoder;
   decoder.LoadFromStream(stream);
+  if (Failure refused = decoder.DrawRefusal()) return Refuse(why, std::move(refused));
+  if (Failure damage = decoder.DamageRefusal()) return Refuse(why, std::move(damage));
   // The samples of a drawn GIF are always compressed.
   std::string samples;
+  bool whole = false;
   const Failure failure = CatchInputFailure([&] {
     TDeflater deflater;
-    if (decoder.CompressPicture(deflater)) samples = deflater.Finish();
+    if (decoder.CompressPicture(deflater, &whole)) samples = deflater.Finish();
   });
   if (failure) return Refuse(why, failure);
   if (samples.empty()) return Refuse(why, decoder.DrawRefusal());
+  if (!whole) return Refuse(why, FailureKind::Truncated, "GIF image data end before the last pixel");
   const uint32_t width = decoder.screen_width, height = decoder.screen_height;
 
   image.image_type = TPDFImage::kBitmapSamples;

@@ -55,14 +55,19 @@ class TPDFGIFDecoder {
 
   // Makes `bitmap` the screen's size, white, and draws every block into it. False (bitmap
   // empty) when there is nothing to draw: no valid header, a screen without pixels or of more
-  // than 2^28 pixels, or no image block.
-  bool DrawToBitmap(TPDFRgbBitmap& bitmap) const;
+  // than 2^28 pixels, or no image block. `whole`, when given, says whether every block on the
+  // screen had data for all its pixels there.
+  bool DrawToBitmap(TPDFRgbBitmap& bitmap, bool* whole = nullptr) const;
   // Why there is nothing to draw ("GIF holds no image", ...); no failure when there is.
   Failure DrawRefusal() const;
+  // Why the blocks cannot make the whole picture, seen without decoding: the file ends inside
+  // an image descriptor, a block's LZW code size is above 11 (codes of more than 12 bits), or
+  // no block reaches the screen. No failure otherwise.
+  Failure DamageRefusal() const;
   // The picture DrawToBitmap makes, row by row into the compressor: a file of one block is
-  // painted a row at a time from its indices, without a whole bitmap. Raises EZlibError on a
-  // compressor failure.
-  bool CompressPicture(TDeflater& deflater) const;
+  // painted a row at a time from its indices, without a whole bitmap. `whole` as for
+  // DrawToBitmap. Raises EZlibError on a compressor failure.
+  bool CompressPicture(TDeflater& deflater, bool* whole = nullptr) const;
 
   // The row of a frame of `height` rows that receives the k-th row of the data.
   static uint32_t InterlacedRow(uint32_t k, uint32_t height);
@@ -79,21 +84,26 @@ class TPDFGIFDecoder {
   std::string global_color_table;  // red, green, blue triples
   std::vector<TPDFGIFImageBlock> blocks;
   bool stop = false;
+  bool descriptor_cut_short = false;  // the file ends inside an image descriptor
 
  private:
   // Draws one block; `budget` is the number of colour indices all frames may still decode.
-  void DrawBlock(const TPDFGIFImageBlock& block, TPDFRgbBitmap& bitmap, int64_t& budget) const;
+  // False when the block lies on the screen but its data end before its last pixel there.
+  bool DrawBlock(const TPDFGIFImageBlock& block, TPDFRgbBitmap& bitmap, int64_t& budget) const;
   // Whether the block lies on the screen at all.
   bool OnScreen(const TPDFGIFImageBlock& block) const;
-  // The colour indices of a block's data: no more than the screen shows of it and the budget
-  // allows; the budget goes down by what was decoded.
-  std::string DecodeIndices(const TPDFGIFImageBlock& block, int64_t& budget) const;
+  // The number of colour indices the screen shows of a block: the rows of a frame in row order
+  // end at the screen's bottom edge.
+  uint64_t IndicesShown(const TPDFGIFImageBlock& block) const;
+  // The colour indices of a block's data: no more than IndicesShown and the budget allows; the
+  // budget goes down by what was decoded. `whole` says whether they are all IndicesShown.
+  std::string DecodeIndices(const TPDFGIFImageBlock& block, int64_t& budget, bool& whole) const;
   // Paints decoded row k of the block at `target` (its left edge on the screen row), at most
   // `visible` pixels.
   void PaintRow(const TPDFGIFImageBlock& block, const std::string& indices, uint64_t k, uint32_t visible,
                 char* target) const;
 
-  // Byte-level reading; the end of the data reads as bytes of 0.
+  // Byte-level reading; the end of the data reads as bytes of 0 and sets past_end_.
   uint8_t ReadByte();
   uint16_t ReadWord();
   std::string ReadBytes(size_t count);
@@ -104,12 +114,15 @@ class TPDFGIFDecoder {
 
   const std::string* bytes_ = nullptr;
   size_t at_ = 0;
+  bool past_end_ = false;  // a read found the end of the data
   TPDFGIFGraphicControl pending_;
 };
 
 // Decodes the GIF in the stream and builds the image XObject: the composite of its frames as
 // Flate-compressed DeviceRGB samples. False (nothing built, and the reason in `why` when it is
-// given) when the decoder has nothing to draw.
+// given) when the decoder has nothing to draw, when DamageRefusal finds damage, or when a block
+// on the screen has data for fewer pixels than it shows there (a file cut short). A file that
+// only lacks its trailer after whole image data is read in full.
 bool LoadGIF(TPDFImage& image, TStream& stream, Failure* why = nullptr);
 
 }  // namespace kestrane

@@ -1,5 +1,8 @@
 #include "imaging/raster/jpeg_image.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "engine/pdf_image.h"
 #include "engine/pdf_structure.h"
 #include "imaging/raster/exif_resolution.h"
@@ -87,6 +90,12 @@ bool HasScan(TJpegCursor& cursor) {
   }
 }
 
+constexpr uint8_t kMarkerPrefix = 0xFF;
+constexpr uint8_t kEndOfImage = 0xD9;
+// Bytes at the end of a file searched backwards for the end-of-image marker before the whole
+// data are searched: room for the trailers and padding cameras write behind it.
+constexpr size_t kEndOfImageTail = 64 * 1024;
+
 // Checks the frame header of `size` bytes at `start` (marker C0 to C3) and what follows it up to
 // the first scan; fills info on success.
 bool ReadFrame(const std::string& data, uint32_t marker, size_t start, size_t size, TJpegCursor& cursor,
@@ -113,6 +122,7 @@ bool ReadFrame(const std::string& data, uint32_t marker, size_t start, size_t si
   if (!JPEGHeaderReadable(data)) return Refuse(why, FailureKind::Malformed, "JPEG tables refused by the decoder");
   info.width = width;
   info.height = height;
+  info.scan_data = cursor.Position();
   return true;
 }
 
@@ -161,9 +171,32 @@ bool ReadJPEGHeader(TStream& stream, TJPEGHeaderInfo& info) {
   return ParseJPEGHeader(data, info);
 }
 
+bool JPEGHasEndOfImage(const std::string& data, size_t scan_data) {
+  // Inside compressed data every FF byte is followed by 00 or a restart marker, so an FF D9
+  // pair at or after the scan's start is the image's end marker, whatever trails it. Most
+  // files end with it, or with a short trailer or padding behind it: the tail is searched
+  // first, from the end backwards, and only then the whole data from the scan on.
+  if (scan_data >= data.size()) return false;
+  const auto is_end = [&](size_t at) {
+    return static_cast<uint8_t>(data[at]) == kMarkerPrefix && static_cast<uint8_t>(data[at + 1]) == kEndOfImage;
+  };
+  const size_t tail_start = data.size() - std::min(data.size() - scan_data, kEndOfImageTail);
+  for (size_t at = data.size() - 1; at-- > tail_start;)
+    if (is_end(at)) return true;
+  const char* const last = data.data() + data.size() - 1;  // an FF here has no byte after it
+  for (const char* p = data.data() + scan_data; p < last; ++p) {
+    p = static_cast<const char*>(std::memchr(p, kMarkerPrefix, static_cast<size_t>(last - p)));
+    if (!p) return false;
+    if (is_end(static_cast<size_t>(p - data.data()))) return true;
+  }
+  return false;
+}
+
 bool LoadJPEG(TPDFImage& image, std::string data, Failure* why) {
   TJPEGHeaderInfo info;
   if (!image.structure || !ParseJPEGHeader(data, info, why)) return false;
+  if (!JPEGHasEndOfImage(data, info.scan_data))
+    image.unreadable_reason = {FailureKind::Truncated, "JPEG data end without an end-of-image marker"};
   image.image_type = TPDFImage::kJpeg;
   image.resolution_units = info.density_unit + 1;
   image.horizontal_resolution = static_cast<uint32_t>(info.x_density);

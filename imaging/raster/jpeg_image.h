@@ -3,6 +3,7 @@
 // the data of an image XObject with /Filter /DCTDecode.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -22,6 +23,7 @@ struct TJPEGHeaderInfo {
   int32_t density_unit = -1;  // JFIF units (0 none, 1 per inch, 2 per centimetre), 1 for Exif
   int32_t frame_marker = 0;   // 0xC0 to 0xC3 of the frame header found, 0 when none
   int32_t precision = 0;      // sample precision of the frame header
+  size_t scan_data = 0;       // where the first scan's compressed data begin, 0 when not found
 };
 
 // Scans the file in `data`. Answers true when it is a JPEG that PDF readers can decode: a
@@ -36,8 +38,15 @@ bool ParseJPEGHeader(const std::string& data, TJPEGHeaderInfo& info, Failure* wh
 // ParseJPEGHeader on the whole stream.
 bool ReadJPEGHeader(TStream& stream, TJPEGHeaderInfo& info);
 
+// Whether the end-of-image marker (FF D9) follows the first scan's data, which begin at
+// `scan_data`. Bytes after it (camera trailers, padding) do not matter. Nothing is decoded: the
+// bytes are searched, the file's tail first.
+bool JPEGHasEndOfImage(const std::string& data, size_t scan_data);
+
 // Builds the image XObject from the whole file; false (and nothing built) when the file is not
-// usable as ParseJPEGHeader says (which then gives the reason in `why` when it is given).
+// usable as ParseJPEGHeader says (which then gives the reason in `why` when it is given). A file
+// whose data end without the end-of-image marker is built all the same, as readers show the part
+// that is there, and its unreadable_reason says that it is cut short.
 bool LoadJPEG(TPDFImage& image, std::string data, Failure* why = nullptr);
 bool LoadJPEG(TPDFImage& image, TStream& stream);
 

@@ -270,49 +270,72 @@ TEST_F(JpegConversionTest, PlacementOnPaper) {
   EXPECT_NEAR(found.bottom, 595, 1);
 }
 
-// A file that lacks its end marker still shows its picture; a file whose Huffman table
-// libjpeg refuses, or whose frame is wider than libjpeg takes, answers 9007.
+// A file that lacks its end marker still shows the part of its picture that is there, and the
+// conversion answers 9007; bytes after the end marker (a camera's trailer, padding) change
+// nothing. A file whose Huffman table libjpeg refuses, or whose frame is wider than libjpeg
+// takes, answers 9007 with the background alone.
 TEST_F(JpegConversionTest, TruncatedAndUndecodableFiles) {
   const std::string whole = ReadFile(BlueJpeg(64, 32));
   const size_t huffman = whole.find("\xFF\xC4");
   const size_t frame = whole.find("\xFF\xC0");
+  const size_t scan = whole.find("\xFF\xDA");
   ASSERT_NE(huffman, std::string::npos);
   ASSERT_NE(frame, std::string::npos);
+  ASSERT_NE(scan, std::string::npos);
   std::string bad_table = whole;
   bad_table[huffman + 5] = bad_table[huffman + 6] = '\xFF';  // more than 256 codes
   std::string too_wide = whole;
   too_wide[frame + 7] = too_wide[frame + 8] = '\xFF';  // 65,535 samples per line
+  enum Shown { kWhole, kTopRows, kSomething, kBackground };
   const struct {
     const char* what;
     std::string bytes;
     int result;
+    Shown shown;
   } cases[] = {
-      {"no end marker", whole.substr(0, whole.size() - 2), 1},
-      {"bad Huffman table", bad_table, 9007},
-      {"frame too wide", too_wide, 9007},
+      {"whole", whole, 1, kWhole},
+      {"camera trailer after the end marker", whole + "\xFF\xE1trailer of a camera" + std::string(300, '\x5A'), 1, kWhole},
+      {"zero padding after the end marker", whole + std::string(1000, '\0'), 1, kWhole},
+      {"no end marker", whole.substr(0, whole.size() - 2), 9007, kTopRows},
+      {"cut 15 bytes after the start of scan", whole.substr(0, scan + 15), 9007, kSomething},
+      {"bad Huffman table", bad_table, 9007, kBackground},
+      {"frame too wide", too_wide, 9007, kBackground},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string source = dir_.File("case.JPG");
     ASSERT_TRUE(WriteFile(source, c.bytes));
     ASSERT_EQ(Base(source).Run(), c.result);
-    if (c.result != 1) {
+    if (c.shown == kBackground || c.shown == kWhole) {
       ExpectClean();
+      EXPECT_EQ(PdfRenderComplaints(target_), "");
+    } else {
+      // qpdf --check decodes the picture too and reports its early end: the structure is
+      // checked by a copy that leaves the streams as they are.
+      std::string report;
+      EXPECT_EQ(RunCommand(tool::kQpdf + " --decode-level=none " + ShellQuote(target_) + " " +
+                               ShellQuote(dir_.File("copy.pdf")),
+                           &report),
+                0);
+      EXPECT_EQ(report, "");
+    }
+    const auto boxes = MediaBoxes(target_);
+    ASSERT_EQ(boxes.size(), 1u);
+    const Box found = Render(target_).BlueBox();
+    if (c.shown == kBackground) {
+      EXPECT_FALSE(found.found);
+      EXPECT_NEAR(boxes[0][0], 612, 0.01);
       continue;
     }
-    // qpdf --check decodes the picture too and reports its early end: the structure is
-    // checked by a copy that leaves the streams as they are.
-    std::string report;
-    EXPECT_EQ(RunCommand(tool::kQpdf + " --decode-level=none " + ShellQuote(target_) + " " + ShellQuote(dir_.File("copy.pdf")),
-                         &report),
-              0);
-    EXPECT_EQ(report, "");
+    // The picture passes through: the page is its size.
+    EXPECT_NEAR(boxes[0][0], 64, 0.01);
+    EXPECT_NEAR(boxes[0][1], 32, 0.01);
+    if (c.shown == kSomething) continue;
     // Poppler shows the rows decoded before the data ends: at least the first row of blocks.
-    const Box found = Render(target_).BlueBox();
     EXPECT_EQ(found.left, 0);
     EXPECT_EQ(found.top, 0);
     EXPECT_EQ(found.right, 64);
-    EXPECT_GE(found.bottom, 16);
+    EXPECT_GE(found.bottom, c.shown == kWhole ? 32 : 16);
   }
 }
 

@@ -131,6 +131,20 @@ TEST_F(PngGifConversionTest, GifPicturesMatchTheFile) {
   }
 }
 
+// The position of the LZW code size byte of the first image block.
+size_t FirstImageData(const std::string& gif) {
+  size_t at = 13;
+  if (static_cast<unsigned char>(gif[10]) & 0x80) at += 3 * (size_t{2} << (gif[10] & 7));
+  while (at < gif.size() && gif[at] == '!') {  // extensions: label, then sub-blocks
+    at += 2;
+    while (at < gif.size() && gif[at] != 0) at += 1 + static_cast<unsigned char>(gif[at]);
+    ++at;
+  }
+  if (at >= gif.size() || gif[at] != ',') return std::string::npos;
+  const unsigned char packed = static_cast<unsigned char>(gif[at + 9]);
+  return at + 10 + ((packed & 0x80) ? 3 * (size_t{2} << (packed & 7)) : 0);
+}
+
 TEST_F(PngGifConversionTest, BrokenFilesGiveNoImage) {
   const std::string png = ReadFile(Make("good.png", "-seed 1 -size 40x30 plasma: -define png:color-type=2"));
   const std::string gif = ReadFile(Make("good.gif", "-seed 1 -size 40x30 plasma: -colors 64"));
@@ -146,6 +160,14 @@ TEST_F(PngGifConversionTest, BrokenFilesGiveNoImage) {
   for (size_t i = idat + 10; i < idat + 60; ++i) png_garbage[i] = static_cast<char>(i * 113);
   std::string gif_huge = gif;  // a logical screen of 65535 x 65535
   gif_huge.replace(6, 4, "\xFF\xFF\xFF\xFF");
+  const size_t gif_data = FirstImageData(gif);
+  ASSERT_LT(gif_data + 40, gif.size());
+  const size_t descriptor = gif_data - 10;
+  ASSERT_EQ(gif[descriptor], ',');
+  std::string gif_packed = gif;  // a local table of 256 entries takes the image data
+  gif_packed[descriptor + 9] = '\x87';
+  std::string gif_off_screen = gif;  // the frame's left edge at the screen's right edge
+  gif_off_screen.replace(descriptor + 1, 2, gif.substr(6, 2));
 
   struct Case {
     const char* name;
@@ -160,31 +182,36 @@ TEST_F(PngGifConversionTest, BrokenFilesGiveNoImage) {
       {"truncated.gif", gif.substr(0, 13 + 3 * 64)},  // header, screen and table only
       {"huge.gif", gif_huge},
       {"bad-version.gif", "GIF88a" + gif.substr(6)},
+      {"cut-in-descriptor.gif", gif.substr(0, descriptor + 6)},
+      {"cut-after-descriptor.gif", gif.substr(0, gif_data + 1)},
+      {"cut-in-data.gif", gif.substr(0, gif_data + 30)},
+      {"corrupt-packed-field.gif", gif_packed},
+      {"off-screen.gif", gif_off_screen},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string file = dir_.File(c.name);
     ASSERT_TRUE(WriteFile(file, c.bytes));
     ExpectNoImage(file);
+    EXPECT_EQ(PdfRenderComplaints(target_), "");
   }
 }
 
-// The position of the LZW code size byte of the first image block.
-size_t FirstImageData(const std::string& gif) {
-  size_t at = 13;
-  if (static_cast<unsigned char>(gif[10]) & 0x80) at += 3 * (size_t{2} << (gif[10] & 7));
-  while (at < gif.size() && gif[at] == '!') {  // extensions: label, then sub-blocks
-    at += 2;
-    while (at < gif.size() && gif[at] != 0) at += 1 + static_cast<unsigned char>(gif[at]);
-    ++at;
+// A GIF that ends without its trailer, or without the terminator of its data too, after whole
+// image data is drawn in full, as readers draw it.
+TEST_F(PngGifConversionTest, GifWithoutItsEndStillConverts) {
+  const std::string gif = ReadFile(Make("good.gif", "-seed 1 -size 40x30 plasma: -colors 64"));
+  ASSERT_EQ(gif.substr(gif.size() - 2), std::string("\0;", 2));
+  for (size_t cut : {1, 2}) {
+    SCOPED_TRACE(cut);
+    const std::string file = dir_.File("end" + std::to_string(cut) + ".gif");
+    ASSERT_TRUE(WriteFile(file, gif.substr(0, gif.size() - cut)));
+    ExpectPicture(file, "", 0);
   }
-  if (at >= gif.size() || gif[at] != ',') return std::string::npos;
-  const unsigned char packed = static_cast<unsigned char>(gif[at + 9]);
-  return at + 10 + ((packed & 0x80) ? 3 * (size_t{2} << (packed & 7)) : 0);
 }
 
 // LZW data cannot be told from garbage: a GIF whose image data are garbage decodes to some
-// picture (never a crash), like a GIF cut short inside its image data.
+// picture, or to too few pixels (then 9007), and never crashes.
 TEST_F(PngGifConversionTest, GifWithGarbageDataStillConverts) {
   const std::string gif = ReadFile(Make("good.gif", "-seed 1 -size 40x30 plasma: -colors 64"));
   const size_t data = FirstImageData(gif);
@@ -192,14 +219,12 @@ TEST_F(PngGifConversionTest, GifWithGarbageDataStillConverts) {
   std::string garbage = gif;
   for (size_t i = data + 1; i < gif.size() - 2; ++i)
     if ((i - data - 1) % 256 != 0) garbage[i] = static_cast<char>(i * 151 + 7);  // keep the sub-block sizes
-  const std::string cut = gif.substr(0, data + 30);
-  for (const std::string& bytes : {garbage, cut}) {
-    const std::string file = dir_.File("odd.gif");
-    ASSERT_TRUE(WriteFile(file, bytes));
-    ASSERT_EQ(Convert(file, target_), 1);
-    std::string report;
-    EXPECT_TRUE(QpdfCheckClean(target_, &report)) << report;
-  }
+  const std::string file = dir_.File("odd.gif");
+  ASSERT_TRUE(WriteFile(file, garbage));
+  const int result = Convert(file, target_);
+  EXPECT_TRUE(result == 1 || result == 9007) << result;
+  std::string report;
+  EXPECT_TRUE(QpdfCheckClean(target_, &report)) << report;
 }
 
 }  // namespace

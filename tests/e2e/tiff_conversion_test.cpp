@@ -218,6 +218,16 @@ TEST_F(TiffConversionTest, MultiPageFile) {
 
   EXPECT_EQ(Convert(tiff, dir_.File("beyond.pdf"), 4), 9005);
   EXPECT_FALSE(kestrane::test::FileExists(dir_.File("beyond.pdf")));
+
+  // Page 0, a page above 9,000 other than every-page, and a negative page other than -1 read
+  // as page 1.
+  for (int page : {0, 9500, -5}) {
+    SCOPED_TRACE(page);
+    const std::string pdf = dir_.File("as-page1-" + std::to_string(page) + ".pdf");
+    ASSERT_EQ(Convert(tiff, pdf, page), 1);
+    EXPECT_EQ(PdfPages(pdf), 1);
+    ExpectPageMatches(pdf, 1, tiff, 0, 0);
+  }
 }
 
 // Little-endian directory surgery on a file written by libtiff.

@@ -1,8 +1,9 @@
 // TIFF page -1 through the exports (dlopen of the built library): the whole file drawn by the
 // GDI+ module beside the library into a picture of page 1's size, rendered with pdftocairo at
-// 72 dpi against ImageMagick's decode of page 1 (strips, tiles, planes, bottom-up pictures,
-// and a strip that cannot be decoded); and a copy of the library in a folder without
-// the module, which gives a white page of the same size.
+// 72 dpi against ImageMagick's decode of page 1 (strips, tiles, planes, bottom-up pictures);
+// pictures the module cannot draw (a strip that cannot be decoded, a damaged size), which leave
+// the page its background alone; and a copy of the library in a folder without the module,
+// which gives a white page of the same size.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
@@ -73,6 +74,22 @@ class TiffWholeConversionTest : public ::testing::Test {
     EXPECT_TRUE(rendered == Flipped(decoded, width, height, upside_down, mirrored))
         << "the picture differs from ImageMagick's page 1";
   }
+  // Expects a clean file whose one page holds no image and is the background alone (yellow) at
+  // the size a page without an image keeps (Letter), which readers draw without a word.
+  void ExpectBackgroundPage(const std::string& pdf) {
+    ExpectClean(pdf);
+    std::string pages;
+    ASSERT_EQ(RunCommand(tool::kQpdf + " --show-pages --with-images " + ShellQuote(pdf), &pages), 0);
+    EXPECT_EQ(pages.find("images:"), std::string::npos) << pages;
+    EXPECT_EQ(PdfRenderComplaints(pdf), "");
+    int width = 0, height = 0;
+    const std::string rendered = RenderPageRgb(pdf, 1, width, height);
+    EXPECT_EQ(width, 612);
+    EXPECT_EQ(height, 792);
+    std::string yellow;
+    for (size_t i = 0; i < size_t(width) * size_t(height); ++i) yellow += std::string("\xFF\xFF\0", 3);
+    EXPECT_TRUE(rendered == yellow) << "the page is not its background alone";
+  }
   // Expects a clean file whose page, rendered at one pixel a point, is white and width × height.
   void ExpectWhitePage(const std::string& pdf, int width, int height) {
     ExpectClean(pdf);
@@ -137,23 +154,45 @@ TEST_F(TiffWholeConversionTest, DecodesStripsAndTilesBandByBand) {
   dlclose(library);
 }
 
-// A strip that cannot be decoded, found only when its band is drawn, turns the whole picture
-// white, as a picture that cannot be decoded at all does; the PDF is written and the
-// conversion answers that the image could not be read.
-TEST_F(TiffWholeConversionTest, StripThatCannotBeDecodedGivesAWhitePage) {
+// A picture the module cannot draw puts nothing on the page: a strip that cannot be decoded,
+// found only when its band is drawn, and a page size damaged in the header (a width of
+// 2,424,832 pixels over 31 pixels of data) both leave the page its background alone, at the
+// size of a page without an image, whatever size the header claims; the PDF is written and
+// the conversion answers that the image could not be read.
+TEST_F(TiffWholeConversionTest, PictureTheModuleCannotDrawLeavesTheBackground) {
   void* library = dlopen(KESTRANE_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
   ASSERT_NE(library, nullptr);
-  const std::string tiff = Make("broken.tif", "-size 150x140 -seed 5 plasma:fractal -alpha off -depth 8 -compress lzw "
-                                              "-define tiff:rows-per-strip=10 -size 40x40 xc:#00FF00");
+  const std::string strips = Make("broken.tif", "-size 150x140 -seed 5 plasma:fractal -alpha off -depth 8 -compress lzw "
+                                                "-define tiff:rows-per-strip=10 -size 40x40 xc:#00FF00");
   size_t offset = 0, length = 0;
-  ASSERT_TRUE(FindTiffStrip(tiff, 9, offset, length));  // rows 90 to 99: the second band
-  std::string bytes = ReadFile(tiff);
+  ASSERT_TRUE(FindTiffStrip(strips, 9, offset, length));  // rows 90 to 99: the second band
+  std::string bytes = ReadFile(strips);
   bytes.replace(offset, length, length, '\xFF');
-  ASSERT_TRUE(WriteFile(tiff, bytes));
-  const std::string pdf = dir_.File("broken.pdf");
-  EXPECT_EQ(ConvertWhole(library, tiff, pdf), 9007);
+  ASSERT_TRUE(WriteFile(strips, bytes));
+
+  const std::string wide = Pages("wide.tif", "-depth 8 -compress none");
+  bytes = ReadFile(wide);
+  ASSERT_EQ(bytes.substr(0, 4), std::string("II*\0", 4));
+  auto get = [&](size_t at, int size) {
+    uint32_t v = 0;
+    for (int i = size - 1; i >= 0; --i) v = v << 8 | uint8_t(bytes.at(at + size_t(i)));
+    return v;
+  };
+  const size_t directory = get(4, 4);
+  size_t width_entry = 0;
+  for (uint32_t i = 0; i < get(directory, 2); ++i)
+    if (get(directory + 2 + 12 * i, 2) == 256) width_entry = directory + 2 + 12 * i;
+  ASSERT_NE(width_entry, 0u);
+  bytes.replace(width_entry + 2, 10, std::string("\x04\x00\x01\x00\x00\x00\x00\x00\x25\x00", 10));  // LONG 2,424,832
+  ASSERT_TRUE(WriteFile(wide, bytes));
+
+  for (const std::string& tiff : {strips, wide}) {
+    SCOPED_TRACE(tiff);
+    const std::string pdf = tiff + ".pdf";
+    EXPECT_EQ(ConvertWhole(library, tiff, pdf), 9007);
+    ExpectBackgroundPage(pdf);
+  }
   dlclose(library);
-  ExpectWhitePage(pdf, 150, 140);
 }
 
 // A copy of the library in a folder of its own finds no module beside it: the page is white,

@@ -248,6 +248,33 @@ TEST(Lzw, TruncatedAndCorruptInputNeverFails) {
     }
 }
 
+// With codes past the end off, data cut short decode only the codes that lie wholly inside
+// them: a prefix of the whole, never longer than with the zero bytes read past the end, and
+// whole data decode as before.
+TEST(Lzw, CodesPastTheEndOff) {
+  const Options o{false, false, 9};  // least significant bit first, as in GIF files
+  const std::string data = TestData(3000, 4);
+  const std::string packed = PackCodes(EncodeCodes(data, true), o);
+  auto decode = [](const std::string& bytes, bool past_end) {
+    TPDFLZWDecompressor lzw;
+    lzw.most_significant_first = false;
+    lzw.codes_past_end = past_end;
+    return lzw.Decompress(bytes);
+  };
+  EXPECT_EQ(decode(packed, false), data);
+  for (size_t n = 0; n < packed.size(); n += 5) {
+    const std::string cut = decode(packed.substr(0, n), false);
+    EXPECT_EQ(cut, data.substr(0, cut.size())) << n;
+    EXPECT_LE(cut.size(), decode(packed.substr(0, n), true).size()) << n;
+  }
+  // Clear, "A", "B" without an end code: 27 bits in 4 bytes. The 5 zero bits after them make
+  // no code of 9 bits; read on into zero bytes they decode as byte 0.
+  const std::string no_end = PackCodes({256, 'A', 'B'}, o);
+  ASSERT_EQ(no_end.size(), 4u);
+  EXPECT_EQ(decode(no_end, false), "AB");
+  EXPECT_EQ(decode(no_end, true).substr(0, 3), std::string("AB\0", 3));
+}
+
 TEST(Lzw, CodesBeyondTheNextSlotTakeTheStringJustDecoded) {
   // After a clear the next slot is 257, so code 258 is "beyond" it: it decodes as the previous
   // string plus its first byte, and that string (not what slot 258 held before the clear) is

@@ -334,8 +334,8 @@ TEST_F(GDIPlusTest, WholeTiffPicture) {
   EXPECT_FALSE(LoadTIFFThroughGDIPlus(image, empty, ConversionGDIPlusSettings()));
 }
 
-// A picture the module cannot decode, in a band drawn after the first, is built white with
-// the reason, and the loader hands the reason on with the image; a good picture has none.
+// A picture the module cannot decode, in a band drawn after the first, builds no image and the
+// loader says why; a good picture has no reason.
 TEST_F(GDIPlusTest, UndecodableWholeTiffPictureSaysWhy) {
   const std::string file = Make("strips.tif", "-size 20x150 -seed 3 plasma:fractal -alpha off -depth 8 "
                                               "-compress lzw -define tiff:rows-per-strip=10");
@@ -350,13 +350,10 @@ TEST_F(GDIPlusTest, UndecodableWholeTiffPictureSaysWhy) {
   bytes.replace(offset, length, length, '\xFF');
   ASSERT_TRUE(test::WriteFile(file, bytes));
   TPDFDocument document;
-  std::shared_ptr<TPDFImage> image = AddImageFromFile(document, file, -1, &why);
-  ASSERT_NE(image, nullptr);
-  EXPECT_EQ(image->width, 20);
-  EXPECT_EQ(image->height, 150);
+  EXPECT_EQ(AddImageFromFile(document, file, -1, &why), nullptr);
+  EXPECT_TRUE(document.images.empty());
   EXPECT_EQ(why.kind, FailureKind::Malformed);
   EXPECT_EQ(why.message, "TIFF picture could not be drawn");
-  EXPECT_EQ(image->unreadable_reason.message, why.message);
 }
 
 }  // namespace

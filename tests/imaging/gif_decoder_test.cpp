@@ -248,6 +248,59 @@ TEST(GifDecoder, ReadingStopsAndRefusals) {
   EXPECT_EQ(b.pixels.size(), 75u);
 }
 
+// A file cut short or damaged in its blocks gives no image and says why; one that only lacks its
+// end (the trailer, or the data's terminator and the trailer) after whole image data is read.
+TEST(GifDecoder, DamagedBlocksGiveNoImage) {
+  const Frame frame{0, 0, 3, 2, {0, 1, 2, 3, 2, 1}};
+  const std::string whole = MakeGif(3, 2, ImageBlock(frame));
+  const size_t descriptor = whole.find(',');
+  const size_t data = descriptor + 10;  // the code size byte
+  std::string big_code_size = whole;
+  big_code_size[data] = 12;
+  std::string packed_with_local_table = whole;  // a local table of 256 entries reads past the end
+  packed_with_local_table[descriptor + 9] = '\x87';
+  const struct {
+    const char* what;
+    std::string gif;
+    const char* reason;  // nullptr: the image is built
+  } cases[] = {
+      {"whole", whole, nullptr},
+      {"no trailer", whole.substr(0, whole.size() - 1), nullptr},
+      {"no terminator and no trailer", whole.substr(0, whole.size() - 2), nullptr},
+      {"cut inside the descriptor", whole.substr(0, descriptor + 5), "GIF file ends inside an image descriptor"},
+      {"cut before the code size", whole.substr(0, data), "GIF file ends inside an image descriptor"},
+      {"cut after the code size", whole.substr(0, data + 1), "GIF image data end before the last pixel"},
+      {"cut inside the data", whole.substr(0, data + 3), "GIF image data end before the last pixel"},
+      {"descriptor of a second frame cut short", whole.substr(0, whole.size() - 1) + ImageBlock(frame).substr(0, 7),
+       "GIF file ends inside an image descriptor"},
+      {"packed field announces a local table", packed_with_local_table, "GIF file ends inside an image descriptor"},
+      {"code size 12", big_code_size, "GIF LZW code size 12 is not valid"},
+      {"frame beside the screen", MakeGif(3, 2, ImageBlock({3, 0, 3, 2, frame.indices})),
+       "GIF image blocks draw no pixel on the screen"},
+      {"frame of no rows", MakeGif(3, 2, ImageBlock({0, 0, 3, 0, {}})), "GIF image blocks draw no pixel on the screen"},
+      {"data for 5 pixels of 6", MakeGif(3, 2, ImageBlock({0, 0, 3, 2, {0, 1, 2, 3, 2}})),
+       "GIF image data end before the last pixel"},
+      {"second frame short of data", MakeGif(3, 2, ImageBlock(frame) + ImageBlock({1, 1, 2, 1, {1}})),
+       "GIF image data end before the last pixel"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TPDFStructure store;
+    TPDFImage image(&store, "Im");
+    TMemoryStream stream(c.gif);
+    Failure why;
+    EXPECT_EQ(LoadGIF(image, stream, &why), c.reason == nullptr);
+    EXPECT_EQ(why.message, c.reason ? c.reason : "");
+    EXPECT_EQ(image.reference == nullptr, c.reason != nullptr);
+  }
+  // Rows below the screen need no data: a frame in row order is whole with the rows it shows.
+  const std::string tall = MakeGif(3, 1, ImageBlock({0, 0, 3, 2, {0, 1, 2}}));
+  TPDFStructure store;
+  TPDFImage image(&store, "Im");
+  TMemoryStream stream(tall);
+  EXPECT_TRUE(LoadGIF(image, stream));
+}
+
 TEST(GifDecoder, ImageObjectIsCompressedRgb) {
   TPDFStructure store;
   TPDFImage image(&store, "Im");

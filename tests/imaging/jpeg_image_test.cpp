@@ -89,6 +89,7 @@ TEST_P(JpegVariantTest, PassesThroughAndRendersLikeAnIndependentDecode) {
   EXPECT_EQ(image->width, 70);
   EXPECT_EQ(image->height, 46);
   EXPECT_EQ(image->image_type, TPDFImage::kJpeg);
+  EXPECT_FALSE(image->unreadable_reason) << "a whole file is not cut short";
   EXPECT_EQ(image->GetMaskKind(), variant.mask_kind);
   ASSERT_EQ(document.images.size(), 1u);
   EXPECT_EQ(document.images[0], image);
@@ -200,7 +201,7 @@ class JpegBrokenTest : public ::testing::Test {
 
 // A file cut before the end of its first scan header gives no image. Cut later, inside the
 // scan's data or just before its end marker, it passes through as it is, and readers show the
-// picture as far as its data goes.
+// picture as far as its data goes; the image says that it is cut short.
 TEST_F(JpegBrokenTest, TruncatedFilesPassThroughOnceTheirScanHasBegun) {
   const size_t scan = test::FindMarker(good_, 0xDA);
   ASSERT_NE(scan, std::string::npos);
@@ -226,6 +227,8 @@ TEST_F(JpegBrokenTest, TruncatedFilesPassThroughOnceTheirScanHasBegun) {
     const auto image = AddJpeg(document, good_.substr(0, length));
     ASSERT_NE(image, nullptr) << "cut at " << length;
     EXPECT_TRUE(ImageStream(document, *image)->GetRawData() == good_.substr(0, length));
+    EXPECT_EQ(image->unreadable_reason.kind, FailureKind::Truncated);
+    EXPECT_EQ(image->unreadable_reason.message, "JPEG data end without an end-of-image marker");
   }
 
   // Cut after two thirds of its data, the picture's top rows render like the whole file's.
@@ -329,10 +332,51 @@ TEST_F(JpegBrokenTest, FillBytesRestartMarkersAndTrailingBytesAreAccepted) {
   ASSERT_NE(image, nullptr);
   EXPECT_EQ(image->width, 70);
   EXPECT_TRUE(ImageStream(document, *image)->GetRawData() == padded);
+  EXPECT_FALSE(image->unreadable_reason);
 
   TJPEGHeaderInfo info;
   EXPECT_FALSE(ParseJPEGHeader(std::string("\xFF\xD8\xFF", 3), info));
   EXPECT_FALSE(ParseJPEGHeader(std::string("\xFF\xD8\xFF\xD0", 4), info));
+}
+
+// The end marker is looked for behind the first scan's start, from the file's end: what trails
+// it (a camera's trailer, padding of zero or FF bytes) does not hide it, and an end marker in a
+// segment before the scan (here a comment holding a thumbnail's end) does not stand in for it.
+TEST_F(JpegBrokenTest, EndOfImageMarkerBehindTheScan) {
+  const std::string thumbnail_end = std::string("\xFF\xFE\x00\x06", 4) + "\xFF\xD9\xFF\xD9";
+  std::string with_comment = good_;
+  with_comment.insert(frame_, thumbnail_end);
+  const std::string cut = good_.substr(0, good_.size() - 2);
+  const struct {
+    const char* what;
+    std::string bytes;
+    bool whole;
+  } cases[] = {
+      {"whole", good_, true},
+      {"trailer", good_ + "Exif trailer: \xFF\x00\xFF\xD8 of another picture", true},
+      {"zero padding", good_ + std::string(4096, '\0'), true},
+      {"FF padding", good_ + std::string(512, '\xFF'), true},
+      {"trailer longer than the tail searched first", good_ + std::string(100000, 'x'), true},
+      {"no end marker", cut, false},
+      {"end marker cut in half", good_.substr(0, good_.size() - 1), false},
+      {"no end marker, zero padding", cut + std::string(4096, '\0'), false},
+      {"no end marker, FF padding", cut + std::string(512, '\xFF'), false},
+      {"no end marker, long padding", cut + std::string(100000, '\0'), false},
+      {"comment with an end marker, then no end marker", with_comment.substr(0, with_comment.size() - 2), false},
+      {"comment with an end marker, whole", with_comment, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TJPEGHeaderInfo info;
+    ASSERT_TRUE(ParseJPEGHeader(c.bytes, info));
+    ASSERT_GT(info.scan_data, size_t(frame_));
+    EXPECT_EQ(JPEGHasEndOfImage(c.bytes, info.scan_data), c.whole);
+    TPDFDocument document;
+    document.NewDocument();
+    const auto image = AddJpeg(document, c.bytes);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(bool(image->unreadable_reason), !c.whole);
+  }
 }
 
 TEST_F(JpegBrokenTest, RandomByteDamageNeverCrashes) {

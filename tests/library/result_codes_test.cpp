@@ -3,6 +3,7 @@
 // names that are not valid UTF-8.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 #include "support/library_exports.h"
@@ -188,6 +189,68 @@ TEST_F(ResultCodesTest, EveryPageModeOnATiffWithoutPages) {
       EXPECT_TRUE(QpdfCheckClean(target, &report)) << report;
     }
   }
+}
+
+// A little-endian TIFF of `pages` pages of 1 x 1 grey pixel that share one strip byte: the
+// header, the strip byte and a pad byte, then one directory of eight entries per page.
+std::string ManyPageTiff(uint32_t pages, uint8_t grey) {
+  std::string out("II*\0", 4);
+  auto put = [&](uint32_t value, int size) {
+    for (int i = 0; i < size; ++i) out += static_cast<char>(value >> (8 * i));
+  };
+  constexpr uint32_t kFirst = 10, kDirectorySize = 2 + 8 * 12 + 4;
+  put(kFirst, 4);
+  out += static_cast<char>(grey);
+  out += '\0';
+  const struct {
+    uint16_t tag, type;
+    uint32_t value;
+  } entries[] = {{256, 3, 1}, {257, 3, 1}, {258, 3, 8}, {259, 3, 1},    // 1 x 1, 8 bits, uncompressed
+                 {262, 3, 1}, {273, 4, 8}, {278, 3, 1}, {279, 4, 1}};  // grey; one strip: 1 byte at 8
+  for (uint32_t page = 0; page < pages; ++page) {
+    put(8, 2);
+    for (const auto& e : entries) {
+      put(e.tag, 2);
+      put(e.type, 2);
+      put(1, 4);
+      put(e.value, 4);
+    }
+    put(page + 1 < pages ? kFirst + (page + 1) * kDirectorySize : 0, 4);
+  }
+  return out;
+}
+
+// A TIFF of 9,001 pages is refused with 9006 for every page number from 1 on (every-page mode,
+// and numbers above 9,000 that read as page 1, included) and nothing is written; a negative
+// page number skips the page limits and draws page 1. A file of 9,000 pages converts its
+// last page.
+TEST_F(ResultCodesTest, TiffOfMorePagesThanTheLimit) {
+  const std::string too_many = dir_.File("many.tif");
+  ASSERT_TRUE(WriteFile(too_many, ManyPageTiff(9001, 0x80)));
+  EXPECT_EQ(count_(too_many.c_str()), 9001);
+  for (int page : {1, 2, 9000, 9001, 9500, 99999}) {
+    SCOPED_TRACE(page);
+    const std::string target = dir_.File("many" + std::to_string(page) + ".pdf");
+    EXPECT_EQ(Convert(too_many, target, page, 0, "", 0, 0), 9006);
+    EXPECT_FALSE(FileExists(target));
+  }
+  for (int page : {-1, -5}) {
+    SCOPED_TRACE(page);
+    const std::string target = dir_.File("negative.pdf");
+    EXPECT_EQ(Convert(too_many, target, page, 0, "", 0, 0), 1);
+    std::string report;
+    EXPECT_TRUE(QpdfCheckClean(target, &report)) << report;
+    int width = 0, height = 0;
+    EXPECT_EQ(kestrane::test::RenderPageRgb(target, 1, width, height), "\x80\x80\x80");
+  }
+
+  const std::string at_limit = dir_.File("limit.tif");
+  ASSERT_TRUE(WriteFile(at_limit, ManyPageTiff(9000, 0x80)));
+  EXPECT_EQ(count_(at_limit.c_str()), 9000);
+  const std::string target = dir_.File("limit.pdf");
+  EXPECT_EQ(Convert(at_limit, target, 9000, 0, "", 0, 0), 1);
+  std::string report;
+  EXPECT_TRUE(QpdfCheckClean(target, &report)) << report;
 }
 
 // A name that is not valid UTF-8 names no file, even where the bytes name one on disk.
