@@ -24,6 +24,7 @@ using kestrane::test::LoadVorlenta;
 using kestrane::test::PdfRenderComplaints;
 using kestrane::test::Put16;
 using kestrane::test::Put32;
+using kestrane::test::PutPoints;
 using kestrane::test::QpdfCheckClean;
 using kestrane::test::RenderPageRgb;
 using kestrane::test::TempDir;
@@ -55,17 +56,7 @@ std::string PolyPolygon(uint32_t type, const std::vector<std::vector<std::pair<i
   Put32(r, static_cast<uint32_t>(figures.size()));
   Put32(r, total);
   for (const auto& f : figures) Put32(r, static_cast<uint32_t>(f.size()));
-  for (const auto& f : figures) {
-    for (const auto& [x, y] : f) {
-      if (small) {
-        Put16(r, static_cast<uint16_t>(x));
-        Put16(r, static_cast<uint16_t>(y));
-      } else {
-        Put32(r, static_cast<uint32_t>(x));
-        Put32(r, static_cast<uint32_t>(y));
-      }
-    }
-  }
+  for (const auto& f : figures) PutPoints(r, f, small);
   while (r.size() % 4) r.push_back('\0');
   const uint32_t size = static_cast<uint32_t>(r.size());
   for (int i = 0; i < 4; ++i) r[4 + i] = static_cast<char>((size >> (8 * i)) & 0xFF);

@@ -12,6 +12,7 @@ using kestrane::test::Ops;
 using kestrane::test::PathOps;
 using kestrane::test::PlayerFixture;
 using kestrane::test::Put16;
+using kestrane::test::PutPoints;
 using kestrane::test::Put32;
 
 const std::string kNullBrush = EmfRec(37, {0x80000005});
@@ -26,15 +27,7 @@ std::string PointRecord(uint32_t type, const std::vector<std::pair<int, int>>& p
   Put32(r, static_cast<uint32_t>(28 + points.size() * (small ? 4 : 8)));
   for (int i = 0; i < 4; ++i) Put32(r, 0);
   Put32(r, static_cast<uint32_t>(points.size()));
-  for (const auto& [x, y] : points) {
-    if (small) {
-      Put16(r, static_cast<uint16_t>(x));
-      Put16(r, static_cast<uint16_t>(y));
-    } else {
-      Put32(r, static_cast<uint32_t>(x));
-      Put32(r, static_cast<uint32_t>(y));
-    }
-  }
+  PutPoints(r, points, small);
   return r;
 }
 
@@ -169,15 +162,7 @@ TEST(MetafileDrawing, PolyPolygonsAndPolyDraw) {
     Put32(r, 8);
     Put32(r, 4);
     Put32(r, 4);
-    for (const auto& [x, y] : pts) {
-      if (small) {
-        Put16(r, static_cast<uint16_t>(x));
-        Put16(r, static_cast<uint16_t>(y));
-      } else {
-        Put32(r, static_cast<uint32_t>(x));
-        Put32(r, static_cast<uint32_t>(y));
-      }
-    }
+    PutPoints(r, pts, small);
     return r;
   };
   PlayerFixture f;
