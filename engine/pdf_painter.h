@@ -134,6 +134,14 @@ class TPDFPainter {
                bool fill, bool stroke);
   void DrawEllipticArc(double cx, double cy, double w, double h, double a0, double a1,
                        bool from_centre, bool close, bool fill, bool stroke);
+  // The same shapes added to the pending path as new figures, nothing written or painted. An
+  // arc that joins the current figure (join, with a path open) continues it with a line to its
+  // start point instead of starting a figure of its own.
+  void AddEllipseFigure(double cx, double cy, double w, double h);
+  void AddRoundRectFigure(double x, double y, double w, double h, double rx, double ry);
+  void AddArcFigure(double cx, double cy, double r, double a0, double a1, bool join);
+  void AddEllipticArcFigure(double cx, double cy, double w, double h, double a0, double a1,
+                            bool from_centre, bool close, bool join);
 
  protected:
   // The state lines with a pending flag.
@@ -169,8 +177,15 @@ class TPDFPainter {
                 double y_scale);
   void ArcPath(double cx, double cy, double r, double a0, double a1, bool from_centre,
                bool close, bool fill, bool stroke, double x_scale, double y_scale);
+  void AddArcPiecesFigure(double cx, double cy, double r, double a0, double a1, bool from_centre,
+                          bool close, double x_scale, double y_scale, bool join);
   void DrawRoundedPath(bool fill, bool stroke, double x, double y, double w, double h, double rx,
                        double ry);
+  // The rounded box as an unclosed figure that ends where it starts.
+  void AddRoundedFigure(double x, double y, double w, double h, double rx, double ry);
+  // Writes the lines of the figure that `build` adds to an empty pending path; the pending
+  // path is left as it was.
+  void WriteFigure(const std::function<void()>& build);
   // The text run after alignment, in the frame whose origin is (x, y).
   void WriteTextRun(double x, double y, std::string_view text, const std::vector<double>& advances,
                     double width);

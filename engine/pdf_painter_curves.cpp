@@ -1,5 +1,8 @@
 // Ellipses, rounded boxes and circular and elliptic arcs as cubic Bezier curves.
 #include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/pdf_painter.h"
 
@@ -30,66 +33,55 @@ void TPDFPainter::WritePoint(double x, double y) {
   WriteNumber(y);
 }
 
-void TPDFPainter::DrawEllipse(bool fill, bool stroke, double cx, double cy, double w, double h) {
+void TPDFPainter::WriteFigure(const std::function<void()>& build) {
+  std::vector<std::string> kept;
+  kept.swap(pending_path_);
+  const bool kept_open = path_open_;
+  path_open_ = false;
+  build();
+  for (const std::string& line : pending_path_) WriteLine(line);
+  pending_path_ = std::move(kept);
+  path_open_ = kept_open;
+}
+
+void TPDFPainter::AddEllipseFigure(double cx, double cy, double w, double h) {
   const double rx = w / 2, ry = h / 2;
   const double k = kKappa;
+  MoveTo(cx - rx, cy);
+  CurveTo(cx - rx, cy - ry * k, cx - rx * k, cy - ry, cx, cy - ry);
+  CurveTo(cx + rx * k, cy - ry, cx + rx, cy - ry * k, cx + rx, cy);
+  CurveTo(cx + rx, cy + ry * k, cx + rx * k, cy + ry, cx, cy + ry);
+  CurveTo(cx - rx * k, cy + ry, cx - rx, cy + ry * k, cx - rx, cy);
+}
+
+void TPDFPainter::DrawEllipse(bool fill, bool stroke, double cx, double cy, double w, double h) {
   WriteShapeState();
-  WritePoint(cx - rx, cy);
-  WriteLine("m");
-  WritePoint(cx - rx, cy - ry * k);
-  WritePoint(cx - rx * k, cy - ry);
-  WritePoint(cx, cy - ry);
-  WriteLine("c");
-  WritePoint(cx + rx * k, cy - ry);
-  WritePoint(cx + rx, cy - ry * k);
-  WritePoint(cx + rx, cy);
-  WriteLine("c");
-  WritePoint(cx + rx, cy + ry * k);
-  WritePoint(cx + rx * k, cy + ry);
-  WritePoint(cx, cy + ry);
-  WriteLine("c");
-  WritePoint(cx - rx * k, cy + ry);
-  WritePoint(cx - rx, cy + ry * k);
-  WritePoint(cx - rx, cy);
-  WriteLine("c");
+  WriteFigure([&] { AddEllipseFigure(cx, cy, w, h); });
   WritePaintOperator(fill, stroke, false);
   NotifyChanged();
 }
 
+void TPDFPainter::AddRoundedFigure(double x, double y, double w, double h, double rx, double ry) {
+  const double qx = rx * kKappa, qy = ry * kKappa;
+  MoveTo(x, y - h + ry);
+  CurveTo(x, y - h + ry - qy, x + rx - qx, y - h, x + rx, y - h);
+  LineTo(x + w - rx, y - h);
+  CurveTo(x + w - rx + qx, y - h, x + w, y - h + ry - qy, x + w, y - h + ry);
+  LineTo(x + w, y - ry);
+  CurveTo(x + w, y - ry + qy, x + w - rx + qx, y, x + w - rx, y);
+  LineTo(x + rx, y);
+  CurveTo(x + rx - qx, y, x, y - ry + qy, x, y - ry);
+  LineTo(x, y - h + ry);
+}
+
 void TPDFPainter::DrawRoundedPath(bool fill, bool stroke, double x, double y, double w, double h,
                                   double rx, double ry) {
-  const double qx = rx * kKappa, qy = ry * kKappa;
   WriteLine(line_color_);
   WriteLine(fill_color_);
   WriteLine(line_style_);
   WritePending(kDash, dash_);
   pending_[kDash] = false;
-  WritePoint(x, y - h + ry);
-  WriteLine("m");
-  WritePoint(x, y - h + ry - qy);
-  WritePoint(x + rx - qx, y - h);
-  WritePoint(x + rx, y - h);
-  WriteLine("c");
-  WritePoint(x + w - rx, y - h);
-  WriteLine("l");
-  WritePoint(x + w - rx + qx, y - h);
-  WritePoint(x + w, y - h + ry - qy);
-  WritePoint(x + w, y - h + ry);
-  WriteLine("c");
-  WritePoint(x + w, y - ry);
-  WriteLine("l");
-  WritePoint(x + w, y - ry + qy);
-  WritePoint(x + w - rx + qx, y);
-  WritePoint(x + w - rx, y);
-  WriteLine("c");
-  WritePoint(x + rx, y);
-  WriteLine("l");
-  WritePoint(x + rx - qx, y);
-  WritePoint(x, y - ry + qy);
-  WritePoint(x, y - ry);
-  WriteLine("c");
-  WritePoint(x, y - h + ry);
-  WriteLine("l");
+  WriteFigure([&] { AddRoundedFigure(x, y, w, h, rx, ry); });
   WritePaintOperator(fill, stroke, false);
   // The fill colour line replaced the text colour.
   pending_[kTextColor] = true;
@@ -106,6 +98,11 @@ void TPDFPainter::DrawRoundRect(bool fill, bool stroke, double x, double y, doub
   if (rx > w / 2) rx = w / 2;
   if (ry > h / 2) ry = h / 2;
   DrawRoundedPath(fill, stroke, x, y, w, h, rx, ry);
+}
+
+void TPDFPainter::AddRoundRectFigure(double x, double y, double w, double h, double rx, double ry) {
+  AddRoundedFigure(x, y, w, h, rx > w / 2 ? w / 2 : rx, ry > h / 2 ? h / 2 : ry);
+  ClosePath();
 }
 
 void TPDFPainter::ArcCurve(double cx, double cy, double r, double a, double b, double x_scale,
@@ -134,17 +131,20 @@ void TPDFPainter::ArcCurve(double cx, double cy, double r, double a, double b, d
   CurveTo(x1, y1, x2, y2, x3, y3);
 }
 
-void TPDFPainter::ArcPath(double cx, double cy, double r, double a0, double a1, bool from_centre,
-                          bool close, bool fill, bool stroke, double x_scale, double y_scale) {
+void TPDFPainter::AddArcPiecesFigure(double cx, double cy, double r, double a0, double a1,
+                                     bool from_centre, bool close, double x_scale, double y_scale,
+                                     bool join) {
   double sx = cx + r * std::sin(Radians(a0));
   double sy = cy + r * std::cos(Radians(a0));
   if (x_scale != 1) sx = cx + (sx - cx) * x_scale;
   if (y_scale != 1) sy = cy + (sy - cy) * y_scale;
   if (from_centre) {
-    StartPath(cx, cy);
+    MoveTo(cx, cy);
+    LineTo(sx, sy);
+  } else if (join && path_open_) {
     LineTo(sx, sy);
   } else {
-    StartPath(sx, sy);
+    MoveTo(sx, sy);
   }
   // Pieces of at most 90 degrees either way; more than a full turn is a full turn.
   double sweep = a1 - a0;
@@ -159,7 +159,15 @@ void TPDFPainter::ArcPath(double cx, double cy, double r, double a0, double a1, 
     a += piece;
   }
   if (from_centre || close) ClosePath();
-  PaintPath(fill, stroke);
+}
+
+void TPDFPainter::ArcPath(double cx, double cy, double r, double a0, double a1, bool from_centre,
+                          bool close, bool fill, bool stroke, double x_scale, double y_scale) {
+  WriteShapeState();
+  WriteFigure(
+      [&] { AddArcPiecesFigure(cx, cy, r, a0, a1, from_centre, close, x_scale, y_scale, false); });
+  WritePaintOperator(fill, stroke, false);
+  NotifyChanged();
 }
 
 void TPDFPainter::DrawArc(double cx, double cy, double r, double a0, double a1, bool from_centre,
@@ -167,15 +175,27 @@ void TPDFPainter::DrawArc(double cx, double cy, double r, double a0, double a1, 
   ArcPath(cx, cy, r, a0, a1, from_centre, close, fill, stroke, 1, 1);
 }
 
+void TPDFPainter::AddArcFigure(double cx, double cy, double r, double a0, double a1, bool join) {
+  AddArcPiecesFigure(cx, cy, r, a0, a1, false, false, 1, 1, join);
+}
+
 void TPDFPainter::DrawEllipticArc(double cx, double cy, double w, double h, double a0, double a1,
                                   bool from_centre, bool close, bool fill, bool stroke) {
+  WriteShapeState();
+  WriteFigure([&] { AddEllipticArcFigure(cx, cy, w, h, a0, a1, from_centre, close, false); });
+  WritePaintOperator(fill, stroke, false);
+  NotifyChanged();
+}
+
+void TPDFPainter::AddEllipticArcFigure(double cx, double cy, double w, double h, double a0,
+                                       double a1, bool from_centre, bool close, bool join) {
   const double t0 = ParametricAngle(a0, w, h);
   const double t1 = ParametricAngle(a1, w, h);
   if (w == 0) {
     // A flat ellipse: the circle of its height, pressed onto the vertical through the centre.
-    ArcPath(cx, cy, h / 2, t0, t1, from_centre, close, fill, stroke, 0, 1);
+    AddArcPiecesFigure(cx, cy, h / 2, t0, t1, from_centre, close, 0, 1, join);
   } else {
-    ArcPath(cx, cy, w / 2, t0, t1, from_centre, close, fill, stroke, 1, h / w);
+    AddArcPiecesFigure(cx, cy, w / 2, t0, t1, from_centre, close, 1, h / w, join);
   }
 }
 

@@ -18,12 +18,11 @@ void TMetafilePlayer::CloseClipLevels() {
 
 namespace {
 
-// Adds the rectangle (l, t)-(rt, b) to the painter's path as a closed figure, mapped with the
-// drawing or the text mapping; the first figure starts the path.
-void AddRectangle(TMetafilePlayer& m, double l, double t, double rt, double b, bool text_mapping, bool first) {
-  auto x = [&](double px, double py) { return text_mapping ? m.MapTextX(px, py) : m.MapX(px, py); };
-  auto y = [&](double px, double py) { return text_mapping ? m.MapTextY(px, py) : m.MapY(px, py); };
-  TMetafilePainter& painter = m.Painter();
+// Adds the rectangle (l, t)-(rt, b) to the painter's path as a closed figure, its corners
+// mapped through `m` to form space; the first figure starts the path.
+void AddRectangle(TMetafilePainter& painter, const XFORM& m, double l, double t, double rt, double b, bool first) {
+  auto x = [&](double px, double py) { return px * m.eM11 + py * m.eM21 + m.eDx; };
+  auto y = [&](double px, double py) { return px * m.eM12 + py * m.eM22 + m.eDy; };
   if (first) {
     painter.StartPath(x(l, t), y(l, t));
   } else {
@@ -49,7 +48,7 @@ void TMetafilePlayer::DoIntersectClipRect(const TEmfRecord& r) {
   CloseClipLevels();
   if (l == 0 && t == 0 && rt == 0 && b == 0) return;
   if (!OpenClipLevel()) return;
-  AddRectangle(*this, l, t, rt, b, false, true);
+  AddRectangle(painter, transform, l, t, rt, b, true);
   painter.ClipPath();
 }
 
@@ -76,13 +75,15 @@ void TMetafilePlayer::DoExtSelectClipRgn(const TEmfRecord& r) {
   r.RequireItems(48, static_cast<uint32_t>(count), 16);
   if (uint64_t(count) * 16 + 32 > size) return;
   if (!OpenClipLevel()) return;
+  // The rectangles are in device units, the reference device's pixels: they go through the
+  // header and device transforms only, whatever the window, viewport and world transform say.
+  const XFORM device_to_form = CombineTransform(header_transform, device_transform);
   bool first = true;
   for (int32_t i = 0; i < count; ++i) {
     const uint64_t at = 48 + uint64_t(i) * 16;
-    const double x1 = double(r.I32(at)) + window_org_x, y1 = double(r.I32(at + 4)) + window_org_y;
-    const double x2 = double(r.I32(at + 8)) + window_org_x, y2 = double(r.I32(at + 12)) + window_org_y;
+    const double x1 = r.I32(at), y1 = r.I32(at + 4), x2 = r.I32(at + 8), y2 = r.I32(at + 12);
     if (x1 == 0 && y1 == 0 && x2 == 0 && y2 == 0) continue;
-    AddRectangle(*this, x1, y1, x2, y2, true, first);
+    AddRectangle(painter, device_to_form, x1, y1, x2, y2, first);
     first = false;
   }
   if (first) return;

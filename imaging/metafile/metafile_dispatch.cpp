@@ -32,7 +32,10 @@ void TMetafilePlayer::Dispatch(const TEmfRecord& r) {
     case T::MoveToEx: DoMoveToEx(r); return;
     case T::SaveDC: DoSaveDC(); return;
     case T::RestoreDC: DoRestoreDC(r); return;
-    case T::SetBkMode: back_mode = r.I32(8); return;
+    case T::SetBkMode:
+      back_mode = r.I32(8);
+      background_transparent = back_mode == 1;
+      return;
     case T::SetPolyFillMode: poly_fill_mode = r.I32(8); return;
     case T::SetTextAlign: text_align = r.U32(8); return;
     case T::SetArcDirection: arc_direction = r.I32(8); return;

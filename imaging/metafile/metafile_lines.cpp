@@ -160,17 +160,16 @@ void TMetafilePlayer::DoPolyPolyline(const TEmfRecord& r) {
   }
 }
 
+// All figures as one path, painted with brush and pen under the polygon fill mode (so that a
+// figure inside another is a hole under ALTERNATE); inside a path the figures join the path.
 void TMetafilePlayer::DoPolyPolygon(const TEmfRecord& r) {
-  // The 32-bit record paints all figures as one path; the 16-bit record paints each figure and
-  // ends an open path.
-  const bool one_path = r.Kind() == EmfRecordType::PolyPolygon;
   const TFigures figures = ReadFigures(r);
   size_t at = 0;
   bool started = false;
   for (const uint32_t n : figures.sizes) {
     if (n == 0) continue;
     const TPoint& first = figures.points[at];
-    if (one_path && started) {
+    if (in_path || started) {
       painter.MoveTo(MapX(first.x, first.y), MapY(first.x, first.y));
     } else {
       painter.StartPath(MapX(first.x, first.y), MapY(first.x, first.y));
@@ -182,10 +181,8 @@ void TMetafilePlayer::DoPolyPolygon(const TEmfRecord& r) {
     }
     at += n;
     painter.ClosePath();
-    if (!one_path) PaintFigure();
   }
-  if (one_path && started) PaintFigure();
-  if (!one_path && !figures.sizes.empty()) in_path = false;
+  if (started && !in_path) PaintFigure();
 }
 
 // Lines and curves by point type: 6 moves, 2 draws a line, 4 adds a Bezier point (three make a

@@ -32,7 +32,9 @@ void TMetafilePlayer::DoCreateBrushIndirect(const TEmfRecord& r) {
   COLORREF colour = PaletteIndexToColor(r.U32(16));
   if (style == 2) colour = back_color;  // hatched: drawn in the background colour
   painter.SetFillColor(Channel(colour, 0), Channel(colour, 8), Channel(colour, 16));
-  brush_table.Add(handle, style == 1 ? "None" : painter.FillColorText() + "|" + PdfIntToStr(colour & 0xFFFFFF));
+  brush_table.Add(handle, style == 1 ? "None"
+                                     : painter.FillColorText() + "|" + PdfIntToStr(colour & 0xFFFFFF) +
+                                           (style == 2 ? "|hatched" : ""));
 }
 
 // Pattern brushes are kept as white brushes (their bitmap is not read).
@@ -88,10 +90,12 @@ void TMetafilePlayer::SelectStoredObject(uint32_t handle) {
   if (const std::string* brush = brush_table.Find(handle)) {
     if (*brush == "None") {
       brush_on = false;
+      brush_hatched = false;
       brush_color = 0xFFFFFF;
     } else {
       const std::vector<std::string> fields = SplitBars(*brush);
       brush_on = true;
+      brush_hatched = fields.size() > 2 && fields[2] == "hatched";
       painter.SetFillColorText(fields[0]);
       brush_color = fields.size() > 1 ? static_cast<COLORREF>(PdfStrToInt64Def(fields[1], 0xFFFFFF)) : 0xFFFFFF;
     }
@@ -117,6 +121,7 @@ void TMetafilePlayer::SelectStoredObject(uint32_t handle) {
 void TMetafilePlayer::SelectStockObject(uint32_t index) {
   auto brush = [this](double grey, COLORREF colour) {
     brush_on = true;
+    brush_hatched = false;
     painter.SetFillColor(grey, grey, grey);
     brush_color = colour;
   };
@@ -126,7 +131,10 @@ void TMetafilePlayer::SelectStockObject(uint32_t index) {
     case 2: brush(0.5, 0x808080); break;
     case 3: brush(0.25, 0x404040); break;
     case 4: brush(0, 0); break;
-    case 5: brush_on = false; brush_color = 0xFFFFFF; break;
+    case 5:
+      brush_on = brush_hatched = false;
+      brush_color = 0xFFFFFF;
+      break;
     case 6:
     case 7:
       pen_on = true;

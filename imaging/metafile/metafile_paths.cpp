@@ -6,9 +6,9 @@ namespace kestrane {
 
 void TMetafilePlayer::PaintFigure() {
   if (poly_fill_mode == 1) {
-    painter.PaintPathEvenOdd(brush_on, pen_on);
+    painter.PaintPathEvenOdd(BrushFills(), pen_on);
   } else {
-    painter.PaintPath(brush_on, pen_on);
+    painter.PaintPath(BrushFills(), pen_on);
   }
 }
 

@@ -66,6 +66,17 @@ class TMetafilePainter : public TPDFPainter {
     pending_path_.clear();
     path_open_ = false;
   }
+  // Runs `paint` on a pending path of its own; the path being built stays as it was.
+  template <class Paint>
+  void PaintAside(Paint paint) {
+    std::vector<std::string> kept;
+    kept.swap(pending_path_);
+    const bool kept_open = path_open_;
+    path_open_ = false;
+    paint();
+    pending_path_ = std::move(kept);
+    path_open_ = kept_open;
+  }
   const std::string& TextColorText() const { return text_color_; }
   double HorizontalScaling() const { return horizontal_scaling_; }
 };
@@ -144,6 +155,10 @@ class TMetafilePlayer {
   COLORREF brush_color = 0xFFFFFF;
   int32_t text_render_mode = 0;
   bool brush_on = true;
+  bool brush_hatched = false;  // the selected brush is a hatched one
+  // SETBKMODE TRANSPARENT is in force: a hatched brush leaves what lies beneath visible (a
+  // device starts opaque).
+  bool background_transparent = false;
   bool pen_on = false;
   COLORREF pen_color = 0;
   bool in_path = false;
@@ -208,6 +223,10 @@ class TMetafilePlayer {
   // Starts the pending path at the current position unless it has a current point, so that a
   // line or curve always has one to start from.
   void EnsurePathStarted();
+
+  // True when shapes are filled: a brush is selected and it is not a hatched one over a
+  // transparent background (whose hatch lines are not drawn).
+  bool BrushFills() const { return brush_on && !(brush_hatched && background_transparent); }
 
   // ---- boxes, ellipses, arcs and pixels (metafile_shapes.cpp) ----
   // A box in form space: (x, y) its top-left corner, spanning down to y - h; w and h positive.

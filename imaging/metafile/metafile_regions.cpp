@@ -4,6 +4,27 @@
 
 namespace kestrane {
 
+namespace {
+
+// Fills the `count` rectangles of the region data of a FILLRGN record (from offset 64).
+void PaintRegion(TMetafilePlayer& m, const TEmfRecord& r, uint32_t count) {
+  TMetafilePainter& painter = m.Painter();
+  painter.StartPath(0, 0);
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint64_t at = 64 + uint64_t(i) * 16;
+    const double l = r.I32(at), t = r.I32(at + 4), rt = r.I32(at + 8), b = r.I32(at + 12);
+    painter.MoveTo(m.MapX(l, t), m.MapY(l, t));
+    painter.LineTo(m.MapX(l, b), m.MapY(l, b));
+    painter.LineTo(m.MapX(rt, b), m.MapY(rt, b));
+    painter.LineTo(m.MapX(rt, t), m.MapY(rt, t));
+    painter.ClosePath();
+  }
+  painter.ClosePath();
+  painter.PaintPath(true, false);
+}
+
+}  // namespace
+
 void TMetafilePlayer::DoFillRgn(const TEmfRecord& r) {
   const std::string saved = painter.FillColorText();
   const uint32_t data_size = r.U32(24);
@@ -17,18 +38,9 @@ void TMetafilePlayer::DoFillRgn(const TEmfRecord& r) {
     } else {
       SelectStoredObject(brush);
     }
-    painter.StartPath(0, 0);
-    for (uint32_t i = 0; i < count; ++i) {
-      const uint64_t at = 64 + uint64_t(i) * 16;
-      const double l = r.I32(at), t = r.I32(at + 4), rt = r.I32(at + 8), b = r.I32(at + 12);
-      painter.MoveTo(MapX(l, t), MapY(l, t));
-      painter.LineTo(MapX(l, b), MapY(l, b));
-      painter.LineTo(MapX(rt, b), MapY(rt, b));
-      painter.LineTo(MapX(rt, t), MapY(rt, t));
-      painter.ClosePath();
-    }
-    painter.ClosePath();
-    painter.PaintPath(true, false);
+    // A region is painted at once, also between BEGINPATH and ENDPATH, and the path being
+    // built stays; a hatched brush over a transparent background paints nothing.
+    if (BrushFills()) painter.PaintAside([&] { PaintRegion(*this, r, count); });
   }
   painter.SetFillColorText(saved);
 }

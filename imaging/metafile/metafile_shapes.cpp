@@ -2,6 +2,7 @@
 // family (ARC, ARCTO, CHORD, PIE) and SETPIXELV.
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <utility>
 
 #include "imaging/metafile/metafile_player.h"
@@ -11,6 +12,7 @@ namespace kestrane {
 
 using metafile::Channel;
 using metafile::RoundEven;
+using metafile::TPoint;
 
 namespace {
 
@@ -48,40 +50,77 @@ TMetafilePlayer::TFormBox TMetafilePlayer::MapBox(double l, double t, double r, 
   return TFormBox{std::min(x1, x2), std::max(y1, y2), std::fabs(x2 - x1), std::fabs(y2 - y1)};
 }
 
+// Inside a path the box is a closed figure of the path, running counter-clockwise as the
+// picture shows it (clockwise after SETARCDIRECTION asks for it).
 void TMetafilePlayer::DoRectangle(const TEmfRecord& r) {
   const TBox box = ReadBox(r);
-  if (!brush_on && !pen_on) return;
+  if (in_path) {
+    TPoint corners[4] = {{double(box.right), double(box.top)},
+                         {double(box.left), double(box.top)},
+                         {double(box.left), double(box.bottom)},
+                         {double(box.right), double(box.bottom)}};
+    if (arc_direction == 2) std::reverse(std::begin(corners), std::end(corners));
+    for (int i = 0; i < 4; ++i) {
+      const double x = MapX(corners[i].x, corners[i].y), y = MapY(corners[i].x, corners[i].y);
+      if (i == 0) {
+        painter.MoveTo(x, y);
+      } else {
+        painter.LineTo(x, y);
+      }
+    }
+    painter.ClosePath();
+    return;
+  }
+  const bool fill = BrushFills();
+  if (!fill && !pen_on) return;
   const TFormBox f = MapBox(box.left, box.top, box.right, box.bottom);
-  painter.DrawBox(brush_on, pen_on, f.x, f.y, f.w, f.h);
+  painter.DrawBox(fill, pen_on, f.x, f.y, f.w, f.h);
 }
 
 void TMetafilePlayer::DoRoundRect(const TEmfRecord& r) {
   const TBox box = ReadBox(r);
   const int32_t cw = r.I32(24), ch = r.I32(28);
-  if (!brush_on && !pen_on) return;
+  const bool fill = BrushFills();
+  if (!in_path && !fill && !pen_on) return;
   const TFormBox f = MapBox(box.left, box.top, box.right, box.bottom);
-  painter.DrawRoundRect(brush_on, pen_on, f.x, f.y, f.w, f.h, std::fabs(MapWidth(RoundEven(cw / 2.0))),
-                        std::fabs(MapHeight(RoundEven(ch / 2.0))));
+  const double rx = std::fabs(MapWidth(RoundEven(cw / 2.0))), ry = std::fabs(MapHeight(RoundEven(ch / 2.0)));
+  if (in_path) {
+    painter.AddRoundRectFigure(f.x, f.y, f.w, f.h, rx, ry);
+  } else {
+    painter.DrawRoundRect(fill, pen_on, f.x, f.y, f.w, f.h, rx, ry);
+  }
 }
 
 void TMetafilePlayer::DoEllipse(const TEmfRecord& r) {
   const TBox box = ReadBox(r);
   const double cx = box.CentreX(), cy = box.CentreY();
-  painter.DrawEllipse(brush_on, pen_on, MapX(cx, cy), MapY(cx, cy), std::fabs(MapWidth(double(box.right - box.left))),
-                      std::fabs(MapHeight(double(box.bottom - box.top))));
+  const double w = std::fabs(MapWidth(double(box.right - box.left))),
+               h = std::fabs(MapHeight(double(box.bottom - box.top)));
+  if (in_path) {
+    painter.AddEllipseFigure(MapX(cx, cy), MapY(cx, cy), w, h);
+  } else {
+    painter.DrawEllipse(BrushFills(), pen_on, MapX(cx, cy), MapY(cx, cy), w, h);
+  }
 }
 
 // A circular arc around a centre from a start angle through a sweep angle (degrees, counter-
-// clockwise from the x axis as the picture shows it), stroked with the pen.
+// clockwise from the x axis as the picture shows it), stroked with the pen. Inside a path it
+// continues the current figure with a line to its start.
 void TMetafilePlayer::DoAngleArc(const TEmfRecord& r) {
   const int32_t x = r.I32(8), y = r.I32(12);
   const double radius = r.U32(16);
   const double start = r.F32(20), sweep = r.F32(24);
-  if (!pen_on || !std::isfinite(start) || !std::isfinite(sweep)) return;
+  if ((!in_path && !pen_on) || !std::isfinite(start) || !std::isfinite(sweep)) return;
   // The painter counts clockwise from straight up; a mapping that keeps the logical y axis
   // pointing up on the page (rather than down) mirrors the angles.
   const bool y_down = transform.eM11 * transform.eM22 - transform.eM12 * transform.eM21 < 0;
   auto painter_angle = [y_down](double a) { return y_down ? 90 - a : 90 + a; };
+  if (in_path) {
+    EnsurePathStarted();
+    painter.AddArcFigure(MapX(x, y), MapY(x, y), std::fabs(MapWidth(radius)), painter_angle(start),
+                         painter_angle(start + sweep), true);
+    return;
+  }
   painter.DrawArc(MapX(x, y), MapY(x, y), std::fabs(MapWidth(radius)), painter_angle(start),
                   painter_angle(start + sweep), false, false, false, true);
 }
@@ -90,25 +129,38 @@ void TMetafilePlayer::DoAngleArc(const TEmfRecord& r) {
 // point to the radial through the end point, counter-clockwise as the picture shows it unless
 // SETARCDIRECTION asks for clockwise; equal radials give the whole ellipse. ARC and ARCTO are
 // open lines stroked with the pen; CHORD closes the arc with a line and PIE through the centre,
-// both filled with the brush.
+// both filled with the brush. Inside a path each adds its figure to the path: ARC an open one,
+// CHORD and PIE closed ones, and ARCTO continues the current figure with a line to its start.
 void TMetafilePlayer::DoArc(const TEmfRecord& r) {
   const EmfRecordType kind = r.Kind();
   const TBox box = ReadBox(r);
   const int32_t sx = r.I32(24), sy = r.I32(28), ex = r.I32(32), ey = r.I32(36);
   const bool open = kind == EmfRecordType::Arc || kind == EmfRecordType::ArcTo;
-  if (kind == EmfRecordType::ArcTo) SetCurrentPosition(ex, ey);
-  if (open ? !pen_on : !pen_on && !brush_on) return;
+  const bool fill = !open && BrushFills();
+  if (kind == EmfRecordType::ArcTo) {
+    if (in_path) EnsurePathStarted();
+    SetCurrentPosition(ex, ey);
+  }
+  if (!in_path && !pen_on && !fill) return;
   const double cx = box.CentreX(), cy = box.CentreY();
   const double mcx = MapX(cx, cy), mcy = MapY(cx, cy);
   const double u = PointAngle(mcx, mcy, MapX(sx, sy), MapY(sx, sy));
   const double v = PointAngle(mcx, mcy, MapX(ex, ey), MapY(ex, ey));
-  // The painter draws clockwise from its first angle to its second: counter-clockwise from u
-  // to v is clockwise from v to u.
-  double a0 = arc_direction == 2 ? u : v, a1 = arc_direction == 2 ? v : u;
-  if (a1 <= a0) a1 += 360;
-  painter.DrawEllipticArc(mcx, mcy, std::fabs(MapWidth(double(box.right - box.left))),
-                          std::fabs(MapHeight(double(box.bottom - box.top))), a0, a1, kind == EmfRecordType::Pie,
-                          kind == EmfRecordType::Chord, !open && brush_on, pen_on);
+  const double w = std::fabs(MapWidth(double(box.right - box.left)));
+  const double h = std::fabs(MapHeight(double(box.bottom - box.top)));
+  const bool pie = kind == EmfRecordType::Pie, chord = kind == EmfRecordType::Chord;
+  if (in_path) {
+    // The figure runs from the start point to the end point (the painter's angles grow
+    // clockwise), so that ARCTO continues from the current point to the arc's start.
+    const double end = arc_direction == 2 ? (v <= u ? v + 360 : v) : (v >= u ? v - 360 : v);
+    painter.AddEllipticArcFigure(mcx, mcy, w, h, u, end, pie, chord, kind == EmfRecordType::ArcTo);
+  } else {
+    // The painter draws clockwise from its first angle to its second: counter-clockwise from u
+    // to v is clockwise from v to u.
+    double a0 = arc_direction == 2 ? u : v, a1 = arc_direction == 2 ? v : u;
+    if (a1 <= a0) a1 += 360;
+    painter.DrawEllipticArc(mcx, mcy, w, h, a0, a1, pie, chord, fill, pen_on);
+  }
 }
 
 void TMetafilePlayer::DoSetPixelV(const TEmfRecord& r) {

@@ -84,6 +84,9 @@ void TMetafilePlayer::DoModifyWorldTransform(const TEmfRecord& r) {
   const uint32_t mode = r.U32(32);
   if (mode == 1) {
     world_transform = XFORM{};
+  } else if (mode == 4) {  // MWT_SET
+    if (!Finite(t)) return;
+    world_transform = t;
   } else if (mode == 2 || mode == 3) {
     if (!Finite(t)) return;
     const XFORM w = mode == 2 ? CombineTransform(t, world_transform) : CombineTransform(world_transform, t);

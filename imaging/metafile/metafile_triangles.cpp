@@ -76,7 +76,8 @@ class TTriangleFiller {
   }
 
   void Box(const TGradientPoint& p) {
-    const auto channel = [](double v) { return double(((RoundEven(v) % 256) + 256) % 256) / 255.0; };
+    // Interpolation can step a little past a vertex colour: the channel stays within 0..255.
+    const auto channel = [](double v) { return double(std::clamp(RoundEven(v), 0, 255)) / 255.0; };
     TMetafilePainter& painter = player_.Painter();
     painter.SetFillColor(channel(p.c[0]), channel(p.c[1]), channel(p.c[2]));
     const double x = double(RoundEven(p.x)) - 1, y = double(RoundEven(p.y)) - 1;

@@ -7,10 +7,12 @@ namespace {
 
 using kestrane::test::ContentStreamFault;
 using kestrane::test::EmfRec;
+using kestrane::test::FloatBits;
 using kestrane::test::Ops;
 using kestrane::test::PathOps;
 using kestrane::test::PlayerFixture;
 using kestrane::test::Put16;
+using kestrane::test::PutPoints;
 using kestrane::test::Put32;
 
 const std::string kNullBrush = EmfRec(37, {0x80000005});
@@ -25,15 +27,7 @@ std::string PointRecord(uint32_t type, const std::vector<std::pair<int, int>>& p
   Put32(r, static_cast<uint32_t>(28 + points.size() * (small ? 4 : 8)));
   for (int i = 0; i < 4; ++i) Put32(r, 0);
   Put32(r, static_cast<uint32_t>(points.size()));
-  for (const auto& [x, y] : points) {
-    if (small) {
-      Put16(r, static_cast<uint16_t>(x));
-      Put16(r, static_cast<uint16_t>(y));
-    } else {
-      Put32(r, static_cast<uint32_t>(x));
-      Put32(r, static_cast<uint32_t>(y));
-    }
-  }
+  PutPoints(r, points, small);
   return r;
 }
 
@@ -93,6 +87,55 @@ TEST(MetafileDrawing, FiguresFollowBrushPenAndPathMode) {
   EXPECT_EQ(ContentStreamFault("0 0 10 10 re\nW n\n(a) Tj\n[1 (b)] TJ\n"), "");
 }
 
+TEST(MetafileDrawing, ShapesInsideAPathAddTheirFigures) {
+  const std::string end_and_stroke = EmfRec(60, {}) + EmfRec(64, {0, 0, 0, 0});
+  // Box (0, 0)-(100, 100); start point right of the centre, end point below it.
+  auto arc = [](uint32_t type) { return EmfRec(type, {0, 0, 100, 100, 100, 50, 50, 100}); };
+  const struct {
+    const char* what;
+    std::vector<std::string> records;
+    const char* ops;
+  } cases[] = {
+      {"rectangle", {EmfRec(43, {10, 10, 50, 30})}, "m l l l h S"},
+      {"ellipse", {EmfRec(42, {0, 0, 100, 50})}, "m c c c c S"},
+      {"round rectangle", {EmfRec(44, {0, 0, 100, 50, 20, 20})}, "m c l c l c l c l h S"},
+      // Counter-clockwise from the right to the bottom: three quarters and a sliver (the end
+      // point straight below the centre is at 179.999), open.
+      {"arc", {arc(45)}, "m c c c c S"},
+      {"chord", {arc(46)}, "m c c c c h S"},
+      {"pie", {arc(47)}, "m l c c c c h S"},
+      // ARCTO and ANGLEARC continue the figure with a line from the current point.
+      {"arcto", {EmfRec(27, {0, 0}), arc(55)}, "m l c c c c S"},
+      {"anglearc", {EmfRec(27, {0, 0}), EmfRec(41, {50, 50, 40, FloatBits(0), FloatBits(90)})}, "m l c S"},
+      {"two shapes, one path", {EmfRec(43, {10, 10, 50, 30}), EmfRec(42, {0, 0, 100, 50})}, "m l l l h m c c c c S"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> records = {kBeginPath};
+    records.insert(records.end(), c.records.begin(), c.records.end());
+    records.push_back(end_and_stroke);
+    PlayerFixture f;
+    EXPECT_EQ(PathOps(f.Play(records)), c.ops);
+    EXPECT_EQ(ContentStreamFault(f.player.Painter().Buffer()), "");
+  }
+  // The box runs counter-clockwise as the picture shows it, from its top right corner (form
+  // y grows upwards: pixel y 10 is form 900); clockwise after SETARCDIRECTION 2.
+  PlayerFixture ccw, cw;
+  const std::string box = EmfRec(43, {10, 10, 50, 30});
+  EXPECT_NE(ccw.Play({kBeginPath, box, end_and_stroke}).find("500 900 m\n100 900 l\n100 700 l\n500 700 l\nh"),
+            std::string::npos)
+      << ccw.player.Painter().Buffer();
+  EXPECT_NE(
+      cw.Play({EmfRec(57, {2}), kBeginPath, box, end_and_stroke}).find("500 700 m\n100 700 l\n100 900 l\n500 900 l\nh"),
+      std::string::npos)
+      << cw.player.Painter().Buffer();
+  // An arc outside a path keeps a path built before it for FILLPATH.
+  PlayerFixture kept;
+  EXPECT_EQ(PathOps(kept.Play({kBlackPen, kBeginPath, EmfRec(43, {10, 10, 50, 30}), EmfRec(60, {}), arc(45),
+                               EmfRec(62, {0, 0, 0, 0})})),
+            "m c c c c S m l l l h B*");
+}
+
 TEST(MetafileDrawing, CurrentPositionAndEllipseCentre) {
   PlayerFixture f;
   const std::string lines = f.Play({kBlackPen, EmfRec(54, {30, 40}), PointRecord(6, {{1, 2}, {7, 8}})});
@@ -119,21 +162,20 @@ TEST(MetafileDrawing, PolyPolygonsAndPolyDraw) {
     Put32(r, 8);
     Put32(r, 4);
     Put32(r, 4);
-    for (const auto& [x, y] : pts) {
-      if (small) {
-        Put16(r, static_cast<uint16_t>(x));
-        Put16(r, static_cast<uint16_t>(y));
-      } else {
-        Put32(r, static_cast<uint32_t>(x));
-        Put32(r, static_cast<uint32_t>(y));
-      }
-    }
+    PutPoints(r, pts, small);
     return r;
   };
   PlayerFixture f;
   EXPECT_EQ(PathOps(f.Play({poly(8, false)})), "m l l l h m l l l h f*");
+  // The 16-bit record too: one path, the inner square a hole.
   PlayerFixture g;
-  EXPECT_EQ(PathOps(g.Play({poly(91, true)})), "m l l l h f* m l l l h f*");
+  EXPECT_EQ(PathOps(g.Play({poly(91, true)})), "m l l l h m l l l h f*");
+  // Inside a path both add their figures and keep path mode.
+  PlayerFixture p;
+  EXPECT_EQ(PathOps(p.Play({kBeginPath, poly(91, true), poly(8, false)})), "");
+  EXPECT_TRUE(p.player.in_path);
+  p.player.PlayRecord(EmfRec(62, {0, 0, 0, 0}));
+  EXPECT_EQ(PathOps(p.player.Painter().Buffer()), "m l l l h m l l l h m l l l h m l l l h f*");
   // POLYDRAW: types 6 2 6 2 outside a path paint both figures; 6 2 3 closes after the line.
   auto draw = [](const std::string& types) {
     std::vector<std::pair<int, int>> points = {{0, 0}, {10, 0}, {10, 10}, {0, 10}};

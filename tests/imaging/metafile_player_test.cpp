@@ -107,6 +107,10 @@ TEST(MetafilePlayer, ModifyWorldTransformCombinesInItsOrder) {
   EXPECT_NEAR(reset.player.MapX(5, 0), 150, 0.5);
   reset.Play({EmfRec(36, {two, zero, zero, two, zero, zero, 1})});
   EXPECT_NEAR(reset.player.MapX(5, 0), 50, 0.5);
+  // Mode 4 sets the record's transform, whatever was there: 5 * 2 = 10 pixels.
+  PlayerFixture set;
+  set.Play({translate, EmfRec(36, {two, zero, zero, two, zero, zero, 4})});
+  EXPECT_NEAR(set.player.MapX(5, 0), 100, 0.5);
 }
 
 TEST(MetafilePlayer, SavedStatesBringBackTheMapping) {

@@ -27,6 +27,19 @@ inline std::string EmfRec(uint32_t type, std::initializer_list<int64_t> fields) 
   return r;
 }
 
+// Points as the point records carry them: x and y as 16-bit (`small`) or 32-bit fields.
+inline void PutPoints(std::string& out, const std::vector<std::pair<int, int>>& points, bool small) {
+  for (const auto& [x, y] : points) {
+    if (small) {
+      Put16(out, static_cast<uint16_t>(x));
+      Put16(out, static_cast<uint16_t>(y));
+    } else {
+      Put32(out, static_cast<uint32_t>(x));
+      Put32(out, static_cast<uint32_t>(y));
+    }
+  }
+}
+
 // A float field as its bits.
 inline int64_t FloatBits(float f) {
   uint32_t bits;
