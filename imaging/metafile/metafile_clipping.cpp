@@ -6,7 +6,7 @@
 namespace kestrane {
 
 void TMetafilePlayer::CloseClipLevels() {
-  const int32_t floor = saved_states.empty() ? 0 : saved_states.back().second;
+  const int32_t floor = saved_states.empty() ? 0 : saved_states.back().clip_depth;
   if (clip_depth <= floor) return;
   const std::string state = painter.StateToString();
   while (clip_depth > floor) {

@@ -62,6 +62,10 @@ bool LoadMetafile(TPDFImage& image, const std::string& file) {
     TMetafilePlayer player(&store, &image.fonts, &image.images, &image.ext_gstates);
     player.enhanced_source = enhanced;
     player.Play(emf, stream);
+    // A metafile cut short keeps what it drew, and says that its picture is not whole.
+    if (!player.end_reached || (enhanced && Long(file, 48) > file.size())) {
+      image.unreadable_reason = {FailureKind::Truncated, "metafile cut short before its end"};
+    }
     image.owned_fonts = std::move(player.created_fonts);
     image.owned_images = std::move(player.created_images);
     image.owned_states.assign(player.created_states.begin(), player.created_states.end());

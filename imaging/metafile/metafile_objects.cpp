@@ -54,30 +54,51 @@ void TMetafilePlayer::DoCreateMonoBrush(const TEmfRecord& r) {
 
 namespace {
 
-// The pen entry of a created pen: "None" for a null pen, else line colour, width and colour.
-std::string PenEntry(const TMetafilePainter& painter, bool null_pen, COLORREF colour) {
-  if (null_pen) return "None";
-  return painter.LineColorText() + "|" + PdfFloatToStr(painter.GetLineWidth()) + "|" + PdfIntToStr(colour & 0xFFFFFF);
+// Pen style bits: the type (cosmetic or geometric), the end cap and the join.
+constexpr uint32_t kPenTypeMask = 0x000F0000;
+constexpr uint32_t kPenNull = 5;
+
+// The PDF line cap and join of a pen style: end caps round (0x000), square (0x100) or flat
+// (0x200), joins round (0x0000), bevel (0x1000) or mitre (0x2000); round without flags.
+struct TLineEnds {
+  int cap, join;
+};
+TLineEnds PenLineEnds(uint32_t style) {
+  static constexpr int kCaps[] = {1, 2, 0};
+  static constexpr int kJoins[] = {1, 2, 0};
+  const uint32_t cap = (style >> 8) & 0xF, join = (style >> 12) & 0xF;
+  return TLineEnds{cap < 3 ? kCaps[cap] : 1, join < 3 ? kJoins[join] : 1};
 }
 
 }  // namespace
 
-void TMetafilePlayer::DoCreatePen(const TEmfRecord& r) {
-  const uint32_t handle = r.U32(8), style = r.U32(12);
-  const double width = r.I32(16);
-  const COLORREF colour = PaletteIndexToColor(r.U32(24));
+// A created pen: the painter takes its colour, width and line ends at once, and its table entry
+// is "None" for a null pen, else line colour, width, colour, cap and join. A pen at most one
+// reference pixel wide draws one-pixel lines, which have no caps or joins to speak of: butt caps
+// and mitre joins, as a cosmetic pen (one pixel whatever the mapping) draws.
+void TMetafilePlayer::CreatePen(uint32_t handle, uint32_t style, double width, COLORREF colour, bool cosmetic) {
   painter.SetLineColor(Channel(colour, 0), Channel(colour, 8), Channel(colour, 16));
-  painter.SetLineWidth(MapWidth(width));
-  pen_table.Add(handle, PenEntry(painter, style == 5, colour));
+  const double mapped = cosmetic ? 0 : std::fabs(MapWidth(width));
+  const double pixel = std::fabs(double(header_transform.eM11) * device_transform.eM11);
+  const TLineEnds ends = mapped > pixel * (1 + 1e-6) ? PenLineEnds(style) : TLineEnds{0, 0};
+  painter.SetLineEnds(ends.cap, ends.join);
+  painter.SetLineWidth(mapped);
+  if ((style & 0xF) == kPenNull) {
+    pen_table.Add(handle, "None");
+    return;
+  }
+  pen_table.Add(handle, painter.LineColorText() + "|" + PdfFloatToStr(painter.GetLineWidth()) + "|" +
+                            PdfIntToStr(colour & 0xFFFFFF) + "|" + PdfIntToStr(ends.cap) + "|" +
+                            PdfIntToStr(ends.join));
+}
+
+void TMetafilePlayer::DoCreatePen(const TEmfRecord& r) {
+  CreatePen(r.U32(8), r.U32(12), r.I32(16), PaletteIndexToColor(r.U32(24)), false);
 }
 
 void TMetafilePlayer::DoExtCreatePen(const TEmfRecord& r) {
-  const uint32_t handle = r.U32(8), style = r.U32(28);
-  const double width = r.U32(32);
-  const COLORREF colour = PaletteIndexToColor(r.U32(40));
-  painter.SetLineColor(Channel(colour, 0), Channel(colour, 8), Channel(colour, 16));
-  painter.SetLineWidth(MapWidth(width));
-  pen_table.Add(handle, PenEntry(painter, (style & 0xF) == 5, colour));
+  const uint32_t style = r.U32(28);
+  CreatePen(r.U32(8), style, r.U32(32), PaletteIndexToColor(r.U32(40)), (style & kPenTypeMask) == 0);
 }
 
 // The font is made now and selected later (metafile_fonts.cpp).
@@ -88,34 +109,42 @@ void TMetafilePlayer::DoExtCreateFontIndirectW(const TEmfRecord& r) {
 
 void TMetafilePlayer::SelectStoredObject(uint32_t handle) {
   if (const std::string* brush = brush_table.Find(handle)) {
-    if (*brush == "None") {
-      brush_on = false;
-      brush_hatched = false;
-      brush_color = 0xFFFFFF;
-    } else {
-      const std::vector<std::string> fields = SplitBars(*brush);
-      brush_on = true;
-      brush_hatched = fields.size() > 2 && fields[2] == "hatched";
-      painter.SetFillColorText(fields[0]);
-      brush_color = fields.size() > 1 ? static_cast<COLORREF>(PdfStrToInt64Def(fields[1], 0xFFFFFF)) : 0xFFFFFF;
-    }
-    return;
-  }
-  if (const std::string* pen = pen_table.Find(handle)) {
-    if (*pen == "None") {
-      pen_on = false;
-    } else {
-      const std::vector<std::string> fields = SplitBars(*pen);
-      pen_on = true;
-      painter.SetLineColorText(fields[0]);
-      if (fields.size() > 1) painter.SetLineWidth(PdfStrToFloat(fields[1]));
-      if (fields.size() > 2) pen_color = static_cast<COLORREF>(PdfStrToInt64Def(fields[2], 0));
-    }
-    return;
-  }
-  if (const std::string* font = font_table.Find(handle)) {
+    SelectBrushEntry(*brush);
+  } else if (const std::string* pen = pen_table.Find(handle)) {
+    SelectPenEntry(*pen);
+  } else if (const std::string* font = font_table.Find(handle)) {
     SelectFontEntry(*font);
+    selected_font = TSelectedObject{-1, *font};
   }
+}
+
+void TMetafilePlayer::SelectBrushEntry(const std::string& entry) {
+  selected_brush = TSelectedObject{-1, entry};
+  if (entry == "None") {
+    brush_on = false;
+    brush_hatched = false;
+    brush_color = 0xFFFFFF;
+    return;
+  }
+  const std::vector<std::string> fields = SplitBars(entry);
+  brush_on = true;
+  brush_hatched = fields.size() > 2 && fields[2] == "hatched";
+  painter.SetFillColorText(fields[0]);
+  brush_color = fields.size() > 1 ? static_cast<COLORREF>(PdfStrToInt64Def(fields[1], 0xFFFFFF)) : 0xFFFFFF;
+}
+
+void TMetafilePlayer::SelectPenEntry(const std::string& entry) {
+  selected_pen = TSelectedObject{-1, entry};
+  if (entry == "None") {
+    pen_on = false;
+    return;
+  }
+  const std::vector<std::string> fields = SplitBars(entry);
+  pen_on = true;
+  painter.SetLineColorText(fields[0]);
+  if (fields.size() > 4) painter.SetLineEnds(PdfStrToIntDef(fields[3], 0), PdfStrToIntDef(fields[4], 0));
+  if (fields.size() > 1) painter.SetLineWidth(PdfStrToFloat(fields[1]));
+  if (fields.size() > 2) pen_color = static_cast<COLORREF>(PdfStrToInt64Def(fields[2], 0));
 }
 
 void TMetafilePlayer::SelectStockObject(uint32_t index) {
@@ -139,10 +168,49 @@ void TMetafilePlayer::SelectStockObject(uint32_t index) {
     case 7:
       pen_on = true;
       painter.SetLineColor(index == 6 ? 1 : 0, index == 6 ? 1 : 0, index == 6 ? 1 : 0);
+      painter.SetLineEnds(0, 0);
       painter.SetLineWidth(0.001);
       break;
     case 8: pen_on = false; break;
-    default: SelectStockFont(index); break;
+    default:
+      if (SelectStockFont(index)) selected_font = TSelectedObject{static_cast<int32_t>(index), {}};
+      return;
+  }
+  (index <= 5 ? selected_brush : selected_pen) = TSelectedObject{static_cast<int32_t>(index), {}};
+}
+
+// The start state has a white brush, no pen (black and as thin as lines go once one is on) and no
+// font until text asks for one.
+void TMetafilePlayer::Reselect(const TSelectedObject& pen, const TSelectedObject& brush, const TSelectedObject& font) {
+  if (pen.stock >= 0) {
+    SelectStockObject(static_cast<uint32_t>(pen.stock));
+  } else if (!pen.entry.empty()) {
+    SelectPenEntry(pen.entry);
+  } else {
+    pen_on = false;
+    painter.SetLineColor(0, 0, 0);
+    painter.SetLineEnds(0, 0);
+    painter.SetLineWidth(0.001);
+    selected_pen = pen;
+  }
+  if (brush.stock >= 0) {
+    SelectStockObject(static_cast<uint32_t>(brush.stock));
+  } else if (!brush.entry.empty()) {
+    SelectBrushEntry(brush.entry);
+  } else {
+    SelectStockObject(0);
+    selected_brush = brush;
+  }
+  if (font.stock >= 0) {
+    SelectStockObject(static_cast<uint32_t>(font.stock));
+  } else if (!font.entry.empty()) {
+    SelectFontEntry(font.entry);
+    selected_font = font;
+  } else {
+    current_font = nullptr;
+    font_underline = font_symbol = false;
+    font_escapement = 0;
+    selected_font = font;
   }
 }
 

@@ -1,5 +1,6 @@
 #include "imaging/metafile/metafile_player.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
@@ -100,7 +101,10 @@ void TMetafilePlayer::PlayRecords(std::string_view emf) {
     if (record_size < 8 || record_size % 4 != 0 || record_size > size - offset) break;
     const std::string_view record = emf.substr(offset, record_size);
     if (!PlayRecord(record)) break;
-    if (head.Type() == 14) break;  // EOF
+    if (head.Type() == 14) {
+      end_reached = true;
+      break;
+    }
     offset += record_size;
   }
 }
@@ -130,16 +134,38 @@ void TMetafilePlayer::DoHeader(const TEmfRecord& r) {
   }
   const double sx = 200.0 / frame_w * (double(device_width_mm) / device_width);
   const double sy = 200.0 / frame_h * (double(device_height_mm) / device_height);
+  FixContentFrame(frame_h / frame_w);
+  // Across, the content's frame has units as long as those down: x runs to 2 / frame_squash.
+  const double ux = sx / frame_squash;
   XFORM t;
-  t.eM11 = static_cast<float>(sx);
+  t.eM11 = static_cast<float>(ux);
   t.eM22 = static_cast<float>(sy);
-  const double dx = frame_left != 0 ? sx * -double(frame_left) * (double(bounds_left) / frame_left) : 0;
+  const double dx = frame_left != 0 ? ux * -double(frame_left) * (double(bounds_left) / frame_left) : 0;
   const double dy = frame_top != 0 ? sy * -double(frame_top) * (double(bounds_top) / frame_top) : 0;
   t.eDx = std::isfinite(static_cast<float>(dx)) ? static_cast<float>(dx) : 0;
   t.eDy = std::isfinite(static_cast<float>(dy)) ? static_cast<float>(dy) : 0;
   if (!metafile::Finite(t)) return;
   header_transform = t;
   UpdateTransform();
+}
+
+// The form is a square stretched to the picture's sides, which would stretch line widths with it
+// (a pen would draw horizontal lines thicker than vertical ones in a tall picture). The content
+// therefore draws in a frame whose units are as long across as down on the picture, and its
+// first operator scales that frame onto the square. Fixed once, by the first header, before
+// anything is drawn.
+void TMetafilePlayer::FixContentFrame(double squash) {
+  if (frame_fixed_) return;
+  frame_fixed_ = true;
+  if (!painter.Buffer().empty() || !(squash >= 1e-6 && squash <= 1e6) || squash == 1) return;
+  frame_squash = squash;
+  // Fixed notation with twelve decimals: an exact enough scale for the widest pictures.
+  char text[64];
+  const auto written = std::to_chars(text, text + sizeof text, squash, std::chars_format::fixed, 12);
+  std::string number(text, written.ptr);
+  while (number.back() == '0') number.pop_back();
+  if (number.back() == '.') number.pop_back();
+  painter.WriteLine(number + " 0 0 1 0 0 cm");
 }
 
 void TMetafilePlayer::UpdateTransform() {

@@ -79,6 +79,15 @@ class TMetafilePainter : public TPDFPainter {
   }
   const std::string& TextColorText() const { return text_color_; }
   double HorizontalScaling() const { return horizontal_scaling_; }
+  // Line cap (0 butt, 1 round, 2 square) and join (0 mitre, 1 round, 2 bevel) of the strokes.
+  void SetLineEnds(int cap, int join) {
+    if (cap == line_cap_ && join == line_join_) return;
+    line_cap_ = cap;
+    line_join_ = join;
+    SetLineWidth(line_width_);
+  }
+  int LineCap() const { return line_cap_; }
+  int LineJoin() const { return line_join_; }
 };
 
 // A view of one record's bytes; every read is checked and throws std::out_of_range when it
@@ -103,6 +112,27 @@ class TEmfRecord {
   std::string_view bytes_;
 };
 
+// A pen, brush or font as the device context holds it while it is selected: a stock object, or
+// the table text of a created one, which stays in force when its handle is deleted or reused.
+struct TSelectedObject {
+  int32_t stock = -1;  // the stock index; -1 for a created object (or, without entry, the start state)
+  std::string entry;
+};
+
+// What SAVEDC keeps and RESTOREDC brings back: the mapping (as SaveStateToString writes it), the
+// clipping depth, the selected objects, the colours and modes and the current position.
+struct TSavedState {
+  std::string mapping;
+  int32_t clip_depth = 0;
+  TSelectedObject pen, brush, font;
+  std::string text_color;  // the painter's text colour line
+  uint32_t back_color = 0xFFFFFF, text_align = 0;
+  int32_t back_mode = 1, poly_fill_mode = 1, arc_direction = 1;
+  bool background_transparent = false;
+  double current_x = 0, current_y = 0;
+  int32_t logical_x = 0, logical_y = 0;
+};
+
 class TMetafilePlayer {
  public:
   // Saved states beyond this depth are not kept (their SAVEDC and RESTOREDC do nothing).
@@ -113,7 +143,8 @@ class TMetafilePlayer {
 
   // Plays the records of the enhanced metafile `emf` (its whole file bytes) and stores the
   // content Flate-compressed in the stream. A record whose size is below 8, not a multiple of 4
-  // or reaches past the data ends the playback; what was played so far is kept.
+  // or reaches past the data ends the playback; what was played so far is kept (end_reached
+  // then stays false).
   void Play(const std::string& emf, TPDFStream* stream);
   // Plays the records only (the content is then in Painter()).
   void PlayRecords(std::string_view emf);
@@ -147,8 +178,10 @@ class TMetafilePlayer {
   std::vector<TPDFTransparency*>* graphic_states;
   // Created objects: one line of text per handle.
   TMetafileObjectTable font_table, brush_table, pen_table;
-  // Per SAVEDC: the state text and the clipping depth.
-  std::vector<std::pair<std::string, int32_t>> saved_states;
+  // The objects selected now.
+  TSelectedObject selected_pen, selected_brush, selected_font;
+  // One per SAVEDC.
+  std::vector<TSavedState> saved_states;
   size_t dropped_saves = 0;  // SAVEDC records beyond kMaxSavedStates not yet restored
   TMetafilePainter painter;
   int32_t poly_fill_mode = 1;
@@ -176,6 +209,8 @@ class TMetafilePlayer {
   int32_t font_escapement = 0;
   int32_t device_width = 0, device_height = 0, device_width_mm = 0, device_height_mm = 0;
   int32_t map_mode = 1;
+  // The content's frame: its x units are frame_squash form units (1: the form's own square).
+  double frame_squash = 1;
   XFORM header_transform;
   XFORM world_transform;
   XFORM device_transform{500, 0, 0, -500, 0, 1000};
@@ -185,6 +220,8 @@ class TMetafilePlayer {
   XFORM text_transform;
   std::vector<std::string> unsupported_records;
   int32_t record_number = 0;
+  // The EOF record was played: the metafile was not cut short before its end.
+  bool end_reached = false;
   // Gradient bands the whole playback may still draw beyond one per rectangle (hostile sizes stay
   // bounded; once it is spent every further gradient rectangle is drawn as one band).
   int64_t gradient_budget = int64_t{1} << 20;
@@ -194,6 +231,9 @@ class TMetafilePlayer {
 
   // ---- header (metafile_player.cpp) ----
   void DoHeader(const TEmfRecord& r);
+  // Sets frame_squash (height over width of the picture) and writes the scale back onto the
+  // form's square; only before anything is drawn, once.
+  void FixContentFrame(double squash);
 
   // ---- mapping and saved states (metafile_state.cpp) ----
   void DoSetWindowExtEx(const TEmfRecord& r);
@@ -285,9 +325,17 @@ class TMetafilePlayer {
   void DoCreateDIBPatternBrushPt(const TEmfRecord& r);
   void DoCreatePen(const TEmfRecord& r);
   void DoExtCreatePen(const TEmfRecord& r);
+  // A pen of a style (end cap and join bits included) and a width in logical units; a cosmetic
+  // pen draws the thinnest line.
+  void CreatePen(uint32_t handle, uint32_t style, double width, COLORREF colour, bool cosmetic);
   void DoExtCreateFontIndirectW(const TEmfRecord& r);
   void SelectStoredObject(uint32_t handle);
   void SelectStockObject(uint32_t index);
+  // Selects a created brush or pen by its table text.
+  void SelectBrushEntry(const std::string& entry);
+  void SelectPenEntry(const std::string& entry);
+  // Selects the objects of a saved state again.
+  void Reselect(const TSelectedObject& pen, const TSelectedObject& brush, const TSelectedObject& font);
 
   // ---- fonts (metafile_fonts.cpp) and text (metafile_text.cpp) ----
   // Fonts made by the playback; the form keeps them alive.
@@ -309,6 +357,7 @@ class TMetafilePlayer {
   // ---- bitmap records (the dispatcher logs them as unsupported) ----
 
  private:
+  bool frame_fixed_ = false;
   // Calls the handler of the record's type (metafile_dispatch.cpp).
   void Dispatch(const TEmfRecord& r);
   void LogUnknownRecord(uint32_t type);

@@ -1,5 +1,7 @@
 // The mapping records of the metafile player (window, viewport, map mode, world transform), the
 // current position, the text colour and the saved-state stack of SAVEDC and RESTOREDC.
+#include <utility>
+
 #include "engine/pdf_helpers.h"
 #include "engine/pdf_number_text.h"
 #include "imaging/metafile/metafile_player.h"
@@ -156,9 +158,28 @@ void TMetafilePlayer::DoSaveDC() {
     return;
   }
   painter.SaveState();
-  saved_states.emplace_back(SaveStateToString(), clip_depth);
+  TSavedState& saved = saved_states.emplace_back();
+  saved.mapping = SaveStateToString();
+  saved.clip_depth = clip_depth;
+  saved.pen = selected_pen;
+  saved.brush = selected_brush;
+  saved.font = selected_font;
+  saved.text_color = painter.TextColorText();
+  saved.back_color = back_color;
+  saved.text_align = text_align;
+  saved.back_mode = back_mode;
+  saved.background_transparent = background_transparent;
+  saved.poly_fill_mode = poly_fill_mode;
+  saved.arc_direction = arc_direction;
+  saved.current_x = current_x;
+  saved.current_y = current_y;
+  saved.logical_x = logical_x;
+  saved.logical_y = logical_y;
 }
 
+// Brings back the state saved by the matching SAVEDC: its mapping, clipping, the objects that
+// were selected then (also when their handles were deleted or reused since), the colours, modes
+// and current position.
 void TMetafilePlayer::DoRestoreDC(const TEmfRecord& r) {
   const int64_t n = r.I32(8);
   const int64_t levels = n < 0 ? -n : n;
@@ -168,14 +189,26 @@ void TMetafilePlayer::DoRestoreDC(const TEmfRecord& r) {
       continue;
     }
     if (saved_states.empty()) break;  // each further level would do nothing either
-    const auto [text, depth] = saved_states.back();
+    const TSavedState saved = std::move(saved_states.back());
     saved_states.pop_back();
-    while (clip_depth > depth) {
+    while (clip_depth > saved.clip_depth) {
       --clip_depth;
       painter.RestoreState();
     }
     painter.RestoreState();
-    RestoreStateFromString(text);
+    RestoreStateFromString(saved.mapping);
+    Reselect(saved.pen, saved.brush, saved.font);
+    painter.SetTextColorText(saved.text_color);
+    back_color = saved.back_color;
+    text_align = saved.text_align;
+    back_mode = saved.back_mode;
+    background_transparent = saved.background_transparent;
+    poly_fill_mode = saved.poly_fill_mode;
+    arc_direction = saved.arc_direction;
+    current_x = saved.current_x;
+    current_y = saved.current_y;
+    logical_x = saved.logical_x;
+    logical_y = saved.logical_y;
   }
 }
 

@@ -96,15 +96,20 @@ bool ConvertPlaceableWmf(const std::string& wmf, std::string& emf, int& width, i
   Record(emf, EmfRecordType::SetViewportExtEx, {S(static_cast<int32_t>(w)), S(static_cast<int32_t>(h))});
   TWmfConverter converter(emf);
   converter.StartMapping(static_cast<int32_t>(left), static_cast<int32_t>(top));
+  bool end_reached = false;
   while (offset <= size && size - offset >= 6) {
     const uint64_t words = Long(wmf, offset);
     const uint16_t function = Word(wmf, offset + 4);
     if (words < 3 || words * 2 > size - offset) break;
-    if (function == 0) break;  // end of the metafile
+    if (function == 0) {  // end of the metafile
+      end_reached = true;
+      break;
+    }
     converter.Convert(static_cast<WmfFunction>(function), TWmfParams(wmf, offset + 6, words - 3));
     offset += words * 2;
   }
-  Record(emf, EmfRecordType::Eof, {0, 16, 20});
+  // A metafile cut short before its end record converts to one cut short the same way.
+  if (end_reached) Record(emf, EmfRecordType::Eof, {0, 16, 20});
   const uint32_t total = static_cast<uint32_t>(emf.size());
   for (int i = 0; i < 4; ++i) emf[48 + i] = static_cast<char>((total >> (8 * i)) & 0xFF);
   width = static_cast<int>(w);

@@ -13,7 +13,8 @@ inline constexpr int kReferencePixels = 960;
 inline constexpr int kReferenceMillimetres = 254;
 
 // The enhanced metafile of a placeable WMF and the picture's size in pixels at 96 pixels per
-// inch; false (nothing converted) when the data is not a usable placeable WMF.
+// inch; false (nothing converted) when the data is not a usable placeable WMF. A WMF that ends
+// before its end record gives an enhanced metafile without its EOF record.
 bool ConvertPlaceableWmf(const std::string& wmf, std::string& emf, int& width, int& height);
 
 // The largest page side PDF readers accept, in points; a metafile picture (one pixel per point)

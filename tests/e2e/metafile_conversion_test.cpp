@@ -133,7 +133,7 @@ TEST_F(MetafileConversionTest, BrokenMetafilesNeverCrash) {
   } cases[] = {
       {"zero frame", "zero.EMF", BuildEmf(0, 0, {rect}), 9007},
       {"header only, cut", "cut.EMF", BuildEmf(100, 50, {rect}).substr(0, 100), 9007},
-      {"record past the end", "past.EMF", BuildEmf(100, 50, {bad_size, rect}), 1},
+      {"record past the end", "past.EMF", BuildEmf(100, 50, {bad_size, rect}), 9007},  // cut short
       {"bad handles", "handles.EMF", BuildEmf(100, 50, {EmfRec(37, {12345}), EmfRec(40, {0xFFFFFFFF}), rect}), 1},
       {"no units per inch", "inch.WMF", BuildWmf(0, 0, 100, 100, 0, {}), 9007},
   };

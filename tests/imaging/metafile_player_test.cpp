@@ -22,17 +22,26 @@ TEST(MetafilePlayer, HeaderOnlyGivesEmptyContentAndLog) {
 }
 
 TEST(MetafilePlayer, HeaderMapsThePictureOntoTheFormSquare) {
-  // 100 x 50 pixels on a 96-dpi device and on a device of 4 pixels per millimetre.
+  // 100 x 50 pixels on a 96-dpi device and on a device of 4 pixels per millimetre. The content
+  // draws in a frame of units as long across as down (0..2000 across, 0..1000 down) and scales
+  // it onto the form's square first.
   for (EmfDevice device : {EmfDevice{}, EmfDevice{400, 400, 100, 100}}) {
     PlayerFixture f;
     f.player.PlayRecords(BuildEmf(100, 50, {}, device));
+    EXPECT_NEAR(f.player.frame_squash, 0.5, 1e-3);
+    EXPECT_EQ(f.player.Painter().Buffer().rfind("0.5", 0), 0u) << f.player.Painter().Buffer();
+    EXPECT_NE(f.player.Painter().Buffer().find(" 0 0 1 0 0 cm\n"), std::string::npos);
     EXPECT_NEAR(f.player.MapX(0, 0), 0, 0.5);
     EXPECT_NEAR(f.player.MapY(0, 0), 1000, 0.5);
-    EXPECT_NEAR(f.player.MapX(100, 50), 1000, 0.5);
+    EXPECT_NEAR(f.player.MapX(100, 50) * f.player.frame_squash, 1000, 0.5);
     EXPECT_NEAR(f.player.MapY(100, 50), 0, 0.5);
-    EXPECT_NEAR(f.player.MapWidth(10), 100, 0.1);
+    EXPECT_NEAR(f.player.MapWidth(10), 200, 0.2);
     EXPECT_NEAR(f.player.MapHeight(10), 200, 0.1);
   }
+  // A square picture draws in the form's square itself.
+  PlayerFixture square;
+  EXPECT_EQ(square.Play({}), "");
+  EXPECT_EQ(square.player.frame_squash, 1);
 }
 
 TEST(MetafilePlayer, UnrenderedRecordsAreLogged) {

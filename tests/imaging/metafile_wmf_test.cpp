@@ -1,6 +1,8 @@
 // Placeable WMF files become enhanced-metafile records for the player.
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "imaging/metafile_test_helpers.h"
 #include "imaging/metafile/wmf_to_emf.h"
 
@@ -39,8 +41,17 @@ TEST(MetafileWmf, BoundingBoxFillsThePicture) {
   EXPECT_EQ(w, 96);
   EXPECT_EQ(h, 48);
   EXPECT_NE(content.find("1 0 0 rg"), std::string::npos) << content;
-  EXPECT_NE(content.find(" 500 1000"), std::string::npos) << content;  // x 0, width 500, height 1000
-  EXPECT_EQ(PathOps(content), "re f");
+  // The content draws in units as long across as down (0..2000 across), scaled onto the form's
+  // square first: x 0, width 1000, height 1000.
+  EXPECT_EQ(content.rfind("0.5 0 0 1 0 0 cm\n", 0), 0u) << content;
+  std::istringstream box(content.substr(content.rfind('\n', content.find(" re")) + 1));
+  double x = -1, y = -1, bw = 0, bh = 0;
+  box >> x >> y >> bw >> bh;
+  EXPECT_NEAR(x, 0, 0.001);
+  EXPECT_NEAR(y, 0, 0.001);
+  EXPECT_NEAR(bw, 1000, 0.001);
+  EXPECT_NEAR(bh, 1000, 0.001);
+  EXPECT_EQ(PathOps(content), "cm re f");
 }
 
 TEST(MetafileWmf, WindowRecordsAndObjectSlots) {
@@ -80,7 +91,7 @@ TEST(MetafileWmf, BrokenFilesAreRefusedOrCutShort) {
   std::vector<std::string> bad = {WmfRec(0x0324, {30000, 0, 0, 1, 1}), WmfRec(0x012D, {7}), WmfRec(0x01F0, {65535}),
                                   WmfRec(0x0538, {2, 40000, 40000, 0, 0})};
   EXPECT_EQ(PathOps(PlayWmf(BuildWmf(0, 0, 100, 100, 96, bad))), "");
-  EXPECT_EQ(PathOps(PlayWmf(good.substr(0, good.size() - 8))), "");  // the rectangle is cut off
+  EXPECT_EQ(PathOps(PlayWmf(good.substr(0, good.size() - 8))), "cm");  // the rectangle is cut off
 }
 
 }  // namespace
