@@ -171,9 +171,9 @@ class TPDFPainter {
                bool close, bool fill, bool stroke, double x_scale, double y_scale);
   void DrawRoundedPath(bool fill, bool stroke, double x, double y, double w, double h, double rx,
                        double ry);
-  // The text run after alignment, in the frame whose origin is (x, y).
-  void WriteTextRun(double x, double y, std::string_view text, const std::vector<double>& advances,
-                    double width);
+  // The glyphs of a run placed at its advances: one string whose advances, where they differ
+  // from the font's widths, are position adjustments of a TJ array.
+  void WriteAdjustedText(std::string_view text, const std::vector<double>& advances);
   double AdvanceAt(std::string_view text, const std::vector<double>& advances, size_t i) const;
   void WriteHighlight(double x, double y, double width);
   void WriteDecoration(double x, double y, double width);
