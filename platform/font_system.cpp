@@ -232,7 +232,8 @@ std::string MatchingFamily(const std::string& family) {
   FcPattern* match = FcFontMatch(config, pattern, &result);
   std::string found;
   FcChar8* name = nullptr;
-  for (int i = 0; match != nullptr && found.empty() && FcPatternGetString(match, FC_FAMILY, i, &name) == FcResultMatch; ++i) {
+  for (int i = 0; match != nullptr && found.empty() && FcPatternGetString(match, FC_FAMILY, i, &name) == FcResultMatch;
+       ++i) {
     const char* text = reinterpret_cast<const char*>(name);
     for (const std::string& w : wanted) {
       if (SameFamily(text, w.c_str())) {

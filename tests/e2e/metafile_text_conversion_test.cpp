@@ -293,9 +293,9 @@ TEST_F(MetafileTextConversionTest, SymbolTextReadsAndDrawsAsGreek) {
 TEST_F(MetafileTextConversionTest, MissingFaceTakesTheReplacementFontconfigBinds) {
   // DejaVu Serif stands in for Bitstream Vera Serif with the same metrics; the PDF names it.
   std::string pdf;
-  ConvertAndRender(BuildEmf(kWidth, kHeight,
-                            {EmfFont(u"Bitstream Vera Serif"), EmfRec(37, {1}), EmfTextRec(10, 10, u"Serif")}),
-                   "vera.EMF", pdf);
+  ConvertAndRender(
+      BuildEmf(kWidth, kHeight, {EmfFont(u"Bitstream Vera Serif"), EmfRec(37, {1}), EmfTextRec(10, 10, u"Serif")}),
+      "vera.EMF", pdf);
   const std::string fonts = Output(tool::kPdfFonts + " " + ShellQuote(pdf));
   EXPECT_NE(fonts.find("DejaVuSerif"), std::string::npos) << fonts;
   EXPECT_EQ(fonts.find("Arial"), std::string::npos) << fonts;
@@ -305,8 +305,10 @@ TEST_F(MetafileTextConversionTest, MissingFaceTakesTheReplacementFontconfigBinds
 double ArialWidth(char16_t c) {
   switch (c) {
     case u'O': return 1593;
-    case u'r': case u'-': return 682;
-    case u'i': case u'l': return 455;
+    case u'r':
+    case u'-': return 682;
+    case u'i':
+    case u'l': return 455;
     case u' ': return 569;
     case u'k': return 1024;
     default: return 1139;  // g n a o p e
@@ -336,7 +338,8 @@ TEST_F(MetafileTextConversionTest, RunsWithAdvancesReadAsWholeWords) {
       EXPECT_NE(Output(tool::kPdfToText + " " + ShellQuote(pdf) + " -").find("Original rope-like"), std::string::npos);
     }
     int differing = 0;
-    for (size_t i = 0; i < rgb.size(); ++i) differing += std::abs(int(uint8_t(rgb[i])) - int(uint8_t(reference[i]))) > 32;
+    for (size_t i = 0; i < rgb.size(); ++i)
+      differing += std::abs(int(uint8_t(rgb[i])) - int(uint8_t(reference[i]))) > 32;
     EXPECT_EQ(differing, 0);
   }
 }
@@ -360,16 +363,17 @@ TEST_F(MetafileTextConversionTest, AbsurdFontSizesRenderWithoutComplaints) {
       {"height 0 and 1", font(0, 0, 0) + EmfRec(37, {1}) + EmfTextRec(0, 100, u"Hi") + font(1, 0, 0)},
       {"widest width", font(-20, INT32_MAX, 0)},
       {"huge height and width", font(-496691648, INT32_MAX, 0)},
-      {"extreme escapements", font(-496691648, 0, INT32_MIN) + EmfRec(37, {1}) + EmfTextRec(0, 100, u"Hi") +
-                                  font(-20, 0, INT32_MAX)},
+      {"extreme escapements",
+       font(-496691648, 0, INT32_MIN) + EmfRec(37, {1}) + EmfTextRec(0, 100, u"Hi") + font(-20, 0, INT32_MAX)},
       {"tiny units", tiny_units + font(-20, 1, 0)},
-      {"far reference point", font(-20, 0, 0) + EmfRec(37, {1}) + EmfTextRec(INT32_MAX, INT32_MIN, u"Hi", 0, {INT32_MAX, 5})},
+      {"far reference point",
+       font(-20, 0, 0) + EmfRec(37, {1}) + EmfTextRec(INT32_MAX, INT32_MIN, u"Hi", 0, {INT32_MAX, 5})},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string source = dir_.File("absurd.EMF"), pdf = dir_.File("absurd.pdf");
-    ASSERT_TRUE(WriteFile(source, BuildEmf(10, 14400, {c.records, EmfRec(37, {1}), Align(24),
-                                                       EmfTextRec(0, 7200, u"Hi", 0, {4, 4})})));
+    ASSERT_TRUE(WriteFile(
+        source, BuildEmf(10, 14400, {c.records, EmfRec(37, {1}), Align(24), EmfTextRec(0, 7200, u"Hi", 0, {4, 4})})));
     ASSERT_EQ(Convert(source, pdf), 1);
     std::string report;
     EXPECT_TRUE(QpdfCheckClean(pdf, &report)) << report;

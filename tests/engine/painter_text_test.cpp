@@ -56,11 +56,13 @@ TEST_F(PainterTextTest, RunsWrittenLines) {
   const RunCase cases[] = {
       // Helvetica's A and B are 667/1000 wide: at 10 points the advances pull B left by 1.67
       // points, 167 thousandths of the size.
-      {"advances as adjustments of one string", nullptr, "AB", {5, 6}, 0, "BT\n1 0 0 1 100 700 Tm\n[(A)167 (B)]TJ\nET\n"},
+      {"advances as adjustments of one string", nullptr, "AB", {5, 6}, 0,
+       "BT\n1 0 0 1 100 700 Tm\n[(A)167 (B)]TJ\nET\n"},
       {"advances equal to the widths need no adjustment", nullptr, "AAB", {6.67, 6.67, 9}, 0,
        "BT\n1 0 0 1 100 700 Tm\n[(AAB)]TJ\nET\n"},
       {"adjustments are in the scaled size",
-       [](TPDFPainter& p) { p.SetHorizontalScaling(200); }, "AB", {13.34, 0}, 0, "BT\n1 0 0 1 100 700 Tm\n[(AB)]TJ\nET\n"},
+       [](TPDFPainter& p) { p.SetHorizontalScaling(200); }, "AB", {13.34, 0}, 0,
+       "BT\n1 0 0 1 100 700 Tm\n[(AB)]TJ\nET\n"},
       {"a single advance keeps the text whole", nullptr, "AB", {5}, 0,
        "BT\n1 0 0 1 100 700 Tm\n(AB)Tj\nET\n"},
       {"centre alignment", [](TPDFPainter& p) { p.SetTextAlignment(TPDFPainter::kAlignCentre); },
@@ -71,7 +73,8 @@ TEST_F(PainterTextTest, RunsWrittenLines) {
       {"right alignment with one advance", [](TPDFPainter& p) { p.SetTextAlignment(TPDFPainter::kAlignRight); },
        "AB", {5}, 0, "BT\n1 0 0 1 88.33 700 Tm\n(AB)Tj\nET\n"},
       // "(" is 333/1000 wide: an advance of 5 points pushes the next one right.
-      {"escaped text in an adjusted run", nullptr, "((", {5, 5}, 0, "BT\n1 0 0 1 100 700 Tm\n[(\\()-167 (\\()]TJ\nET\n"},
+      {"escaped text in an adjusted run", nullptr, "((", {5, 5}, 0,
+       "BT\n1 0 0 1 100 700 Tm\n[(\\()-167 (\\()]TJ\nET\n"},
       {"escaped text", nullptr, "(a\\b)\t\xC8", {}, 0, "BT\n1 0 0 1 100 700 Tm\n(\\(a\\\\b\\)\\t\xC8)Tj\nET\n"},
   };
   for (const auto& c : cases) {

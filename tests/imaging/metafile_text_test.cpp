@@ -70,8 +70,7 @@ TEST(MetafileFonts, SymbolFaceDrawsWithTheStandardSymbolFont) {
       {"code units", u"Symbol", 0, EmfTextRec(10, 20, u"Xeskep abgd"), "(Xeskep abgd)Tj"},
       {"symbol character set", u"SYMBOL", 2, EmfTextRec(10, 20, u"Xeskep"), "(Xeskep)Tj"},
       {"private range", u"Symbol", 2, EmfTextRec(10, 20, u"\uF061\uF062\uF0B1"), "(ab\xB1)Tj"},
-      {"Unicode characters", u"Symbol", 0, EmfTextRec(10, 20, u"\u03B1\u0394\u2264\u20AC\u4E2D"),
-       "(aD\xA3\xA0?)Tj"},
+      {"Unicode characters", u"Symbol", 0, EmfTextRec(10, 20, u"\u03B1\u0394\u2264\u20AC\u4E2D"), "(aD\xA3\xA0?)Tj"},
       {"bytes", u"symbol", 0, EmfTextRec(10, 20, u"ab\xB1", 0, {}, {0, 0, 0, 0}, false), "(ab\xB1)Tj"},
   };
   for (const auto& c : cases) {
@@ -256,7 +255,8 @@ TEST(MetafileText, AbsurdSizesStayWithinWhatReadersDraw) {
     SCOPED_TRACE(c.what);
     PlayerFixture f;
     std::vector<std::string> records = c.mapping;
-    for (const std::string& r : {font(c.height, c.width), EmfRec(37, {1}), EmfTextRec(10, 20, u"Hi")}) records.push_back(r);
+    for (const std::string& r : {font(c.height, c.width), EmfRec(37, {1}), EmfTextRec(10, 20, u"Hi")})
+      records.push_back(r);
     f.Play(records);
     const kestrane::TMetafilePainter& painter = f.player.Painter();
     EXPECT_NEAR(painter.FontSize(), c.em, 1e-9);

@@ -73,7 +73,7 @@ TEST(FontSystem, MatchingFamilyIsTheFamilyOrAReplacementBoundToIt) {
     const char* family;
   } cases[] = {
       {"DejaVu Serif", "DejaVu Serif"},
-      {"dejavu  serif", "DejaVu Serif"},        // case and blanks do not matter
+      {"dejavu  serif", "DejaVu Serif"},         // case and blanks do not matter
       {"Bitstream Vera Serif", "DejaVu Serif"},  // the DejaVu fonts' own alias
       {"Arial", "Liberation Sans"},              // a metric-compatible twin
       {"No Such Family 4711", ""},               // only the default sans-serif face would do

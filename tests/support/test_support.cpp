@@ -109,7 +109,8 @@ std::string PdfRenderComplaints(const std::string& pdf, int dpi) {
   std::string cairo, mupdf;
   const std::string r = " -r " + std::to_string(dpi) + " ";
   RunCommand(tool::kPdfToCairo + " -png" + r + ShellQuote(pdf) + " " + ShellQuote(dir.File("page")), &cairo);
-  RunCommand(tool::kMutool + " draw -q" + r + "-o " + ShellQuote(dir.File("page%d.png")) + " " + ShellQuote(pdf), &mupdf);
+  RunCommand(tool::kMutool + " draw -q" + r + "-o " + ShellQuote(dir.File("page%d.png")) + " " + ShellQuote(pdf),
+             &mupdf);
   const std::string no_icc = "warning: ICC support is not available\n";
   for (size_t at; (at = mupdf.find(no_icc)) != std::string::npos;) mupdf.erase(at, no_icc.size());
   return cairo + mupdf;
