@@ -26,6 +26,9 @@ std::string Lower(std::string text) {
   return text;
 }
 
+// How many requested faces one playback resolves through fontconfig.
+constexpr size_t kMaxFacesMatched = 256;
+
 // The number of the Symbol font among the standard fonts.
 constexpr int kSymbolStandardFont = 13;
 
@@ -90,10 +93,12 @@ std::string TMetafileFonts::ResolveFace(const std::string& face) {
   if (found != resolved_.end()) return found->second;
   std::string drawn = IsSymbolFace(face) ? "Symbol" : face;
   if (!IsSymbolFace(face) && !IsInstalled(face)) {
-    drawn = platform::MatchingFamily(face);
+    // fontconfig is asked about a bounded number of faces: a metafile of countless made-up face
+    // names costs one match each at most that often.
+    drawn = resolved_.size() < kMaxFacesMatched ? platform::MatchingFamily(face) : "";
     if (drawn.empty() || drawn.find('|') != std::string::npos) drawn = "Arial";
   }
-  resolved_.emplace(face, drawn);
+  if (resolved_.size() < kMaxFacesMatched) resolved_.emplace(face, drawn);
   return drawn;
 }
 
