@@ -186,9 +186,9 @@ class TPDFPainter {
   // Writes the lines of the figure that `build` adds to an empty pending path; the pending
   // path is left as it was.
   void WriteFigure(const std::function<void()>& build);
-  // The text run after alignment, in the frame whose origin is (x, y).
-  void WriteTextRun(double x, double y, std::string_view text, const std::vector<double>& advances,
-                    double width);
+  // The glyphs of a run placed at its advances: one string whose advances, where they differ
+  // from the font's widths, are position adjustments of a TJ array.
+  void WriteAdjustedText(std::string_view text, const std::vector<double>& advances);
   double AdvanceAt(std::string_view text, const std::vector<double>& advances, size_t i) const;
   void WriteHighlight(double x, double y, double width);
   void WriteDecoration(double x, double y, double width);

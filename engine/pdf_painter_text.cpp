@@ -12,6 +12,9 @@ namespace {
 
 const double kPi = 3.14159265358979323846;
 
+// The largest position adjustment written, in thousandths of the font size: a million ems.
+constexpr double kMaxAdjustment = 1e9;
+
 bool StrokingMode(int mode) { return mode == 1 || mode == 2 || mode == 5 || mode == 6; }
 
 }  // namespace
@@ -51,7 +54,10 @@ void TPDFPainter::SetTextRenderMode(int mode) {
   pending_[kRenderMode] = true;
 }
 
-void TPDFPainter::WriteTextString(std::string_view text, std::string_view op) {
+namespace {
+
+// A PDF string of the bytes: "(" + the escaped bytes + ")".
+std::string StringLiteral(std::string_view text) {
   std::string line = "(";
   for (char c : text) {
     switch (c) {
@@ -67,6 +73,13 @@ void TPDFPainter::WriteTextString(std::string_view text, std::string_view op) {
     }
   }
   line += ')';
+  return line;
+}
+
+}  // namespace
+
+void TPDFPainter::WriteTextString(std::string_view text, std::string_view op) {
+  std::string line = StringLiteral(text);
   line += op;
   WriteLine(line);
 }
@@ -185,11 +198,7 @@ void TPDFPainter::DrawText(double x, double y, double angle, std::string_view te
   BeginText();
   WriteLine("1 0 0 1 " + FormatNumber(ox) + FormatNumber(oy) + "Tm");
   if (advances.size() >= 2 && n > 0) {
-    for (size_t i = 0; i < n; ++i) {
-      const double p = i == 0 ? 0 : AdvanceAt(text, advances, i - 1);
-      WriteLine(FormatNumber(p) + FormatNumber(0) + "Td");
-      WriteTextString(text.substr(i, 1), "Tj");
-    }
+    WriteAdjustedText(text, advances);
   } else {
     WriteTextString(text, "Tj");
   }
@@ -205,6 +214,39 @@ void TPDFPainter::DrawText(double x, double y, double angle, std::string_view te
     std::copy(std::begin(pending_before), std::end(pending_before), std::begin(pending_));
   }
   NotifyChanged();
+}
+
+void TPDFPainter::WriteAdjustedText(std::string_view text, const std::vector<double>& advances) {
+  const size_t n = text.size();
+  // Text space per thousandth of an adjustment; without one the adjustments cannot move.
+  const double unit = font_size_ * horizontal_scaling_ / 100 / 1000;
+  if (font_ == nullptr || !(std::fabs(unit) > 0) || !std::isfinite(unit)) {
+    for (size_t i = 0; i < n; ++i) {
+      const double p = i == 0 ? 0 : AdvanceAt(text, advances, i - 1);
+      WriteLine(FormatNumber(p) + FormatNumber(0) + "Td");
+      WriteTextString(text.substr(i, 1), "Tj");
+    }
+    return;
+  }
+  // `reached` is where a reader puts the next glyph, `wanted` where it belongs. Each adjustment
+  // is a whole number, chosen from the error so far, so that the error never grows past half a
+  // thousandth of the font size.
+  std::string line = "[";
+  double reached = 0, wanted = 0;
+  size_t start = 0;
+  for (size_t i = 0; i + 1 < n; ++i) {
+    reached += TextWidth(text.substr(i, 1));
+    wanted += AdvanceAt(text, advances, i);
+    const double adjustment = std::round(std::clamp((reached - wanted) / unit, -kMaxAdjustment, kMaxAdjustment));
+    if (!(adjustment != 0)) continue;  // also NaN
+    line += StringLiteral(text.substr(start, i + 1 - start));
+    line += FormatNumber(adjustment);
+    reached -= adjustment * unit;
+    start = i + 1;
+  }
+  line += StringLiteral(text.substr(start));
+  line += "]TJ";
+  WriteLine(line);
 }
 
 double TPDFPainter::TextWidth(std::string_view text) const {

@@ -37,6 +37,11 @@ extern const std::array<std::array<int16_t, kStandardGlyphCount>, kStandardWidth
 // Widths of codes 32..254 under the fonts' built-in encodings, 0 where a code is not encoded.
 extern const std::array<int16_t, kBuiltInWidthCount> SymbolFontWidths;
 extern const std::array<int16_t, kBuiltInWidthCount> ZapfDingbatsFontWidths;
+// The Unicode character of each code 32..254 of the Symbol font's built-in encoding (Greek
+// letters, mathematical signs, arrows; the Euro sign at 160), 0 where a code is not encoded.
+extern const std::array<char16_t, kBuiltInWidthCount> SymbolFontCharacters;
+// The Symbol font's code of a Unicode character, -1 when the font does not have it.
+int SymbolCodeForCharacter(char16_t character);
 // Metrics of fonts 1..14 (element n - 1).
 extern const std::array<TStandardFontMetric, kStandardFontCount> StandardFontMetrics;
 

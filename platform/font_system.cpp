@@ -8,6 +8,7 @@
 #include FT_ADVANCES_H
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <map>
 #include <mutex>
@@ -181,6 +182,69 @@ std::vector<std::string> EnumerateFontFamilies() {
   if (pattern) FcPatternDestroy(pattern);
   families.assign(unique.begin(), unique.end());
   return families;
+}
+
+namespace {
+
+// fontconfig compares family names without regard to case or blanks.
+bool SameFamily(const char* a, const char* b) {
+  for (;;) {
+    while (*a == ' ') ++a;
+    while (*b == ' ') ++b;
+    if (*a == '\0' || *b == '\0') return *a == *b;
+    if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b))) return false;
+    ++a;
+    ++b;
+  }
+}
+
+// The family values of a pattern that are bound strongly: the requested family and the
+// replacements the configuration binds to it. Generic preferences ("sans-serif" and the faces
+// preferred for it) are bound weakly.
+std::vector<std::string> StronglyBoundFamilies(const FcPattern* pattern) {
+  std::vector<std::string> families;
+  FcValue value;
+  FcValueBinding binding;
+  for (int i = 0; FcPatternGetWithBinding(pattern, FC_FAMILY, i, &value, &binding) == FcResultMatch; ++i) {
+    if (value.type == FcTypeString && binding != FcValueBindingWeak) {
+      families.emplace_back(reinterpret_cast<const char*>(value.u.s));
+    }
+  }
+  return families;
+}
+
+}  // namespace
+
+std::string MatchingFamily(const std::string& family) {
+  if (family.empty() || family.find('\0') != std::string::npos) return "";
+  FontCache& cache = FontCache::Instance();
+  std::lock_guard<std::mutex> lock(cache.Mutex());
+  FcConfig* config = cache.Config();
+  if (config == nullptr) return "";
+  FcPattern* pattern = FcPatternCreate();
+  if (pattern == nullptr) return "";
+  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+  FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+  FcConfigSubstitute(config, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  const std::vector<std::string> wanted = StronglyBoundFamilies(pattern);
+  FcResult result = FcResultNoMatch;
+  FcPattern* match = FcFontMatch(config, pattern, &result);
+  std::string found;
+  FcChar8* name = nullptr;
+  for (int i = 0; match != nullptr && found.empty() && FcPatternGetString(match, FC_FAMILY, i, &name) == FcResultMatch;
+       ++i) {
+    const char* text = reinterpret_cast<const char*>(name);
+    for (const std::string& w : wanted) {
+      if (SameFamily(text, w.c_str())) {
+        found = text;
+        break;
+      }
+    }
+  }
+  if (match != nullptr) FcPatternDestroy(match);
+  FcPatternDestroy(pattern);
+  return found;
 }
 
 RealisedFont RealiseFont(const std::string& face_name, uint8_t char_set, bool bold, bool italic) {

@@ -26,6 +26,12 @@ std::string Lower(std::string text) {
   return text;
 }
 
+// How many requested faces one playback resolves through fontconfig.
+constexpr size_t kMaxFacesMatched = 256;
+
+// The number of the Symbol font among the standard fonts.
+constexpr int kSymbolStandardFont = 13;
+
 // Faces that the machine shows through a face of the same metrics.
 struct TMetricAlias {
   const char* face;
@@ -80,6 +86,22 @@ bool TMetafileFonts::IsInstalled(const std::string& face) {
   return false;
 }
 
+bool TMetafileFonts::IsSymbolFace(const std::string& face) { return Lower(face) == "symbol"; }
+
+std::string TMetafileFonts::ResolveFace(const std::string& face) {
+  auto found = resolved_.find(face);
+  if (found != resolved_.end()) return found->second;
+  std::string drawn = IsSymbolFace(face) ? "Symbol" : face;
+  if (!IsSymbolFace(face) && !IsInstalled(face)) {
+    // fontconfig is asked about a bounded number of faces: a metafile of countless made-up face
+    // names costs one match each at most that often.
+    drawn = resolved_.size() < kMaxFacesMatched ? platform::MatchingFamily(face) : "";
+    if (drawn.empty() || drawn.find('|') != std::string::npos) drawn = "Arial";
+  }
+  if (resolved_.size() < kMaxFacesMatched) resolved_.emplace(face, drawn);
+  return drawn;
+}
+
 int TMetafileFonts::CodePageForCharSet(uint8_t char_set) {
   switch (char_set) {
     case 161: return 1253;
@@ -104,14 +126,22 @@ std::string TMetafileFonts::FontName(const std::string& face, bool bold, bool it
 
 TMetafileFontFace& TMetafileFonts::Face(TMetafilePlayer& player, const std::string& face, bool bold, bool italic,
                                         int code_page) {
+  const bool symbol = IsSymbolFace(face);
+  if (symbol) code_page = 0;  // Symbol text is in the font's own codes
   const std::string name = FontName(face, bold, italic, code_page);
   std::unique_ptr<TMetafileFontFace>& entry = faces_[name];
   if (entry) return *entry;
   entry = std::make_unique<TMetafileFontFace>();
   auto font = std::make_shared<TPDFFont>(player.object_store, NewFontResourceName(player));
-  font->SetTrueTypeFont(name);
+  if (symbol) {
+    font->SetStandardFont("Symbol", kSymbolStandardFont);
+  } else {
+    font->SetTrueTypeFont(name);
+  }
   entry->font = font.get();
-  const uint8_t char_set = code_page != 0 ? TPDFFont::CharSetForCodePage(code_page) : platform::kDefaultCharSet;
+  entry->symbol = symbol;
+  uint8_t char_set = code_page != 0 ? TPDFFont::CharSetForCodePage(code_page) : platform::kDefaultCharSet;
+  if (symbol) char_set = platform::kSymbolCharSet;
   entry->realised = platform::RealiseFont(face, char_set, bold, italic);
   platform::GetCellMetrics(entry->realised, entry->cell_ascent, entry->cell_descent);
   platform::FontMetrics metrics;
@@ -156,10 +186,10 @@ std::string TMetafilePlayer::FontTableEntry(const TEmfRecord& r) {
     wide.push_back(unit);
   }
   std::string face;
-  if (!platform::Utf16ToUtf8(wide, face) || face.empty() || face.find('|') != std::string::npos ||
-      !Fonts().IsInstalled(face)) {
+  if (!platform::Utf16ToUtf8(wide, face) || face.empty() || face.find('|') != std::string::npos) {
     face = "Arial";
   }
+  face = Fonts().ResolveFace(face);
   const bool bold = weight >= 600;
   // The font of the character set's own page is made now; other pages when text needs them.
   Fonts().Face(*this, face, bold, italic != 0, TMetafileFonts::CodePageForCharSet(char_set));
@@ -233,7 +263,8 @@ double FontEmSize(const TMetafilePlayer& player, const TMetafileFontFace& face, 
     const XFORM device = CombineTransform(player.header_transform, player.device_transform);
     em = 16 * std::hypot(device.eM21, device.eM22);
   }
-  return std::isfinite(em) && em > 0 ? em : 1;
+  if (!std::isfinite(em) || em <= 0) return 1;
+  return std::clamp(em, kMinTextEm, kMaxTextEm);
 }
 
 }  // namespace kestrane

@@ -20,6 +20,7 @@ class TMetafilePlayer;
 // One PDF font of the form and the installed face behind it.
 struct TMetafileFontFace {
   TPDFFont* font = nullptr;
+  bool symbol = false;  // the standard Symbol font: its codes are the Windows Symbol font's
   platform::RealisedFont realised;
   int32_t cell_ascent = 0, cell_descent = 0;  // the text cell around the baseline, 1/1000 em
   int32_t average_width = 0;                  // 1/1000 em
@@ -41,6 +42,12 @@ class TMetafileFonts {
   // True when the machine has the face, itself or as a metric-compatible face (Arial is
   // Liberation Sans, Times New Roman Liberation Serif, Courier New Liberation Mono, ...).
   bool IsInstalled(const std::string& face);
+  // The face that text of a requested face is drawn with: the face itself when the machine has
+  // it (or its metric twin) or when it is the Symbol face, else the family that fontconfig binds
+  // to it as a replacement, else Arial.
+  std::string ResolveFace(const std::string& face);
+  // True for the Symbol face, which is drawn with the standard Symbol font of PDF readers.
+  static bool IsSymbolFace(const std::string& face);
 
   // The font of a face, style and code page (0: the Windows ANSI page), made in the player's
   // store and added to its font list on first use.
@@ -61,11 +68,21 @@ class TMetafileFonts {
  private:
   bool installed_read_ = false;
   std::unordered_set<std::string> installed_;  // lower-case family names
+  std::unordered_map<std::string, std::string> resolved_;  // requested face -> face drawn
   std::unordered_map<std::string, std::unique_ptr<TMetafileFontFace>> faces_;
   std::unordered_map<int, std::unordered_map<char16_t, uint8_t>> pages_;
 };
 
-// The em height in form units of a logical font in the player's current mapping.
+// Bounds of the em of metafile text in form units (the picture's side is 1000). At most four
+// sides of the picture: a picture is at most 14,400 points high, so an em stays below the 65,535
+// pixels a side that FreeType draws at 72 dots per inch (readers fail on larger ones); wider
+// glyphs (a log font's width) are held to the same bound. At least 1/100,000 of a side: a size
+// of 0 makes the font matrix singular.
+inline constexpr double kMaxTextEm = 4000;
+inline constexpr double kMinTextEm = 0.01;
+
+// The em height in form units of a logical font in the player's current mapping, within
+// kMinTextEm..kMaxTextEm.
 double FontEmSize(const TMetafilePlayer& player, const TMetafileFontFace& face, const TMetafileLogFont& font);
 
 }  // namespace kestrane

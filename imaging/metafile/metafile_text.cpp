@@ -3,10 +3,12 @@
 // that shows its characters is chosen per block), and written as a text run of the painter at
 // the reference point, with the text alignment, escapement, per-character advances, text and
 // background colours, and the record's opaque and clipping rectangles.
+#include <algorithm>
 #include <cmath>
 
 #include "engine/pdf_font.h"
 #include "engine/pdf_helpers.h"
+#include "engine/standard_font_tables.h"
 #include "imaging/metafile/metafile_fonts.h"
 #include "imaging/metafile/metafile_player.h"
 #include "imaging/metafile/metafile_record_helpers.h"
@@ -92,10 +94,23 @@ class TMetafileTextRun {
                                           TMetafileFonts::CodePageForCharSet(log_font.char_set));
     const bool glyphs = (block_.options & kGlyphIndexes) != 0;
     const std::u16string characters = glyphs ? GlyphCharacters(*face) : block_.codes;
-    if ((glyphs || block_.wide) && !p_.font_symbol) {
+    if (face->symbol && (glyphs || block_.wide)) {
+      // Characters of the Symbol font's private range, or code units that are its codes, as
+      // Windows takes them for a symbol font; other characters by what they are.
+      ToBytes(characters, [glyphs](char16_t c) {
+        const int code = glyphs ? SymbolCodeForCharacter(c) : -1;
+        if (code >= 0) return code;
+        if (c >= 0xF000 && c <= 0xF0FF) return c & 0xFF;
+        return c < 0x100 ? int(c) : SymbolCodeForCharacter(c);
+      });
+    } else if ((glyphs || block_.wide) && !p_.font_symbol) {
       const int page = ChoosePage(characters, TMetafileFonts::CodePageForCharSet(log_font.char_set));
       face = &fonts.Face(p_, log_font.face, log_font.bold, log_font.italic, page);
-      ToBytes(characters, fonts.CodePageBytes(page));
+      const auto& bytes = fonts.CodePageBytes(page);
+      ToBytes(characters, [&bytes](char16_t c) {
+        const auto found = bytes.find(c);
+        return found != bytes.end() ? int(found->second) : -1;
+      });
     } else {
       // Bytes as they stand; a symbol font takes the low byte of each character.
       for (char16_t c : characters) text_.push_back(static_cast<char>(c & 0xFF));
@@ -144,8 +159,10 @@ class TMetafileTextRun {
     return best;
   }
 
-  // One byte per character; a surrogate pair is one unknown character whose advance is the sum.
-  void ToBytes(const std::u16string& characters, const std::unordered_map<char16_t, uint8_t>& bytes) {
+  // One byte per character through `code_of` ("?" where it answers -1); a surrogate pair is one
+  // unknown character whose advance is the sum.
+  template <typename CodeOf>
+  void ToBytes(const std::u16string& characters, CodeOf code_of) {
     for (size_t i = 0; i < characters.size(); ++i) {
       const char16_t c = characters[i];
       const bool low_surrogate = c >= 0xDC00 && c <= 0xDFFF;
@@ -153,8 +170,8 @@ class TMetafileTextRun {
         if (i < block_.advances.size() && !advances_.empty()) advances_.back() += block_.advances[i];
         continue;
       }
-      const auto found = bytes.find(c);
-      text_.push_back(found != bytes.end() ? static_cast<char>(found->second) : '?');
+      const int code = code_of(c);
+      text_.push_back(code >= 0 ? static_cast<char>(code) : '?');
       if (i < block_.advances.size()) advances_.push_back(block_.advances[i]);
     }
   }
@@ -169,6 +186,7 @@ class TMetafileTextRun {
     double rx = 0, ry = 0;    // the reference point
     double bx = 0, by = 0;    // the start of the baseline
     double left = 0;          // where the text begins along the baseline, from (bx, by)
+    double escapement = 0;    // tenths of a degree, within one turn
     std::vector<double> advances;
   };
 
@@ -207,6 +225,8 @@ class TMetafileTextRun {
     if (log_font.width != 0 && face.average_width > 0) {
       scaling = 100 * std::abs(double(log_font.width)) * unit / (face.average_width * run.em / 1000);
       if (!std::isfinite(scaling) || scaling <= 0) scaling = 100;
+      // Glyphs as wide as the em may be high at most, and one percent of their height at least.
+      scaling = std::clamp(scaling, 1.0, 100 * kMaxTextEm / run.em);
     }
     if (painter.HorizontalScaling() != scaling) painter.SetHorizontalScaling(scaling);
 
@@ -219,7 +239,8 @@ class TMetafileTextRun {
 
     // The baseline lies below a top reference point by the cell's ascent and above a bottom one
     // by its descent, across the direction of the escapement.
-    const double angle = p_.font_escapement / 10.0 * 3.14159265358979323846 / 180;
+    run.escapement = std::fmod(double(p_.font_escapement), 3600.0);  // whole turns dropped
+    const double angle = run.escapement / 10 * 3.14159265358979323846 / 180;
     run.cos_a = std::cos(angle);
     run.sin_a = std::sin(angle);
     run.ascent = run.em * face.cell_ascent / 1000;
@@ -277,7 +298,7 @@ class TMetafileTextRun {
     }
     // What was written inside the saved state is undone by its end: every state line is due again.
     if (framed) painter.MarkStateDirty();
-    painter.DrawText(run.bx, run.by, p_.font_escapement, text_, run.advances);
+    painter.DrawText(run.bx, run.by, run.escapement, text_, run.advances);
     if (framed) painter.RestoreState();
   }
 

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -265,6 +267,118 @@ TEST_F(MetafileTextConversionTest, FontsNameTheirFaces) {
   }
   const std::string text = Output(tool::kPdfToText + " " + ShellQuote(pdf) + " -");
   for (const char* word : {"Bold", "Mono", "Stock"}) EXPECT_NE(text.find(word), std::string::npos) << word;
+}
+
+TEST_F(MetafileTextConversionTest, SymbolTextReadsAndDrawsAsGreek) {
+  // Inkscape writes Greek in the Symbol face as the Symbol font's codes: "Xeskep abgd" is
+  // "Ξεσκεπ αβγδ" there. The PDF's standard Symbol font draws Greek glyphs with the published
+  // Symbol metrics (1/1000 em): advances X 645, e 439, s 603, k 549, e 439, p 549, space 250,
+  // a 631, b 549, g 411; the Xi's ink starts 50 right of its origin, the delta's ends at 481, the
+  // beta reaches 741 above the baseline and the gamma 225 below it.
+  std::string pdf;
+  const std::string rgb = ConvertAndRender(
+      BuildEmf(kWidth, kHeight, {EmfFont(u"Symbol"), EmfRec(37, {1}), Align(24), EmfTextRec(20, 60, u"Xeskep abgd")}),
+      "symbol.EMF", pdf);
+  EXPECT_NE(Output(tool::kPdfToText + " " + ShellQuote(pdf) + " -").find("Ξεσκεπ αβγδ"), std::string::npos);
+  const std::string fonts = Output(tool::kPdfFonts + " " + ShellQuote(pdf));
+  EXPECT_NE(fonts.find("Symbol                               Type 1"), std::string::npos) << fonts;
+  const double em = kEm / 1000;
+  const Box ink = InkBox(rgb, kWidth, kHeight);
+  EXPECT_NEAR(ink.left, 20 + 50 * em, 1.5);
+  EXPECT_NEAR(ink.right, 20 + (5065 + 481) * em, 1.5);
+  EXPECT_NEAR(ink.top, 60 - 741 * em, 1.5);
+  EXPECT_NEAR(ink.bottom, 60 + 225 * em, 1.5);
+}
+
+TEST_F(MetafileTextConversionTest, MissingFaceTakesTheReplacementFontconfigBinds) {
+  // DejaVu Serif stands in for Bitstream Vera Serif with the same metrics; the PDF names it.
+  std::string pdf;
+  ConvertAndRender(
+      BuildEmf(kWidth, kHeight, {EmfFont(u"Bitstream Vera Serif"), EmfRec(37, {1}), EmfTextRec(10, 10, u"Serif")}),
+      "vera.EMF", pdf);
+  const std::string fonts = Output(tool::kPdfFonts + " " + ShellQuote(pdf));
+  EXPECT_NE(fonts.find("DejaVuSerif"), std::string::npos) << fonts;
+  EXPECT_EQ(fonts.find("Arial"), std::string::npos) << fonts;
+}
+
+// Arial's advance widths (2048 units an em) of the letters used below.
+double ArialWidth(char16_t c) {
+  switch (c) {
+    case u'O': return 1593;
+    case u'r':
+    case u'-': return 682;
+    case u'i':
+    case u'l': return 455;
+    case u' ': return 569;
+    case u'k': return 1024;
+    default: return 1139;  // g n a o p e
+  }
+}
+
+TEST_F(MetafileTextConversionTest, RunsWithAdvancesReadAsWholeWords) {
+  // Advances rounded to whole pixels, as drawing programs write them, and one run spaced out by
+  // two pixels a letter: readers find the words, and every glyph lands where a text record of
+  // its own at the same place draws it.
+  const std::u16string text = u"Original rope-like";
+  for (int spacing : {0, 2}) {
+    SCOPED_TRACE(spacing);
+    std::vector<int32_t> advances;
+    std::vector<std::string> one_run = {EmfFont(u"Arial"), EmfRec(37, {1}), Align(24)}, glyphs = one_run;
+    int x = 10;
+    for (char16_t c : text) {
+      advances.push_back(static_cast<int32_t>(std::lround(Units(ArialWidth(c)))) + spacing);
+      glyphs.push_back(EmfTextRec(x, 60, std::u16string(1, c)));
+      x += advances.back();
+    }
+    one_run.push_back(EmfTextRec(10, 60, text, 0, advances));
+    std::string pdf, glyphs_pdf;
+    const std::string rgb = ConvertAndRender(BuildEmf(kWidth, kHeight, one_run), "run.EMF", pdf);
+    const std::string reference = ConvertAndRender(BuildEmf(kWidth, kHeight, glyphs), "glyphs.EMF", glyphs_pdf);
+    if (spacing == 0) {
+      EXPECT_NE(Output(tool::kPdfToText + " " + ShellQuote(pdf) + " -").find("Original rope-like"), std::string::npos);
+    }
+    int differing = 0;
+    for (size_t i = 0; i < rgb.size(); ++i)
+      differing += std::abs(int(uint8_t(rgb[i])) - int(uint8_t(reference[i]))) > 32;
+    EXPECT_EQ(differing, 0);
+  }
+}
+
+TEST_F(MetafileTextConversionTest, AbsurdFontSizesRenderWithoutComplaints) {
+  // On the tallest picture (14,400 points high), log fonts of absurd heights and widths, the
+  // extreme escapements and reference points, and a mapping whose unit is a billionth of a
+  // pixel: readers draw every page at 72 dots per inch without a word.
+  auto font = [](int32_t height, int32_t width, int32_t escapement) {
+    std::string r = EmfFontRec(1, height, escapement, 400, 0, u"Arial");
+    for (int i = 0; i < 4; ++i) r[16 + i] = static_cast<char>((static_cast<uint32_t>(width) >> (8 * i)) & 0xFF);
+    return r;
+  };
+  const std::string tiny_units = EmfRec(17, {8}) + EmfRec(9, {1000000000, 1000000000}) + EmfRec(11, {1, 1});
+  const struct {
+    const char* what;
+    std::string records;
+  } cases[] = {
+      {"height 496,691,648", font(496691648, 0, 0)},
+      {"most negative height", font(INT32_MIN, 0, 0)},
+      {"height 0 and 1", font(0, 0, 0) + EmfRec(37, {1}) + EmfTextRec(0, 100, u"Hi") + font(1, 0, 0)},
+      {"widest width", font(-20, INT32_MAX, 0)},
+      {"huge height and width", font(-496691648, INT32_MAX, 0)},
+      {"extreme escapements",
+       font(-496691648, 0, INT32_MIN) + EmfRec(37, {1}) + EmfTextRec(0, 100, u"Hi") + font(-20, 0, INT32_MAX)},
+      {"tiny units", tiny_units + font(-20, 1, 0)},
+      {"far reference point",
+       font(-20, 0, 0) + EmfRec(37, {1}) + EmfTextRec(INT32_MAX, INT32_MIN, u"Hi", 0, {INT32_MAX, 5})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string source = dir_.File("absurd.EMF"), pdf = dir_.File("absurd.pdf");
+    ASSERT_TRUE(WriteFile(
+        source, BuildEmf(10, 14400, {c.records, EmfRec(37, {1}), Align(24), EmfTextRec(0, 7200, u"Hi", 0, {4, 4})})));
+    ASSERT_EQ(Convert(source, pdf), 1);
+    std::string report;
+    EXPECT_TRUE(QpdfCheckClean(pdf, &report)) << report;
+    EXPECT_EQ(PdfRenderComplaints(pdf, 72), "");
+  }
 }
 
 }  // namespace

@@ -49,30 +49,40 @@ struct RunCase {
   std::string text;
   std::vector<double> advances;
   double angle;
-  const char* written;  // after the fresh text state lines
+  const char* written;  // from the text object on
 };
 
 TEST_F(PainterTextTest, RunsWrittenLines) {
   const RunCase cases[] = {
-      {"one byte per advance", nullptr, "AB", {5, 6}, 0,
-       "BT\n1 0 0 1 100 700 Tm\n0 0 Td\n(A)Tj\n5 0 Td\n(B)Tj\nET\n"},
+      // Helvetica's A and B are 667/1000 wide: at 10 points the advances pull B left by 1.67
+      // points, 167 thousandths of the size.
+      {"advances as adjustments of one string", nullptr, "AB", {5, 6}, 0,
+       "BT\n1 0 0 1 100 700 Tm\n[(A)167 (B)]TJ\nET\n"},
+      {"advances equal to the widths need no adjustment", nullptr, "AAB", {6.67, 6.67, 9}, 0,
+       "BT\n1 0 0 1 100 700 Tm\n[(AAB)]TJ\nET\n"},
+      {"adjustments are in the scaled size",
+       [](TPDFPainter& p) { p.SetHorizontalScaling(200); }, "AB", {13.34, 0}, 0,
+       "BT\n1 0 0 1 100 700 Tm\n[(AB)]TJ\nET\n"},
       {"a single advance keeps the text whole", nullptr, "AB", {5}, 0,
        "BT\n1 0 0 1 100 700 Tm\n(AB)Tj\nET\n"},
       {"centre alignment", [](TPDFPainter& p) { p.SetTextAlignment(TPDFPainter::kAlignCentre); },
-       "AB", {5, 6}, 0, "BT\n1 0 0 1 94.5 700 Tm\n0 0 Td\n(A)Tj\n5 0 Td\n(B)Tj\nET\n"},
+       "AB", {5, 6}, 0, "BT\n1 0 0 1 94.5 700 Tm\n[(A)167 (B)]TJ\nET\n"},
       // Missing advances are the font widths (C is 722/1000 of 10 points).
       {"missing advances use font widths", [](TPDFPainter& p) { p.SetTextAlignment(TPDFPainter::kAlignCentre); },
-       "ABC", {5, 6}, 0,
-       "BT\n1 0 0 1 90.89 700 Tm\n0 0 Td\n(A)Tj\n5 0 Td\n(B)Tj\n6 0 Td\n(C)Tj\nET\n"},
+       "ABC", {5, 6}, 0, "BT\n1 0 0 1 90.89 700 Tm\n[(A)167 (B)67 (C)]TJ\nET\n"},
       {"right alignment with one advance", [](TPDFPainter& p) { p.SetTextAlignment(TPDFPainter::kAlignRight); },
        "AB", {5}, 0, "BT\n1 0 0 1 88.33 700 Tm\n(AB)Tj\nET\n"},
+      // "(" is 333/1000 wide: an advance of 5 points pushes the next one right.
+      {"escaped text in an adjusted run", nullptr, "((", {5, 5}, 0,
+       "BT\n1 0 0 1 100 700 Tm\n[(\\()-167 (\\()]TJ\nET\n"},
       {"escaped text", nullptr, "(a\\b)\t\xC8", {}, 0, "BT\n1 0 0 1 100 700 Tm\n(\\(a\\\\b\\)\\t\xC8)Tj\nET\n"},
   };
   for (const auto& c : cases) {
     TPDFPainter painter = Fresh();
     if (c.setup) c.setup(painter);
     painter.DrawText(100, 700, c.angle, c.text, c.advances);
-    EXPECT_EQ(painter.Buffer(), std::string(kFreshTextState) + c.written) << c.name;
+    const std::string& written = painter.Buffer();
+    EXPECT_EQ(written.substr(written.find("BT\n")), c.written) << c.name;
   }
 }
 

@@ -3,7 +3,10 @@
 // checked by rendering in tests/e2e/metafile_text_conversion_test.cpp.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "engine/pdf_font.h"
+#include "imaging/metafile/metafile_fonts.h"
 #include "imaging/metafile/metafile_player.h"
 #include "imaging/metafile_test_helpers.h"
 
@@ -41,6 +44,45 @@ TEST(MetafileFonts, FontRecordsMakeOneFontPerFaceAndStyle) {
   ASSERT_NE(f.player.current_font, nullptr);
   EXPECT_EQ(f.player.current_font->FaceName(), "Times New Roman [Italic]");
   EXPECT_EQ(f.player.Painter().Buffer(), "");  // nothing is written by a selection alone
+}
+
+TEST(MetafileFonts, MissingFacesTakeTheReplacementFontconfigBindsOrArial) {
+  PlayerFixture f;
+  // DejaVu Serif is the replacement the DejaVu fonts declare for Bitstream Vera Serif; for a face
+  // fontconfig knows nothing about it offers only its default sans-serif face, and Arial is
+  // taken instead.
+  f.Play({EmfFontRec(1, -20, 0, 400, 0, u"Bitstream Vera Serif"), EmfFontRec(2, -20, 0, 400, 0, u"No Such Face"),
+          EmfFontRec(3, -20, 0, 400, 0, u"DejaVu Sans Mono")});
+  EXPECT_EQ(FaceNames(f), (std::vector<std::string>{"DejaVu Serif", "Arial", "DejaVu Sans Mono"}));
+}
+
+TEST(MetafileFonts, SymbolFaceDrawsWithTheStandardSymbolFont) {
+  // Greek as Inkscape writes it, in code units that are the Symbol font's codes ("Xeskep abgd" is
+  // Greek there), in the font's private range U+F020..U+F0FF, as Unicode characters, and as the
+  // bytes of EXTTEXTOUTA; the face in any case and with either character set.
+  const struct {
+    const char* what;
+    std::u16string face;
+    uint8_t char_set;
+    std::string text;
+    const char* run;
+  } cases[] = {
+      {"code units", u"Symbol", 0, EmfTextRec(10, 20, u"Xeskep abgd"), "(Xeskep abgd)Tj"},
+      {"symbol character set", u"SYMBOL", 2, EmfTextRec(10, 20, u"Xeskep"), "(Xeskep)Tj"},
+      {"private range", u"Symbol", 2, EmfTextRec(10, 20, u"\uF061\uF062\uF0B1"), "(ab\xB1)Tj"},
+      {"Unicode characters", u"Symbol", 0, EmfTextRec(10, 20, u"\u03B1\u0394\u2264\u20AC\u4E2D"), "(aD\xA3\xA0?)Tj"},
+      {"bytes", u"symbol", 0, EmfTextRec(10, 20, u"ab\xB1", 0, {}, {0, 0, 0, 0}, false), "(ab\xB1)Tj"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    PlayerFixture f;
+    const std::string& content = f.Play({EmfFontRec(1, -20, 0, 400, c.char_set, c.face), EmfRec(37, {1}), c.text});
+    EXPECT_NE(content.find(c.run), std::string::npos) << content;
+    ASSERT_EQ(f.fonts.size(), 1u);
+    EXPECT_EQ(f.fonts[0]->Kind(), kestrane::TPDFFont::kStandard);
+    EXPECT_EQ(f.fonts[0]->FaceName(), "Symbol");
+    EXPECT_EQ(f.fonts[0]->CharWidth('a'), 631);  // alpha
+  }
 }
 
 TEST(MetafileFonts, HeightIsTheEmWhenNegativeAndTheCellWhenPositive) {
@@ -154,11 +196,11 @@ TEST(MetafileText, AdvancesAreUsedOnlyForEnhancedSources) {
   for (bool enhanced : {true, false}) {
     PlayerFixture f;
     f.player.enhanced_source = enhanced;
-    const std::string& content = f.Play({EmfTextRec(10, 20, u"ab", 0, {30, 30})});
-    EXPECT_EQ(Count(content, "Tj"), enhanced ? 2u : 1u) << content;
-    if (enhanced) {
-      EXPECT_NE(content.find("300 0 Td"), std::string::npos) << content;
-    }
+    const std::string& content =
+        f.Play({EmfFontRec(1, -20, 0, 400, 0, u"Arial"), EmfRec(37, {1}), EmfTextRec(10, 20, u"ab", 0, {30, 30})});
+    // One string either way; the advance of 300 form units moves the b right of where Arial's
+    // a (1139/2048 of an em of 200) would put it: (111.23 - 300) / 0.2 = -944.
+    EXPECT_NE(content.find(enhanced ? "[(a)-944 (b)]TJ" : "(ab)Tj"), std::string::npos) << content;
   }
 }
 
@@ -184,6 +226,58 @@ TEST(MetafileText, UpdatedPositionMovesToTheEndOfTheText) {
   EXPECT_EQ(f.player.logical_x, 20 + 46);
   EXPECT_EQ(f.player.logical_y, 50);
   EXPECT_NEAR(f.player.current_x, 660, 0.01);
+}
+
+TEST(MetafileText, AbsurdSizesStayWithinWhatReadersDraw) {
+  // Log fonts of a huge, tiny or extreme height or width; with a window of a billion units on a
+  // viewport of one a logical unit is a billionth of a pixel.
+  auto font = [](int32_t height, int32_t width) {
+    std::string r = EmfFontRec(1, height, 0, 400, 0, u"Arial");
+    for (int i = 0; i < 4; ++i) r[16 + i] = static_cast<char>((static_cast<uint32_t>(width) >> (8 * i)) & 0xFF);
+    return r;
+  };
+  const std::vector<std::string> tiny_units = {EmfRec(17, {8}), EmfRec(9, {1000000000, 1000000000}),
+                                               EmfRec(11, {1, 1})};
+  const struct {
+    const char* what;
+    std::vector<std::string> mapping;
+    int32_t height, width;
+    double em;
+  } cases[] = {
+      {"huge height", {}, 496691648, 0, kestrane::kMaxTextEm},
+      {"most negative height", {}, INT32_MIN, 0, kestrane::kMaxTextEm},
+      {"tiny units", tiny_units, -20, 0, kestrane::kMinTextEm},
+      {"huge width", {}, -20, INT32_MAX, 200},
+      {"most negative width", {}, -20, INT32_MIN, 200},
+      {"width of a tiny font", tiny_units, -20, 1, kestrane::kMinTextEm},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    PlayerFixture f;
+    std::vector<std::string> records = c.mapping;
+    for (const std::string& r : {font(c.height, c.width), EmfRec(37, {1}), EmfTextRec(10, 20, u"Hi")})
+      records.push_back(r);
+    f.Play(records);
+    const kestrane::TMetafilePainter& painter = f.player.Painter();
+    EXPECT_NEAR(painter.FontSize(), c.em, 1e-9);
+    EXPECT_LE(painter.FontSize() * painter.HorizontalScaling() / 100, kestrane::kMaxTextEm * (1 + 1e-12));
+    EXPECT_GE(painter.HorizontalScaling(), 1);
+  }
+}
+
+TEST(MetafileText, EscapementTurnsByWholeTurnsAreDropped) {
+  for (auto [escapement, rotation] : {std::pair{3600 * 3 + 900, "0 1 -1 0  0 0 cm"}, std::pair{-3600, ""},
+                                      std::pair{INT32_MAX, "0.0923 0.9957 -0.9957 0.0923  0 0 cm"}}) {
+    SCOPED_TRACE(escapement);
+    PlayerFixture f;
+    const std::string& content =
+        f.Play({EmfFontRec(1, -20, escapement, 400, 0, u"Arial"), EmfRec(37, {1}), EmfTextRec(10, 20, u"Hi")});
+    if (*rotation) {
+      EXPECT_NE(content.find(rotation), std::string::npos) << content;
+    } else {
+      EXPECT_EQ(content.find("cm"), std::string::npos) << content;
+    }
+  }
 }
 
 TEST(MetafileText, BrokenTextRecordsDrawNothing) {

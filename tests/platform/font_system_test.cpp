@@ -67,6 +67,22 @@ TEST(FontSystem, CyrillicRequestKeepsTheFamilyAndMeasuresCyrillic) {
   EXPECT_EQ(cyrillic_a, GetWideCharWidth(font, u'A'));  // Times: both 722
 }
 
+TEST(FontSystem, MatchingFamilyIsTheFamilyOrAReplacementBoundToIt) {
+  const struct {
+    const char* request;
+    const char* family;
+  } cases[] = {
+      {"DejaVu Serif", "DejaVu Serif"},
+      {"dejavu  serif", "DejaVu Serif"},         // case and blanks do not matter
+      {"Bitstream Vera Serif", "DejaVu Serif"},  // the DejaVu fonts' own alias
+      {"Arial", "Liberation Sans"},              // a metric-compatible twin
+      {"No Such Family 4711", ""},               // only the default sans-serif face would do
+      {"sans-serif", ""},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(MatchingFamily(c.request), c.family) << c.request;
+}
+
 TEST(FontSystem, UnknownFaceFallsBackAndUnreadableFaceCountsZero) {
   const RealisedFont fallback = RealiseFont("No Such Family 4711", 1, false, false);
   EXPECT_FALSE(fallback.path.empty());

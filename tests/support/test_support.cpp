@@ -104,11 +104,13 @@ std::string RenderPageRgb(const std::string& pdf, int page, int& width, int& hei
   return DecodeImageRgb(base + ".png", width, height);
 }
 
-std::string PdfRenderComplaints(const std::string& pdf) {
+std::string PdfRenderComplaints(const std::string& pdf, int dpi) {
   TempDir dir;
   std::string cairo, mupdf;
-  RunCommand(tool::kPdfToCairo + " -png -r 36 " + ShellQuote(pdf) + " " + ShellQuote(dir.File("page")), &cairo);
-  RunCommand(tool::kMutool + " draw -q -r 36 -o " + ShellQuote(dir.File("page%d.png")) + " " + ShellQuote(pdf), &mupdf);
+  const std::string r = " -r " + std::to_string(dpi) + " ";
+  RunCommand(tool::kPdfToCairo + " -png" + r + ShellQuote(pdf) + " " + ShellQuote(dir.File("page")), &cairo);
+  RunCommand(tool::kMutool + " draw -q" + r + "-o " + ShellQuote(dir.File("page%d.png")) + " " + ShellQuote(pdf),
+             &mupdf);
   const std::string no_icc = "warning: ICC support is not available\n";
   for (size_t at; (at = mupdf.find(no_icc)) != std::string::npos;) mupdf.erase(at, no_icc.size());
   return cairo + mupdf;

@@ -37,8 +37,8 @@ bool QpdfCheckClean(const std::string& path, std::string* report = nullptr, cons
 std::string RenderPageRgb(const std::string& pdf, int page, int& width, int& height, const std::string& password = "");
 // What pdftocairo and mutool draw print while rendering every page of a PDF (warnings and
 // errors about its content); empty when both render it silently. mutool's notice that it was
-// built without colour management is left out.
-std::string PdfRenderComplaints(const std::string& pdf);
+// built without colour management is left out. Pages are drawn at `dpi` dots per inch.
+std::string PdfRenderComplaints(const std::string& pdf, int dpi = 36);
 // Decodes an image file with ImageMagick into raw RGB pixels.
 std::string DecodeImageRgb(const std::string& image, int& width, int& height);
 
