@@ -213,6 +213,17 @@ std::vector<std::string> StronglyBoundFamilies(const FcPattern* pattern) {
   return families;
 }
 
+// The generic family names of CSS and fontconfig: fontconfig's choice for them is the face the
+// machine draws such text with, so it is a real match (SVG editors write these names).
+bool IsGenericFamily(const std::string& family) {
+  static constexpr const char* kGeneric[] = {"sans-serif", "serif", "monospace", "sans", "mono",
+                                             "cursive", "fantasy", "system-ui"};
+  for (const char* generic : kGeneric) {
+    if (SameFamily(family.c_str(), generic)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::string MatchingFamily(const std::string& family) {
@@ -235,6 +246,10 @@ std::string MatchingFamily(const std::string& family) {
   for (int i = 0; match != nullptr && found.empty() && FcPatternGetString(match, FC_FAMILY, i, &name) == FcResultMatch;
        ++i) {
     const char* text = reinterpret_cast<const char*>(name);
+    if (IsGenericFamily(family)) {
+      found = text;
+      break;
+    }
     for (const std::string& w : wanted) {
       if (SameFamily(text, w.c_str())) {
         found = text;

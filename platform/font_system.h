@@ -48,7 +48,8 @@ std::vector<std::string> EnumerateFontFamilies();
 // The installed family that fontconfig's configuration gives for a requested family: the family
 // itself, or a family the configuration binds to it as a replacement (its metric-compatible
 // twin, or an alias a font package declares, such as DejaVu Serif for Bitstream Vera Serif).
-// Empty when fontconfig would only fall back on a default face for its generic family.
+// For a generic family ("sans-serif", "serif", "monospace", ...) the face fontconfig draws it
+// with. Empty when fontconfig would only fall back on a default face for its generic family.
 std::string MatchingFamily(const std::string& family);
 
 // Chooses the installed face that best matches a family name, a Windows character set and a

@@ -301,6 +301,41 @@ TEST_F(MetafileTextConversionTest, MissingFaceTakesTheReplacementFontconfigBinds
   EXPECT_EQ(fonts.find("Arial"), std::string::npos) << fonts;
 }
 
+// DejaVu Sans's advance widths (1000 units an em) of the letters used below.
+double DejaVuSansWidth(char16_t c) {
+  switch (c) {
+    case u'O': return 787;
+    case u'r': return 411;
+    case u'i':
+    case u'l': return 278;
+    case u'g':
+    case u'p': return 635;
+    case u'n': return 634;
+    case u'a': return 613;
+    case u'o': return 612;
+    case u'e': return 615;
+    case u'k': return 579;
+    case u'-': return 361;
+    default: return 318;  // the blank
+  }
+}
+
+TEST_F(MetafileTextConversionTest, GenericFamilyDrawsWithFontconfigsFaceAndReadsAsWords) {
+  // SVG editors write "sans-serif" and place the glyphs at the advances of the face fontconfig
+  // draws it with (DejaVu Sans, which the setup installs): that face is used, so the glyphs fill
+  // their advances and readers find whole words.
+  const std::u16string text = u"Original rope-like";
+  std::vector<int32_t> advances;
+  for (char16_t c : text) advances.push_back(static_cast<int32_t>(std::lround(DejaVuSansWidth(c) * kEm / 1000)));
+  std::string pdf;
+  ConvertAndRender(BuildEmf(kWidth, kHeight,
+                            {EmfFont(u"sans-serif"), EmfRec(37, {1}), Align(24), EmfTextRec(10, 60, text, 0, advances)}),
+                   "generic.EMF", pdf);
+  const std::string fonts = Output(tool::kPdfFonts + " " + ShellQuote(pdf));
+  EXPECT_NE(fonts.find("DejaVuSans"), std::string::npos) << fonts;
+  EXPECT_NE(Output(tool::kPdfToText + " " + ShellQuote(pdf) + " -").find("Original rope-like"), std::string::npos);
+}
+
 // Arial's advance widths (2048 units an em) of the letters used below.
 double ArialWidth(char16_t c) {
   switch (c) {

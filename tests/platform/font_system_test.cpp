@@ -77,10 +77,11 @@ TEST(FontSystem, MatchingFamilyIsTheFamilyOrAReplacementBoundToIt) {
       {"Bitstream Vera Serif", "DejaVu Serif"},  // the DejaVu fonts' own alias
       {"Arial", "Liberation Sans"},              // a metric-compatible twin
       {"No Such Family 4711", ""},               // only the default sans-serif face would do
-      {"sans-serif", ""},
       {"", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(MatchingFamily(c.request), c.family) << c.request;
+  // A generic family takes the face fontconfig draws it with, whichever that is here.
+  for (const char* generic : {"sans-serif", "Serif", "monospace"}) EXPECT_NE(MatchingFamily(generic), "") << generic;
 }
 
 TEST(FontSystem, UnknownFaceFallsBackAndUnreadableFaceCountsZero) {
