@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace kestrane {
 
@@ -15,6 +16,8 @@ namespace {
 constexpr int64_t kZlibChunk = int64_t{1} << 30;
 // A zlib stream expands by at most about 1032:1; no output buffer needs to start larger.
 constexpr int64_t kMaxInflateRatio = 1032;
+// The output room of a compressor before its first growth.
+constexpr size_t kFirstOutputRoom = size_t{1} << 12;
 
 voidpf HeapAlloc(voidpf, uInt items, uInt size) {
   if (size != 0 && items > SIZE_MAX / size) return Z_NULL;
@@ -78,6 +81,54 @@ class UnwindGuard {
   bool done_ = false;
 };
 
+// zlib's compression state is about 256 KB, cleared in part whenever a stream starts. A document
+// makes a compressed stream per page and per metafile bitmap, many of them tiny, so the state of
+// the default level is kept for the thread's next stream (deflateReset, which zlib makes the same
+// as a new state) rather than freed and allocated again each time.
+class TSpareDeflateState {
+ public:
+  TSpareDeflateState() = default;
+  TSpareDeflateState(const TSpareDeflateState&) = delete;
+  TSpareDeflateState& operator=(const TSpareDeflateState&) = delete;
+  ~TSpareDeflateState() { Drop(spare_); }
+
+  // A stream record ready to compress at the level, or nullptr when zlib cannot start one.
+  z_stream* Take(int level) {
+    if (level == Z_DEFAULT_COMPRESSION && spare_) {
+      z_stream* stream = std::exchange(spare_, nullptr);
+      if (deflateReset(stream) == Z_OK) return stream;
+      Drop(stream);
+    }
+    auto* stream = new z_stream;
+    std::memset(stream, 0, sizeof *stream);
+    stream->zalloc = HeapAlloc;
+    stream->zfree = HeapFree;
+    if (ZDeflateInit(*stream, level) == Z_OK) return stream;
+    delete stream;
+    return nullptr;
+  }
+
+  // Takes back a record from Take; one of the default level is kept for the next stream.
+  void GiveBack(z_stream* stream, int level) {
+    if (level == Z_DEFAULT_COMPRESSION && !spare_) {
+      spare_ = stream;
+      return;
+    }
+    Drop(stream);
+  }
+
+ private:
+  static void Drop(z_stream* stream) {
+    if (!stream) return;
+    deflateEnd(stream);
+    delete stream;
+  }
+
+  z_stream* spare_ = nullptr;
+};
+
+thread_local TSpareDeflateState spare_deflate_state;
+
 }  // namespace
 
 int ZDeflateInit(z_stream_s& stream, int level) { return deflateInit(&stream, level); }
@@ -96,19 +147,13 @@ int ZDecompressCheck(int result) {
 
 // ---- piecewise deflating ----
 
-TDeflater::TDeflater(TZCompressionLevel level) : stream_(new z_stream) {
-  std::memset(stream_, 0, sizeof *stream_);
-  stream_->zalloc = HeapAlloc;
-  stream_->zfree = HeapFree;
-  if (ZDeflateInit(*stream_, ZlibLevel(level)) != Z_OK) {
-    delete stream_;
-    throw EZlibError("compression could not start");
-  }
+TDeflater::TDeflater(TZCompressionLevel level)
+    : level_(ZlibLevel(level)), stream_(spare_deflate_state.Take(level_)) {
+  if (!stream_) throw EZlibError("compression could not start");
 }
 
 TDeflater::~TDeflater() {
-  if (!finished_) deflateEnd(stream_);
-  delete stream_;
+  if (stream_) spare_deflate_state.GiveBack(stream_, level_);
 }
 
 void TDeflater::Add(const void* data, size_t size) {
@@ -123,8 +168,8 @@ void TDeflater::Run(const void* data, size_t size, bool finish) {
   for (;;) {
     input.Refill(*stream_);
     if (used_ == out_.size()) {
-      // Growing by half of what is held keeps the copies linear and the spare room small.
-      const size_t step = std::max<size_t>(used_ / 2, size_t{1} << 16);
+      // Growing by half of what is held keeps the copies linear; small streams start small.
+      const size_t step = std::max<size_t>(used_ / 2, kFirstOutputRoom);
       out_.resize(used_ + step);
     }
     const uInt offered = OfferOutput(*stream_, out_, static_cast<int64_t>(used_));
@@ -144,11 +189,11 @@ std::string TDeflater::Finish() {
   if (finished_) throw EZlibError("compression already finished");
   Run(nullptr, 0, true);
   finished_ = true;
-  const int rc = deflateEnd(stream_);
-  out_.resize(used_);
-  std::string result;
-  result.swap(out_);
-  ZCompressCheck(rc);
+  spare_deflate_state.GiveBack(std::exchange(stream_, nullptr), level_);
+  // The finished stream holds its bytes and no spare room: the room grown for the output is
+  // given back (streams are kept until the document is saved, many of them small).
+  std::string result(out_.data(), used_);
+  std::string().swap(out_);
   return result;
 }
 

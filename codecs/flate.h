@@ -74,8 +74,8 @@ int InflateBuffer(const void* in, int64_t inSize, std::string& out, int64_t size
 
 // Compresses data handed over piece by piece (the rows of a picture, say), so that the plain
 // data never has to be held whole. The compressed bytes grow in a string of their own, by
-// half of what they hold each time, and are taken whole by Finish. Raises EZlibError on a
-// zlib failure.
+// half of what they hold each time, and Finish answers them in a string of exactly their size.
+// Raises EZlibError on a zlib failure.
 class TDeflater {
  public:
   explicit TDeflater(TZCompressionLevel level = TZCompressionLevel::Default);
@@ -93,7 +93,8 @@ class TDeflater {
  private:
   void Run(const void* data, size_t size, bool finish);
 
-  z_stream_s* stream_;
+  int level_;
+  z_stream_s* stream_;  // nullptr once finished
   std::string out_;
   size_t used_ = 0;
   uint64_t total_in_ = 0;
