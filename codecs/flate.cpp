@@ -16,8 +16,10 @@ namespace {
 constexpr int64_t kZlibChunk = int64_t{1} << 30;
 // A zlib stream expands by at most about 1032:1; no output buffer needs to start larger.
 constexpr int64_t kMaxInflateRatio = 1032;
-// The output room of a compressor before its first growth.
-constexpr size_t kFirstOutputRoom = size_t{1} << 12;
+// A compressor's output is kept in pieces: the first of this size, each next one as large as
+// all before it, up to kLargestOutputPiece.
+constexpr size_t kFirstOutputPiece = size_t{1} << 12;
+constexpr size_t kLargestOutputPiece = size_t{1} << 20;
 
 voidpf HeapAlloc(voidpf, uInt items, uInt size) {
   if (size != 0 && items > SIZE_MAX / size) return Z_NULL;
@@ -167,14 +169,14 @@ void TDeflater::Run(const void* data, size_t size, bool finish) {
   InputFeeder input{static_cast<const Bytef*>(data), static_cast<int64_t>(size)};
   for (;;) {
     input.Refill(*stream_);
-    if (used_ == out_.size()) {
-      // Growing by half of what is held keeps the copies linear; small streams start small.
-      const size_t step = std::max<size_t>(used_ / 2, kFirstOutputRoom);
-      out_.resize(used_ + step);
+    if (pieces_.empty() || piece_used_ == pieces_.back().size()) {
+      pieces_.emplace_back(std::clamp<size_t>(static_cast<size_t>(used_), kFirstOutputPiece, kLargestOutputPiece), '\0');
+      piece_used_ = 0;
     }
-    const uInt offered = OfferOutput(*stream_, out_, static_cast<int64_t>(used_));
+    const uInt offered = OfferOutput(*stream_, pieces_.back(), static_cast<int64_t>(piece_used_));
     const bool last_input = input.remaining == 0;
     const int rc = deflate(stream_, finish && last_input ? Z_FINISH : Z_NO_FLUSH);
+    piece_used_ += offered - stream_->avail_out;
     used_ += offered - stream_->avail_out;
     if (rc == Z_STREAM_END) return;
     const bool all_taken = !finish && last_input && stream_->avail_in == 0;
@@ -190,10 +192,16 @@ std::string TDeflater::Finish() {
   Run(nullptr, 0, true);
   finished_ = true;
   spare_deflate_state.GiveBack(std::exchange(stream_, nullptr), level_);
-  // The finished stream holds its bytes and no spare room: the room grown for the output is
-  // given back (streams are kept until the document is saved, many of them small).
-  std::string result(out_.data(), used_);
-  std::string().swap(out_);
+  // The finished stream holds its bytes and no spare room (streams are kept until the document
+  // is saved, many of them small). The pieces are joined one by one, each freed once copied, so
+  // the bytes are never held twice over.
+  if (pieces_.size() == 1) return std::string(pieces_.front().data(), piece_used_);
+  std::string result;
+  result.reserve(static_cast<size_t>(used_));
+  for (size_t i = 0; i < pieces_.size(); ++i) {
+    result.append(pieces_[i].data(), i + 1 == pieces_.size() ? piece_used_ : pieces_[i].size());
+    std::string().swap(pieces_[i]);
+  }
   return result;
 }
 

@@ -1,9 +1,9 @@
 /* The GDI+ module's images: libtiff reads the source through its lock and unlock procedures
  * a piece at a time, and the picture is decoded into premultiplied RGBA a block of rows at a
  * time (a strip, a row of tiles), the two blocks used last kept. Strips taller than a band of
- * about a million pixels are read a scanline at a time into bands of that size instead, so a
- * picture in one huge strip is never decoded whole. Tiled pictures in one or two rows of tiles,
- * and old-style JPEG (which decodes its strips in order only), are decoded whole.
+ * 256K pixels (1 MB decoded) are read a scanline at a time into bands of that size instead, so
+ * a picture in one huge strip is never decoded whole. Tiled pictures in one or two rows of
+ * tiles, and old-style JPEG (which decodes its strips in order only), are decoded whole.
  *
  * Input is hostile: reads stay inside the source, libtiff's single allocations are capped, a
  * picture above 2^28 pixels is refused, and a block that fails to decode ends all decoding of
@@ -18,7 +18,7 @@
 enum {
   kMaxPixels = 1 << 28,
   kReadPiece = 1 << 20,  /* bytes lent by the source at a time */
-  kBandPixels = 1 << 20, /* pixels of a band read scanline by scanline */
+  kBandPixels = 1 << 18, /* pixels of a band read scanline by scanline */
 };
 
 /* ---- the source, for libtiff ---- */
