@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <utility>
 
 namespace kestrane {
@@ -85,8 +86,9 @@ class UnwindGuard {
 
 // zlib's compression state is about 256 KB, cleared in part whenever a stream starts. A document
 // makes a compressed stream per page and per metafile bitmap, many of them tiny, so the state of
-// the default level is kept for the thread's next stream (deflateReset, which zlib makes the same
-// as a new state) rather than freed and allocated again each time.
+// the default level is kept for the next stream (deflateReset, which zlib makes the same as a
+// new state) rather than freed and allocated again each time. One is kept for the process,
+// under a lock; it is freed when the library is unloaded.
 class TSpareDeflateState {
  public:
   TSpareDeflateState() = default;
@@ -96,11 +98,13 @@ class TSpareDeflateState {
 
   // A stream record ready to compress at the level, or nullptr when zlib cannot start one.
   z_stream* Take(int level) {
-    if (level == Z_DEFAULT_COMPRESSION && spare_) {
-      z_stream* stream = std::exchange(spare_, nullptr);
-      if (deflateReset(stream) == Z_OK) return stream;
-      Drop(stream);
+    z_stream* kept = nullptr;
+    if (level == Z_DEFAULT_COMPRESSION) {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      kept = std::exchange(spare_, nullptr);
     }
+    if (kept && deflateReset(kept) == Z_OK) return kept;
+    Drop(kept);
     auto* stream = new z_stream;
     std::memset(stream, 0, sizeof *stream);
     stream->zalloc = HeapAlloc;
@@ -112,9 +116,12 @@ class TSpareDeflateState {
 
   // Takes back a record from Take; one of the default level is kept for the next stream.
   void GiveBack(z_stream* stream, int level) {
-    if (level == Z_DEFAULT_COMPRESSION && !spare_) {
-      spare_ = stream;
-      return;
+    if (level == Z_DEFAULT_COMPRESSION) {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      if (!spare_) {
+        spare_ = stream;
+        return;
+      }
     }
     Drop(stream);
   }
@@ -126,10 +133,11 @@ class TSpareDeflateState {
     delete stream;
   }
 
+  std::mutex mutex_;
   z_stream* spare_ = nullptr;
 };
 
-thread_local TSpareDeflateState spare_deflate_state;
+TSpareDeflateState spare_deflate_state;
 
 }  // namespace
 

@@ -140,21 +140,24 @@ TEST(BmpReader, RefusesWhatTheWholeDecodeRefuses) {
   }
 }
 
-// A file whose stream fails to hand out its rows after the headers were read gives no image
-// and says why.
+// A file whose stream stops handing out bytes after the headers and the first band of rows
+// were read gives no image and says why.
 TEST(BmpReader, RowsThatCannotBeReadGiveNoImage) {
-  class TShortStream : public TMemoryStream {
+  class TFailingStream : public TMemoryStream {
    public:
     using TMemoryStream::TMemoryStream;
     int64_t Read(void* buffer, int64_t count) override {
-      if (Position() >= 100) return 0;
-      return TMemoryStream::Read(buffer, count);
+      return ++reads_ > 2 ? 0 : TMemoryStream::Read(buffer, count);
     }
+
+   private:
+    int reads_ = 0;
   };
   TPDFDocument document;
   document.NewDocument();
   TPDFImage image(&document.Store(), "Im1");
-  TShortStream stream(BuildBmp({.width = 100, .height = 100, .pixels = Noise(30000, 13)}));
+  // 400 rows of 3000 bytes: more than one band.
+  TFailingStream stream(BuildBmp({.width = 1000, .height = 400, .pixels = Noise(3000 * 400, 13)}));
   Failure why;
   EXPECT_FALSE(ReadBmp(image, stream, 0, &why));
   EXPECT_EQ(image.reference, nullptr);
