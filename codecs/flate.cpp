@@ -6,6 +6,8 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <utility>
 
 namespace kestrane {
 
@@ -15,6 +17,10 @@ namespace {
 constexpr int64_t kZlibChunk = int64_t{1} << 30;
 // A zlib stream expands by at most about 1032:1; no output buffer needs to start larger.
 constexpr int64_t kMaxInflateRatio = 1032;
+// A compressor's output is kept in pieces: the first of this size, each next one as large as
+// all before it, up to kLargestOutputPiece.
+constexpr size_t kFirstOutputPiece = size_t{1} << 12;
+constexpr size_t kLargestOutputPiece = size_t{1} << 20;
 
 voidpf HeapAlloc(voidpf, uInt items, uInt size) {
   if (size != 0 && items > SIZE_MAX / size) return Z_NULL;
@@ -78,6 +84,61 @@ class UnwindGuard {
   bool done_ = false;
 };
 
+// zlib's compression state is about 256 KB, cleared in part whenever a stream starts. A document
+// makes a compressed stream per page and per metafile bitmap, many of them tiny, so the state of
+// the default level is kept for the next stream (deflateReset, which zlib makes the same as a
+// new state) rather than freed and allocated again each time. One is kept for the process,
+// under a lock; it is freed when the library is unloaded.
+class TSpareDeflateState {
+ public:
+  TSpareDeflateState() = default;
+  TSpareDeflateState(const TSpareDeflateState&) = delete;
+  TSpareDeflateState& operator=(const TSpareDeflateState&) = delete;
+  ~TSpareDeflateState() { Drop(spare_); }
+
+  // A stream record ready to compress at the level, or nullptr when zlib cannot start one.
+  z_stream* Take(int level) {
+    z_stream* kept = nullptr;
+    if (level == Z_DEFAULT_COMPRESSION) {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      kept = std::exchange(spare_, nullptr);
+    }
+    if (kept && deflateReset(kept) == Z_OK) return kept;
+    Drop(kept);
+    auto* stream = new z_stream;
+    std::memset(stream, 0, sizeof *stream);
+    stream->zalloc = HeapAlloc;
+    stream->zfree = HeapFree;
+    if (ZDeflateInit(*stream, level) == Z_OK) return stream;
+    delete stream;
+    return nullptr;
+  }
+
+  // Takes back a record from Take; one of the default level is kept for the next stream.
+  void GiveBack(z_stream* stream, int level) {
+    if (level == Z_DEFAULT_COMPRESSION) {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      if (!spare_) {
+        spare_ = stream;
+        return;
+      }
+    }
+    Drop(stream);
+  }
+
+ private:
+  static void Drop(z_stream* stream) {
+    if (!stream) return;
+    deflateEnd(stream);
+    delete stream;
+  }
+
+  std::mutex mutex_;
+  z_stream* spare_ = nullptr;
+};
+
+TSpareDeflateState spare_deflate_state;
+
 }  // namespace
 
 int ZDeflateInit(z_stream_s& stream, int level) { return deflateInit(&stream, level); }
@@ -96,19 +157,13 @@ int ZDecompressCheck(int result) {
 
 // ---- piecewise deflating ----
 
-TDeflater::TDeflater(TZCompressionLevel level) : stream_(new z_stream) {
-  std::memset(stream_, 0, sizeof *stream_);
-  stream_->zalloc = HeapAlloc;
-  stream_->zfree = HeapFree;
-  if (ZDeflateInit(*stream_, ZlibLevel(level)) != Z_OK) {
-    delete stream_;
-    throw EZlibError("compression could not start");
-  }
+TDeflater::TDeflater(TZCompressionLevel level)
+    : level_(ZlibLevel(level)), stream_(spare_deflate_state.Take(level_)) {
+  if (!stream_) throw EZlibError("compression could not start");
 }
 
 TDeflater::~TDeflater() {
-  if (!finished_) deflateEnd(stream_);
-  delete stream_;
+  if (stream_) spare_deflate_state.GiveBack(stream_, level_);
 }
 
 void TDeflater::Add(const void* data, size_t size) {
@@ -122,14 +177,14 @@ void TDeflater::Run(const void* data, size_t size, bool finish) {
   InputFeeder input{static_cast<const Bytef*>(data), static_cast<int64_t>(size)};
   for (;;) {
     input.Refill(*stream_);
-    if (used_ == out_.size()) {
-      // Growing by half of what is held keeps the copies linear and the spare room small.
-      const size_t step = std::max<size_t>(used_ / 2, size_t{1} << 16);
-      out_.resize(used_ + step);
+    if (pieces_.empty() || piece_used_ == pieces_.back().size()) {
+      pieces_.emplace_back(std::clamp<size_t>(static_cast<size_t>(used_), kFirstOutputPiece, kLargestOutputPiece), '\0');
+      piece_used_ = 0;
     }
-    const uInt offered = OfferOutput(*stream_, out_, static_cast<int64_t>(used_));
+    const uInt offered = OfferOutput(*stream_, pieces_.back(), static_cast<int64_t>(piece_used_));
     const bool last_input = input.remaining == 0;
     const int rc = deflate(stream_, finish && last_input ? Z_FINISH : Z_NO_FLUSH);
+    piece_used_ += offered - stream_->avail_out;
     used_ += offered - stream_->avail_out;
     if (rc == Z_STREAM_END) return;
     const bool all_taken = !finish && last_input && stream_->avail_in == 0;
@@ -144,11 +199,17 @@ std::string TDeflater::Finish() {
   if (finished_) throw EZlibError("compression already finished");
   Run(nullptr, 0, true);
   finished_ = true;
-  const int rc = deflateEnd(stream_);
-  out_.resize(used_);
+  spare_deflate_state.GiveBack(std::exchange(stream_, nullptr), level_);
+  // The finished stream holds its bytes and no spare room (streams are kept until the document
+  // is saved, many of them small). The pieces are joined one by one, each freed once copied, so
+  // the bytes are never held twice over.
+  if (pieces_.size() == 1) return std::string(pieces_.front().data(), piece_used_);
   std::string result;
-  result.swap(out_);
-  ZCompressCheck(rc);
+  result.reserve(static_cast<size_t>(used_));
+  for (size_t i = 0; i < pieces_.size(); ++i) {
+    result.append(pieces_[i].data(), i + 1 == pieces_.size() ? piece_used_ : pieces_[i].size());
+    std::string().swap(pieces_[i]);
+  }
   return result;
 }
 

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "codecs/decode_limits.h"
 #include "codecs/failure.h"
@@ -73,9 +74,8 @@ int InflateBuffer(const void* in, int64_t inSize, std::string& out, int64_t size
                   int64_t maxOutput = kMaxDecodedSize);
 
 // Compresses data handed over piece by piece (the rows of a picture, say), so that the plain
-// data never has to be held whole. The compressed bytes grow in a string of their own, by
-// half of what they hold each time, and are taken whole by Finish. Raises EZlibError on a
-// zlib failure.
+// data never has to be held whole. The compressed bytes are kept in pieces of up to 1 MB, and
+// Finish joins them into a string of exactly their size. Raises EZlibError on a zlib failure.
 class TDeflater {
  public:
   explicit TDeflater(TZCompressionLevel level = TZCompressionLevel::Default);
@@ -93,9 +93,11 @@ class TDeflater {
  private:
   void Run(const void* data, size_t size, bool finish);
 
-  z_stream_s* stream_;
-  std::string out_;
-  size_t used_ = 0;
+  int level_;
+  z_stream_s* stream_;  // nullptr once finished
+  std::vector<std::string> pieces_;  // the compressed bytes; every piece but the last is full
+  size_t piece_used_ = 0;             // bytes in use in the last piece
+  uint64_t used_ = 0;                 // compressed bytes in all
   uint64_t total_in_ = 0;
   bool finished_ = false;
 };

@@ -54,37 +54,36 @@ bool TBitmap::ConvertTo24Bits() {
   return true;
 }
 
-bool TBitmap::RowAs24Bits(int32_t y, uint8_t* target) const {
+bool TBitmap::RowAs24Bits(int32_t y, uint8_t* target) const { return RowAs24Bits(ScanLine(y), target); }
+
+bool TBitmap::RowAs24Bits(const uint8_t* source, uint8_t* target) const {
   const int pixel_bits = BitsPerPixel();
   if (pixel_bits == 0) return false;
   if (format == TPixelFormat::Bits24) {
-    std::memcpy(target, ScanLine(y), static_cast<size_t>(width) * 3);
+    std::memcpy(target, source, static_cast<size_t>(width) * 3);
     return true;
   }
   uint32_t red = red_mask, green = green_mask, blue = blue_mask;
   if (format == TPixelFormat::Bits15) red = 0x7C00, green = 0x03E0, blue = 0x001F;
   if (format == TPixelFormat::Bits16) red = 0xF800, green = 0x07E0, blue = 0x001F;
   if (format == TPixelFormat::Bits32) red = 0xFF0000, green = 0xFF00, blue = 0xFF;
-  {
-    const uint8_t* source = ScanLine(y);
-    for (int32_t x = 0; x < width; ++x, target += 3) {
-      TPaletteEntry colour;
-      if (pixel_bits <= 8) {
-        uint32_t index = 0;
-        if (pixel_bits == 1) index = source[x >> 3] >> (7 - (x & 7)) & 1;
-        else if (pixel_bits == 4) index = source[x >> 1] >> ((x & 1) ? 0 : 4) & 0x0F;
-        else index = source[x];
-        colour = Colour(index);
-      } else {
-        const uint8_t* p = source + static_cast<int64_t>(x) * (pixel_bits / 8);
-        uint32_t pixel = p[0] | static_cast<uint32_t>(p[1]) << 8;
-        if (pixel_bits == 32) pixel |= static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-        colour = {MaskedChannel(pixel, red), MaskedChannel(pixel, green), MaskedChannel(pixel, blue)};
-      }
-      target[0] = colour.blue;
-      target[1] = colour.green;
-      target[2] = colour.red;
+  for (int32_t x = 0; x < width; ++x, target += 3) {
+    TPaletteEntry colour;
+    if (pixel_bits <= 8) {
+      uint32_t index = 0;
+      if (pixel_bits == 1) index = source[x >> 3] >> (7 - (x & 7)) & 1;
+      else if (pixel_bits == 4) index = source[x >> 1] >> ((x & 1) ? 0 : 4) & 0x0F;
+      else index = source[x];
+      colour = Colour(index);
+    } else {
+      const uint8_t* p = source + static_cast<int64_t>(x) * (pixel_bits / 8);
+      uint32_t pixel = p[0] | static_cast<uint32_t>(p[1]) << 8;
+      if (pixel_bits == 32) pixel |= static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+      colour = {MaskedChannel(pixel, red), MaskedChannel(pixel, green), MaskedChannel(pixel, blue)};
     }
+    target[0] = colour.blue;
+    target[1] = colour.green;
+    target[2] = colour.red;
   }
   return true;
 }

@@ -51,6 +51,9 @@ class TBitmap {
   // One row as ConvertTo24Bits makes it (Width x 3 bytes blue, green, red) into target,
   // leaving the bitmap as it is. False for Device.
   bool RowAs24Bits(int32_t row, uint8_t* target) const;
+  // The same for a row laid out as this bitmap's rows but held elsewhere (a row read from a
+  // file, say).
+  bool RowAs24Bits(const uint8_t* source, uint8_t* target) const;
 
   int32_t width = 0;
   int32_t height = 0;

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "codecs/flate.h"
+#include "engine/errors.h"
 #include "engine/pdf_image.h"
 #include "engine/pdf_structure.h"
 #include "imaging/raster/image_dictionary.h"
@@ -31,7 +32,8 @@ bool IsBlackAndWhite(const TBitmap& bitmap) {
 // The first `bytes` bytes of every row, rows from the top, in 24 bits when `to_24_bits`;
 // with `pixel` > 1 the bytes of each pixel are written in reverse order. Row by row into the
 // compressor when `compress`, so that the samples are never held whole beside the bitmap.
-std::string RowSamples(const TBitmap& bitmap, int64_t bytes, int pixel, bool to_24_bits, bool compress) {
+std::string RowSamples(const TBitmap& bitmap, const TRowReader& rows, int64_t bytes, int pixel, bool to_24_bits,
+                       bool compress) {
   std::string samples;
   std::unique_ptr<TDeflater> deflater;
   if (compress) deflater = std::make_unique<TDeflater>();
@@ -39,9 +41,10 @@ std::string RowSamples(const TBitmap& bitmap, int64_t bytes, int pixel, bool to_
   std::string converted(to_24_bits ? static_cast<size_t>(bitmap.width) * 3 : 0, '\0');
   std::string row_samples(static_cast<size_t>(bytes), '\0');
   for (int32_t y = 0; y < bitmap.height; ++y) {
-    const char* row = reinterpret_cast<const char*>(bitmap.ScanLine(y));
+    const uint8_t* stored = rows(y);
+    const char* row = reinterpret_cast<const char*>(stored);
     if (to_24_bits) {
-      bitmap.RowAs24Bits(y, reinterpret_cast<uint8_t*>(converted.data()));
+      bitmap.RowAs24Bits(stored, reinterpret_cast<uint8_t*>(converted.data()));
       row = converted.data();
     }
     if (pixel == 1) {
@@ -61,6 +64,11 @@ std::string RowSamples(const TBitmap& bitmap, int64_t bytes, int pixel, bool to_
 }  // namespace
 
 bool LoadFromBitmap(TPDFImage& image, TBitmap& bitmap, const TBitmapPageKind* page, bool grey) {
+  return LoadFromRows(image, bitmap, [&bitmap](int32_t y) { return bitmap.ScanLine(y); }, page, grey);
+}
+
+bool LoadFromRows(TPDFImage& image, const TBitmap& bitmap, const TRowReader& rows, const TBitmapPageKind* page,
+                  bool grey, Failure* why) {
   if (!image.structure || bitmap.BitsPerPixel() == 0) return false;
   if (bitmap.format == TPixelFormat::Bits8 && !grey) grey = IsIdentityGreyPalette(bitmap);
 
@@ -86,17 +94,17 @@ bool LoadFromBitmap(TPDFImage& image, TBitmap& bitmap, const TBitmapPageKind* pa
   std::vector<int> decode;
   const Failure failure = CatchInputFailure([&] {
     switch (format) {
-      case TPixelFormat::Bits24: samples = RowSamples(bitmap, width * 3, 3, to_24_bits, compress); break;
+      case TPixelFormat::Bits24: samples = RowSamples(bitmap, rows, width * 3, 3, to_24_bits, compress); break;
       case TPixelFormat::Bits32:
-        samples = RowSamples(bitmap, width * 4, 4, false, compress);
+        samples = RowSamples(bitmap, rows, width * 4, 4, false, compress);
         colour_space = "DeviceCMYK";
         break;
       case TPixelFormat::Bits8:
-        samples = RowSamples(bitmap, width, 1, false, compress);
+        samples = RowSamples(bitmap, rows, width, 1, false, compress);
         colour_space = "DeviceGray";
         break;
       case TPixelFormat::Bits1: {
-        samples = RowSamples(bitmap, (width + 7) / 8, 1, false, compress);
+        samples = RowSamples(bitmap, rows, (width + 7) / 8, 1, false, compress);
         colour_space = "DeviceGray";
         bits_per_component = 1;
         const bool zero_is_black = page ? page->black_is_zero : bitmap.palette[0].red == 0;
@@ -108,7 +116,7 @@ bool LoadFromBitmap(TPDFImage& image, TBitmap& bitmap, const TBitmapPageKind* pa
   });
   // Samples that could not be made (no memory for the compressor) give no image rather than an
   // image without samples.
-  if (failure) return false;
+  if (failure) return Refuse(why, failure);
 
   TSampleLayout layout;
   layout.width = bitmap.width;

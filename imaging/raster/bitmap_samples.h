@@ -3,8 +3,12 @@
 // CompressImages switch is 1.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
+
+#include "codecs/failure.h"
 
 #include "imaging/raster/bitmap.h"
 
@@ -31,6 +35,16 @@ struct TBitmapPageKind {
 // image_type becomes 3 with a page, else 2. False (nothing built) for a bitmap without a known
 // pixel layout, or 32 bits from a page of another photometric interpretation.
 bool LoadFromBitmap(TPDFImage& image, TBitmap& bitmap, const TBitmapPageKind* page, bool grey);
+
+// Hands out row y of a picture (0 at the top; asked for once each, from the top down), laid out
+// as the rows of the bitmap it goes with. May raise what CatchInputFailure catches.
+using TRowReader = std::function<const uint8_t*(int32_t y)>;
+
+// LoadFromBitmap for a picture whose rows come from `rows` rather than from the bitmap's bits:
+// `bitmap` gives the size, pixel format, palette and masks, and its bits are not read. What
+// the row reader raises gives false (the reason into `why` when it is given) and no image.
+bool LoadFromRows(TPDFImage& image, const TBitmap& bitmap, const TRowReader& rows, const TBitmapPageKind* page,
+                  bool grey, Failure* why = nullptr);
 
 // What the samples of an image XObject are.
 struct TSampleLayout {

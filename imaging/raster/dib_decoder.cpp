@@ -200,32 +200,62 @@ bool ReadDibHeader(std::string_view info, TDibHeader& header, Failure* why) {
   return true;
 }
 
+namespace {
+
+bool IsRle(const TDibHeader& header) { return header.compression == kRle8 || header.compression == kRle4; }
+
+// The bitmap a header makes, without its pixels: size, format, palette and masks. `info` holds
+// the header and at least the colour table; `info_size` is how many bytes the header, colour
+// table and whatever follows them hold in all. False when the colour table is cut short.
+bool ShapeBitmap(const TDibHeader& header, std::string_view info, int64_t info_size, TBitmap& shape, Failure* why) {
+  shape.width = header.width;
+  shape.height = header.height;
+  if (header.bit_count > 8) {
+    shape.format = DirectFormat(header, shape);
+    return true;
+  }
+  const int64_t table_end = int64_t{header.header_size} + header.colour_table_bytes;
+  if (info_size < table_end || static_cast<int64_t>(info.size()) < table_end)
+    return Refuse(why, FailureKind::Truncated, "bitmap colour table cut short");
+  shape.format = header.bit_count == 1   ? TPixelFormat::Bits1
+                 : header.bit_count == 4 ? TPixelFormat::Bits4
+                                         : TPixelFormat::Bits8;
+  for (int64_t i = 0; i < header.palette_entries; ++i) {
+    const size_t at = header.header_size + static_cast<size_t>(i * header.palette_entry_bytes);
+    shape.palette.push_back(
+        {static_cast<uint8_t>(info[at + 2]), static_cast<uint8_t>(info[at + 1]), static_cast<uint8_t>(info[at])});
+  }
+  return true;
+}
+
+// Uncompressed rows must all be there before anything is allocated for them.
+bool RowsPresent(const TDibHeader& header, const TBitmap& shape, int64_t bits_size, Failure* why) {
+  if (IsRle(header) || shape.RowBytes() * shape.height <= bits_size) return true;
+  return Refuse(why, FailureKind::Truncated, "bitmap pixel data cut short");
+}
+
+// Where the pixel data of a BMP file of `file_size` bytes starts: the stored offset, or right
+// behind the colour table when it is 0.
+bool PixelDataOffset(std::string_view file, int64_t file_size, const TDibHeader& header, int64_t& offset,
+                     Failure* why) {
+  offset = U32(file, 10);
+  if (offset == 0) offset = 14 + int64_t{header.header_size} + header.colour_table_bytes;
+  if (offset < 14 + int64_t{header.header_size} || offset > file_size)
+    return Refuse(why, FailureKind::Malformed, "BMP pixel data offset " + std::to_string(offset) + " outside the file");
+  return true;
+}
+
+}  // namespace
+
 bool DecodeDib(std::string_view info, std::string_view bits, TBitmap& bitmap, Failure* why) {
   bitmap = TBitmap();
   TDibHeader header;
   if (!ReadDibHeader(info, header, why)) return false;
   TBitmap result;
-  result.width = header.width;
-  result.height = header.height;
-  if (header.bit_count <= 8) {
-    if (static_cast<int64_t>(info.size()) - header.header_size < header.colour_table_bytes)
-      return Refuse(why, FailureKind::Truncated, "bitmap colour table cut short");
-    result.format = header.bit_count == 1   ? TPixelFormat::Bits1
-                    : header.bit_count == 4 ? TPixelFormat::Bits4
-                                            : TPixelFormat::Bits8;
-    for (int64_t i = 0; i < header.palette_entries; ++i) {
-      const size_t at = header.header_size + static_cast<size_t>(i * header.palette_entry_bytes);
-      result.palette.push_back(
-          {static_cast<uint8_t>(info[at + 2]), static_cast<uint8_t>(info[at + 1]), static_cast<uint8_t>(info[at])});
-    }
-  } else {
-    result.format = DirectFormat(header, result);
-  }
-  const bool rle = header.compression == kRle8 || header.compression == kRle4;
-  // Uncompressed rows must all be there before anything is allocated for them.
-  if (!rle && result.RowBytes() * result.height > static_cast<int64_t>(bits.size()))
-    return Refuse(why, FailureKind::Truncated, "bitmap pixel data cut short");
+  if (!ShapeBitmap(header, info, static_cast<int64_t>(info.size()), result, why)) return false;
+  if (!RowsPresent(header, result, static_cast<int64_t>(bits.size()), why)) return false;
   if (!result.Allocate()) return Refuse(why, FailureKind::OutOfMemory, "bitmap could not be allocated");
+  const bool rle = IsRle(header);
   if (rle && !DecodeRle(header, bits, result)) return Refuse(why, FailureKind::Malformed, "bitmap RLE data broken");
   if (!rle && !DecodeRows(header, bits, result))
     return Refuse(why, FailureKind::Truncated, "bitmap pixel data cut short");
@@ -250,11 +280,28 @@ bool DecodeBmpFile(std::string_view file, TBitmap& bitmap, Failure* why) {
   const std::string_view info = file.substr(14);
   TDibHeader header;
   if (!ReadDibHeader(info, header, why)) return false;
-  int64_t offset = U32(file, 10);
-  if (offset == 0) offset = 14 + int64_t{header.header_size} + header.colour_table_bytes;
-  if (offset < 14 + int64_t{header.header_size} || offset > static_cast<int64_t>(file.size()))
-    return Refuse(why, FailureKind::Malformed, "BMP pixel data offset " + std::to_string(offset) + " outside the file");
+  int64_t offset = 0;
+  if (!PixelDataOffset(file, static_cast<int64_t>(file.size()), header, offset, why)) return false;
   return DecodeDib(info, file.substr(static_cast<size_t>(offset)), bitmap, why);
+}
+
+bool ReadBmpLayout(std::string_view head, int64_t file_size, TBmpLayout& layout, Failure* why) {
+  layout = TBmpLayout();
+  if (head.size() < 14 || file_size < static_cast<int64_t>(head.size()) || head[0] != 'B' || head[1] != 'M')
+    return Refuse(why, FailureKind::UnknownFormat, "no BMP signature");
+  const std::string_view info = head.substr(14);
+  TDibHeader header;
+  if (!ReadDibHeader(info, header, why)) return false;
+  int64_t offset = 0;
+  if (!PixelDataOffset(head, file_size, header, offset, why)) return false;
+  TBitmap shape;
+  if (!ShapeBitmap(header, info, file_size - 14, shape, why)) return false;
+  if (!RowsPresent(header, shape, file_size - offset, why)) return false;
+  layout.shape = std::move(shape);
+  layout.pixel_offset = offset;
+  layout.top_down = header.top_down;
+  layout.run_length = IsRle(header);
+  return true;
 }
 
 }  // namespace kestrane

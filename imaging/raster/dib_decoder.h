@@ -54,4 +54,23 @@ bool DecodePackedDib(std::string_view packed, TBitmap& bitmap, Failure* why = nu
 // means right behind the colour table.
 bool DecodeBmpFile(std::string_view file, TBitmap& bitmap, Failure* why = nullptr);
 
+// Where the rows of a BMP file lie, for reading them from the file a few at a time.
+struct TBmpLayout {
+  TBitmap shape;             // size, format, palette and masks; no bits
+  int64_t pixel_offset = 0;  // where the stored rows start in the file
+  bool top_down = false;     // the first stored row is the top one
+  bool run_length = false;   // RLE: the rows cannot be read one by one
+};
+
+// Reads the layout of a BMP file of `file_size` bytes from its first bytes `head`, which hold
+// at least the file header, the DIB header and the colour table wherever the file has them
+// (kBmpHeadBytes or the whole file). Makes the checks DecodeBmpFile makes before it decodes a
+// pixel: false, with the same reason, wherever DecodeBmpFile would refuse the file for its
+// headers, colour table or missing uncompressed rows.
+bool ReadBmpLayout(std::string_view head, int64_t file_size, TBmpLayout& layout, Failure* why = nullptr);
+
+// Enough first bytes of a BMP file for ReadBmpLayout: file header, the largest DIB header and
+// masks, and a colour table of 256 entries.
+inline constexpr int64_t kBmpHeadBytes = 2048;
+
 }  // namespace kestrane

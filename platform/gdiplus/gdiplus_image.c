@@ -1,7 +1,9 @@
 /* The GDI+ module's images: libtiff reads the source through its lock and unlock procedures
  * a piece at a time, and the picture is decoded into premultiplied RGBA a block of rows at a
- * time (a strip, a row of tiles), the two blocks used last kept. Pictures stored in one or two
- * blocks, and old-style JPEG (which decodes its strips in order only), are decoded whole.
+ * time (a strip, a row of tiles), the two blocks used last kept. Strips taller than a band of
+ * 256K pixels (1 MB decoded) are read a scanline at a time into bands of that size instead, so
+ * a picture in one huge strip is never decoded whole. Tiled pictures in one or two rows of
+ * tiles, and old-style JPEG (which decodes its strips in order only), are decoded whole.
  *
  * Input is hostile: reads stay inside the source, libtiff's single allocations are capped, a
  * picture above 2^28 pixels is refused, and a block that fails to decode ends all decoding of
@@ -15,7 +17,8 @@
 
 enum {
   kMaxPixels = 1 << 28,
-  kReadPiece = 1 << 20, /* bytes lent by the source at a time */
+  kReadPiece = 1 << 20,  /* bytes lent by the source at a time */
+  kBandPixels = 1 << 18, /* pixels of a band read scanline by scanline */
 };
 
 /* ---- the source, for libtiff ---- */
@@ -100,6 +103,33 @@ static uint32_t BlockRows(TIFF* tiff, uint32_t height) {
   return rows == 0 || rows > height / 2 ? height : rows;
 }
 
+/* Rows of a band read scanline by scanline: about kBandPixels pixels, at least one row. */
+static uint32_t ScanlineBandRows(uint32_t width, uint32_t height) {
+  const uint32_t rows = width >= kBandPixels ? 1 : kBandPixels / width;
+  return rows < height ? rows : height;
+}
+
+/* Whether the picture is better read scanline by scanline: its strips are taller than a band,
+ * and libtiff hands out its rows one by one in the order drawing asks for them (strips of
+ * interleaved samples, not subsampled YCbCr, not old-style JPEG, not stored bottom-up). */
+static int ReadsByScanline(GpImage* image) {
+  TIFF* tiff = image->tiff;
+  uint16_t compression = COMPRESSION_NONE;
+  TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
+  uint32_t strip_rows = 0;
+  if (TIFFIsTiled(tiff) || compression == COMPRESSION_OJPEG || image->bottom_up || !image->rgba.isContig ||
+      image->rgba.photometric == PHOTOMETRIC_YCBCR || !image->rgba.put.contig ||
+      !TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &strip_rows))
+    return 0;
+  const uint32_t band = ScanlineBandRows(image->width, image->height);
+  return strip_rows > band && band < image->height;
+}
+
+/* The orientations whose rows libtiff mirrors for a picture read from the top left. */
+static int Mirrored(uint16_t orientation) {
+  return orientation == ORIENTATION_TOPRIGHT || orientation == ORIENTATION_RIGHTTOP;
+}
+
 /* The orientations libtiff turns upside down for a picture read from the top left. */
 static int BottomUp(uint16_t orientation) {
   return orientation == ORIENTATION_BOTRIGHT || orientation == ORIENTATION_BOTLEFT ||
@@ -123,6 +153,11 @@ static int Describe(GpImage* image) {
   if (TIFFGetField(tiff, TIFFTAG_YRESOLUTION, &y) && isfinite(y) && y > 0) image->y_resolution = y;
   image->block_rows = BlockRows(tiff, height);
   image->bottom_up = BottomUp(image->rgba.orientation);
+  if (ReadsByScanline(image)) {
+    image->by_scanline = 1;
+    image->mirrored = Mirrored(image->rgba.orientation);
+    image->block_rows = ScanlineBandRows(width, height);
+  }
   return 1;
 }
 
@@ -161,6 +196,7 @@ static void DropBlocks(GpImage* image) {
 
 void ImageClose(GpImage* image) {
   DropBlocks(image);
+  free(image->scanline);
   TIFFRGBAImageEnd(&image->rgba);
   TIFFClose(image->tiff);
   free(image);
@@ -173,6 +209,31 @@ void ImageDecodeWhole(GpImage* image) {
 }
 
 /* ---- decoding ---- */
+
+/* Decodes `rows` rows from file row `first` on, a scanline at a time, through libtiff's
+ * conversion to RGBA for one row. libtiff reads on from the row it read last, and starts the
+ * strip again for a row above it. */
+static int DecodeScanlines(GpImage* image, uint32_t* pixels, uint32_t first, uint32_t rows) {
+  TIFF* tiff = image->tiff;
+  if (!image->scanline) {
+    const tmsize_t size = TIFFScanlineSize(tiff);
+    if (size <= 0) return 0;
+    image->scanline = (uint8_t*)malloc((size_t)size);
+    if (!image->scanline) return 0;
+  }
+  const uint32_t width = image->width;
+  for (uint32_t i = 0; i < rows; ++i) {
+    if (TIFFReadScanline(tiff, image->scanline, first + i, 0) < 0) return 0;
+    uint32_t* row = pixels + (size_t)i * width;
+    image->rgba.put.contig(&image->rgba, row, 0, first + i, width, 1, 0, 0, image->scanline);
+    for (uint32_t left = 0, right = width - 1; image->mirrored && left < right; ++left, --right) {
+      const uint32_t pixel = row[left];
+      row[left] = row[right];
+      row[right] = pixel;
+    }
+  }
+  return 1;
+}
 
 /* Decodes the block that starts at file row `first` into the slot. libtiff gives its rows in
  * the picture's order: from the bottom of the block up for a picture stored bottom-up. */
@@ -187,9 +248,13 @@ static int DecodeBlock(GpImage* image, ImageBlock* block, uint32_t first) {
     if (!block->pixels) return 0;
     block->capacity = pixels;
   }
-  image->rgba.row_offset = (int)first;
-  image->rgba.col_offset = 0;
-  if (!TIFFRGBAImageGet(&image->rgba, block->pixels, image->width, rows)) return 0;
+  if (image->by_scanline) {
+    if (!DecodeScanlines(image, block->pixels, first, rows)) return 0;
+  } else {
+    image->rgba.row_offset = (int)first;
+    image->rgba.col_offset = 0;
+    if (!TIFFRGBAImageGet(&image->rgba, block->pixels, image->width, rows)) return 0;
+  }
   block->first = first;
   block->rows = rows;
   return 1;

@@ -34,8 +34,11 @@ struct GpImage {
   ImageSource source;
   TIFF* tiff;
   TIFFRGBAImage rgba;
-  uint32_t block_rows; /* rows decoded at a time: a strip, a row of tiles, or the whole picture */
+  uint32_t block_rows; /* rows decoded at a time: a strip, a row of tiles, a band, or the whole picture */
   int bottom_up;       /* the file's first row is the picture's last */
+  int by_scanline;     /* blocks are bands of rows read a scanline at a time from tall strips */
+  int mirrored;        /* rows read by scanline are turned left to right */
+  uint8_t* scanline;   /* one stored row, for reading by scanline */
   int failed;          /* a block could not be decoded: no further decoding */
   uint64_t uses;
   ImageBlock blocks[2]; /* two, so that a row and the one below it can come from different blocks */

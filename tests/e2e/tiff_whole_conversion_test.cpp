@@ -154,6 +154,31 @@ TEST_F(TiffWholeConversionTest, DecodesStripsAndTilesBandByBand) {
   dlclose(library);
 }
 
+// A strip taller than the module's decoding bands (256K pixels) is read a scanline at a time,
+// never whole: pictures in one strip, in colour, mirrored, and of 1-bit grey, come out as
+// ImageMagick decodes them.
+TEST_F(TiffWholeConversionTest, ReadsOneStripScanlineByScanline) {
+  void* library = dlopen(KESTRANE_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(library, nullptr);
+  const struct {
+    const char* name;
+    std::string layout;
+    bool mirrored;
+  } cases[] = {
+      {"one_strip.tif", "-compress lzw", false},
+      {"one_strip_mirrored.tif", "-compress zip -orient top-right", true},
+      {"one_strip_bw.tif", "-colorspace gray -threshold 50% -depth 1 -compress lzw", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string tiff = Make(c.name, "-size 1030x300 -seed 5 plasma:fractal -alpha off -depth 8 " + c.layout +
+                                              " -define tiff:rows-per-strip=300");
+    ExpectWholeConversionMatches(library, tiff, dir_.File(std::string(c.name) + ".pdf"), 1030, 300, false,
+                                 c.mirrored);
+  }
+  dlclose(library);
+}
+
 // A picture the module cannot draw puts nothing on the page: a strip that cannot be decoded,
 // found only when its band is drawn, and a page size damaged in the header (a width of
 // 2,424,832 pixels over 31 pixels of data) both leave the page its background alone, at the

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -147,6 +148,36 @@ TEST(Flate, PiecewiseDeflateAndInflate) {
   const bool first = damaged.Read(back.data(), data.size());
   EXPECT_FALSE(first && back == data);
   EXPECT_FALSE(damaged.Read(&extra, 1));
+}
+
+// A finished stream holds its bytes and no spare room, whether small or large; and the
+// compressor state one stream leaves for the next (finished or given up half way) makes the
+// same bytes as a fresh zlib stream of the default level.
+TEST(Flate, FinishedStreamsHoldTheirBytesOnly) {
+  auto zlib = [](const std::string& data) {
+    std::string out(compressBound(static_cast<uLong>(data.size())), '\0');
+    uLongf size = static_cast<uLongf>(out.size());
+    EXPECT_EQ(compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.data()),
+                        static_cast<uLong>(data.size()), Z_DEFAULT_COMPRESSION),
+              Z_OK);
+    out.resize(size);
+    return out;
+  };
+  for (const std::string& data : {Varied(40), Varied(100'000), std::string(2'000'000, 'z') + Varied(300'000)}) {
+    SCOPED_TRACE(data.size());
+    {
+      TDeflater given_up;
+      given_up.Add(Varied(5000));
+    }
+    TDeflater deflater;
+    for (size_t at = 0; at < data.size(); at += 4096) deflater.Add(data.substr(at, 4096));
+    const std::string packed = deflater.Finish();
+    EXPECT_EQ(packed, zlib(data));
+    EXPECT_EQ(packed.capacity(), std::max<size_t>(packed.size(), std::string().capacity()));
+    const std::string whole = DeflateString(data);
+    EXPECT_EQ(whole, packed);
+    EXPECT_EQ(whole.capacity(), std::max<size_t>(whole.size(), std::string().capacity()));
+  }
 }
 
 TEST(Flate, PaethPredictor) {
