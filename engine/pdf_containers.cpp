@@ -161,9 +161,21 @@ TPDFDictionary::Pair TPDFDictionary::GetPair(int index) const {
 }
 
 int TPDFDictionary::IndexOfKey(const std::string& key) const {
+  if (pairs_.size() >= kIndexedFrom) {
+    if (!key_index_) IndexKeys();
+    const auto found = key_index_->find(key);
+    return found == key_index_->end() ? -1 : found->second;
+  }
   for (size_t i = 0; i < pairs_.size(); ++i)
     if (pairs_[i].first && pairs_[i].first->GetValue() == key) return static_cast<int>(i);
   return -1;
+}
+
+void TPDFDictionary::IndexKeys() const {
+  key_index_ = std::make_unique<std::unordered_map<std::string, int>>();
+  key_index_->reserve(pairs_.size());
+  for (size_t i = 0; i < pairs_.size(); ++i)
+    if (pairs_[i].first) key_index_->emplace(pairs_[i].first->GetValue(), static_cast<int>(i));
 }
 
 TPDFObject* TPDFDictionary::GetValue(const std::string& key, bool resolve) const {
@@ -222,6 +234,7 @@ void TPDFDictionary::SetPair(TPDFName* key, TPDFObject* value) {
   } else {
     pairs_.emplace_back(key, value);
     CountPair(pairs_.back(), 1);
+    if (key_index_) key_index_->emplace(key->GetValue(), static_cast<int>(pairs_.size() - 1));
   }
 }
 
@@ -235,6 +248,7 @@ void TPDFDictionary::RemoveKey(const std::string& key) {
   if (index < 0) return;
   CountPair(pairs_[static_cast<size_t>(index)], -1);
   pairs_.erase(pairs_.begin() + index);
+  key_index_.reset();
 }
 
 void TPDFDictionary::DeleteKey(const std::string& key) {
@@ -247,6 +261,7 @@ void TPDFDictionary::DeleteKey(const std::string& key) {
     Owner()->RemoveObject(name);
   CountPair(pairs_[static_cast<size_t>(index)], -1);
   pairs_.erase(pairs_.begin() + index);
+  key_index_.reset();
 }
 
 void TPDFDictionary::Clear() {
@@ -258,6 +273,7 @@ void TPDFDictionary::Clear() {
   }
   for (const Pair& pair : pairs_) CountPair(pair, -1);
   pairs_.clear();
+  key_index_.reset();
 }
 
 void TPDFDictionary::Assign(const TPDFDictionary* source) {
@@ -265,6 +281,7 @@ void TPDFDictionary::Assign(const TPDFDictionary* source) {
   if (source->Owner() == Owner()) {
     for (const Pair& pair : pairs_) CountPair(pair, -1);
     pairs_.clear();
+    key_index_.reset();
     for (const auto& pair : source->pairs_) {
       if (pair.second == this) continue;
       pairs_.push_back(pair);

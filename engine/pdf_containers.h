@@ -1,8 +1,10 @@
 // Container kinds of the PDF object model: array, dictionary and stream.
 #pragma once
 
+#include <memory>
 #include <memory_resource>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -83,7 +85,15 @@ class TPDFDictionary : public TPDFObject {
   int Weight(const TPDFObject* item) const;
   void CountPair(const Pair& pair, int sign);
 
+  // From this many pairs on, keys are found through an index instead of one by one: the
+  // resources of a metafile's form may name hundreds of thousands of images.
+  static constexpr size_t kIndexedFrom = 32;
+  void IndexKeys() const;
+
   std::pmr::vector<Pair> pairs_;
+  // Each key's first pair; built on the first look-up of a large dictionary, extended by
+  // appended pairs and dropped when pairs are removed.
+  mutable std::unique_ptr<std::unordered_map<std::string, int>> key_index_;
   int streams_in_store_ = 0;  // streams in the store's array whose dictionary this is
 };
 

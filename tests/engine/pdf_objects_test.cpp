@@ -86,6 +86,42 @@ TEST(PdfObjects, DictionarySetReplaceAndSelf) {
   EXPECT_EQ(d->ToText(), "<<\n/A 3\n/B 2\n/Nil null\n>>\n");
 }
 
+TEST(PdfObjects, LargeDictionaryFindsEveryKeyThroughRemovalsAndDuplicates) {
+  // Past a few dozen pairs keys are looked up by an index: it must agree with the pairs after
+  // appends, replacements, removals, clearing and a parsed duplicate key (the first one counts).
+  TPDFStructure store;
+  TPDFDictionary* d = store.NewDictionary();
+  for (int i = 0; i < 200; ++i) d->SetValue("Im" + std::to_string(i), store.NewNumeric(i));
+  d->SetValue("Im7", store.NewNumeric(-7));
+  d->RemoveKey("Im3");
+  d->DeleteKey("Im150");
+  d->SetValue("Im3", store.NewNumeric(3000));
+  EXPECT_EQ(d->Count(), 199);
+  for (int i = 0; i < 200; ++i) {
+    const int expected = i == 7 ? -7 : i == 3 ? 3000 : i;
+    TPDFObject* value = d->GetValue("Im" + std::to_string(i));
+    if (i == 150) {
+      EXPECT_EQ(value, nullptr);
+    } else {
+      ASSERT_NE(value, nullptr) << i;
+      EXPECT_EQ(d->GetInteger("Im" + std::to_string(i), 0), expected) << i;
+      EXPECT_EQ(d->GetPair(d->IndexOfKey("Im" + std::to_string(i))).second, value) << i;
+    }
+  }
+  EXPECT_EQ(d->IndexOfKey("Im3"), 198);  // appended again at the end
+  d->Clear();
+  EXPECT_EQ(d->GetValue("Im5"), nullptr);
+
+  std::string text = "<<";
+  for (int i = 0; i < 40; ++i) text += " /K" + std::to_string(i) + " " + std::to_string(i);
+  text += " /K5 99 >>";
+  auto* parsed = As<TPDFDictionary>(store.ParseObject(text));
+  ASSERT_NE(parsed, nullptr);
+  EXPECT_EQ(parsed->GetInteger("K5", 0), 99);  // a repeated key replaces the first value
+  EXPECT_EQ(parsed->GetInteger("K39", 0), 39);
+  EXPECT_EQ(parsed->Count(), 40);
+}
+
 TEST(PdfObjects, SharedKeyNames) {
   TPDFStructure store;
   TPDFDictionary* a = store.NewDictionary();
