@@ -195,8 +195,12 @@ bool JPEGHasEndOfImage(const std::string& data, size_t scan_data) {
 bool LoadJPEG(TPDFImage& image, std::string data, Failure* why) {
   TJPEGHeaderInfo info;
   if (!image.structure || !ParseJPEGHeader(data, info, why)) return false;
-  if (!JPEGHasEndOfImage(data, info.scan_data))
+  if (!JPEGHasEndOfImage(data, info.scan_data)) {
     image.unreadable_reason = {FailureKind::Truncated, "JPEG data end without an end-of-image marker"};
+    // The part that is there goes on as a whole file: readers draw it up to the end marker
+    // instead of reporting a stream that cannot be decoded.
+    data.append("\xFF\xD9", 2);
+  }
   image.image_type = TPDFImage::kJpeg;
   image.resolution_units = info.density_unit + 1;
   image.horizontal_resolution = static_cast<uint32_t>(info.x_density);

@@ -306,18 +306,9 @@ TEST_F(JpegConversionTest, TruncatedAndUndecodableFiles) {
     const std::string source = dir_.File("case.JPG");
     ASSERT_TRUE(WriteFile(source, c.bytes));
     ASSERT_EQ(Base(source).Run(), c.result);
+    ExpectClean();  // a picture cut short is closed with an end marker: qpdf decodes it too
     if (c.shown == kBackground || c.shown == kWhole) {
-      ExpectClean();
       EXPECT_EQ(PdfRenderComplaints(target_), "");
-    } else {
-      // qpdf --check decodes the picture too and reports its early end: the structure is
-      // checked by a copy that leaves the streams as they are.
-      std::string report;
-      EXPECT_EQ(RunCommand(tool::kQpdf + " --decode-level=none " + ShellQuote(target_) + " " +
-                               ShellQuote(dir_.File("copy.pdf")),
-                           &report),
-                0);
-      EXPECT_EQ(report, "");
     }
     const auto boxes = MediaBoxes(target_);
     ASSERT_EQ(boxes.size(), 1u);

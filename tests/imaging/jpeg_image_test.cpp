@@ -226,7 +226,8 @@ TEST_F(JpegBrokenTest, TruncatedFilesPassThroughOnceTheirScanHasBegun) {
     document.NewDocument();
     const auto image = AddJpeg(document, good_.substr(0, length));
     ASSERT_NE(image, nullptr) << "cut at " << length;
-    EXPECT_TRUE(ImageStream(document, *image)->GetRawData() == good_.substr(0, length));
+    // The part that is there, closed with an end marker.
+    EXPECT_TRUE(ImageStream(document, *image)->GetRawData() == good_.substr(0, length) + "\xFF\xD9");
     EXPECT_EQ(image->unreadable_reason.kind, FailureKind::Truncated);
     EXPECT_EQ(image->unreadable_reason.message, "JPEG data end without an end-of-image marker");
   }
@@ -240,14 +241,8 @@ TEST_F(JpegBrokenTest, TruncatedFilesPassThroughOnceTheirScanHasBegun) {
   DrawOnPage(document, *image);
   const std::string pdf = dir_.File("cut.pdf");
   ASSERT_TRUE(SavePdf(document, pdf));
-  // qpdf --check decodes the JPEG data too and reports its early end; the file's structure is
-  // checked by a copy that leaves the streams as they are.
-  std::string report;
-  EXPECT_EQ(test::RunCommand(tool::kQpdf + " --decode-level=none " + test::ShellQuote(pdf) + " " +
-                                 test::ShellQuote(dir_.File("copy.pdf")),
-                             &report),
-            0);
-  EXPECT_EQ(report, "");
+  // Closed with an end marker, the data decode in qpdf --check, which reports no warning.
+  EXPECT_EQ(test::RunCommand(tool::kQpdf + " --check " + test::ShellQuote(pdf)), 0);
   int width = 0, height = 0, expected_width = 0, expected_height = 0;
   const std::string rendered = test::RenderPageRgb(pdf, 1, width, height);
   const std::string expected = test::DecodeImageRgb(dir_.File("good.jpg"), expected_width, expected_height);
