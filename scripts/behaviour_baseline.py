@@ -146,6 +146,11 @@ def canonical(path, password):
             data = base64.b64decode(stream["data"]).decode("latin-1")
             stream = dict(stream, data=data)
             entry = dict(entry, stream=stream)
+        value = entry.get("value") if isinstance(entry, dict) else None
+        if isinstance(value, dict):
+            # Run-dependent bytes may hold any character, "]" and '"' too: masked before the text.
+            masked = {k: "MASKED" for k in ("/ID", "/O", "/U", "/OE", "/UE", "/Perms") if k in value}
+            entry = dict(entry, value=dict(value, **masked))
         text = json.dumps(renamed(entry), sort_keys=True, ensure_ascii=False)
         text = re.sub(r'"/(CreationDate|ModDate)": "[^"]*"', r'"/\1": "DATE"', text)
         text = re.sub(r'"/(ID|O|U|OE|UE|Perms)": (\[[^]]*\]|"[^"]*")', r'"/\1": "MASKED"', text)
