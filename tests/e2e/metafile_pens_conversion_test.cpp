@@ -1,8 +1,8 @@
 // Pens of hand-made EMF and WMF files converted through Vorlenta and checked by the pixels
 // pdftocairo renders: line widths that stay the same across and down in pictures that are not
-// square, the line caps and joins of the pen styles, the objects that RESTOREDC brings back, and
-// metafiles cut short. Every PDF passes qpdf, and neither pdftocairo nor mutool has anything to
-// say about it.
+// square, the line caps and joins of the pen styles, objects that draw only once selected, regions
+// filled with a brush of their own, the objects that RESTOREDC brings back, and metafiles cut
+// short. Every PDF passes qpdf, and neither pdftocairo nor mutool has anything to say about it.
 #include <gtest/gtest.h>
 
 #include <string>
