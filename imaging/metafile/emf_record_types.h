@@ -131,4 +131,8 @@ enum class EmfRecordType : uint32_t {
 // The highest defined record type.
 inline constexpr uint32_t kLastEmfRecordType = 122;
 
+// The brush handle of a FILLRGN record that paints with the brush selected at that point (object
+// handles start at 1, so no created object has it); the WMF converter writes PAINTREGION so.
+inline constexpr uint32_t kSelectedBrushHandle = 0;
+
 }  // namespace kestrane

@@ -1,6 +1,7 @@
 // The object records of the metafile player: pens, brushes and fonts are kept as one line of
-// text per handle; selecting one sets the drawing switches and the painter's colours and width.
-// Fonts are made and selected in metafile_fonts.cpp.
+// text per handle; only selecting one sets the drawing switches and the painter's colours and
+// width (creating one changes nothing that is drawn). Fonts are made and selected in
+// metafile_fonts.cpp.
 #include <cmath>
 
 #include "engine/pdf_helpers.h"
@@ -31,25 +32,18 @@ void TMetafilePlayer::DoCreateBrushIndirect(const TEmfRecord& r) {
   const uint32_t handle = r.U32(8), style = r.U32(12);
   COLORREF colour = PaletteIndexToColor(r.U32(16));
   if (style == 2) colour = back_color;  // hatched: drawn in the background colour
-  painter.SetFillColor(Channel(colour, 0), Channel(colour, 8), Channel(colour, 16));
-  brush_table.Add(handle, style == 1 ? "None"
-                                     : painter.FillColorText() + "|" + PdfIntToStr(colour & 0xFFFFFF) +
-                                           (style == 2 ? "|hatched" : ""));
+  const std::string fill = painter.FillColorTextOf(Channel(colour, 0), Channel(colour, 8), Channel(colour, 16));
+  brush_table.Add(handle,
+                  style == 1 ? "None" : fill + "|" + PdfIntToStr(colour & 0xFFFFFF) + (style == 2 ? "|hatched" : ""));
 }
 
 // Pattern brushes are kept as white brushes (their bitmap is not read).
 void TMetafilePlayer::DoCreateDIBPatternBrushPt(const TEmfRecord& r) {
-  const uint32_t handle = r.U32(8);
-  painter.SetFillColor(1, 1, 1);
-  brush_table.Add(handle, painter.FillColorText() + "|16777215");
+  brush_table.Add(r.U32(8), painter.FillColorTextOf(1, 1, 1) + "|16777215");
 }
 
 void TMetafilePlayer::DoCreateMonoBrush(const TEmfRecord& r) {
-  const uint32_t handle = r.U32(8);
-  const std::string saved = painter.FillColorText();
-  painter.SetFillColor(1, 1, 1);
-  brush_table.Add(handle, painter.FillColorText() + "|16777215");
-  painter.SetFillColorText(saved);
+  brush_table.Add(r.U32(8), painter.FillColorTextOf(1, 1, 1) + "|16777215");
 }
 
 namespace {
@@ -70,26 +64,36 @@ TLineEnds PenLineEnds(uint32_t style) {
   return TLineEnds{cap < 3 ? kCaps[cap] : 1, join < 3 ? kJoins[join] : 1};
 }
 
+// The stock brushes 0 to 5: white, light grey, grey, dark grey, black and the null brush.
+bool StockBrush(const TMetafilePainter& painter, uint32_t index, TMetafileBrush& brush) {
+  static constexpr double kGreys[] = {1, 0.75, 0.5, 0.25, 0};
+  static constexpr COLORREF kColours[] = {0xFFFFFF, 0xC0C0C0, 0x808080, 0x404040, 0};
+  if (index > 5) return false;
+  brush = TMetafileBrush{};
+  if (index == 5) return true;
+  brush.on = true;
+  brush.fill_color = painter.FillColorTextOf(kGreys[index], kGreys[index], kGreys[index]);
+  brush.colour = kColours[index];
+  return true;
+}
+
 }  // namespace
 
-// A created pen: the painter takes its colour, width and line ends at once, and its table entry
-// is "None" for a null pen, else line colour, width, colour, cap and join. A pen at most one
-// reference pixel wide draws one-pixel lines, which have no caps or joins to speak of: butt caps
-// and mitre joins, as a cosmetic pen (one pixel whatever the mapping) draws.
+// A created pen: its table entry is "None" for a null pen, else line colour, width, colour, cap
+// and join, as selecting it sets the painter. A pen at most one reference pixel wide draws
+// one-pixel lines, which have no caps or joins to speak of: butt caps and mitre joins, as a
+// cosmetic pen (one pixel whatever the mapping) draws.
 void TMetafilePlayer::CreatePen(uint32_t handle, uint32_t style, double width, COLORREF colour, bool cosmetic) {
-  painter.SetLineColor(Channel(colour, 0), Channel(colour, 8), Channel(colour, 16));
-  const double mapped = cosmetic ? 0 : std::fabs(MapWidth(width));
-  const double pixel = std::fabs(double(header_transform.eM11) * device_transform.eM11);
-  const TLineEnds ends = mapped > pixel * (1 + 1e-6) ? PenLineEnds(style) : TLineEnds{0, 0};
-  painter.SetLineEnds(ends.cap, ends.join);
-  painter.SetLineWidth(mapped);
   if ((style & 0xF) == kPenNull) {
     pen_table.Add(handle, "None");
     return;
   }
-  pen_table.Add(handle, painter.LineColorText() + "|" + PdfFloatToStr(painter.GetLineWidth()) + "|" +
-                            PdfIntToStr(colour & 0xFFFFFF) + "|" + PdfIntToStr(ends.cap) + "|" +
-                            PdfIntToStr(ends.join));
+  const double mapped = cosmetic ? 0 : std::fabs(MapWidth(width));
+  const double pixel = std::fabs(double(header_transform.eM11) * device_transform.eM11);
+  const TLineEnds ends = mapped > pixel * (1 + 1e-6) ? PenLineEnds(style) : TLineEnds{0, 0};
+  pen_table.Add(handle, painter.LineColorTextOf(Channel(colour, 0), Channel(colour, 8), Channel(colour, 16)) + "|" +
+                            PdfFloatToStr(mapped) + "|" + PdfIntToStr(colour & 0xFFFFFF) + "|" + PdfIntToStr(ends.cap) +
+                            "|" + PdfIntToStr(ends.join));
 }
 
 void TMetafilePlayer::DoCreatePen(const TEmfRecord& r) {
@@ -118,19 +122,35 @@ void TMetafilePlayer::SelectStoredObject(uint32_t handle) {
   }
 }
 
+TMetafileBrush TMetafilePlayer::BrushFromEntry(const std::string& entry) const {
+  TMetafileBrush brush;
+  if (entry == "None") return brush;
+  const std::vector<std::string> fields = SplitBars(entry);
+  brush.on = true;
+  brush.hatched = fields.size() > 2 && fields[2] == "hatched";
+  brush.fill_color = fields[0];
+  brush.colour = fields.size() > 1 ? static_cast<COLORREF>(PdfStrToInt64Def(fields[1], 0xFFFFFF)) : 0xFFFFFF;
+  return brush;
+}
+
+bool TMetafilePlayer::FindBrush(uint32_t handle, TMetafileBrush& brush) const {
+  if (handle & 0x80000000u) return StockBrush(painter, handle & 0x7FFFFFFFu, brush);
+  const std::string* entry = brush_table.Find(handle);
+  if (entry == nullptr) return false;
+  brush = BrushFromEntry(*entry);
+  return true;
+}
+
+void TMetafilePlayer::SelectBrush(const TMetafileBrush& brush) {
+  brush_on = brush.on;
+  brush_hatched = brush.hatched;
+  brush_color = brush.colour;
+  if (brush.on) painter.SetFillColorText(brush.fill_color);
+}
+
 void TMetafilePlayer::SelectBrushEntry(const std::string& entry) {
   selected_brush = TSelectedObject{-1, entry};
-  if (entry == "None") {
-    brush_on = false;
-    brush_hatched = false;
-    brush_color = 0xFFFFFF;
-    return;
-  }
-  const std::vector<std::string> fields = SplitBars(entry);
-  brush_on = true;
-  brush_hatched = fields.size() > 2 && fields[2] == "hatched";
-  painter.SetFillColorText(fields[0]);
-  brush_color = fields.size() > 1 ? static_cast<COLORREF>(PdfStrToInt64Def(fields[1], 0xFFFFFF)) : 0xFFFFFF;
+  SelectBrush(BrushFromEntry(entry));
 }
 
 void TMetafilePlayer::SelectPenEntry(const std::string& entry) {
@@ -148,22 +168,13 @@ void TMetafilePlayer::SelectPenEntry(const std::string& entry) {
 }
 
 void TMetafilePlayer::SelectStockObject(uint32_t index) {
-  auto brush = [this](double grey, COLORREF colour) {
-    brush_on = true;
-    brush_hatched = false;
-    painter.SetFillColor(grey, grey, grey);
-    brush_color = colour;
-  };
+  TMetafileBrush brush;
+  if (StockBrush(painter, index, brush)) {
+    SelectBrush(brush);
+    selected_brush = TSelectedObject{static_cast<int32_t>(index), {}};
+    return;
+  }
   switch (index) {
-    case 0: brush(1, 0xFFFFFF); break;
-    case 1: brush(0.75, 0xC0C0C0); break;
-    case 2: brush(0.5, 0x808080); break;
-    case 3: brush(0.25, 0x404040); break;
-    case 4: brush(0, 0); break;
-    case 5:
-      brush_on = brush_hatched = false;
-      brush_color = 0xFFFFFF;
-      break;
     case 6:
     case 7:
       pen_on = true;
@@ -176,7 +187,7 @@ void TMetafilePlayer::SelectStockObject(uint32_t index) {
       if (SelectStockFont(index)) selected_font = TSelectedObject{static_cast<int32_t>(index), {}};
       return;
   }
-  (index <= 5 ? selected_brush : selected_pen) = TSelectedObject{static_cast<int32_t>(index), {}};
+  selected_pen = TSelectedObject{static_cast<int32_t>(index), {}};
 }
 
 // The start state has a white brush, no pen (black and as thin as lines go once one is on) and no

@@ -59,6 +59,9 @@ class TMetafilePainter : public TPDFPainter {
  public:
   const std::string& FillColorText() const { return fill_color_; }
   const std::string& LineColorText() const { return line_color_; }
+  // The lines SetFillColor and SetLineColor would take for a colour; the painter stays as it is.
+  std::string FillColorTextOf(double r, double g, double b) const { return ColorText(r, g, b, "rg"); }
+  std::string LineColorTextOf(double r, double g, double b) const { return ColorText(r, g, b, "RG"); }
   // True when the pending path has a current point (a move has started it).
   bool PathOpen() const { return path_open_; }
   // Drops the pending path without writing anything.
@@ -117,6 +120,14 @@ class TEmfRecord {
 struct TSelectedObject {
   int32_t stock = -1;  // the stock index; -1 for a created object (or, without entry, the start state)
   std::string entry;
+};
+
+// A brush as selecting it sets the player: on (off for the null brush), hatched, the painter's
+// fill colour line and the brush colour.
+struct TMetafileBrush {
+  bool on = false, hatched = false;
+  std::string fill_color;
+  COLORREF colour = 0xFFFFFF;
 };
 
 // What SAVEDC keeps and RESTOREDC brings back: the mapping (as SaveStateToString writes it), the
@@ -331,6 +342,12 @@ class TMetafilePlayer {
   void DoExtCreateFontIndirectW(const TEmfRecord& r);
   void SelectStoredObject(uint32_t handle);
   void SelectStockObject(uint32_t index);
+  // The brush of a handle (a stock brush with bit 31 set, else a created one), nothing selected;
+  // false when the handle names no brush.
+  bool FindBrush(uint32_t handle, TMetafileBrush& brush) const;
+  // The brush of a brush table text.
+  TMetafileBrush BrushFromEntry(const std::string& entry) const;
+  void SelectBrush(const TMetafileBrush& brush);
   // Selects a created brush or pen by its table text.
   void SelectBrushEntry(const std::string& entry);
   void SelectPenEntry(const std::string& entry);

@@ -1,5 +1,6 @@
-// The region records of the metafile player: FILLRGN fills the rectangles of a region with a
-// brush of its own, leaving the current fill colour as it was.
+// The region records of the metafile player: FILLRGN fills the rectangles of a region with the
+// brush it names; the selected brush, the drawing switches, the saved states and the current fill
+// colour stay as they were.
 #include "imaging/metafile/metafile_player.h"
 
 namespace kestrane {
@@ -25,23 +26,23 @@ void PaintRegion(TMetafilePlayer& m, const TEmfRecord& r, uint32_t count) {
 
 }  // namespace
 
+// The region paints nothing when its handle names no brush (a deleted one, a pen) or names the
+// null brush, and a hatched brush over a transparent background paints nothing either.
 void TMetafilePlayer::DoFillRgn(const TEmfRecord& r) {
-  const std::string saved = painter.FillColorText();
   const uint32_t data_size = r.U32(24);
-  if (data_size != 0) {
-    const uint32_t brush = r.U32(28);
-    r.RequireItems(32, data_size, 1);
-    const uint32_t count = r.U32(32 + 8);
-    r.RequireItems(64, count, 16);
-    if (brush & 0x80000000u) {
-      SelectStockObject(brush & 0x7FFFFFFFu);
-    } else {
-      SelectStoredObject(brush);
-    }
-    // A region is painted at once, also between BEGINPATH and ENDPATH, and the path being
-    // built stays; a hatched brush over a transparent background paints nothing.
-    if (BrushFills()) painter.PaintAside([&] { PaintRegion(*this, r, count); });
-  }
+  if (data_size == 0) return;
+  const uint32_t handle = r.U32(28);
+  r.RequireItems(32, data_size, 1);
+  const uint32_t count = r.U32(32 + 8);
+  r.RequireItems(64, count, 16);
+  TMetafileBrush brush{brush_on, brush_hatched, painter.FillColorText(), brush_color};
+  if (handle != kSelectedBrushHandle && !FindBrush(handle, brush)) return;
+  if (!brush.on || (brush.hatched && background_transparent)) return;
+  const std::string saved = painter.FillColorText();
+  painter.SetFillColorText(brush.fill_color);
+  // A region is painted at once, also between BEGINPATH and ENDPATH, and the path being built
+  // stays.
+  painter.PaintAside([&] { PaintRegion(*this, r, count); });
   painter.SetFillColorText(saved);
 }
 

@@ -119,8 +119,8 @@ void TWmfConverter::Convert(WmfFunction function, const TWmfParams& p) {
     case F::FillRegion:  // region, brush
       if (p.Has(2) && InUse(p.U(1))) ConvertFillRegion(p.U(0), uint32_t{p.U(1)} + 1);
       return;
-    case F::PaintRegion:  // region, painted with the selected brush
-      if (p.Has(1)) ConvertFillRegion(p.U(0), SelectedBrushHandle());
+    case F::PaintRegion:  // region, painted with the brush selected when the player gets there
+      if (p.Has(1)) ConvertFillRegion(p.U(0), kSelectedBrushHandle);
       return;
     case F::FrameRegion: ConvertFrameRegion(p); return;
     case F::InvertRegion: ConvertInvertRegion(p); return;
@@ -191,7 +191,7 @@ void TWmfConverter::ConvertCreatePenIndirect(const TWmfParams& p) {  // style, w
 }
 
 void TWmfConverter::ConvertCreateBrushIndirect(const TWmfParams& p) {  // style, colour, hatch
-  const int64_t slot = NewObject(ObjectKind::kBrush);
+  const int64_t slot = NewObject();
   if (slot >= 0 && p.Has(4)) {
     Emit(EmfRecordType::CreateBrushIndirect, {static_cast<uint32_t>(slot + 1), p.U(0), p.L(1), p.U(3)});
   }
@@ -199,7 +199,7 @@ void TWmfConverter::ConvertCreateBrushIndirect(const TWmfParams& p) {  // style,
 
 // Pattern brushes take a slot and become white pattern brushes (the bitmap is not carried).
 void TWmfConverter::ConvertCreatePatternBrush(const TWmfParams&) {
-  const int64_t slot = NewObject(ObjectKind::kBrush);
+  const int64_t slot = NewObject();
   if (slot >= 0) Emit(EmfRecordType::CreateDIBPatternBrushPt, {static_cast<uint32_t>(slot + 1), 0, 0, 0, 0, 0});
 }
 
@@ -211,12 +211,7 @@ void TWmfConverter::ConvertSelectObject(const TWmfParams& p) {
     ConvertSelectClipRegion(slot);
     return;
   }
-  if (kinds_[slot] == ObjectKind::kBrush) brush_slot_ = slot;
   Emit(EmfRecordType::SelectObject, {uint32_t{slot} + 1});
-}
-
-uint32_t TWmfConverter::SelectedBrushHandle() const {
-  return brush_slot_ >= 0 ? static_cast<uint32_t>(brush_slot_) + 1 : 0x80000000u;  // stock white brush
 }
 
 // ---- mapping and saved states ----

@@ -60,7 +60,7 @@ class TEmfRecordWriter {
 class TWmfConverter {
  public:
   // What an object slot holds, as far as the converter needs to know.
-  enum class ObjectKind : uint8_t { kOther, kBrush, kRegion };
+  enum class ObjectKind : uint8_t { kOther, kRegion };
 
   explicit TWmfConverter(std::string& out) : out_(out) {}
 
@@ -116,8 +116,6 @@ class TWmfConverter {
   // Writes region data (header and rectangles) of the rectangles; false when the rectangle
   // budget of the conversion is spent.
   bool PutRegionData(TEmfRecordWriter& w, const std::vector<TRegionRect>& rects);
-  // The EMF handle of the selected brush (a stock white brush before any selection).
-  uint32_t SelectedBrushHandle() const;
 
   // ---- lines and shapes (wmf_drawing.cpp) ----
   void ConvertBox(EmfRecordType type, const TWmfParams& p);  // RECTANGLE, ELLIPSE
@@ -141,7 +139,6 @@ class TWmfConverter {
   std::vector<bool> used_;
   std::vector<ObjectKind> kinds_;
   std::unordered_map<uint16_t, std::vector<TRegionRect>> regions_;
-  int32_t brush_slot_ = -1;
   TMapping mapping_;
   // One entry per SAVEDC the player keeps (as deep as the player's stack), and the SAVEDC
   // records beyond it not yet restored.

@@ -1,8 +1,8 @@
 // Pens of hand-made EMF and WMF files converted through Vorlenta and checked by the pixels
 // pdftocairo renders: line widths that stay the same across and down in pictures that are not
-// square, the line caps and joins of the pen styles, the objects that RESTOREDC brings back, and
-// metafiles cut short. Every PDF passes qpdf, and neither pdftocairo nor mutool has anything to
-// say about it.
+// square, the line caps and joins of the pen styles, objects that draw only once selected, regions
+// filled with a brush of their own, the objects that RESTOREDC brings back, and metafiles cut
+// short. Every PDF passes qpdf, and neither pdftocairo nor mutool has anything to say about it.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -199,6 +199,127 @@ TEST(MetafilePensConversion, RestoreBringsBackTheObjectsSelectedWhenSaved) {
   EXPECT_EQ(page.Colour(10, 27), "black");
   EXPECT_EQ(page.Colour(72, 72), "red");
   EXPECT_EQ(page.Colour(55, 72), "green");
+}
+
+// A colour expected at a point of the page.
+struct Expected {
+  int x, y;
+  const char* colour;
+};
+
+void ExpectColours(const Page& page, const std::vector<Expected>& points) {
+  for (const Expected& e : points) EXPECT_EQ(page.Colour(e.x, e.y), e.colour) << "at " << e.x << ", " << e.y;
+}
+
+TEST(MetafilePensConversion, CreatedObjectsDrawOnlyOnceSelected) {
+  ASSERT_NE(LoadVorlenta(), nullptr);
+  TempDir dir;
+  // A black pen 3 pixels wide and a red brush are selected; then a blue pen 20 pixels wide and a
+  // green brush are made, not selected, and a line (10, 20)-(90, 20) and a box (10, 50)-(90, 90)
+  // drawn. The WMF makes its objects in free slots the same way.
+  const std::vector<std::string> selected = {EmfRec(38, {1, 0, 3, 0, 0}), EmfRec(37, {1}),
+                                             EmfRec(39, {2, 0, 0x0000FF, 0}), EmfRec(37, {2})};
+  const std::string line = Polyline16({{10, 20}, {90, 20}}), box = EmfRec(43, {10, 50, 90, 90});
+  auto emf = [&](std::vector<std::string> made) {
+    std::vector<std::string> records = selected;
+    records.insert(records.end(), made.begin(), made.end());
+    records.push_back(line);
+    records.push_back(box);
+    return BuildEmf(100, 100, records);
+  };
+  const std::string wmf = BuildWmf(
+      0, 0, 100, 100, 96,
+      {WmfRec(0x02FA, {0, 3, 0, 0, 0}), WmfRec(0x012D, {0}), WmfRec(0x02FC, {0, 0x00FF, 0, 0}), WmfRec(0x012D, {1}),
+       WmfRec(0x02FA, {0, 20, 0, 0, 0x00FF}), WmfRec(0x02FC, {0, 0xFF00, 0, 0}),
+       WmfRec(0x0325, {2, 10, 20, 90, 20}), WmfRec(0x041B, {90, 90, 50, 10})});
+  const struct {
+    const char* name;
+    std::string data;
+  } cases[] = {
+      {"new-handles.EMF", emf({EmfRec(38, {3, 0, 20, 0, 0xFF0000}), EmfRec(39, {4, 0, 0x00FF00, 0})})},
+      {"extcreatepen.EMF", emf({ExtCreatePen(3, 0x10000, 20, 0xFF0000), EmfRec(39, {4, 0, 0x00FF00, 0})})},
+      // Made again under the selected objects' handles: the selected ones stay in force.
+      {"same-handles.EMF", emf({EmfRec(38, {1, 0, 20, 0, 0xFF0000}), EmfRec(39, {2, 0, 0x00FF00, 0})})},
+      {"deleted-and-made-again.EMF", emf({EmfRec(40, {1}), EmfRec(38, {1, 0, 20, 0, 0xFF0000}), EmfRec(40, {2}),
+                                          EmfRec(39, {2, 0, 0x00FF00, 0})})},
+      {"free-slots.WMF", wmf},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Page page = ConvertAndRender(dir, c.name, c.data);
+    ASSERT_EQ(page.width, 100);
+    // The line is black and thin, the box red inside a black outline.
+    ExpectColours(page, {{50, 20, "black"}, {50, 14, "white"}, {50, 26, "white"}, {50, 70, "red"},
+                         {10, 70, "black"}, {50, 45, "white"}});
+  }
+}
+
+// FILLRGN of the rectangle (l, t)-(r, b) with a brush handle.
+std::string FillRgn(uint32_t brush, int l, int t, int r, int b) {
+  return EmfRec(71, {0, 0, 0, 0, 48, brush, 32, 1, 1, 16, l, t, r, b, l, t, r, b});
+}
+
+// A WMF region of the one rectangle (l, t)-(r, b).
+std::string WmfRegion(int l, int t, int r, int b) {
+  return WmfRec(0x06FF, {0, 6, 0, 0, 0, 1, 0, l, t, r, b, 2, t, b, l, r, 2});
+}
+
+TEST(MetafilePensConversion, FillingARegionLeavesTheSelectedBrushAlone) {
+  ASSERT_NE(LoadVorlenta(), nullptr);
+  TempDir dir;
+  // A black pen and no brush are selected; a region (10, 10)-(40, 40) is filled with a brush of
+  // its own and then a box (50, 50)-(90, 90) drawn: an outline with nothing inside, also when a
+  // state is saved after the region and restored later.
+  const std::vector<std::string> start = {EmfRec(37, {0x80000007}), EmfRec(37, {0x80000005}),
+                                          EmfRec(39, {1, 0, 0x0000FF, 0}), EmfRec(39, {2, 0, 0xFF0000, 0})};
+  auto emf = [&](std::vector<std::string> then) {
+    std::vector<std::string> records = start;
+    records.insert(records.end(), then.begin(), then.end());
+    records.push_back(EmfRec(43, {50, 50, 90, 90}));
+    return BuildEmf(100, 100, records);
+  };
+  const std::string fill = FillRgn(1, 10, 10, 40, 40);
+  // WMF FILLREGION: a black pen (slot 0) and a null brush (1) selected, the region (3) filled with
+  // a red brush (2).
+  const std::string wmf_fill = BuildWmf(
+      0, 0, 100, 100, 96,
+      {WmfRec(0x02FA, {0, 1, 0, 0, 0}), WmfRec(0x012D, {0}), WmfRec(0x02FC, {1, 0, 0, 0}), WmfRec(0x012D, {1}),
+       WmfRec(0x02FC, {0, 0x00FF, 0, 0}), WmfRegion(10, 10, 40, 40), WmfRec(0x0228, {3, 2}),
+       WmfRec(0x041B, {90, 90, 50, 50})});
+  // WMF PAINTREGION paints with the brush selected then, which the box is filled with too: a red
+  // brush (slot 0) is selected and a blue one made (1) and selected after a SAVEDC, which RESTOREDC
+  // undoes; or the selected red brush is deleted and a blue one made in its slot, not selected.
+  auto wmf_paint = [](std::vector<std::string> then, int region_slot) {
+    std::vector<std::string> records = {WmfRec(0x02FC, {0, 0x00FF, 0, 0}), WmfRec(0x012D, {0})};
+    records.insert(records.end(), then.begin(), then.end());
+    for (const std::string& r :
+         {WmfRegion(10, 10, 40, 40), WmfRec(0x012B, {region_slot}), WmfRec(0x041B, {90, 90, 50, 50})}) {
+      records.push_back(r);
+    }
+    return BuildWmf(0, 0, 100, 100, 96, records);
+  };
+  const struct {
+    const char* name;
+    std::string data;
+    const char *region, *inside;  // the colours of the region and of the box's inside
+  } cases[] = {
+      {"fill.EMF", emf({fill}), "red", "white"},
+      {"fill-then-save.EMF", emf({fill, EmfRec(33, {}), EmfRec(37, {2}), EmfRec(34, {-1})}), "red", "white"},
+      {"stock-brush.EMF", emf({FillRgn(0x80000004, 10, 10, 40, 40)}), "black", "white"},
+      {"fill.WMF", wmf_fill, "red", "white"},
+      {"paint-after-restore.WMF",
+       wmf_paint({WmfRec(0x001E, {}), WmfRec(0x02FC, {0, 0, 0x00FF, 0}), WmfRec(0x012D, {1}),
+                  WmfRec(0x0127, {0xFFFF})},
+                 2),
+       "red", "red"},
+      {"paint-after-delete.WMF", wmf_paint({WmfRec(0x01F0, {0}), WmfRec(0x02FC, {0, 0, 0x00FF, 0})}, 1), "red", "red"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Page page = ConvertAndRender(dir, c.name, c.data);
+    ASSERT_EQ(page.width, 100);
+    ExpectColours(page, {{25, 25, c.region}, {45, 45, "white"}, {70, 70, c.inside}});
+  }
 }
 
 // A picture of a red box (10, 10)-(60, 40) and a blue one (60, 40)-(90, 90).

@@ -296,18 +296,18 @@ TEST(MetafileDrawing, LargeGradientsAreCoarsenedNeverDropped) {
 
 TEST(MetafileDrawing, PensAndBrushes) {
   PlayerFixture f;
-  // A red brush sets the fill colour at once and is stored as its colour text and the colour.
+  // A red brush is stored as its colour text and the colour; the fill colour waits for a selection.
   f.Play({EmfRec(39, {1, 0, 0x0000FF, 0})});
   ASSERT_EQ(f.player.brush_table.Size(), 1u);
   EXPECT_EQ(*f.player.brush_table.Find(1), "1 0 0 rg|255");
-  EXPECT_EQ(f.player.Painter().FillColorText(), "1 0 0 rg");
+  EXPECT_EQ(f.player.Painter().FillColorText(), "1 1 1 rg");
   // A null brush is "None"; selecting it switches filling off.
   f.player.PlayRecord(EmfRec(39, {2, 1, 0x00FF00, 0}));
   f.player.PlayRecord(EmfRec(37, {2}));
   EXPECT_EQ(*f.player.brush_table.Find(2), "None");
   EXPECT_FALSE(f.player.brush_on);
   EXPECT_EQ(f.player.brush_color, 0xFFFFFFu);
-  // A null pen (style 5) is stored as "None" but set the line colour; EXTCREATEPEN with a type flag too.
+  // A null pen (style 5) is stored as "None"; EXTCREATEPEN with a type flag too.
   f.player.PlayRecord(EmfRec(38, {3, 5, 4, 0, 0x00FF00}));
   f.player.PlayRecord(EmfRec(95, {4, 0, 0, 0, 0, 0x10005, 1, 0, 0xFF0000, 0}));
   EXPECT_EQ(*f.player.pen_table.Find(3), "None");

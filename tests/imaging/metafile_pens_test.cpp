@@ -1,5 +1,6 @@
-// Pens of the metafile player (widths, line caps and joins) and the objects, colours and modes
-// that RESTOREDC brings back, on hand-built EMF files.
+// Pens of the metafile player (widths, line caps and joins), objects that change nothing until
+// they are selected, and the objects, colours and modes that RESTOREDC brings back, on hand-built
+// EMF files.
 #include <gtest/gtest.h>
 
 #include "engine/pdf_font.h"
@@ -48,6 +49,53 @@ TEST(MetafilePens, WidthCapAndJoinOfEachPen) {
   PlayerFixture f;
   const std::string& content = f.Play({EmfRec(38, {1, 0x1100, 3, 0, 0}), EmfRec(37, {1}), EmfRec(54, {50, 50})});
   EXPECT_NE(content.find("w 2 J 2 j\n"), std::string::npos) << content;
+}
+
+// What the drawing records draw with: the switches, colours, line style and font.
+std::string DrawingState(kestrane::TMetafilePlayer& p) {
+  const kestrane::TMetafilePainter& painter = p.Painter();
+  return std::to_string(p.brush_on) + std::to_string(p.brush_hatched) + std::to_string(p.pen_on) + " " +
+         std::to_string(p.brush_color) + " " + std::to_string(p.pen_color) + " " + painter.FillColorText() + " " +
+         painter.LineColorText() + " " + std::to_string(painter.GetLineWidth()) + " " +
+         std::to_string(painter.LineCap()) + std::to_string(painter.LineJoin()) + " " +
+         std::to_string(reinterpret_cast<uintptr_t>(painter.Font())) + " " + p.Fonts().current.face +
+         std::to_string(p.Fonts().current.height) + " " + std::to_string(p.font_escapement) +
+         std::to_string(p.font_underline);
+}
+
+TEST(MetafilePens, CreatingAnObjectChangesNothingUntilItIsSelected) {
+  // Selected: a red brush (1), a green pen 3 pixels wide (2) and a font (3). Each record below
+  // creates an object, under a new handle (9) or again under the selected one's.
+  const std::vector<std::string> selected = {EmfRec(39, {1, 0, 0x0000FF, 0}), EmfRec(37, {1}),
+                                             EmfRec(38, {2, 0, 3, 0, 0x00FF00}), EmfRec(37, {2}),
+                                             EmfFontRec(3, -20, 0, 400, 0, u"Arial"), EmfRec(37, {3})};
+  const struct {
+    const char* what;
+    std::string record;
+  } cases[] = {
+      {"CREATEPEN", EmfRec(38, {9, 0, 20, 0, 0xFF0000})},
+      {"CREATEPEN, null", EmfRec(38, {9, 5, 20, 0, 0xFF0000})},
+      {"EXTCREATEPEN", ExtCreatePen(9, 0x11100, 20, 0xFF0000)},
+      {"CREATEBRUSHINDIRECT", EmfRec(39, {9, 0, 0xFF0000, 0})},
+      {"CREATEBRUSHINDIRECT, hatched", EmfRec(39, {9, 2, 0xFF0000, 3})},
+      {"CREATEDIBPATTERNBRUSHPT", EmfRec(94, {9, 0, 0, 0, 0, 0})},
+      {"CREATEMONOBRUSH", EmfRec(93, {9, 0, 0, 0, 0, 0})},
+      {"EXTCREATEFONTINDIRECTW", EmfFontRec(9, -60, 900, 700, 0, u"Courier New", true)},
+      {"CREATEBRUSHINDIRECT under the selected brush's handle", EmfRec(39, {1, 0, 0xFF0000, 0})},
+      {"CREATEPEN under the selected pen's handle", EmfRec(38, {2, 0, 20, 0, 0xFF0000})},
+      {"a pen under the selected brush's handle", EmfRec(38, {1, 0, 20, 0, 0xFF0000})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    PlayerFixture f;
+    f.Play(selected);
+    const std::string before = DrawingState(f.player);
+    f.player.PlayRecord(c.record);
+    EXPECT_EQ(DrawingState(f.player), before);
+    // Deleting the selected objects leaves them in force too.
+    for (uint32_t handle : {1, 2, 3}) f.player.PlayRecord(EmfRec(40, {handle}));
+    EXPECT_EQ(DrawingState(f.player), before);
+  }
 }
 
 TEST(MetafilePens, RestoreBringsBackTheObjectsSelectedWhenSaved) {

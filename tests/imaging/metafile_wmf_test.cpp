@@ -148,7 +148,7 @@ TEST(MetafileWmf, RegionsClipAndFill) {
   const auto records = ConvertedRecords(
       {WmfRec(0x02FC, {0, 0x00FF, 0, 0}),  // brush, slot 0
        TwoRectRegion(),                    // region, slot 1
-       WmfRec(0x012B, {1}),                // PAINTREGION before any brush is selected: stock white
+       WmfRec(0x012B, {1}),                // PAINTREGION: with the brush selected at that point
        WmfRec(0x012D, {0}), WmfRec(0x012B, {1}), WmfRec(0x0228, {1, 0}), WmfRec(0x0429, {1, 0, 3, 2}),
        WmfRec(0x012A, {1}), WmfRec(0x012C, {1}), WmfRec(0x012D, {1}), WmfRec(0x012C, {0}),
        WmfRec(0x0416, {40, 30, 20, 10}), WmfRec(0x0415, {4, 3, 2, 1}), WmfRec(0x0220, {6, 5}),
@@ -156,9 +156,9 @@ TEST(MetafileWmf, RegionsClipAndFill) {
   ASSERT_EQ(records.size(), 23u) << ::testing::PrintToString(records);
   size_t i = 0;
   EXPECT_EQ(records[i++][0], 39);
-  EXPECT_EQ(records[i++], with_brush(int32_t(0x80000000)));
+  EXPECT_EQ(records[i++], with_brush(0));
   EXPECT_EQ(records[i++], (R{37, 1}));
-  EXPECT_EQ(records[i++], with_brush(1));
+  EXPECT_EQ(records[i++], with_brush(0));
   EXPECT_EQ(records[i++], with_brush(1));
   R frame = fill_region;
   frame[0] = 72;
