@@ -1,11 +1,9 @@
 #include "imaging/raster/jpeg_image.h"
 
-#include <algorithm>
-#include <cstring>
-
 #include "engine/pdf_image.h"
 #include "engine/pdf_structure.h"
 #include "imaging/raster/exif_resolution.h"
+#include "imaging/raster/jpeg_data_end.h"
 #include "imaging/raster/jpeg_header_check.h"
 #include "imaging/raster/image_type.h"
 
@@ -90,12 +88,6 @@ bool HasScan(TJpegCursor& cursor) {
   }
 }
 
-constexpr uint8_t kMarkerPrefix = 0xFF;
-constexpr uint8_t kEndOfImage = 0xD9;
-// Bytes at the end of a file searched backwards for the end-of-image marker before the whole
-// data are searched: room for the trailers and padding cameras write behind it.
-constexpr size_t kEndOfImageTail = 64 * 1024;
-
 // Checks the frame header of `size` bytes at `start` (marker C0 to C3) and what follows it up to
 // the first scan; fills info on success.
 bool ReadFrame(const std::string& data, uint32_t marker, size_t start, size_t size, TJpegCursor& cursor,
@@ -172,33 +164,20 @@ bool ReadJPEGHeader(TStream& stream, TJPEGHeaderInfo& info) {
 }
 
 bool JPEGHasEndOfImage(const std::string& data, size_t scan_data) {
-  // Inside compressed data every FF byte is followed by 00 or a restart marker, so an FF D9
-  // pair at or after the scan's start is the image's end marker, whatever trails it. Most
-  // files end with it, or with a short trailer or padding behind it: the tail is searched
-  // first, from the end backwards, and only then the whole data from the scan on.
-  if (scan_data >= data.size()) return false;
-  const auto is_end = [&](size_t at) {
-    return static_cast<uint8_t>(data[at]) == kMarkerPrefix && static_cast<uint8_t>(data[at + 1]) == kEndOfImage;
-  };
-  const size_t tail_start = data.size() - std::min(data.size() - scan_data, kEndOfImageTail);
-  for (size_t at = data.size() - 1; at-- > tail_start;)
-    if (is_end(at)) return true;
-  const char* const last = data.data() + data.size() - 1;  // an FF here has no byte after it
-  for (const char* p = data.data() + scan_data; p < last; ++p) {
-    p = static_cast<const char*>(std::memchr(p, kMarkerPrefix, static_cast<size_t>(last - p)));
-    if (!p) return false;
-    if (is_end(static_cast<size_t>(p - data.data()))) return true;
-  }
-  return false;
+  return FindJPEGDataEnd(data, scan_data).has_end_of_image;
 }
 
 bool LoadJPEG(TPDFImage& image, std::string data, Failure* why) {
   TJPEGHeaderInfo info;
   if (!image.structure || !ParseJPEGHeader(data, info, why)) return false;
-  if (!JPEGHasEndOfImage(data, info.scan_data)) {
+  const TJPEGDataEnd end = FindJPEGDataEnd(data, info.scan_data);
+  if (!end.has_end_of_image) {
     image.unreadable_reason = {FailureKind::Truncated, "JPEG data end without an end-of-image marker"};
     // The part that is there goes on as a whole file: readers draw it up to the end marker
-    // instead of reporting a stream that cannot be decoded.
+    // instead of reporting a stream that cannot be decoded. A segment cut short (a later scan's
+    // header, a table between scans) is left out, as the marker cannot stand inside it;
+    // compressed data cut short are kept.
+    data.resize(end.complete_size);
     data.append("\xFF\xD9", 2);
   }
   image.image_type = TPDFImage::kJpeg;

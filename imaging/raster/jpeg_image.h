@@ -39,14 +39,15 @@ bool ParseJPEGHeader(const std::string& data, TJPEGHeaderInfo& info, Failure* wh
 bool ReadJPEGHeader(TStream& stream, TJPEGHeaderInfo& info);
 
 // Whether the end-of-image marker (FF D9) follows the first scan's data, which begin at
-// `scan_data`. Bytes after it (camera trailers, padding) do not matter. Nothing is decoded: the
-// bytes are searched, the file's tail first.
+// `scan_data`, where a marker can stand (FindJPEGDataEnd). Bytes after it (camera trailers,
+// padding) do not matter. Nothing is decoded.
 bool JPEGHasEndOfImage(const std::string& data, size_t scan_data);
 
 // Builds the image XObject from the whole file; false (and nothing built) when the file is not
 // usable as ParseJPEGHeader says (which then gives the reason in `why` when it is given). A file
 // whose data end without the end-of-image marker is built all the same, as readers show the part
-// that is there, and its unreadable_reason says that it is cut short.
+// that is there: closed with the marker behind its last whole segment or behind its compressed
+// data cut short, and its unreadable_reason says that it is cut short.
 bool LoadJPEG(TPDFImage& image, std::string data, Failure* why = nullptr);
 bool LoadJPEG(TPDFImage& image, TStream& stream);
 

@@ -330,6 +330,77 @@ TEST_F(JpegConversionTest, TruncatedAndUndecodableFiles) {
   }
 }
 
+// What pdftocairo and mutool say while drawing, less libjpeg's warning that compressed data
+// end early, which every picture cut inside a scan earns.
+std::string ComplaintsBesidesEarlyDataEnd(const std::string& pdf) {
+  const std::string all = PdfRenderComplaints(pdf, 72);
+  std::string kept;
+  for (size_t at = 0; at < all.size();) {
+    size_t end = all.find('\n', at);
+    end = end == std::string::npos ? all.size() : end + 1;
+    const std::string line = all.substr(at, end - at);
+    if (line.find("premature end of data segment") == std::string::npos) kept += line;
+    at = end;
+  }
+  return kept;
+}
+
+// A progressive file cut short between or inside its later scans answers 9007 and shows the
+// picture as far as its scans go: the PDF it gives passes qpdf --check and draws without
+// complaints. An end marker in a comment between the scans does not make a cut file whole.
+TEST_F(JpegConversionTest, ProgressiveFilesCutShort) {
+  const std::string source = dir_.File("progressive.JPG");
+  ASSERT_EQ(RunCommand(tool::kConvert + " -size 64x32 -seed 7 plasma:fractal -quality 90 -interlace JPEG " +
+                       ShellQuote(source)),
+            0);
+  const std::string whole = ReadFile(source);
+  int width = 0, height = 0;
+  const std::string expected = DecodeImageRgb(source, width, height);
+  ASSERT_EQ(width, 64);
+  ASSERT_EQ(height, 32);
+  // Markers are found by their bytes: inside compressed data FF is followed by 00 or a restart.
+  const size_t first_scan = whole.find("\xFF\xDA");
+  const size_t table = whole.find("\xFF\xC4", first_scan);  // in front of the second scan
+  const size_t scan = whole.find("\xFF\xDA", first_scan + 2);
+  const size_t last_scan = whole.rfind("\xFF\xDA");
+  ASSERT_LT(table, scan);
+  ASSERT_LT(scan, last_scan);
+  std::string with_comment = whole;
+  with_comment.insert(table, std::string("\xFF\xFE\x00\x06\xFF\xD9\xFF\xD9", 8));
+  const struct {
+    const char* what;
+    std::string bytes;
+    int result;
+    double tolerance;  // mean difference from the whole picture's decode
+  } cases[] = {
+      {"whole", whole, 1, 3},
+      {"comment holding an end marker", with_comment, 1, 3},
+      {"cut in the second scan's header", whole.substr(0, scan + 6), 9007, 20},
+      {"cut in the table in front of the second scan", whole.substr(0, table + 9), 9007, 20},
+      {"cut in the last scan's header", whole.substr(0, last_scan + 5), 9007, 6},
+      {"cut in the second scan's data", whole.substr(0, scan + 30), 9007, 20},
+      {"comment holding an end marker, cut in a later scan", with_comment.substr(0, last_scan + 8 + 20), 9007, 6},
+      {"comment holding an end marker, cut in it", with_comment.substr(0, table + 7), 9007, 20},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(WriteFile(source, c.bytes));
+    ASSERT_EQ(Base(source).Run(), c.result);
+    ExpectClean();
+    EXPECT_EQ(ComplaintsBesidesEarlyDataEnd(target_), "");
+    const auto boxes = MediaBoxes(target_);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NEAR(boxes[0][0], 64, 0.01);
+    EXPECT_NEAR(boxes[0][1], 32, 0.01);
+    const Pixels rendered = Render(target_);
+    ASSERT_EQ(rendered.rgb.size(), expected.size());
+    double total = 0;
+    for (size_t i = 0; i < expected.size(); ++i)
+      total += std::abs(int(static_cast<unsigned char>(expected[i])) - int(static_cast<unsigned char>(rendered.rgb[i])));
+    EXPECT_LT(total / double(expected.size()), c.tolerance);
+  }
+}
+
 // An unreadable image answers 9007; the page holds only its background.
 TEST_F(JpegConversionTest, UnreadableImageLeavesOnlyTheBackground) {
   const std::string broken = dir_.File("broken.JPG");

@@ -334,9 +334,9 @@ TEST_F(JpegBrokenTest, FillBytesRestartMarkersAndTrailingBytesAreAccepted) {
   EXPECT_FALSE(ParseJPEGHeader(std::string("\xFF\xD8\xFF\xD0", 4), info));
 }
 
-// The end marker is looked for behind the first scan's start, from the file's end: what trails
-// it (a camera's trailer, padding of zero or FF bytes) does not hide it, and an end marker in a
-// segment before the scan (here a comment holding a thumbnail's end) does not stand in for it.
+// The end marker is looked for behind the first scan's start: what trails it (a camera's
+// trailer, padding of zero or FF bytes) does not hide it, and an end marker in a segment before
+// the scan (here a comment holding a thumbnail's end) does not stand in for it.
 TEST_F(JpegBrokenTest, EndOfImageMarkerBehindTheScan) {
   const std::string thumbnail_end = std::string("\xFF\xFE\x00\x06", 4) + "\xFF\xD9\xFF\xD9";
   std::string with_comment = good_;
@@ -351,7 +351,7 @@ TEST_F(JpegBrokenTest, EndOfImageMarkerBehindTheScan) {
       {"trailer", good_ + "Exif trailer: \xFF\x00\xFF\xD8 of another picture", true},
       {"zero padding", good_ + std::string(4096, '\0'), true},
       {"FF padding", good_ + std::string(512, '\xFF'), true},
-      {"trailer longer than the tail searched first", good_ + std::string(100000, 'x'), true},
+      {"long trailer", good_ + std::string(100000, 'x'), true},
       {"no end marker", cut, false},
       {"end marker cut in half", good_.substr(0, good_.size() - 1), false},
       {"no end marker, zero padding", cut + std::string(4096, '\0'), false},
@@ -371,6 +371,84 @@ TEST_F(JpegBrokenTest, EndOfImageMarkerBehindTheScan) {
     const auto image = AddJpeg(document, c.bytes);
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(bool(image->unreadable_reason), !c.whole);
+  }
+}
+
+// A progressive file is a series of scans with tables between them. Cut inside one of those
+// segments (a later scan's header, a table), it is closed in front of that segment, as an end
+// marker inside it would leave readers a broken segment; cut inside compressed data it keeps
+// them. An end marker inside a segment between the scans is not the image's end.
+TEST(JpegProgressive, CutFilesAreClosedBehindTheirLastWholeSegment) {
+  TempDir dir;
+  const std::string whole = test::MakeImage(dir, "rose: -interlace JPEG", "progressive.jpg");
+  ASSERT_FALSE(whole.empty());
+  // Markers are found by their bytes: inside compressed data an FF byte is followed by 00 or a
+  // restart code, never by DA or C4.
+  const size_t first_scan = whole.find("\xFF\xDA");
+  const size_t table = whole.find("\xFF\xC4", first_scan);  // in front of the second scan
+  const size_t scan = whole.find("\xFF\xDA", first_scan + 2);
+  ASSERT_NE(scan, std::string::npos);
+  ASSERT_LT(table, scan);
+  const size_t scan_data = scan + 2 + (static_cast<uint8_t>(whole[scan + 2]) << 8 | static_cast<uint8_t>(whole[scan + 3]));
+  ASSERT_LT(scan_data + 40, whole.size());
+  // Segments put in front of that table.
+  auto with = [&](const std::string& segments) {
+    std::string bytes = whole;
+    bytes.insert(table, segments);
+    return bytes;
+  };
+  const std::string comment_end = std::string("\xFF\xFE\x00\x06\xFF\xD9\xFF\xD9", 8);
+  const std::string application_end = std::string("\xFF\xE5\x00\x04\xFF\xD9", 6);
+  const std::string restart_and_lines = std::string("\xFF\xDD\x00\x04\x00\x00\xFF\xDC\x00\x04\x00\x2E", 12);
+  const std::string short_comment = std::string("\xFF\xFE\x00\x01", 4);  // decoders skip its length field
+  const size_t no_end = std::string::npos;
+  const struct {
+    const char* what;
+    std::string bytes;
+    size_t kept;  // bytes kept in front of the end marker added; npos: the file passes whole
+  } cases[] = {
+      {"whole", whole, no_end},
+      {"end marker right behind the first scan", whole.substr(0, table) + "\xFF\xD9", no_end},
+      {"comment holding an end marker", with(comment_end), no_end},
+      {"restart interval and number of lines between scans", with(restart_and_lines), no_end},
+      {"comment of length 1", with(short_comment), no_end},
+      {"fill bytes in front of a table", with("\xFF\xFF"), no_end},
+      {"cut in a later scan's header", whole.substr(0, scan + 7), scan},
+      {"cut in a later scan's length field", whole.substr(0, scan + 3), scan},
+      {"cut behind a later scan's marker", whole.substr(0, scan + 2), scan},
+      {"cut behind a later scan's fill byte", whole.substr(0, scan + 1), scan + 1},
+      {"cut in a table between scans", whole.substr(0, table + 10), table},
+      {"cut in a table's length field", whole.substr(0, table + 3), table},
+      {"cut in a table behind fill bytes", with("\xFF\xFF").substr(0, table + 8), table},
+      {"table running past the end", with("\xFF\xC4\xFF\xFF"), table},
+      {"cut in a restart interval", with(restart_and_lines).substr(0, table + 5), table},
+      {"cut behind a table", whole.substr(0, scan), scan},
+      {"cut behind a later scan's header", whole.substr(0, scan_data), scan_data},
+      {"cut in a later scan's data", whole.substr(0, scan_data + 40), scan_data + 40},
+      {"comment holding an end marker, cut in a later scan", with(comment_end).substr(0, scan_data + 48), scan_data + 48},
+      {"comment holding an end marker, cut behind it", with(comment_end).substr(0, table + 6), table},
+      {"application block holding an end marker, cut in a later scan",
+       with(application_end).substr(0, scan_data + 46), scan_data + 46},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TJPEGHeaderInfo info;
+    ASSERT_TRUE(ParseJPEGHeader(c.bytes, info));
+    EXPECT_EQ(info.frame_marker, 0xC2);
+    EXPECT_EQ(JPEGHasEndOfImage(c.bytes, info.scan_data), c.kept == no_end);
+    TPDFDocument document;
+    document.NewDocument();
+    const auto image = AddJpeg(document, c.bytes);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(bool(image->unreadable_reason), c.kept != no_end);
+    const std::string expected = c.kept == no_end ? c.bytes : c.bytes.substr(0, c.kept) + "\xFF\xD9";
+    EXPECT_TRUE(ImageStream(document, *image)->GetRawData() == expected);
+    // The stream decodes in qpdf --check without a warning.
+    DrawOnPage(document, *image);
+    const std::string pdf = dir.File("progressive.pdf");
+    ASSERT_TRUE(SavePdf(document, pdf));
+    std::string report;
+    EXPECT_TRUE(test::QpdfCheckClean(pdf, &report)) << report;
   }
 }
 

@@ -1,0 +1,24 @@
+// Where the data of a JPEG file end: its markers are walked from the first scan's compressed
+// data on, segment by segment, so that an end-of-image marker is only taken where a marker can
+// stand, never inside a segment (a comment, an application block or a table between the scans
+// of a progressive file) nor inside compressed data.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace kestrane {
+
+struct TJPEGDataEnd {
+  bool has_end_of_image = false;  // the end-of-image marker (FF D9) was reached
+  // With the marker: the length of the data up to and including it (what trails it is not
+  // part of the picture). Without it: the length of the data that form whole segments, which
+  // is all of them when they end inside compressed data or between two segments, and ends in
+  // front of a segment cut short (in its length field or its body).
+  size_t complete_size = 0;
+};
+
+// Walks `data` from `scan_data`, the offset just behind the first scan header.
+TJPEGDataEnd FindJPEGDataEnd(const std::string& data, size_t scan_data);
+
+}  // namespace kestrane
