@@ -311,7 +311,7 @@ TEST(GifDecoder, DecodeLimitEndsTheDrawing) {
   const Frame blue{0, 0, 3, 2, std::vector<int>(6, 2)};
   const Frame short_data{0, 0, 3, 2, std::vector<int>(5, 3)};  // 5 indices of 6
   const Frame beside{3, 0, 3, 2, std::vector<int>(6, 2)};      // off the 3 x 2 screen
-  constexpr int W = -1;                                       // white: nothing drawn there
+  constexpr int W = -1;                                        // white: nothing drawn there
   const struct {
     const char* what;
     int64_t limit;
@@ -325,8 +325,7 @@ TEST(GifDecoder, DecodeLimitEndsTheDrawing) {
       {"one frame beyond the limit", 4, {green}, GifDrawing::kDecodeLimit, {1, 1, 1, 1, W, W}},
       {"limit used up, then a frame off the screen", 6, {red, beside}, GifDrawing::kWhole, {0, 0, 0, 0, 0, 0}},
       {"damage before the limit", 12, {short_data, green, blue}, GifDrawing::kCutShort, {2, 1, 1, 1, 1, 1}},
-      {"damage after the limit is not decoded", 6, {red, short_data}, GifDrawing::kDecodeLimit,
-       {0, 0, 0, 0, 0, 0}},
+      {"damage after the limit is not decoded", 6, {red, short_data}, GifDrawing::kDecodeLimit, {0, 0, 0, 0, 0, 0}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -338,7 +337,8 @@ TEST(GifDecoder, DecodeLimitEndsTheDrawing) {
     GifDrawing drawing = GifDrawing::kCutShort;
     ASSERT_TRUE(decoder.DrawToBitmap(bitmap, &drawing));
     EXPECT_EQ(drawing, c.drawing);
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(At(bitmap, i % 3, i / 3), c.pixels[i] == W ? kWhite : kGlobal[c.pixels[i]]) << i;
+    for (int i = 0; i < 6; ++i)
+      EXPECT_EQ(At(bitmap, i % 3, i / 3), c.pixels[i] == W ? kWhite : kGlobal[c.pixels[i]]) << i;
     // The row-by-row picture of a single block keeps to the same limit.
     TDeflater deflater;
     drawing = GifDrawing::kCutShort;

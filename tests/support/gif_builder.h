@@ -20,7 +20,7 @@ inline std::string OneColourLzw(int index, int64_t count) {
     bits |= static_cast<uint32_t>(code) << pending;
     for (pending += width; pending >= 8; pending -= 8, bits >>= 8) out += static_cast<char>(bits & 0xFF);
   };
-  put(4);  // clear
+  put(4);               // clear
   int64_t longest = 1;  // the longest run with a code: runs of 2 and more have codes 6, 7, ...
   for (int64_t left = count; left > 0;) {
     const int64_t run = std::min(longest, left);
