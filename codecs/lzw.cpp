@@ -96,7 +96,14 @@ bool TPDFLZWDecompressor::AppendOutput(std::string_view s) {
 }
 
 std::string TPDFLZWDecompressor::Decompress(std::string_view data, int64_t maxOutput) {
+  std::string result;
+  DecompressInto(data, result, maxOutput);
+  return result;
+}
+
+void TPDFLZWDecompressor::DecompressInto(std::string_view data, std::string& output, int64_t maxOutput) {
   cap_ = EffectiveDecodeCap(maxOutput);
+  output_.swap(output);
   output_.clear();
   if (expected_output > 0) output_.reserve(static_cast<size_t>(std::min(expected_output, cap_)));
   InitTable(data);
@@ -140,11 +147,9 @@ std::string TPDFLZWDecompressor::Decompress(std::string_view data, int64_t maxOu
       ++next_slot_;  // reaching kTableSize freezes the table until the next clear code
     }
   }
-  std::string result;
-  result.swap(output_);
+  output.swap(output_);
   strings_.clear();  // its room stays for the next strip
   input_ = nullptr;
-  return result;
 }
 
 }  // namespace kestrane

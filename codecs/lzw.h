@@ -26,6 +26,9 @@ class TPDFLZWDecompressor {
   // The decoded bytes, at most maxOutput of them (a non-positive cap or one beyond
   // kMaxDecodedSize means kMaxDecodedSize): decoding stops when the cap is reached.
   std::string Decompress(std::string_view data, int64_t maxOutput = kMaxDecodedSize);
+  // The same into `output`, whose content it replaces and whose room it keeps: strips decoded
+  // one after another into one string take their memory once.
+  void DecompressInto(std::string_view data, std::string& output, int64_t maxOutput = kMaxDecodedSize);
 
   bool most_significant_first = true;  // false: codes are packed from the low bit of each byte up
   bool early_change = false;

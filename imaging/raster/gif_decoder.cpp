@@ -22,7 +22,21 @@ constexpr uint8_t kGraphicControlLabel = 0xF9;
 // Codes grow to at most 12 bits, so a code size above 11 cannot be decoded.
 constexpr uint8_t kMaxCodeSize = 11;
 
+// Why a picture whose frames reached the (default) decode limit is not whole.
+static_assert(kMaxDecodedSize == int64_t{1} << 30, "the text names the limit");
+constexpr const char* kPastDecodeLimit = "GIF frames past the decode limit of 2^30 colour indices are not drawn";
+
 }  // namespace
+
+// The decompressor and the buffer of indices serve every frame and keep their memory from one
+// frame to the next: memory taken anew for each frame of a long animation costs more than its
+// decoding.
+struct TPDFGIFDecoder::FrameDecoding {
+  explicit FrameDecoding(int64_t limit) : budget(limit) {}
+  TPDFLZWDecompressor lzw;
+  std::string indices;
+  int64_t budget;  // the colour indices all frames may still decode
+};
 
 void TPDFGIFDecoder::LoadFromStream(TStream& stream) {
   std::string bytes;
@@ -65,7 +79,7 @@ void TPDFGIFDecoder::SkipSubBlocks() {
 }
 
 void TPDFGIFDecoder::LoadFromBytes(const std::string& bytes) {
-  *this = TPDFGIFDecoder();
+  *this = TPDFGIFDecoder(decode_limit_);
   bytes_ = &bytes;
   at_ = 0;
   const std::string header = ReadBytes(6);
@@ -153,17 +167,25 @@ uint32_t TPDFGIFDecoder::InterlacedRow(uint32_t k, uint32_t height) {
   return height;  // beyond the frame
 }
 
-bool TPDFGIFDecoder::DrawToBitmap(TPDFRgbBitmap& bitmap, bool* whole) const {
+bool TPDFGIFDecoder::DrawToBitmap(TPDFRgbBitmap& bitmap, GifDrawing* drawing) const {
   bitmap = TPDFRgbBitmap();
   const uint64_t pixels = uint64_t{screen_width} * screen_height;
   if (DrawRefusal()) return false;
   bitmap.width = screen_width;
   bitmap.height = screen_height;
   bitmap.pixels.assign(static_cast<size_t>(pixels * 3), '\xFF');
-  int64_t budget = kMaxDecodedSize;
-  bool all_whole = true;
-  for (const TPDFGIFImageBlock& block : blocks) all_whole = DrawBlock(block, bitmap, budget) && all_whole;
-  if (whole) *whole = all_whole;
+  FrameDecoding decoding(decode_limit_);
+  GifDrawing result = GifDrawing::kWhole;
+  for (const TPDFGIFImageBlock& block : blocks) {
+    const GifDrawing drawn = DrawBlock(block, decoding, bitmap);
+    if (drawn == GifDrawing::kDecodeLimit) {
+      // No later frame is decoded; damage found before the limit still counts.
+      if (result == GifDrawing::kWhole) result = drawn;
+      break;
+    }
+    if (drawn == GifDrawing::kCutShort) result = drawn;
+  }
+  if (drawing) *drawing = result;
   return true;
 }
 
@@ -177,12 +199,13 @@ uint64_t TPDFGIFDecoder::IndicesShown(const TPDFGIFImageBlock& block) const {
   return uint64_t{block.width} * rows;
 }
 
-std::string TPDFGIFDecoder::DecodeIndices(const TPDFGIFImageBlock& block, int64_t& budget, bool& whole) const {
+GifDrawing TPDFGIFDecoder::DecodeIndices(const TPDFGIFImageBlock& block, FrameDecoding& decoding) const {
   const uint64_t shown = IndicesShown(block);
-  const int64_t cap = static_cast<int64_t>(std::min<uint64_t>(shown, static_cast<uint64_t>(std::max<int64_t>(budget, 0))));
-  whole = false;
-  if (cap <= 0) return {};
-  TPDFLZWDecompressor lzw;
+  const int64_t cap =
+      static_cast<int64_t>(std::min<uint64_t>(shown, static_cast<uint64_t>(std::max<int64_t>(decoding.budget, 0))));
+  decoding.indices.clear();
+  if (cap <= 0) return shown == 0 ? GifDrawing::kWhole : GifDrawing::kDecodeLimit;
+  TPDFLZWDecompressor& lzw = decoding.lzw;
   lzw.most_significant_first = false;
   lzw.early_change = false;
   lzw.codes_past_end = false;  // a frame cut short decodes no pixel from bits it does not hold
@@ -190,34 +213,40 @@ std::string TPDFGIFDecoder::DecodeIndices(const TPDFGIFImageBlock& block, int64_
   // Room for what the screen can show at most is taken at once (a hostile block may declare
   // far more rows than the screen has; those grow only as their data decode).
   lzw.expected_output = std::min<int64_t>(cap, int64_t{screen_width} * screen_height);
-  std::string indices = lzw.Decompress(block.data, cap);
-  budget -= static_cast<int64_t>(indices.size());
-  whole = indices.size() == shown;
-  return indices;
+  lzw.DecompressInto(block.data, decoding.indices, cap);
+  const uint64_t decoded = decoding.indices.size();
+  decoding.budget -= static_cast<int64_t>(decoded);
+  if (decoded == shown) return GifDrawing::kWhole;
+  // Indices up to a budget smaller than the block are the limit's doing, not the data's.
+  return decoded < static_cast<uint64_t>(cap) ? GifDrawing::kCutShort : GifDrawing::kDecodeLimit;
 }
 
-void TPDFGIFDecoder::PaintRow(const TPDFGIFImageBlock& block, const std::string& indices, uint64_t k,
-                              uint32_t visible, char* target) const {
+TPDFGIFDecoder::Palette TPDFGIFDecoder::PaletteOf(const TPDFGIFImageBlock& block) const {
   const std::string& table = block.local_table_flag ? block.local_color_table : global_color_table;
-  const size_t entries = table.size() / 3;
+  Palette palette{};  // no such colour: black
+  std::copy_n(table.begin(), std::min(table.size() / 3 * 3, palette.size()), palette.begin());
+  return palette;
+}
+
+void TPDFGIFDecoder::PaintRow(const TPDFGIFImageBlock& block, const Palette& palette, const std::string& indices,
+                              uint64_t k, uint32_t visible, char* target) const {
   const uint64_t first = k * block.width;
   const uint32_t count = static_cast<uint32_t>(std::min<uint64_t>(visible, indices.size() - first));
+  const char* index = indices.data() + first;
   for (uint32_t x = 0; x < count; ++x, target += 3) {
-    const auto index = static_cast<uint8_t>(indices[first + x]);
-    if (index < entries) {
-      target[0] = table[index * size_t{3}];
-      target[1] = table[index * size_t{3} + 1];
-      target[2] = table[index * size_t{3} + 2];
-    } else {
-      target[0] = target[1] = target[2] = 0;  // no such colour: black
-    }
+    const char* colour = palette.data() + static_cast<uint8_t>(index[x]) * size_t{3};
+    target[0] = colour[0];
+    target[1] = colour[1];
+    target[2] = colour[2];
   }
 }
 
-bool TPDFGIFDecoder::DrawBlock(const TPDFGIFImageBlock& block, TPDFRgbBitmap& bitmap, int64_t& budget) const {
-  if (!OnScreen(block)) return true;
-  bool whole = false;
-  const std::string indices = DecodeIndices(block, budget, whole);
+GifDrawing TPDFGIFDecoder::DrawBlock(const TPDFGIFImageBlock& block, FrameDecoding& decoding,
+                                     TPDFRgbBitmap& bitmap) const {
+  if (!OnScreen(block)) return GifDrawing::kWhole;
+  const GifDrawing drawing = DecodeIndices(block, decoding);
+  const std::string& indices = decoding.indices;
+  const Palette palette = PaletteOf(block);
   const uint32_t visible = std::min<uint32_t>(block.width, bitmap.width - block.left);
   // Rows for which the data hold no indices keep what lies beneath them.
   const uint64_t rows_decoded = (indices.size() + block.width - 1) / block.width;
@@ -226,28 +255,28 @@ bool TPDFGIFDecoder::DrawBlock(const TPDFGIFImageBlock& block, TPDFRgbBitmap& bi
         block.interlaced ? InterlacedRow(static_cast<uint32_t>(k), block.height) : static_cast<uint32_t>(k);
     const uint64_t y = uint64_t{block.top} + row;
     if (y >= bitmap.height) continue;
-    PaintRow(block, indices, k, visible, bitmap.pixels.data() + (y * bitmap.width + block.left) * 3);
+    PaintRow(block, palette, indices, k, visible, bitmap.pixels.data() + (y * bitmap.width + block.left) * 3);
   }
-  return whole;
+  return drawing;
 }
 
-bool TPDFGIFDecoder::CompressPicture(TDeflater& deflater, bool* whole) const {
+bool TPDFGIFDecoder::CompressPicture(TDeflater& deflater, GifDrawing* drawing) const {
   if (DrawRefusal()) return false;
   if (blocks.size() > 1) {  // frames drawn over each other need the whole screen
     TPDFRgbBitmap bitmap;
-    if (!DrawToBitmap(bitmap, whole)) return false;
+    if (!DrawToBitmap(bitmap, drawing)) return false;
     deflater.Add(bitmap.pixels);
     return true;
   }
   // One block: each screen row is white with the block's decoded row painted over it.
   const TPDFGIFImageBlock& block = blocks.front();
-  std::string indices;
+  FrameDecoding decoding(decode_limit_);
+  const std::string& indices = decoding.indices;
   std::vector<int64_t> decoded_row;  // per row of the block, the decoded row painted there (-1: none)
   uint32_t visible = 0;
-  bool block_whole = true;
+  GifDrawing block_drawing = GifDrawing::kWhole;
   if (OnScreen(block)) {
-    int64_t budget = kMaxDecodedSize;
-    indices = DecodeIndices(block, budget, block_whole);
+    block_drawing = DecodeIndices(block, decoding);
     visible = std::min<uint32_t>(block.width, screen_width - block.left);
     decoded_row.assign(block.height, -1);
     const uint64_t rows_decoded = (indices.size() + block.width - 1) / block.width;
@@ -257,16 +286,17 @@ bool TPDFGIFDecoder::CompressPicture(TDeflater& deflater, bool* whole) const {
       if (row < block.height) decoded_row[row] = static_cast<int64_t>(k);
     }
   }
+  const Palette palette = PaletteOf(block);
   std::string row(size_t{screen_width} * 3, '\xFF');
   for (uint32_t y = 0; y < screen_height; ++y) {
     std::fill(row.begin(), row.end(), '\xFF');
     const uint64_t block_row = uint64_t{y} - block.top;
     if (y >= block.top && block_row < decoded_row.size() && decoded_row[block_row] >= 0)
-      PaintRow(block, indices, static_cast<uint64_t>(decoded_row[block_row]), visible,
+      PaintRow(block, palette, indices, static_cast<uint64_t>(decoded_row[block_row]), visible,
                row.data() + size_t{block.left} * 3);
     deflater.Add(row);
   }
-  if (whole) *whole = block_whole;
+  if (drawing) *drawing = block_drawing;
   return true;
 }
 
@@ -298,14 +328,15 @@ bool LoadGIF(TPDFImage& image, TStream& stream, Failure* why) {
   if (Failure damage = decoder.DamageRefusal()) return Refuse(why, std::move(damage));
   // The samples of a drawn GIF are always compressed.
   std::string samples;
-  bool whole = false;
+  GifDrawing drawing = GifDrawing::kCutShort;
   const Failure failure = CatchInputFailure([&] {
     TDeflater deflater;
-    if (decoder.CompressPicture(deflater, &whole)) samples = deflater.Finish();
+    if (decoder.CompressPicture(deflater, &drawing)) samples = deflater.Finish();
   });
   if (failure) return Refuse(why, failure);
   if (samples.empty()) return Refuse(why, decoder.DrawRefusal());
-  if (!whole) return Refuse(why, FailureKind::Truncated, "GIF image data end before the last pixel");
+  if (drawing == GifDrawing::kCutShort)
+    return Refuse(why, FailureKind::Truncated, "GIF image data end before the last pixel");
   const uint32_t width = decoder.screen_width, height = decoder.screen_height;
 
   image.image_type = TPDFImage::kBitmapSamples;
@@ -317,6 +348,7 @@ bool LoadGIF(TPDFImage& image, TStream& stream, Failure* why) {
   StartImageDictionary(store, dictionary, width, height, store.NewName("DeviceRGB"), 8);
   dictionary->SetValue("Filter", store.NewName("FlateDecode"));
   image.RegisterStream(object);
+  if (drawing == GifDrawing::kDecodeLimit) image.unreadable_reason = {FailureKind::TooLarge, kPastDecodeLimit};
   return true;
 }
 

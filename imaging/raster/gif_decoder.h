@@ -5,10 +5,13 @@
 // samples.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "codecs/decode_limits.h"
 #include "engine/errors.h"
 #include "engine/stream.h"
 
@@ -47,17 +50,31 @@ struct TPDFRgbBitmap {
 
 class TDeflater;
 
+// How far the blocks drew the picture.
+enum class GifDrawing : uint8_t {
+  kWhole,       // every block on the screen had data for all its pixels there
+  kCutShort,    // a block's data end before its last pixel on the screen (a damaged file)
+  kDecodeLimit  // the frames used up the decoder's limit of colour indices: the block that
+                // reached it is drawn as far as it was decoded, the blocks after it not at all
+};
+
 class TPDFGIFDecoder {
  public:
+  // `decode_limit` is the number of colour indices all frames together may decode, at most
+  // kMaxDecodedSize: it bounds the work a hostile file can ask for (an animation of 1,024
+  // frames of 1024 x 1024 reaches the default one).
+  explicit TPDFGIFDecoder(int64_t decode_limit = kMaxDecodedSize)
+      : decode_limit_(std::min(decode_limit, kMaxDecodedSize)) {}
+
   // Reads the file structure of the whole stream.
   void LoadFromStream(TStream& stream);
   void LoadFromBytes(const std::string& bytes);
 
   // Makes `bitmap` the screen's size, white, and draws every block into it. False (bitmap
   // empty) when there is nothing to draw: no valid header, a screen without pixels or of more
-  // than 2^28 pixels, or no image block. `whole`, when given, says whether every block on the
-  // screen had data for all its pixels there.
-  bool DrawToBitmap(TPDFRgbBitmap& bitmap, bool* whole = nullptr) const;
+  // than 2^28 pixels, or no image block. `drawing`, when given, says how far the blocks drew
+  // the picture (kCutShort before kDecodeLimit when both happen).
+  bool DrawToBitmap(TPDFRgbBitmap& bitmap, GifDrawing* drawing = nullptr) const;
   // Why there is nothing to draw ("GIF holds no image", ...); no failure when there is.
   Failure DrawRefusal() const;
   // Why the blocks cannot make the whole picture, seen without decoding: the file ends inside
@@ -65,9 +82,9 @@ class TPDFGIFDecoder {
   // no block reaches the screen. No failure otherwise.
   Failure DamageRefusal() const;
   // The picture DrawToBitmap makes, row by row into the compressor: a file of one block is
-  // painted a row at a time from its indices, without a whole bitmap. `whole` as for
+  // painted a row at a time from its indices, without a whole bitmap. `drawing` as for
   // DrawToBitmap. Raises EZlibError on a compressor failure.
-  bool CompressPicture(TDeflater& deflater, bool* whole = nullptr) const;
+  bool CompressPicture(TDeflater& deflater, GifDrawing* drawing = nullptr) const;
 
   // The row of a frame of `height` rows that receives the k-th row of the data.
   static uint32_t InterlacedRow(uint32_t k, uint32_t height);
@@ -87,21 +104,28 @@ class TPDFGIFDecoder {
   bool descriptor_cut_short = false;  // the file ends inside an image descriptor
 
  private:
-  // Draws one block; `budget` is the number of colour indices all frames may still decode.
-  // False when the block lies on the screen but its data end before its last pixel there.
-  bool DrawBlock(const TPDFGIFImageBlock& block, TPDFRgbBitmap& bitmap, int64_t& budget) const;
+  // What the frames of one picture share as they are decoded (defined with the code).
+  struct FrameDecoding;
+  // Draws one block. Answers how far it was drawn (a block off the screen is whole).
+  GifDrawing DrawBlock(const TPDFGIFImageBlock& block, FrameDecoding& decoding, TPDFRgbBitmap& bitmap) const;
   // Whether the block lies on the screen at all.
   bool OnScreen(const TPDFGIFImageBlock& block) const;
   // The number of colour indices the screen shows of a block: the rows of a frame in row order
   // end at the screen's bottom edge.
   uint64_t IndicesShown(const TPDFGIFImageBlock& block) const;
-  // The colour indices of a block's data: no more than IndicesShown and the budget allows; the
-  // budget goes down by what was decoded. `whole` says whether they are all IndicesShown.
-  std::string DecodeIndices(const TPDFGIFImageBlock& block, int64_t& budget, bool& whole) const;
+  // Decodes the colour indices of a block's data into decoding.indices: no more than
+  // IndicesShown and the budget allow; the budget goes down by what was decoded. Answers
+  // whether they are all IndicesShown (kWhole), whether the data ended first (kCutShort), or
+  // whether the budget did (kDecodeLimit).
+  GifDrawing DecodeIndices(const TPDFGIFImageBlock& block, FrameDecoding& decoding) const;
+  // Red, green and blue of each of the 256 colour indices of a block: the entries of its
+  // colour table, black beyond them.
+  using Palette = std::array<char, 256 * 3>;
+  Palette PaletteOf(const TPDFGIFImageBlock& block) const;
   // Paints decoded row k of the block at `target` (its left edge on the screen row), at most
   // `visible` pixels.
-  void PaintRow(const TPDFGIFImageBlock& block, const std::string& indices, uint64_t k, uint32_t visible,
-                char* target) const;
+  void PaintRow(const TPDFGIFImageBlock& block, const Palette& palette, const std::string& indices, uint64_t k,
+                uint32_t visible, char* target) const;
 
   // Byte-level reading; the end of the data reads as bytes of 0 and sets past_end_.
   uint8_t ReadByte();
@@ -112,6 +136,7 @@ class TPDFGIFDecoder {
   void ReadGraphicControl();
   void ReadImageDescriptor();
 
+  int64_t decode_limit_;
   const std::string* bytes_ = nullptr;
   size_t at_ = 0;
   bool past_end_ = false;  // a read found the end of the data
@@ -122,7 +147,9 @@ class TPDFGIFDecoder {
 // Flate-compressed DeviceRGB samples. False (nothing built, and the reason in `why` when it is
 // given) when the decoder has nothing to draw, when DamageRefusal finds damage, or when a block
 // on the screen has data for fewer pixels than it shows there (a file cut short). A file that
-// only lacks its trailer after whole image data is read in full.
+// only lacks its trailer after whole image data is read in full. An animation whose frames
+// reach the decode limit is built from the frames drawn within it, and the image's
+// unreadable_reason says that the rest are missing.
 bool LoadGIF(TPDFImage& image, TStream& stream, Failure* why = nullptr);
 
 }  // namespace kestrane

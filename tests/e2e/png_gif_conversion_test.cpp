@@ -7,7 +7,9 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
+#include "support/gif_builder.h"
 #include "support/library_exports.h"
 #include "support/test_support.h"
 #include "support/tool_paths.h"
@@ -208,6 +210,29 @@ TEST_F(PngGifConversionTest, GifWithoutItsEndStillConverts) {
     ASSERT_TRUE(WriteFile(file, gif.substr(0, gif.size() - cut)));
     ExpectPicture(file, "", 0);
   }
+}
+
+// All frames of a GIF together decode at most 2^30 colour indices, 1,024 frames of
+// 1024 x 1024: a longer animation shows the frames within the limit and answers 9007. (The
+// screen is a strip of the frames' left edge, which spares painting a gigapixel under the
+// sanitizers; the frames decode in full all the same.)
+TEST_F(PngGifConversionTest, LongGifAnimationShowsTheFramesWithinTheDecodeLimit) {
+  std::vector<int> colours(1025, 0);  // red, then green as the last frame within the limit
+  colours[1023] = 1;
+  colours[1024] = 2;  // blue, beyond it
+  const std::string file = dir_.File("long.gif");
+  ASSERT_TRUE(WriteFile(file, OneColourFramesGif(16, 1024, colours)));
+  ASSERT_EQ(Convert(file, target_), 9007);
+  std::string report;
+  EXPECT_TRUE(QpdfCheckClean(target_, &report)) << report;
+  EXPECT_EQ(PdfRenderComplaints(target_), "");
+  int w = 0, h = 0;
+  const std::string rendered = RenderPageRgb(target_, 1, w, h);
+  ASSERT_EQ(w, 16);
+  ASSERT_EQ(h, 1024);
+  std::string green;
+  for (int i = 0; i < w * h; ++i) green += std::string("\0\xFF\0", 3);
+  EXPECT_TRUE(rendered == green) << "the page does not show the 1,024th frame";
 }
 
 // LZW data cannot be told from garbage: a GIF whose image data are garbage decodes to some

@@ -238,6 +238,12 @@ TEST(Lzw, TruncatedAndCorruptInputNeverFails) {
   // One object decodes any number of strips, each from a fresh table.
   EXPECT_EQ(lzw.Decompress(packed), data);
   EXPECT_EQ(lzw.Decompress(packed), data);
+  // Into one buffer, each strip replaces what the one before left there.
+  std::string buffer = "left over";
+  lzw.DecompressInto(packed, buffer);
+  EXPECT_EQ(buffer, data);
+  lzw.DecompressInto(packed.substr(0, 40), buffer, 10);
+  EXPECT_EQ(buffer, data.substr(0, 10));
 
   // Random bytes in every configuration: no fault, and the output stays within the cap.
   std::string noise = TestData(20'000, 256);

@@ -10,6 +10,7 @@
 #include "engine/pdf_image.h"
 #include "engine/pdf_structure.h"
 #include "imaging/raster/gif_decoder.h"
+#include "support/gif_builder.h"
 #include "support/test_support.h"
 #include "support/tool_paths.h"
 
@@ -299,6 +300,72 @@ TEST(GifDecoder, DamagedBlocksGiveNoImage) {
   TPDFImage image(&store, "Im");
   TMemoryStream stream(tall);
   EXPECT_TRUE(LoadGIF(image, stream));
+}
+
+// All frames together decode at most the decoder's limit of colour indices: the frames within
+// it make the picture, the frame that reaches it is drawn as far as it was decoded and later
+// frames not at all. Data that end early are damage whether or not the limit comes after them.
+TEST(GifDecoder, DecodeLimitEndsTheDrawing) {
+  const Frame red{0, 0, 3, 2, std::vector<int>(6, 0)};
+  const Frame green{0, 0, 3, 2, std::vector<int>(6, 1)};
+  const Frame blue{0, 0, 3, 2, std::vector<int>(6, 2)};
+  const Frame short_data{0, 0, 3, 2, std::vector<int>(5, 3)};  // 5 indices of 6
+  const Frame beside{3, 0, 3, 2, std::vector<int>(6, 2)};      // off the 3 x 2 screen
+  constexpr int W = -1;                                        // white: nothing drawn there
+  const struct {
+    const char* what;
+    int64_t limit;
+    std::vector<Frame> frames;
+    GifDrawing drawing;
+    std::vector<int> pixels;  // colours of the global table, rows from the top
+  } cases[] = {
+      {"every frame within the limit", 12, {red, green}, GifDrawing::kWhole, {1, 1, 1, 1, 1, 1}},
+      {"limit reached between frames", 12, {red, green, blue}, GifDrawing::kDecodeLimit, {1, 1, 1, 1, 1, 1}},
+      {"limit reached inside a frame", 8, {red, green, blue}, GifDrawing::kDecodeLimit, {1, 1, 0, 0, 0, 0}},
+      {"one frame beyond the limit", 4, {green}, GifDrawing::kDecodeLimit, {1, 1, 1, 1, W, W}},
+      {"limit used up, then a frame off the screen", 6, {red, beside}, GifDrawing::kWhole, {0, 0, 0, 0, 0, 0}},
+      {"damage before the limit", 12, {short_data, green, blue}, GifDrawing::kCutShort, {2, 1, 1, 1, 1, 1}},
+      {"damage after the limit is not decoded", 6, {red, short_data}, GifDrawing::kDecodeLimit, {0, 0, 0, 0, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string body;
+    for (const Frame& frame : c.frames) body += ImageBlock(frame);
+    TPDFGIFDecoder decoder(c.limit);
+    decoder.LoadFromBytes(MakeGif(3, 2, body));
+    TPDFRgbBitmap bitmap;
+    GifDrawing drawing = GifDrawing::kCutShort;
+    ASSERT_TRUE(decoder.DrawToBitmap(bitmap, &drawing));
+    EXPECT_EQ(drawing, c.drawing);
+    for (int i = 0; i < 6; ++i)
+      EXPECT_EQ(At(bitmap, i % 3, i / 3), c.pixels[i] == W ? kWhite : kGlobal[c.pixels[i]]) << i;
+    // The row-by-row picture of a single block keeps to the same limit.
+    TDeflater deflater;
+    drawing = GifDrawing::kCutShort;
+    ASSERT_TRUE(decoder.CompressPicture(deflater, &drawing));
+    EXPECT_EQ(drawing, c.drawing);
+    EXPECT_EQ(InflateString(deflater.Finish()), bitmap.pixels);
+  }
+}
+
+// The limit is 2^30 colour indices, 1,024 frames of 1024 x 1024 (on a screen of their left
+// edge, to paint little): one frame more still builds the image, with the reason it is not whole.
+TEST(GifDecoder, AnimationPastTheDecodeLimitIsBuiltAndSaysSo) {
+  for (const int frames : {1024, 1025}) {
+    SCOPED_TRACE(frames);
+    TPDFStructure store;
+    TPDFImage image(&store, "Im");
+    TMemoryStream stream(test::OneColourFramesGif(2, 1024, std::vector<int>(frames, 1)));
+    Failure why;
+    ASSERT_TRUE(LoadGIF(image, stream, &why));
+    EXPECT_FALSE(why);
+    EXPECT_NE(image.reference, nullptr);
+    EXPECT_EQ(image.width, 2);
+    EXPECT_EQ(image.height, 1024);
+    EXPECT_EQ(image.unreadable_reason.kind, frames == 1024 ? FailureKind::None : FailureKind::TooLarge);
+    EXPECT_EQ(image.unreadable_reason.message,
+              frames == 1024 ? "" : "GIF frames past the decode limit of 2^30 colour indices are not drawn");
+  }
 }
 
 TEST(GifDecoder, ImageObjectIsCompressedRgb) {
