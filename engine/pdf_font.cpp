@@ -273,9 +273,8 @@ int32_t TPDFFont::DrawnWidth(int code) const {
   if (kind_ == kTrueType) {
     if (code < 0 || code > 255) return -1;
     if (code < first_char_ || code > last_char_) return kMissingWidth;
-    return static_cast<int64_t>(widths_.size()) == static_cast<int64_t>(last_char_) - first_char_ + 1
-               ? CharWidth(code)
-               : -1;
+    const bool widths_whole = static_cast<int64_t>(widths_.size()) == int64_t{last_char_} - first_char_ + 1;
+    return widths_whole ? CharWidth(code) : -1;
   }
   // Every glyph of the standard fonts has a width; a code without one has no glyph.
   const int32_t width = CharWidth(code);

@@ -48,8 +48,8 @@ bool Fits(const TEmfRecord& r, uint64_t offset, uint64_t count, uint64_t item_si
 // The sum of two advances, held to the range of one.
 int32_t AddAdvances(int32_t a, int32_t b) {
   const int64_t sum = int64_t{a} + b;
-  return static_cast<int32_t>(std::clamp<int64_t>(sum, std::numeric_limits<int32_t>::min(),
-                                                  std::numeric_limits<int32_t>::max()));
+  return static_cast<int32_t>(
+      std::clamp<int64_t>(sum, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
 // One text block of a record, as read.
@@ -219,7 +219,7 @@ class TMetafileTextRun {
     double left = 0;          // where the text begins along the baseline, from (bx, by)
     double escapement = 0;    // tenths of a degree, within one turn
     std::vector<double> advances;
-    bool drawn = true;        // false: the frame cannot be written, the run is not drawn
+    bool drawn = true;  // false: the frame cannot be written, the run is not drawn
   };
 
   void Place(TMetafileFontFace& face, const TMetafileLogFont& log_font) {
@@ -259,12 +259,10 @@ class TMetafileTextRun {
       scaling = 100 * std::abs(double(log_font.width)) * unit / (face.average_width * run.em / 1000);
       if (!std::isfinite(scaling) || scaling <= 0) scaling = 100;
     }
-    if (run.drawn) {
-      // Glyphs on the picture as wide as the em may be high at most (the frame widens them by
-      // `squash`), and one percent of their height at least where that leaves room.
-      const double widest = 100 * kMaxTextEm / (run.em * run.squash);
-      scaling = std::clamp(scaling, std::min(1.0, widest), widest);
-    }
+    // Glyphs on the picture as wide as the em may be high at most (the frame widens them by
+    // `squash`), and one percent of their height at least where that leaves room.
+    const double widest = 100 * kMaxTextEm / (run.em * std::clamp(run.squash, kMinTextSquash, kMaxTextSquash));
+    scaling = std::clamp(scaling, std::min(1.0, widest), widest);
     if (painter.HorizontalScaling() != scaling) painter.SetHorizontalScaling(scaling);
 
     if (p_.enhanced_source) {
