@@ -197,7 +197,7 @@ bool TPDFFont::SetTrueTypeFont(const std::string& name) {
   int flags = metrics.char_set == platform::kSymbolCharSet ? 4 : 32;
   if ((metrics.pitch_and_family & platform::kVariablePitchBit) == 0) flags += 1;
   descriptor->SetValue("Flags", structure_->NewNumeric(flags));
-  descriptor->SetValue("MissingWidth", structure_->NewNumeric(750));
+  descriptor->SetValue("MissingWidth", structure_->NewNumeric(kMissingWidth));
   descriptor->SetValue("StemV", structure_->NewNumeric(0));
   descriptor->SetValue("ItalicAngle", structure_->NewNumeric(metrics.italic_angle / 10.0));
   descriptor->SetValue("CapHeight", structure_->NewNumeric(metrics.ascent));
@@ -267,6 +267,18 @@ int32_t TPDFFont::CharWidth(int code) const {
     return 0;
   }
   return widths_[static_cast<size_t>(code - first_char_)];
+}
+
+int32_t TPDFFont::DrawnWidth(int code) const {
+  if (kind_ == kTrueType) {
+    if (code < 0 || code > 255) return -1;
+    if (code < first_char_ || code > last_char_) return kMissingWidth;
+    const bool widths_whole = static_cast<int64_t>(widths_.size()) == int64_t{last_char_} - first_char_ + 1;
+    return widths_whole ? CharWidth(code) : -1;
+  }
+  // Every glyph of the standard fonts has a width; a code without one has no glyph.
+  const int32_t width = CharWidth(code);
+  return kind_ == kStandard && width > 0 ? width : -1;
 }
 
 }  // namespace kestrane

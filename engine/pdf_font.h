@@ -23,6 +23,8 @@ class TPDFFont {
   static constexpr uint8_t kNotSetUp = 0;
   static constexpr uint8_t kStandard = 1;
   static constexpr uint8_t kTrueType = 2;
+  // /MissingWidth of a TrueType font: the width readers give codes outside FirstChar..LastChar.
+  static constexpr int32_t kMissingWidth = 750;
 
   // The font's dictionaries are made in `structure`, which must outlive the font.
   TPDFFont(TPDFStructure* structure, std::string resource_name);
@@ -36,6 +38,11 @@ class TPDFFont {
   bool SetTrueTypeFont(const std::string& name);
   // Width of one character code in 1/1000 em; 0 outside FirstChar..LastChar.
   int32_t CharWidth(int code) const;
+  // The advance a PDF reader gives one character code, in 1/1000 em, where the font dictionary
+  // settles it: a TrueType font's /Widths entry, or its /MissingWidth outside FirstChar..LastChar;
+  // a standard font's published width of the glyph its encoding gives the code. -1 where readers
+  // go by their own metrics: a code a standard font's encoding leaves without a glyph.
+  int32_t DrawnWidth(int code) const;
   // Widths of codes 32..254 (223 entries): n = 13 Symbol, 14 ZapfDingbats, else all 0.
   static void FillSymbolWidths(TWidthsArray& widths, int n);
 

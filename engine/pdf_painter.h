@@ -187,9 +187,13 @@ class TPDFPainter {
   // path is left as it was.
   void WriteFigure(const std::function<void()>& build);
   // The glyphs of a run placed at its advances: one string whose advances, where they differ
-  // from the font's widths, are position adjustments of a TJ array.
+  // from the widths readers give the glyphs, are position adjustments of a TJ array. After a
+  // byte whose width readers do not agree on, the next glyphs start a new line at their place.
   void WriteAdjustedText(std::string_view text, const std::vector<double>& advances);
   double AdvanceAt(std::string_view text, const std::vector<double>& advances, size_t i) const;
+  // How far a reader moves on after drawing one byte, in text space with the spacing and
+  // scaling in force; NaN when readers do not agree on the byte's width.
+  double DrawnAdvance(unsigned char code) const;
   void WriteHighlight(double x, double y, double width);
   void WriteDecoration(double x, double y, double width);
 

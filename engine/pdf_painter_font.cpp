@@ -9,6 +9,8 @@ std::string PainterFontName(const TPDFFont& font) { return font.ResourceName(); 
 
 int PainterCharWidth(const TPDFFont& font, unsigned char code) { return font.CharWidth(code); }
 
+int PainterDrawnWidth(const TPDFFont& font, unsigned char code) { return font.DrawnWidth(code); }
+
 double PainterFontMetric(const TPDFFont& font, int kind) {
   switch (kind) {
     case kFontAscent: return font.Ascent();

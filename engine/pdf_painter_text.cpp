@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <limits>
 
 #include "engine/pdf_painter.h"
 #include "engine/pdf_painter_font.h"
@@ -228,15 +229,26 @@ void TPDFPainter::WriteAdjustedText(std::string_view text, const std::vector<dou
     }
     return;
   }
-  // `reached` is where a reader puts the next glyph, `wanted` where it belongs. Each adjustment
-  // is a whole number, chosen from the error so far, so that the error never grows past half a
-  // thousandth of the font size.
+  // `reached` is where a reader puts the next glyph, `wanted` where it belongs, both from the
+  // start of the line. Each adjustment is a whole number, chosen from the error so far, so that
+  // the error never grows past half a thousandth of the font size.
   std::string line = "[";
   double reached = 0, wanted = 0;
   size_t start = 0;
   for (size_t i = 0; i + 1 < n; ++i) {
-    reached += TextWidth(text.substr(i, 1));
+    const double drawn = DrawnAdvance(static_cast<unsigned char>(text[i]));
     wanted += AdvanceAt(text, advances, i);
+    if (std::isnan(drawn)) {
+      // Where readers put the next glyph is unknown: it starts a line of its own where it belongs.
+      line += StringLiteral(text.substr(start, i + 1 - start));
+      WriteLine(line + "]TJ");
+      WriteLine(FormatNumber(wanted) + FormatNumber(0) + "Td");
+      line = "[";
+      reached = wanted = 0;
+      start = i + 1;
+      continue;
+    }
+    reached += drawn;
     const double adjustment = std::round(std::clamp((reached - wanted) / unit, -kMaxAdjustment, kMaxAdjustment));
     if (!(adjustment != 0)) continue;  // also NaN
     line += StringLiteral(text.substr(start, i + 1 - start));
@@ -247,6 +259,14 @@ void TPDFPainter::WriteAdjustedText(std::string_view text, const std::vector<dou
   line += StringLiteral(text.substr(start));
   line += "]TJ";
   WriteLine(line);
+}
+
+double TPDFPainter::DrawnAdvance(unsigned char code) const {
+  const int width = PainterDrawnWidth(*font_, code);
+  if (width < 0) return std::numeric_limits<double>::quiet_NaN();
+  double advance = width * font_size_ / 1000 + char_spacing_;
+  if (code == ' ') advance += word_spacing_;
+  return advance * horizontal_scaling_ / 100;
 }
 
 double TPDFPainter::TextWidth(std::string_view text) const {

@@ -81,6 +81,15 @@ class TMetafileFonts {
 inline constexpr double kMaxTextEm = 4000;
 inline constexpr double kMinTextEm = 0.01;
 
+// Text is drawn in a frame whose units are as long across as down on the picture: x in the frame
+// is x in form space divided by the frame's scale, the reference device's pixel aspect. The
+// frame's scale and the positions in it are written with four decimals, so text is drawn only
+// while the scale lies within kMinTextSquash..kMaxTextSquash: below, the written scale is off by
+// more than a thousandth (and is written as 0 in the end); above, a position in the frame is off
+// by more than half a form unit. No real device comes near either bound.
+inline constexpr double kMinTextSquash = 0.05;
+inline constexpr double kMaxTextSquash = 10000;
+
 // The em height in form units of a logical font in the player's current mapping, within
 // kMinTextEm..kMaxTextEm.
 double FontEmSize(const TMetafilePlayer& player, const TMetafileFontFace& face, const TMetafileLogFont& font);

@@ -5,6 +5,7 @@
 // background colours, and the record's opaque and clipping rectangles.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "engine/pdf_font.h"
 #include "engine/pdf_helpers.h"
@@ -12,6 +13,7 @@
 #include "imaging/metafile/metafile_fonts.h"
 #include "imaging/metafile/metafile_player.h"
 #include "imaging/metafile/metafile_record_helpers.h"
+#include "platform/bidi_order.h"
 
 namespace kestrane {
 
@@ -23,8 +25,10 @@ namespace {
 constexpr uint32_t kOpaqueRect = 0x2;
 constexpr uint32_t kClipRect = 0x4;
 constexpr uint32_t kGlyphIndexes = 0x10;
+constexpr uint32_t kRightToLeftReading = 0x80;
 constexpr uint32_t kNoRect = 0x100;
 constexpr uint32_t kSmallChars = 0x200;
+constexpr uint32_t kDisplayOrder = 0x1000;  // the characters are already in the order shown
 constexpr uint32_t kAdvancePairs = 0x2000;
 
 // Text alignment flags.
@@ -39,6 +43,13 @@ constexpr int kOtherPages[] = {0, 1251, 1250, 1253, 1254, 1257, 1258, 1255};
 
 bool Fits(const TEmfRecord& r, uint64_t offset, uint64_t count, uint64_t item_size) {
   return offset <= r.Size() && count * item_size <= r.Size() - offset;
+}
+
+// The sum of two advances, held to the range of one.
+int32_t AddAdvances(int32_t a, int32_t b) {
+  const int64_t sum = int64_t{a} + b;
+  return static_cast<int32_t>(
+      std::clamp<int64_t>(sum, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
 // One text block of a record, as read.
@@ -93,7 +104,9 @@ class TMetafileTextRun {
     TMetafileFontFace* face = &fonts.Face(p_, log_font.face, log_font.bold, log_font.italic,
                                           TMetafileFonts::CodePageForCharSet(log_font.char_set));
     const bool glyphs = (block_.options & kGlyphIndexes) != 0;
-    const std::u16string characters = glyphs ? GlyphCharacters(*face) : block_.codes;
+    std::u16string characters = glyphs ? GlyphCharacters(*face) : block_.codes;
+    code_advances_ = block_.advances;
+    if (block_.wide && !glyphs && (block_.options & kDisplayOrder) == 0) InDisplayOrder(characters);
     if (face->symbol && (glyphs || block_.wide)) {
       // Characters of the Symbol font's private range, or code units that are its codes, as
       // Windows takes them for a symbol font; other characters by what they are.
@@ -114,7 +127,7 @@ class TMetafileTextRun {
     } else {
       // Bytes as they stand; a symbol font takes the low byte of each character.
       for (char16_t c : characters) text_.push_back(static_cast<char>(c & 0xFF));
-      advances_ = block_.advances;
+      advances_ = code_advances_;
     }
     if (text_.empty()) return;
     Place(*face, log_font);
@@ -159,6 +172,22 @@ class TMetafileTextRun {
     return best;
   }
 
+  // Right-to-left text, stored in the order it is read, put in the order it is shown (as
+  // Windows does before it draws a run); each advance stays with its character. Text without a
+  // right-to-left character stays as it is.
+  void InDisplayOrder(std::u16string& characters) {
+    if (!platform::HasRightToLeft(characters)) return;
+    std::u16string visual;
+    std::vector<size_t> logical;
+    if (!platform::ReorderForDisplay(characters, (block_.options & kRightToLeftReading) != 0, visual, logical)) return;
+    characters = std::move(visual);
+    if (code_advances_.empty()) return;
+    std::vector<int32_t> advances;
+    advances.reserve(logical.size());
+    for (size_t index : logical) advances.push_back(code_advances_[index]);
+    code_advances_ = std::move(advances);
+  }
+
   // One byte per character through `code_of` ("?" where it answers -1); a surrogate pair is one
   // unknown character whose advance is the sum.
   template <typename CodeOf>
@@ -167,12 +196,14 @@ class TMetafileTextRun {
       const char16_t c = characters[i];
       const bool low_surrogate = c >= 0xDC00 && c <= 0xDFFF;
       if (low_surrogate && i > 0 && characters[i - 1] >= 0xD800 && characters[i - 1] < 0xDC00) {
-        if (i < block_.advances.size() && !advances_.empty()) advances_.back() += block_.advances[i];
+        if (i < code_advances_.size() && !advances_.empty()) {
+          advances_.back() = AddAdvances(advances_.back(), code_advances_[i]);
+        }
         continue;
       }
       const int code = code_of(c);
       text_.push_back(code >= 0 ? static_cast<char>(code) : '?');
-      if (i < block_.advances.size()) advances_.push_back(block_.advances[i]);
+      if (i < code_advances_.size()) advances_.push_back(code_advances_[i]);
     }
   }
 
@@ -188,6 +219,7 @@ class TMetafileTextRun {
     double left = 0;          // where the text begins along the baseline, from (bx, by)
     double escapement = 0;    // tenths of a degree, within one turn
     std::vector<double> advances;
+    bool drawn = true;  // false: the frame cannot be written, the run is not drawn
   };
 
   void Place(TMetafileFontFace& face, const TMetafileLogFont& log_font) {
@@ -200,7 +232,7 @@ class TMetafileTextRun {
                                                        : TPDFPainter::kAlignLeft;
     painter.SetTextAlignment(alignment);
     const TRunLayout run = Layout(face, log_font, align, alignment);
-    Write(run);
+    if (run.drawn) Write(run);
     if (mode == 2) painter.SetTextColorText(saved_text_colour);
     if (align & kUpdatePosition) {
       double along = 0;
@@ -217,6 +249,7 @@ class TMetafileTextRun {
     const XFORM device = CombineTransform(p_.header_transform, p_.device_transform);
     run.squash = std::fabs(double(device.eM11) / device.eM22);
     if (!std::isfinite(run.squash) || run.squash <= 0) run.squash = 1;
+    run.drawn = run.squash >= kMinTextSquash && run.squash <= kMaxTextSquash;
     const XFORM& t = p_.transform;
     run.em = FontEmSize(p_, face, log_font);
     if (painter.Font() != face.font || painter.FontSize() != run.em) painter.SetFont(face.font, run.em);
@@ -225,9 +258,11 @@ class TMetafileTextRun {
     if (log_font.width != 0 && face.average_width > 0) {
       scaling = 100 * std::abs(double(log_font.width)) * unit / (face.average_width * run.em / 1000);
       if (!std::isfinite(scaling) || scaling <= 0) scaling = 100;
-      // Glyphs as wide as the em may be high at most, and one percent of their height at least.
-      scaling = std::clamp(scaling, 1.0, 100 * kMaxTextEm / run.em);
     }
+    // Glyphs on the picture as wide as the em may be high at most (the frame widens them by
+    // `squash`), and one percent of their height at least where that leaves room.
+    const double widest = 100 * kMaxTextEm / (run.em * std::clamp(run.squash, kMinTextSquash, kMaxTextSquash));
+    scaling = std::clamp(scaling, std::min(1.0, widest), widest);
     if (painter.HorizontalScaling() != scaling) painter.SetHorizontalScaling(scaling);
 
     if (p_.enhanced_source) {
@@ -365,6 +400,7 @@ class TMetafileTextRun {
 
   TMetafilePlayer& p_;
   const TTextBlock& block_;
+  std::vector<int32_t> code_advances_;  // the block's advances, one per character code as drawn
   std::string text_;
   std::vector<int32_t> advances_;
 };

@@ -379,6 +379,145 @@ TEST_F(MetafileTextConversionTest, RunsWithAdvancesReadAsWholeWords) {
   }
 }
 
+// Page 1 drawn by mutool at 72 dots per inch, as raw RGB pixels; empty on failure.
+std::string RenderWithMutool(const std::string& pdf, int& width, int& height) {
+  TempDir dir;
+  const std::string png = dir.File("page.png");
+  if (RunCommand(tool::kMutool + " draw -q -r 72 -c rgb -o " + ShellQuote(png) + " " + ShellQuote(pdf)) != 0) return {};
+  return DecodeImageRgb(png, width, height);
+}
+
+int DifferingPixels(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return -1;
+  int differing = 0;
+  for (size_t i = 0; i < a.size(); ++i) differing += std::abs(int(uint8_t(a[i])) - int(uint8_t(b[i]))) > 32;
+  return differing;
+}
+
+TEST_F(MetafileTextConversionTest, GlyphsAfterControlCharactersLandAtTheirAdvances) {
+  // A tab or another control character in a run with advances draws nothing, and the glyphs
+  // after it land where text records of their own at the same places draw them, in poppler and
+  // in mupdf, in a TrueType face and in the standard Symbol font.
+  const struct {
+    const char* what;
+    std::u16string face, text;
+  } cases[] = {
+      {"tab, TrueType face", u"Arial", u"AB\tCD"},
+      {"start of heading, TrueType face", u"Arial", u"AB\x01" u"CD"},
+      {"tab, Symbol face", u"Symbol", u"ab\tgd"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> one_run = {EmfFont(c.face), EmfRec(37, {1}), Align(24)}, glyphs = one_run;
+    one_run.push_back(EmfTextRec(20, 60, c.text, 0, std::vector<int32_t>(c.text.size(), 30)));
+    for (size_t i = 0; i < c.text.size(); ++i) {
+      if (c.text[i] >= 32) glyphs.push_back(EmfTextRec(20 + 30 * static_cast<int32_t>(i), 60, c.text.substr(i, 1)));
+    }
+    std::string pdf, glyphs_pdf;
+    const std::string rgb = ConvertAndRender(BuildEmf(kWidth, kHeight, one_run), "run.EMF", pdf);
+    const std::string reference = ConvertAndRender(BuildEmf(kWidth, kHeight, glyphs), "glyphs.EMF", glyphs_pdf);
+    EXPECT_GT(InkBox(reference, kWidth, kHeight).right, 20 + 4 * 30);  // the D is drawn
+    EXPECT_EQ(DifferingPixels(rgb, reference), 0);
+    int w = 0, h = 0;
+    const std::string mupdf = RenderWithMutool(pdf, w, h), mupdf_reference = RenderWithMutool(glyphs_pdf, w, h);
+    ASSERT_FALSE(mupdf.empty());
+    EXPECT_EQ(DifferingPixels(mupdf, mupdf_reference), 0);
+  }
+}
+
+// DejaVu Sans's advance widths (1000 units an em) of Hebrew letters and the Latin ones above.
+double DejaVuSansHebrewWidth(char16_t c) {
+  switch (c) {
+    case u'ש': return 708;
+    case u'ל': return 568;
+    case u'ו': return 272;
+    case u'ם': return 664;
+    case u'ע': return 626;
+    default: return DejaVuSansWidth(c);
+  }
+}
+
+TEST_F(MetafileTextConversionTest, RightToLeftTextDrawsInDisplayOrder) {
+  // Hebrew as LibreOffice and Inkscape store it, in reading order, at the face's advances: each
+  // glyph lands where a text record of its own draws it in the order shown (written out here),
+  // and readers find the words in reading order. The paragraph runs right to left only with
+  // ETO_RTLREADING (0x80).
+  const struct {
+    const char* what;
+    std::u16string text;
+    uint32_t options;
+    std::u16string shown;
+    const char* read;
+  } cases[] = {
+      {"two words", u"שלום עולם", 0, u"םלוע םולש", "שלום עולם"},
+      {"right-to-left paragraph", u"שלום pen", 0x80, u"pen םולש", nullptr},
+      {"left-to-right paragraph", u"שלום pen", 0, u"םולש pen", nullptr},
+  };
+  auto advance = [](char16_t c) { return static_cast<int32_t>(std::lround(DejaVuSansHebrewWidth(c) * kEm / 1000)); };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> one_run = {EmfFont(u"DejaVu Sans"), EmfRec(37, {1}), Align(24)}, glyphs = one_run;
+    std::vector<int32_t> advances;
+    for (char16_t ch : c.text) advances.push_back(advance(ch));
+    one_run.push_back(EmfTextRec(20, 60, c.text, c.options, advances));
+    int32_t x = 20;
+    for (char16_t ch : c.shown) {
+      glyphs.push_back(EmfTextRec(x, 60, std::u16string(1, ch)));
+      x += advance(ch);
+    }
+    std::string pdf, glyphs_pdf;
+    const std::string rgb = ConvertAndRender(BuildEmf(kWidth, kHeight, one_run), "hebrew.EMF", pdf);
+    const std::string reference = ConvertAndRender(BuildEmf(kWidth, kHeight, glyphs), "glyphs.EMF", glyphs_pdf);
+    EXPECT_GT(InkBox(reference, kWidth, kHeight).right, 80);
+    EXPECT_EQ(DifferingPixels(rgb, reference), 0);
+    if (c.read) {
+      EXPECT_NE(Output(tool::kPdfToText + " " + ShellQuote(pdf) + " -").find(c.read), std::string::npos);
+    }
+  }
+}
+
+TEST_F(MetafileTextConversionTest, TextOfExtremeDeviceAspectsRendersWithoutComplaints) {
+  // The header's device size in pixels and millimetres gives the aspect of its pixels, by which
+  // text is widened. An aspect whose frame cannot be written draws no text; within, the glyphs
+  // are held to widths readers draw, also at the largest em on the tallest picture.
+  auto with_field = [](std::string emf, size_t at, uint32_t value) {
+    std::string bits;
+    Put32(bits, value);
+    return emf.replace(at, 4, bits);
+  };
+  const std::string hello = EmfTextRec(0, 60, u"Hello");
+  const std::vector<std::string> records = {EmfFont(u"Arial"), EmfRec(37, {1}), Align(24), hello};
+  const std::vector<std::string> largest = {EmfFontRec(1, INT32_MIN, 0, 400, 0, u"Arial"), EmfRec(37, {1}), Align(24),
+                                            EmfTextRec(0, 7200, u"Hi", 0, {4, 4})};
+  enum Ink { kNone, kSome, kAny };
+  const struct {
+    const char* what;
+    std::string emf;
+    Ink ink;
+  } cases[] = {
+      {"2^30 pixels across", with_field(BuildEmf(kWidth, kHeight, records), 72, 0x40000000), kNone},
+      {"2^31 - 1 millimetres across", with_field(BuildEmf(kWidth, kHeight, records), 80, 0x7FFFFFFF), kNone},
+      {"pixels twice as wide", with_field(BuildEmf(kWidth, kHeight, records), 80, 2 * 254), kSome},
+      {"pixels twice as wide, largest em", with_field(BuildEmf(10, 14400, largest), 80, 2 * 254), kAny},
+      {"pixels 48 times as wide, largest em", with_field(BuildEmf(10, 14400, largest), 80, 48 * 254), kAny},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string source = dir_.File("aspect.EMF"), pdf = dir_.File("aspect.pdf");
+    ASSERT_TRUE(WriteFile(source, c.emf));
+    ASSERT_EQ(Convert(source, pdf), 1);
+    std::string report;
+    EXPECT_TRUE(QpdfCheckClean(pdf, &report)) << report;
+    EXPECT_EQ(PdfRenderComplaints(pdf, 72), "");
+    int w = 0, h = 0;
+    const std::string rgb = RenderPageRgb(pdf, 1, w, h);
+    ASSERT_FALSE(rgb.empty());
+    if (c.ink != kAny) {
+      EXPECT_EQ(InkBox(rgb, w, h).left >= 0, c.ink == kSome);
+    }
+  }
+}
+
 TEST_F(MetafileTextConversionTest, AbsurdFontSizesRenderWithoutComplaints) {
   // On the tallest picture (14,400 points high), log fonts of absurd heights and widths, the
   // extreme escapements and reference points, and a mapping whose unit is a billionth of a

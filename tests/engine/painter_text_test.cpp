@@ -86,6 +86,39 @@ TEST_F(PainterTextTest, RunsWrittenLines) {
   }
 }
 
+// The adjustments of a run are counted from the widths readers give its bytes: a TrueType
+// font's /MissingWidth (750) for a byte below its FirstChar, such as a tab; where readers go by
+// metrics of their own (a byte a standard font's encoding leaves without a glyph), the glyphs
+// after the byte start a line of their own at their place.
+TEST_F(PainterTextTest, AdjustmentsCountTheWidthsReadersGiveEachByte) {
+  TPDFFont arial(&store_, "F2"), symbol(&store_, "F3");
+  arial.SetTrueTypeFont("Arial");
+  symbol.SetStandardFont("Symbol", 13);
+  ASSERT_GT(arial.FirstChar(), 9);
+  ASSERT_EQ(arial.CharWidth('A'), 667);
+  const struct {
+    const char* what;
+    TPDFFont* font;
+    std::string text;
+    std::vector<double> advances;
+    const char* written;
+  } cases[] = {
+      // 7.5 points reached after the tab where 3 were wanted: 4.5 points, 450 thousandths, back.
+      {"TrueType tab", &arial, "A\tB", {5, 3, 6}, "[(A)167 (\\t)450 (B)]TJ\n"},
+      {"standard font tab", &font_, "A\tAB", {5, 3, 5, 6}, "[(A)167 (\\t)]TJ\n8 0 Td\n[(A)167 (B)]TJ\n"},
+      {"byte WinAnsiEncoding leaves empty", &font_, "\x81" "B", {4, 6}, "[(\x81)]TJ\n4 0 Td\n[(B)]TJ\n"},
+      {"Symbol tab", &symbol, "a\tb", {5, 3, 6}, "[(a)131 (\\t)]TJ\n8 0 Td\n[(b)]TJ\n"},
+  };
+  for (const auto& c : cases) {
+    TPDFPainter painter;
+    painter.SetFont(c.font, 10);
+    painter.DrawText(100, 700, 0, c.text, c.advances);
+    EXPECT_EQ(painter.Buffer().substr(painter.Buffer().find("BT\n")),
+              std::string("BT\n1 0 0 1 100 700 Tm\n") + c.written + "ET\n")
+        << c.what;
+  }
+}
+
 TEST_F(PainterTextTest, RotatedRunIsSavedAndRestored) {
   TPDFPainter painter = Fresh();
   painter.SetDecoration(TPDFPainter::kUnderline);

@@ -204,6 +204,52 @@ TEST(MetafileText, AdvancesAreUsedOnlyForEnhancedSources) {
   }
 }
 
+TEST(MetafileText, AdvancesOfASurrogatePairAddUpWithinRange) {
+  // The pair is one "?" whose advance is the sum of its two, held to the range of one: the
+  // adjustment before the A is as large as it gets, in the sum's direction.
+  const struct {
+    int32_t high, low;
+    const char* run;
+  } cases[] = {{-10, INT32_MIN, "[(?)1000000000 (A)]TJ"}, {10, INT32_MAX, "[(?)-1000000000 (A)]TJ"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.run);
+    PlayerFixture f;
+    const std::string& content = f.Play({EmfFontRec(1, -20, 0, 400, 0, u"Arial"), EmfRec(37, {1}),
+                                         EmfTextRec(10, 20, u"\U0001F600A", 0, {c.high, c.low, 5})});
+    EXPECT_NE(content.find(c.run), std::string::npos) << content;
+  }
+}
+
+TEST(MetafileText, RightToLeftTextIsWrittenInDisplayOrder) {
+  // Hebrew stored in reading order becomes Windows-1255 bytes in the order shown, left to right
+  // (shin F9, lamed EC, vav E5, final mem ED, ayin F2; alef E0, bet E1). Brackets in a
+  // right-to-left run show mirrored, and each advance stays with its character: the bet's 30
+  // units (300 form units) follow it past its 578/1000 of an em of 200, (115.6 - 300) / 0.2.
+  const struct {
+    const char* what;
+    std::u16string text;
+    uint32_t options;
+    std::vector<int32_t> advances;
+    uint8_t char_set;
+    std::string run;
+  } cases[] = {
+      {"two words", u"שלום עולם", 0, {}, 0, "(\xED\xEC\xE5\xF2 \xED\xE5\xEC\xF9)Tj"},
+      {"a Hebrew font", u"שלום עולם", 0, {}, 177, "(\xED\xEC\xE5\xF2 \xED\xE5\xEC\xF9)Tj"},
+      {"within Latin text", u"abc שלום def", 0, {}, 0, "(abc \xED\xE5\xEC\xF9 def)Tj"},
+      {"left-to-right paragraph", u"שלום (abc) 123", 0, {}, 0, "(\xED\xE5\xEC\xF9 \\(abc\\) 123)Tj"},
+      {"right-to-left paragraph", u"שלום (abc) 123", 0x80, {}, 0, "(123 \\(abc\\) \xED\xE5\xEC\xF9)Tj"},
+      {"already in display order", u"שלום", 0x1000, {}, 0, "(\xF9\xEC\xE5\xED)Tj"},
+      {"advances follow their characters", u"אב", 0, {10, 30}, 0, "[(\xE1)-922 (\xE0)]TJ"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    PlayerFixture f;
+    const std::string& content = f.Play({EmfFontRec(1, -20, 0, 400, c.char_set, u"DejaVu Sans"), EmfRec(37, {1}),
+                                         EmfTextRec(10, 20, c.text, c.options, c.advances)});
+    EXPECT_NE(content.find(c.run), std::string::npos) << content;
+  }
+}
+
 TEST(MetafileText, TextInsideAPathIsOutlinedAndFilledWithTheBrush) {
   PlayerFixture f;
   const std::string& content =
