@@ -3,7 +3,9 @@
 // without a bitmap, the ALPHABLEND transparency states, PLGBLT's parallelogram, source
 // rectangles, and the box budget of triangle gradients.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -311,6 +313,39 @@ TEST(MetafileBitmaps, LargeTriangleGradientsCoarsenTheirBoxes) {
   for (size_t at = 0; (at = one.find(" 30 30 re", at)) != std::string::npos; ++at) ++small_boxes;
   EXPECT_GE(small_boxes, 40u);
   EXPECT_LE(small_boxes, 70u);
+}
+
+// Triangles with vertices at the ends of the 32-bit range: every row loop ends (a regression
+// would hang; the playback runs in a child process that an alarm stops, failing the test) and
+// the boxes stay within the record's budget.
+TEST(MetafileBitmaps, TriangleGradientsEndAtTheLargestCoordinates) {
+  constexpr int32_t kMax = INT32_MAX, kMin = INT32_MIN;
+  const struct {
+    int32_t x0, y0, x1, y1, x2, y2;
+  } cases[] = {
+      {0, kMax, 0, 100, 100, 17},    // the lower vertex at the largest y, rows below it empty
+      {100, 17, 0, kMax, 0, 100},    // the same, vertices in another order
+      {0, kMin, 100, 0, 0, kMax},    // the whole range of y
+      {kMax, 0, kMin, 10, 0, kMax},  // spans across the whole range of x
+      {kMin, kMin, kMax, kMin, kMax, kMax},
+      {kMax, kMax, kMax, kMax, kMax, kMax},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.x0) + "," + std::to_string(c.y0) + " " + std::to_string(c.x1) + "," +
+                 std::to_string(c.y1) + " " + std::to_string(c.x2) + "," + std::to_string(c.y2));
+    const std::string triangle = EmfRec(118, {0, 0, 0, 0, 3, 1, 2, c.x0, c.y0, 0xFF00, 0, c.x1, c.y1, 0xFF000000, 0, c.x2,
+                                              c.y2, 0, 0xFF00, 0, 1, 2});
+    EXPECT_EXIT(
+        {
+          alarm(60);
+          PlayerFixture f;
+          const std::string content = f.Play({triangle});
+          size_t boxes = 0;
+          for (size_t at = 0; (at = content.find(" re", at)) != std::string::npos; ++at) ++boxes;
+          _exit(boxes <= 4 * kMaxTriangleBoxes + 4 && ContentStreamFault(content).empty() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+  }
 }
 
 }  // namespace
