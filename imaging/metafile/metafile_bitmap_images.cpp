@@ -40,7 +40,7 @@ void FillBox(TMetafilePlayer& player, COLORREF colour, double x, double y, doubl
   TMetafilePainter& painter = player.Painter();
   const std::string saved = painter.FillColorText();
   painter.SetFillColor((colour & 0xFF) / 255.0, ((colour >> 8) & 0xFF) / 255.0, ((colour >> 16) & 0xFF) / 255.0);
-  painter.DrawBox(true, false, player.MapX(x, y), player.MapY(x, y), player.MapWidth(w), player.MapHeight(h));
+  player.DrawBoxWithinReach(true, false, player.MapX(x, y), player.MapY(x, y), player.MapWidth(w), player.MapHeight(h));
   painter.SetFillColorText(saved);
 }
 
@@ -193,8 +193,8 @@ void PaintWithoutSource(TMetafilePlayer& player, uint32_t code, TDest d, bool te
   }
   const COLORREF brush = player.brush_color & 0xFFFFFF;
   if (test_brush && ((brush == 0xFFFFFF && IsWhiteKeyRop(code)) || (brush == 0 && IsBlackKeyRop(code)))) return;
-  player.Painter().DrawBox(true, false, player.MapX(d.x - 1, d.y - 1), player.MapY(d.x - 1, d.y - 1),
-                           player.MapWidth(d.width + 2), player.MapHeight(d.height + 2));
+  player.DrawBoxWithinReach(true, false, player.MapX(d.x - 1, d.y - 1), player.MapY(d.x - 1, d.y - 1),
+                            player.MapWidth(d.width + 2), player.MapHeight(d.height + 2));
 }
 
 // ---- the source bitmap ----

@@ -88,8 +88,8 @@ class TTriangleFiller {
     TMetafilePainter& painter = player_.Painter();
     painter.SetFillColor(channel(p.c[0]), channel(p.c[1]), channel(p.c[2]));
     const double x = double(RoundEven(p.x)) - 1, y = double(RoundEven(p.y)) - 1;
-    painter.DrawBox(true, false, player_.MapX(x, y), player_.MapY(x, y), player_.MapWidth(step_ + 2),
-                    player_.MapHeight(step_ + 2));
+    player_.DrawBoxWithinReach(true, false, player_.MapX(x, y), player_.MapY(x, y), player_.MapWidth(step_ + 2),
+                               player_.MapHeight(step_ + 2));
   }
 
   TMetafilePlayer& player_;

@@ -303,8 +303,12 @@ TEST(MetafileBitmaps, LargeTriangleGradientsCoarsenTheirBoxes) {
   size_t boxes = 0;
   for (size_t at = 0; (at = content.find(" re", at)) != std::string::npos; ++at) ++boxes;
   EXPECT_LE(boxes, 7u * kMaxTriangleBoxes);
-  // The last, small triangle is drawn: its first box, one row below the red corner.
-  EXPECT_NE(content.find("0.9019 0.1019 0 rg\n-10 970 30 30 re"), std::string::npos);
+  // The last, small triangle is drawn: its first box, one row below the red corner (the big
+  // triangles' boxes beyond the picture are left out, so the line style may come between).
+  const size_t first = content.find("-10 970 30 30 re");
+  ASSERT_NE(first, std::string::npos);
+  const std::string red = "0.9019 0.1019 0";
+  EXPECT_EQ(content.rfind(" rg\n", first), content.rfind(red + " rg\n", first) + red.size());
   // A small triangle is filled at one box of 3 x 3 units a unit, its colour following the
   // vertices: about half of its 10 x 10 square.
   PlayerFixture small;
