@@ -275,11 +275,16 @@ void TPDFPainter::DrawLine(double x1, double y1, double x2, double y2) {
 }
 
 void TPDFPainter::DrawImage(const TPDFImage& image, double x, double y, double w, double h) {
+  DrawImageMatrix(image, w, 0, 0, h, x, y - h);
+}
+
+void TPDFPainter::DrawImageMatrix(const TPDFImage& image, double a, double b, double c, double d,
+                                  double e, double f) {
   WriteLine("q");
   // A stencil mask paints with the fill colour; the line is inside q/Q, so it stays pending.
   if (image.mask_kind == 1) WritePending(kFillColor, fill_color_);
-  WriteLine(FormatNumber(w) + "0 0 " + FormatNumber(h) + FormatNumber(x) + FormatNumber(y - h) +
-            "cm");
+  WriteLine(FormatNumber(a) + FormatNumber(b) + FormatNumber(c) + FormatNumber(d) +
+            FormatNumber(e) + FormatNumber(f) + "cm");
   WriteLine("/" + image.resource_name + " Do");
   WriteLine("Q");
   NotifyChanged();

@@ -91,6 +91,9 @@ class TPDFPainter {
   void DrawBox(bool fill, bool stroke, double x, double y, double w, double h);
   void DrawLine(double x1, double y1, double x2, double y2);
   void DrawImage(const TPDFImage& image, double x, double y, double w, double h);
+  // Draws the image through the matrix (a b c d e f), which maps its unit square onto the page.
+  void DrawImageMatrix(const TPDFImage& image, double a, double b, double c, double d, double e,
+                       double f);
   void DrawSkewedImage(const TPDFImage& image, double x, double y, double w, double h, double s1,
                        double s2);
   // The state as TAB-separated fields; the font is its position in the font table.

@@ -1,9 +1,12 @@
 #include "imaging/metafile/metafile_bitmap_images.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
+#include <utility>
 
 #include "codecs/md5_digest.h"
 #include "engine/pdf_containers.h"
@@ -40,7 +43,7 @@ void FillBox(TMetafilePlayer& player, COLORREF colour, double x, double y, doubl
   TMetafilePainter& painter = player.Painter();
   const std::string saved = painter.FillColorText();
   painter.SetFillColor((colour & 0xFF) / 255.0, ((colour >> 8) & 0xFF) / 255.0, ((colour >> 16) & 0xFF) / 255.0);
-  painter.DrawBox(true, false, player.MapX(x, y), player.MapY(x, y), player.MapWidth(w), player.MapHeight(h));
+  player.DrawBoxWithinReach(true, false, player.MapX(x, y), player.MapY(x, y), player.MapWidth(w), player.MapHeight(h));
   painter.SetFillColorText(saved);
 }
 
@@ -83,9 +86,46 @@ TPDFImage* AddImage(TMetafilePlayer& player, TBitmap& bitmap, bool lossless, boo
   return image.get();
 }
 
-void DrawAt(TMetafilePlayer& player, const TPDFImage& image, const TDest& d) {
-  player.Painter().DrawImage(image, player.MapX(d.x, d.y), player.MapY(d.x, d.y), player.MapWidth(d.width),
-                             player.MapHeight(d.height));
+TPDFImage* AddPlacedImage(TMetafilePlayer& player, TBitmap& bitmap, const TImagePlacement& at, bool lossless,
+                          bool colour_key) {
+  if (!CanDrawPlacement(player, at)) return nullptr;
+  return AddImage(player, bitmap, lossless, colour_key);
+}
+
+void DrawPlaced(TMetafilePlayer& player, const TPDFImage& image, const TImagePlacement& at) {
+  player.Painter().DrawImageMatrix(image, at.a, at.b, at.c, at.d, at.e, at.f);
+}
+
+// ---- placements ----
+
+TImagePlacement UprightPlacement(const TMetafilePlayer& player, const TDest& d) {
+  const double x = player.MapX(d.x, d.y), y = player.MapY(d.x, d.y);
+  const double w = player.MapWidth(d.width), h = player.MapHeight(d.height);
+  return TImagePlacement{w, 0, 0, h, x, y - h};
+}
+
+namespace {
+
+// The number as the painter writes it, read back; NaN when the text is not a number.
+double WrittenValue(const TMetafilePainter& painter, double value) {
+  const std::string text = painter.FormatNumber(value);
+  double written = std::numeric_limits<double>::quiet_NaN();
+  std::from_chars(text.data(), text.data() + text.size(), written);
+  return written;
+}
+
+}  // namespace
+
+bool CanDrawPlacement(const TMetafilePlayer& player, const TImagePlacement& at) {
+  const TMetafilePainter& painter = player.painter;
+  const double a = WrittenValue(painter, at.a), b = WrittenValue(painter, at.b), c = WrittenValue(painter, at.c),
+               d = WrittenValue(painter, at.d), e = WrittenValue(painter, at.e), f = WrittenValue(painter, at.f);
+  for (const auto& [u, v] : {std::pair{0, 0}, std::pair{1, 0}, std::pair{0, 1}, std::pair{1, 1}}) {
+    if (!player.WithinReach(e + u * a + v * c, f + u * b + v * d)) return false;
+  }
+  // Flat: the sine of the angle between the image's sides is below 1e-9 (0 for no area).
+  const double det = a * d - b * c;
+  return std::fabs(det) > 1e-9 * std::hypot(a, b) * std::hypot(c, d);
 }
 
 // The mask bitmap of a MASKBLT or PLGBLT record as a soft mask of `image`: set bits show the
@@ -193,8 +233,8 @@ void PaintWithoutSource(TMetafilePlayer& player, uint32_t code, TDest d, bool te
   }
   const COLORREF brush = player.brush_color & 0xFFFFFF;
   if (test_brush && ((brush == 0xFFFFFF && IsWhiteKeyRop(code)) || (brush == 0 && IsBlackKeyRop(code)))) return;
-  player.Painter().DrawBox(true, false, player.MapX(d.x - 1, d.y - 1), player.MapY(d.x - 1, d.y - 1),
-                           player.MapWidth(d.width + 2), player.MapHeight(d.height + 2));
+  player.DrawBoxWithinReach(true, false, player.MapX(d.x - 1, d.y - 1), player.MapY(d.x - 1, d.y - 1),
+                            player.MapWidth(d.width + 2), player.MapHeight(d.height + 2));
 }
 
 // ---- the source bitmap ----

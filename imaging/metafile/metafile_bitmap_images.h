@@ -28,12 +28,31 @@ struct TDest {
 // The part of the record from `offset` on, at most `size` bytes.
 std::string_view RecordPart(const TEmfRecord& r, uint64_t offset, uint64_t size);
 
+// Where an image lands in the content: the matrix (a b c d e f) that maps the image's unit square
+// onto the content, (0, 0) its lower-left corner.
+struct TImagePlacement {
+  double a = 0, b = 0, c = 0, d = 0, e = 0, f = 0;
+};
+
+// The placement of an upright destination: its mapped top-left corner, mapped width and mapped
+// height (the rotation and shear of the mapping are not followed).
+TImagePlacement UprightPlacement(const TMetafilePlayer& player, const TDest& d);
+
+// True when readers can draw the placement as the painter writes its numbers: every corner lies
+// within the player's kMaxReach of the picture, and the written matrix is invertible and not flat
+// (an image without area, or one that the written precision flattens, is not drawable).
+bool CanDrawPlacement(const TMetafilePlayer& player, const TImagePlacement& at);
+
 // Makes an image XObject of the bitmap (which may be converted in place): JPEG-encoded unless
 // `lossless`, RGB samples when a colour key will be set. Adds it to the form's images; nullptr
 // when it cannot be made.
 TPDFImage* AddImage(TMetafilePlayer& player, TBitmap& bitmap, bool lossless, bool colour_key);
-// Draws the image over the mapped destination.
-void DrawAt(TMetafilePlayer& player, const TPDFImage& image, const TDest& d);
+// AddImage for an image the record draws at `at`: nullptr, and nothing made, when readers
+// could not draw that placement.
+TPDFImage* AddPlacedImage(TMetafilePlayer& player, TBitmap& bitmap, const TImagePlacement& at, bool lossless,
+                          bool colour_key);
+// Draws the image at the placement.
+void DrawPlaced(TMetafilePlayer& player, const TPDFImage& image, const TImagePlacement& at);
 // The mask bitmap of a MASKBLT or PLGBLT record as the soft mask of `image`: set bits show the
 // image, clear bits keep what lies below. Nothing when the mask cannot be decoded.
 void AttachMask(TMetafilePlayer& player, const TEmfRecord& r, const TRecordBitmapPlace& place, TPDFImage& image);

@@ -34,11 +34,12 @@ void PlayBlt(TMetafilePlayer& player, const TEmfRecord& r, const TDest& dest, ui
     return;
   }
   const bool black_key = IsBlackKeyRop(code), white_key = IsWhiteKeyRop(code);
-  TPDFImage* image = AddImage(player, bitmap, IsLosslessRop(code), black_key || white_key);
+  const TImagePlacement at = UprightPlacement(player, d);
+  TPDFImage* image = AddPlacedImage(player, bitmap, at, IsLosslessRop(code), black_key || white_key);
   if (!image) return;
   if (black_key) image->SetImageMask(0, 0, 0, 0, 0, 0);
   if (white_key) image->SetImageMask(1, 1, 1, 1, 1, 1);
-  DrawAt(player, *image, d);
+  DrawPlaced(player, *image, at);
 }
 
 void PlayMaskBlt(TMetafilePlayer& player, const TEmfRecord& r) {
@@ -51,10 +52,11 @@ void PlayMaskBlt(TMetafilePlayer& player, const TEmfRecord& r) {
     PaintWithoutSource(player, code, dest, false);
     return;
   }
-  TPDFImage* image = AddImage(player, bitmap, IsLosslessRop(code), false);
+  const TImagePlacement at = UprightPlacement(player, d);
+  TPDFImage* image = AddPlacedImage(player, bitmap, at, IsLosslessRop(code), false);
   if (!image) return;
   AttachMask(player, r, PlaceAt(r, 112), *image);
-  DrawAt(player, *image, d);
+  DrawPlaced(player, *image, at);
 }
 
 // PLGBLT: the source rectangle lands on the parallelogram whose upper-left, upper-right and
@@ -70,22 +72,18 @@ void PlayPlgBlt(TMetafilePlayer& player, const TEmfRecord& r) {
     PaintWithoutSource(player, 0xF0, TDest{std::min(x0, x2), std::min(y0, y1), w, h}, false);
     return;
   }
-  TPDFImage* image = AddImage(player, bitmap, false, false);
-  if (!image) return;
-  if (r.U32(124) != 0) AttachMask(player, r, PlaceAt(r, 124), *image);
-  const auto at = [&](double u, double v) {
+  const auto point = [&](double u, double v) {
     const double x = x0 + u * (x1 - x0) + v * (x2 - x0), y = y0 + u * (y1 - y0) + v * (y2 - y0);
     return std::pair{player.MapX(x, y), player.MapY(x, y)};
   };
-  const auto [tx, ty] = at(unit.x, unit.y);
-  const auto [rx, ry] = at(unit.x + unit.width, unit.y);
-  const auto [lx, ly] = at(unit.x, unit.y + unit.height);
-  TMetafilePainter& painter = player.Painter();
-  painter.WriteLine("q");
-  painter.WriteLine(painter.FormatNumber(rx - tx) + painter.FormatNumber(ry - ty) + painter.FormatNumber(tx - lx) +
-                    painter.FormatNumber(ty - ly) + painter.FormatNumber(lx) + painter.FormatNumber(ly) + "cm");
-  painter.WriteLine("/" + image->resource_name + " Do");
-  painter.WriteLine("Q");
+  const auto [tx, ty] = point(unit.x, unit.y);
+  const auto [rx, ry] = point(unit.x + unit.width, unit.y);
+  const auto [lx, ly] = point(unit.x, unit.y + unit.height);
+  const TImagePlacement at{rx - tx, ry - ty, tx - lx, ty - ly, lx, ly};
+  TPDFImage* image = AddPlacedImage(player, bitmap, at, false, false);
+  if (!image) return;
+  if (r.U32(124) != 0) AttachMask(player, r, PlaceAt(r, 124), *image);
+  DrawPlaced(player, *image, at);
 }
 
 void PlayTransparentBlt(TMetafilePlayer& player, const TEmfRecord& r) {
@@ -99,11 +97,12 @@ void PlayTransparentBlt(TMetafilePlayer& player, const TEmfRecord& r) {
     return;
   }
   // The key must meet the exact colours: the samples are kept as they are.
-  TPDFImage* image = AddImage(player, bitmap, true, true);
+  const TImagePlacement at = UprightPlacement(player, d);
+  TPDFImage* image = AddPlacedImage(player, bitmap, at, true, true);
   if (!image) return;
   const double red = (key & 0xFF) / 255.0, green = ((key >> 8) & 0xFF) / 255.0, blue = ((key >> 16) & 0xFF) / 255.0;
   image->SetImageMask(red, green, blue, red, green, blue);
-  DrawAt(player, *image, d);
+  DrawPlaced(player, *image, at);
 }
 
 void PlayAlphaBlend(TMetafilePlayer& player, const TEmfRecord& r) {
@@ -121,9 +120,10 @@ void PlayAlphaBlend(TMetafilePlayer& player, const TEmfRecord& r) {
     // the colours kept exactly so that dividing by small alphas does not magnify JPEG noise.
     TBitmap alpha;
     const bool per_pixel = (r.U32(40) >> 24 & kSourceAlpha) != 0 && ExtractAlpha(bitmap, alpha);
-    if (TPDFImage* image = AddImage(player, bitmap, per_pixel, false)) {
+    const TImagePlacement at = UprightPlacement(player, d);
+    if (TPDFImage* image = AddPlacedImage(player, bitmap, at, per_pixel, false)) {
       if (per_pixel) AttachAlphaMask(player, alpha, *image);
-      DrawAt(player, *image, d);
+      DrawPlaced(player, *image, at);
     }
   } else {
     PaintWithoutSource(player, 0xF0, dest, false);
@@ -165,7 +165,8 @@ void PlaySetDIBitsToDevice(TMetafilePlayer& player, const TEmfRecord& r) {
   d.y += double(source.y - wanted.y) * pixel_y;
   d.width = double(source.width) * pixel_x;
   d.height = double(source.height) * pixel_y;
-  if (TPDFImage* image = AddImage(player, bitmap, false, false)) DrawAt(player, *image, d);
+  const TImagePlacement at = UprightPlacement(player, d);
+  if (TPDFImage* image = AddPlacedImage(player, bitmap, at, false, false)) DrawPlaced(player, *image, at);
 }
 
 }  // namespace

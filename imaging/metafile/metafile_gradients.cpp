@@ -82,7 +82,7 @@ int64_t TMetafilePlayer::FillGradientRectangle(const TGradientVertex& upper, con
     const double a = same_colour ? from : Interpolate(from, to, double(i) / double(n));
     const double b = same_colour ? to : Interpolate(from, to, double(i + 1) / double(n));
     const TFormBox box = horizontal ? MapBox(a, upper.y, b, lower.y) : MapBox(upper.x, a, lower.x, b);
-    painter.DrawBox(true, false, box.x, box.y, box.w, box.h);
+    DrawBoxWithinReach(true, false, box.x, box.y, box.w, box.h);
   }
   return n;
 }

@@ -1,5 +1,6 @@
 #include "imaging/metafile/metafile_player.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -182,6 +183,27 @@ void TMetafilePlayer::UpdateTransform() {
   text_transform = u;
   text_transform.eM11 = static_cast<float>(u.eM11 / kx);
   text_transform.eM22 = static_cast<float>(u.eM22 / ky);
+}
+
+bool TMetafilePlayer::WithinReach(double x, double y) const {
+  // The content's x units are frame_squash form units.
+  const double fx = x * frame_squash;
+  return fx >= -kMaxReach && fx <= 1000 + kMaxReach && y >= -kMaxReach && y <= 1000 + kMaxReach;
+}
+
+void TMetafilePlayer::DrawBoxWithinReach(bool fill, bool stroke, double x, double y, double w, double h) {
+  const double low_x = -kMaxReach / frame_squash, high_x = (1000 + kMaxReach) / frame_squash;
+  const double low_y = -kMaxReach, high_y = 1000 + kMaxReach;
+  // The box spans x to x + w across and y - h to y down, whichever way round.
+  const double x0 = std::min(x, x + w), x1 = std::max(x, x + w), y0 = std::min(y, y - h), y1 = std::max(y, y - h);
+  if (!(x0 <= high_x && x1 >= low_x && y0 <= high_y && y1 >= low_y)) return;  // all beyond, or not a number
+  if (x0 < low_x || x1 > high_x || y0 < low_y || y1 > high_y) {
+    x = std::max(x0, low_x);
+    w = std::min(x1, high_x) - x;
+    y = std::min(y1, high_y);
+    h = y - std::max(y0, low_y);
+  }
+  painter.DrawBox(fill, stroke, x, y, w, h);
 }
 
 void TMetafilePlayer::ApplyMapMode(int32_t mode) {

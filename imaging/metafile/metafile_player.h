@@ -166,6 +166,16 @@ class TMetafilePlayer {
   double MapY(double x, double y) const { return x * transform.eM12 + y * transform.eM22 + transform.eDy; }
   double MapWidth(double w) const { return w * transform.eM11; }
   double MapHeight(double h) const { return -h * transform.eM22; }
+  // How far the content may reach beyond the picture on every side, in form units (the picture's
+  // side is 1000): four sides of the picture, the bound the em of metafile text keeps too.
+  // Readers draw through fixed-point or single-precision coordinates and misdraw much larger
+  // numbers, or fail on them.
+  static constexpr double kMaxReach = 4000;
+  // True when the content point lies within kMaxReach of the picture.
+  bool WithinReach(double x, double y) const;
+  // Draws the box (the painter's DrawBox) cut to what lies within kMaxReach of the picture,
+  // where the part beyond does not show; nothing when no part of it is left.
+  void DrawBoxWithinReach(bool fill, bool stroke, double x, double y, double w, double h);
   double MapTextX(double x, double y) const {
     return x * text_transform.eM11 + y * text_transform.eM21 + text_transform.eDx;
   }

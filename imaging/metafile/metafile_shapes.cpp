@@ -74,7 +74,7 @@ void TMetafilePlayer::DoRectangle(const TEmfRecord& r) {
   const bool fill = BrushFills();
   if (!fill && !pen_on) return;
   const TFormBox f = MapBox(box.left, box.top, box.right, box.bottom);
-  painter.DrawBox(fill, pen_on, f.x, f.y, f.w, f.h);
+  DrawBoxWithinReach(fill, pen_on, f.x, f.y, f.w, f.h);
 }
 
 void TMetafilePlayer::DoRoundRect(const TEmfRecord& r) {
@@ -168,8 +168,8 @@ void TMetafilePlayer::DoSetPixelV(const TEmfRecord& r) {
   const COLORREF c = PaletteIndexToColor(r.U32(16));
   const std::string saved = painter.FillColorText();
   painter.SetFillColor(Channel(c, 0), Channel(c, 8), Channel(c, 16));
-  painter.DrawBox(true, false, MapX(double(x) - 1, double(y) - 1), MapY(double(x) - 1, double(y) - 1), MapWidth(3),
-                  MapHeight(3));
+  DrawBoxWithinReach(true, false, MapX(double(x) - 1, double(y) - 1), MapY(double(x) - 1, double(y) - 1), MapWidth(3),
+                     MapHeight(3));
   painter.SetFillColorText(saved);
 }
 

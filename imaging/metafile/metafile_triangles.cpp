@@ -35,9 +35,15 @@ int32_t RoundEven(double v) {
   return static_cast<int32_t>(r);
 }
 
+// The rounded value, compared as a double: unlike RoundEven it keeps growing past the 32-bit
+// range, so that a loop stepping up to a vertex at the largest int still ends.
+double Rounded(double v) { return std::nearbyint(v); }
+
 class TTriangleFiller {
  public:
-  TTriangleFiller(TMetafilePlayer& player, double step, int64_t boxes) : player_(player), step_(step), boxes_(boxes) {}
+  // `boxes` bounds the boxes drawn and, separately, the rows visited (a row may draw none).
+  TTriangleFiller(TMetafilePlayer& player, double step, int64_t boxes)
+      : player_(player), step_(step), boxes_(boxes), rows_(boxes) {}
 
   void Fill(TGradientPoint a, TGradientPoint b, TGradientPoint c) {
     if (a.y > b.y) std::swap(a, b);
@@ -48,25 +54,26 @@ class TTriangleFiller {
     const TGradientPoint bc = c.y - b.y > 0 ? (c - b).Scaled(1 / (c.y - b.y)) : TGradientPoint{};
     TGradientPoint s = a, e = a;
     if (ab.x > ac.x) {
-      while (s.y <= b.y && Span(s, e)) s.Advance(ac, step_), e.Advance(ab, step_);
+      while (s.y <= b.y && Row(s, e)) s.Advance(ac, step_), e.Advance(ab, step_);
       e = b;
-      while (s.y < c.y && Span(s, e)) s.Advance(ac, step_), e.Advance(bc, step_);
+      while (s.y < c.y && Row(s, e)) s.Advance(ac, step_), e.Advance(bc, step_);
     } else {
-      while (s.y <= b.y && Span(s, e)) s.Advance(ab, step_), e.Advance(ac, step_);
+      while (s.y <= b.y && Row(s, e)) s.Advance(ab, step_), e.Advance(ac, step_);
       s = b;
-      while (RoundEven(s.y) <= c.y && Span(s, e)) s.Advance(bc, step_), e.Advance(ac, step_);
+      while (Rounded(s.y) <= c.y && Row(s, e)) s.Advance(bc, step_), e.Advance(ac, step_);
     }
   }
 
  private:
-  // One row from s to e; false once the record's boxes are used up.
-  bool Span(const TGradientPoint& s, const TGradientPoint& e) {
+  // One row from s to e; false once the record's rows or boxes are used up.
+  bool Row(const TGradientPoint& s, const TGradientPoint& e) {
+    if (rows_-- <= 0) return false;
     const double d = e.x - s.x;
     double inc[3] = {0, 0, 0};
     if (d > 0)
       for (int i = 0; i < 3; ++i) inc[i] = (e.c[i] - s.c[i]) / d * step_;
     TGradientPoint p = s;
-    while (RoundEven(p.x) < e.x) {
+    while (Rounded(p.x) < e.x) {
       if (boxes_-- <= 0) return false;
       Box(p);
       for (int i = 0; i < 3; ++i) p.c[i] += inc[i];
@@ -81,13 +88,13 @@ class TTriangleFiller {
     TMetafilePainter& painter = player_.Painter();
     painter.SetFillColor(channel(p.c[0]), channel(p.c[1]), channel(p.c[2]));
     const double x = double(RoundEven(p.x)) - 1, y = double(RoundEven(p.y)) - 1;
-    painter.DrawBox(true, false, player_.MapX(x, y), player_.MapY(x, y), player_.MapWidth(step_ + 2),
-                    player_.MapHeight(step_ + 2));
+    player_.DrawBoxWithinReach(true, false, player_.MapX(x, y), player_.MapY(x, y), player_.MapWidth(step_ + 2),
+                               player_.MapHeight(step_ + 2));
   }
 
   TMetafilePlayer& player_;
   double step_;
-  int64_t boxes_;
+  int64_t boxes_, rows_;
 };
 
 }  // namespace

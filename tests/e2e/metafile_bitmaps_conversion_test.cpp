@@ -4,8 +4,11 @@
 // the bitmap or colours the test built. Every PDF passes qpdf, and neither pdftocairo nor
 // mutool draw prints a warning for it.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -117,6 +120,28 @@ std::string AlphaBlend(int x, int y, int alpha, const DibParts& dib, bool per_pi
                       {{&dib, 84}});
 }
 
+std::string StretchBlt(int x, int y, int w, int h, const DibParts& dib) {
+  return EmfBitmapRec(77, {0, 0, 0, 0, x, y, w, h, kSrcCopy, 0, 0, kOne, 0, 0, kOne, 0, 0, 0, 0, 0, 0, 0, 0, 32, 32},
+                      {{&dib, 84}});
+}
+
+// TRANSPARENTBLT with a magenta key.
+std::string TransparentBlt(int x, int y, int w, int h, const DibParts& dib) {
+  return EmfBitmapRec(116, {0, 0, 0, 0, x, y, w, h, 0xFF00FF, 0, 0, kOne, 0, 0, kOne, 0, 0, 0, 0, 0, 0, 0, 0, 32, 32},
+                      {{&dib, 84}});
+}
+
+// PLGBLT onto the parallelogram of upper-left, upper-right and lower-left corners.
+std::string PlgBlt(int x0, int y0, int x1, int y1, int x2, int y2, const DibParts& dib) {
+  return EmfBitmapRec(79, {0, 0, 0, 0, x0, y0, x1, y1, x2, y2, 0, 0, 32, 32, kOne, 0, 0, kOne, 0, 0, 0, 0, 0, 0, 0, 0,
+                           0, 0, 0, 0, 0, 0, 0},
+                      {{&dib, 96}});
+}
+
+std::string SetWorldTransform(float m11, float m12, float m21, float m22) {
+  return EmfRec(35, {FloatBits(m11), FloatBits(m12), FloatBits(m21), FloatBits(m22), 0, 0});
+}
+
 // Red brush (handle 1) selected.
 const std::string kRedBrush = EmfRec(39, {1, 0, 0x0000FF, 0}) + EmfRec(37, {1});
 
@@ -151,6 +176,15 @@ std::string WmfBitBltMono(int x, int y) {
   bitmap += '\x01';
   for (int row = 0; row < 32; ++row) bitmap += std::string("\x00\x00\xFF\xFF", 4);
   return WmfRecWithData(0x0922, {0x0020, 0x00CC, 0, 0, 32, 32, y, x}, bitmap);
+}
+// STRETCHBLT with the device bitmap of WmfBitBltMono.
+std::string WmfStretchBltMono(int x, int y, int w, int h) {
+  std::string bitmap;
+  for (int v : {0, 32, 32, 4}) Put16(bitmap, uint16_t(v));
+  bitmap += '\x01';
+  bitmap += '\x01';
+  for (int row = 0; row < 32; ++row) bitmap += std::string("\x00\x00\xFF\xFF", 4);
+  return WmfRecWithData(0x0B23, {0x0020, 0x00CC, 32, 32, 0, 0, h, w, y, x}, bitmap);
 }
 std::string WmfPatBlt(int x, int y, int w, int h, int64_t rop) {
   return WmfRec(0x061D, {int(rop & 0xFFFF), int(rop >> 16), h, w, y, x});
@@ -280,6 +314,77 @@ TEST_F(MetafileBitmapsConversionTest, RecordsRenderTheirBitmapsAndOperations) {
       }
       EXPECT_EQ(wrong, 0) << "region " << region.x0 << "," << region.y0 << " first " << first;
     }
+  }
+}
+
+// Converts in a child process that an alarm stops after `seconds`: a conversion that hangs
+// fails the test instead of stopping the suite. True when the child answered 1.
+bool ConvertsWithin(int seconds, const std::string& source, const std::string& target) {
+  const pid_t child = fork();
+  if (child == 0) {
+    alarm(seconds);
+    _exit(Convert(source, target) == 1 ? 0 : 1);
+  }
+  int status = 0;
+  return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Placements readers cannot draw (no area, flattened by the written precision, far beyond the
+// page) draw nothing; boxes and gradients reaching the largest coordinates draw the part on the
+// page, and a triangle reaching the largest y ends in bounded time. Every page is one colour,
+// and qpdf, pdftocairo and mutool have nothing to say.
+TEST_F(MetafileBitmapsConversionTest, ExtremePlacementsDrawWhatLiesOnThePage) {
+  const DibParts q24 = Quadrants24();
+  constexpr int kMax = INT32_MAX;
+  const std::string triangle =
+      EmfRec(118, {0, 0, 0, 0, 3, 1, 2, 0, kMax, 0xFF00, 0, 0, 100, 0xFF000000, 0, 100, 17, 0, 0xFF00, 0, 1, 2});
+  // Red to green across 2^31 units: red on the page.
+  const std::string gradient = EmfRec(118, {0, 0, 0, 0, 2, 1, 0, 0, 0, 0xFF00, 0, kMax, kMax, 0xFF000000, 0, 0, 1});
+  const struct {
+    const char* what;
+    bool wmf;
+    std::vector<std::string> records;
+    Rgb page;
+  } cases[] = {
+      {"STRETCHDIBITS of width 0", false, {StretchDIBits(8, 8, 0, 48, q24)}, kYellow},
+      {"STRETCHBLT of height 0", false, {StretchBlt(8, 8, 48, 0, q24)}, kYellow},
+      {"ALPHABLEND of width 0", false,
+       {EmfBitmapRec(114, {0, 0, 0, 0, 8, 8, 0, 48, 255 << 16, 0, 0, kOne, 0, 0, kOne, 0, 0, 0, 0, 0, 0, 0, 0, 32, 32},
+                     {{&q24, 84}})},
+       kYellow},
+      {"TRANSPARENTBLT of height 0", false, {TransparentBlt(8, 8, 48, 0, q24)}, kYellow},
+      {"a singular world transform", false, {SetWorldTransform(0, 0, 0, 1), StretchDIBits(8, 8, 48, 48, q24)}, kYellow},
+      {"a width written as 0", false, {SetWorldTransform(1e-7f, 0, 0, 1), StretchDIBits(8, 8, 48, 48, q24)}, kYellow},
+      {"PLGBLT to the largest y", false, {PlgBlt(8, 8, 56, 8, 8, kMax, q24)}, kYellow},
+      {"WMF DIBSTRETCHBLT of width 0", true, {WmfDibStretchBlt(8, 8, 0, 48, q24)}, kYellow},
+      {"WMF STRETCHDIB of height 0", true, {WmfStretchDib(8, 8, 48, 0, q24)}, kYellow},
+      {"WMF STRETCHBLT of width 0", true, {WmfStretchBltMono(8, 8, 0, 48)}, kYellow},
+      {"GRADIENTFILL triangle to the largest y", false, {triangle}, kYellow},
+      {"GRADIENTFILL rectangle to the largest x and y", false, {gradient}, kRed},
+      {"RECTANGLE to the largest x and y", false, {kRedBrush, EmfRec(43, {0, 0, kMax, kMax})}, kRed},
+      {"BITBLT PATCOPY to the largest x and y", false, {kRedBrush, BitBlt(0, 0, kMax, kMax, kPatCopy, nullptr)}, kRed},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string source = dir_.File(c.wmf ? "picture.WMF" : "picture.EMF"), target = dir_.File("picture.pdf");
+    ASSERT_TRUE(WriteFile(source, c.wmf ? BuildWmf(0, 0, 64, 64, 96, c.records) : BuildEmf(64, 64, c.records)));
+    if (!ConvertsWithin(120, source, target)) {
+      ADD_FAILURE() << "the conversion did not answer 1 within 120 seconds";
+      continue;
+    }
+    std::string report;
+    EXPECT_TRUE(QpdfCheckClean(target, &report)) << report;
+    EXPECT_EQ(PdfRenderComplaints(target), "");
+    int w = 0, h = 0;
+    const std::string rgb = RenderPageRgb(target, 1, w, h);
+    ASSERT_EQ(w, 64);
+    ASSERT_EQ(h, 64);
+    int other = 0;
+    for (size_t at = 0; at + 2 < rgb.size(); at += 3) {
+      other += std::abs(uint8_t(rgb[at]) - c.page.r) > 2 || std::abs(uint8_t(rgb[at + 1]) - c.page.g) > 2 ||
+               std::abs(uint8_t(rgb[at + 2]) - c.page.b) > 2;
+    }
+    EXPECT_EQ(other, 0) << "pixels of another colour than the page's";
   }
 }
 

@@ -1,9 +1,11 @@
 // The bitmap records of the player: raster operations on one-bit bitmaps, which images keep
 // their exact samples and which colour key or soft mask they get, the brush box of records
 // without a bitmap, the ALPHABLEND transparency states, PLGBLT's parallelogram, source
-// rectangles, and the box budget of triangle gradients.
+// rectangles, placements readers cannot draw, and the box budget of triangle gradients.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -301,8 +303,12 @@ TEST(MetafileBitmaps, LargeTriangleGradientsCoarsenTheirBoxes) {
   size_t boxes = 0;
   for (size_t at = 0; (at = content.find(" re", at)) != std::string::npos; ++at) ++boxes;
   EXPECT_LE(boxes, 7u * kMaxTriangleBoxes);
-  // The last, small triangle is drawn: its first box, one row below the red corner.
-  EXPECT_NE(content.find("0.9019 0.1019 0 rg\n-10 970 30 30 re"), std::string::npos);
+  // The last, small triangle is drawn: its first box, one row below the red corner (the big
+  // triangles' boxes beyond the picture are left out, so the line style may come between).
+  const size_t first = content.find("-10 970 30 30 re");
+  ASSERT_NE(first, std::string::npos);
+  const std::string red = "0.9019 0.1019 0";
+  EXPECT_EQ(content.rfind(" rg\n", first), content.rfind(red + " rg\n", first) + red.size());
   // A small triangle is filled at one box of 3 x 3 units a unit, its colour following the
   // vertices: about half of its 10 x 10 square.
   PlayerFixture small;
@@ -311,6 +317,90 @@ TEST(MetafileBitmaps, LargeTriangleGradientsCoarsenTheirBoxes) {
   for (size_t at = 0; (at = one.find(" 30 30 re", at)) != std::string::npos; ++at) ++small_boxes;
   EXPECT_GE(small_boxes, 40u);
   EXPECT_LE(small_boxes, 70u);
+}
+
+// A destination without area, one that the written precision flattens, and one far beyond the
+// picture draw nothing: no image is made and no matrix written. One unit is 10 form units here.
+TEST(MetafileBitmaps, PlacementsReadersCannotDrawDrawNothing) {
+  const DibParts dib = Bitmap(4, 4, 24);
+  const auto stretch_dib = [&](int x, int y, int w, int h) {
+    return EmfBitmapRec(81, {0, 0, 0, 0, x, y, 0, 0, 4, 4, 0, 0, 0, 0, 0, 0xCC0020, w, h}, {{&dib, 48}});
+  };
+  // STRETCHBLT (77), ALPHABLEND (114) and TRANSPARENTBLT (116) share their layout.
+  const auto blt = [&](uint32_t type, int w, int h) {
+    return EmfBitmapRec(type, {0, 0, 0, 0, 10, 10, w, h, 0xCC0020, 0, 0, kOne, 0, 0, kOne, 0, 0, 0, 0, 0, 0, 0, 0, 4, 4},
+                        {{&dib, 84}});
+  };
+  const auto plg = [&](int x0, int y0, int x1, int y1, int x2, int y2) {
+    return EmfBitmapRec(79, {0, 0, 0, 0, x0, y0, x1, y1, x2, y2, 0, 0, 4, 4, kOne, 0, 0, kOne, 0, 0, 0, 0, 0, 0, 0, 0,
+                             0, 0, 0, 0, 0, 0, 0},
+                        {{&dib, 96}});
+  };
+  const auto world = [](float m11, float m12, float m21, float m22) {
+    return EmfRec(35, {FloatBits(m11), FloatBits(m12), FloatBits(m21), FloatBits(m22), 0, 0});
+  };
+  const struct {
+    const char* what;
+    std::vector<std::string> records;
+    bool drawn;
+  } cases[] = {
+      {"STRETCHDIBITS", {stretch_dib(10, 10, 20, 20)}, true},
+      {"STRETCHDIBITS of width 0", {stretch_dib(10, 10, 0, 20)}, false},
+      {"STRETCHDIBITS of height 0", {stretch_dib(10, 10, 20, 0)}, false},
+      {"STRETCHBLT of width 0", {blt(77, 0, 20)}, false},
+      {"ALPHABLEND of height 0", {blt(114, 20, 0)}, false},
+      {"TRANSPARENTBLT of width 0", {blt(116, 0, 20)}, false},
+      {"a singular world transform", {world(0, 0, 0, 1), stretch_dib(10, 10, 20, 20)}, false},
+      {"a width the precision writes as 0", {world(1e-7f, 0, 0, 1), stretch_dib(10, 10, 20, 20)}, false},
+      {"PLGBLT", {plg(0, 0, 10, 0, 0, 10)}, true},
+      {"PLGBLT at the largest y", {plg(0, 0, 10, 0, 0, INT32_MAX)}, false},
+      {"PLGBLT on a line", {plg(0, 0, 10, 10, 20, 20)}, false},
+      // Corners up to four picture sides beyond the picture draw; further out nothing does.
+      {"reaching out three sides", {stretch_dib(-300, -300, 700, 700)}, true},
+      {"reaching out four and a half sides", {stretch_dib(-450, 10, 20, 20)}, false},
+      {"a mirrored destination", {stretch_dib(30, 30, -20, -20)}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    PlayerFixture f;
+    const std::string content = f.Play(c.records);
+    EXPECT_EQ(f.images.size(), c.drawn ? 1u : 0u);
+    EXPECT_EQ(content.find(" cm") != std::string::npos, c.drawn) << content;
+    EXPECT_EQ(ContentStreamFault(content), "");
+  }
+}
+
+// Triangles with vertices at the ends of the 32-bit range: every row loop ends (a regression
+// would hang; the playback runs in a child process that an alarm stops, failing the test) and
+// the boxes stay within the record's budget.
+TEST(MetafileBitmaps, TriangleGradientsEndAtTheLargestCoordinates) {
+  constexpr int32_t kMax = INT32_MAX, kMin = INT32_MIN;
+  const struct {
+    int32_t x0, y0, x1, y1, x2, y2;
+  } cases[] = {
+      {0, kMax, 0, 100, 100, 17},    // the lower vertex at the largest y, rows below it empty
+      {100, 17, 0, kMax, 0, 100},    // the same, vertices in another order
+      {0, kMin, 100, 0, 0, kMax},    // the whole range of y
+      {kMax, 0, kMin, 10, 0, kMax},  // spans across the whole range of x
+      {kMin, kMin, kMax, kMin, kMax, kMax},
+      {kMax, kMax, kMax, kMax, kMax, kMax},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.x0) + "," + std::to_string(c.y0) + " " + std::to_string(c.x1) + "," +
+                 std::to_string(c.y1) + " " + std::to_string(c.x2) + "," + std::to_string(c.y2));
+    const std::string triangle = EmfRec(118, {0, 0, 0, 0, 3, 1, 2, c.x0, c.y0, 0xFF00, 0, c.x1, c.y1, 0xFF000000, 0, c.x2,
+                                              c.y2, 0, 0xFF00, 0, 1, 2});
+    EXPECT_EXIT(
+        {
+          alarm(60);
+          PlayerFixture f;
+          const std::string content = f.Play({triangle});
+          size_t boxes = 0;
+          for (size_t at = 0; (at = content.find(" re", at)) != std::string::npos; ++at) ++boxes;
+          _exit(boxes <= 4 * kMaxTriangleBoxes + 4 && ContentStreamFault(content).empty() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+  }
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 // Drawing records, pens and brushes of the metafile player, on hand-built EMF files.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <sstream>
+
 #include "imaging/metafile_test_helpers.h"
 
 namespace {
@@ -281,17 +284,55 @@ std::string GradientRectangles(int count, int width) {
 }
 
 TEST(MetafileDrawing, LargeGradientsAreCoarsenedNeverDropped) {
-  // 60 rectangles of 20,000 units: each gets one band per colour step (256), all of them drawn.
+  // 60 rectangles of 20,000 units (mapped onto the picture's width, so that no band lies beyond
+  // the picture): each gets one band per colour step (256), all of them drawn.
+  const std::string across = EmfRec(17, {8}) + EmfRec(9, {20000, 100}) + EmfRec(11, {100, 100});
   PlayerFixture f;
-  const std::string all = PathOps(f.Play({GradientRectangles(60, 20000)}));
+  const std::string all = PathOps(f.Play({across, GradientRectangles(60, 20000)}));
   EXPECT_EQ(std::count(all.begin(), all.end(), 'f'), 60 * 256);
   // With the playback's budget nearly spent every rectangle still gets a band.
   PlayerFixture g;
   g.player.gradient_budget = 10;
-  const std::string coarse = PathOps(g.Play({GradientRectangles(60, 20000), GradientRectangles(60, 20000)}));
+  const std::string coarse =
+      PathOps(g.Play({across, GradientRectangles(60, 20000), GradientRectangles(60, 20000)}));
   const auto boxes = std::count(coarse.begin(), coarse.end(), 'f');
   EXPECT_GE(boxes, 120);
   EXPECT_LE(boxes, 130);
+}
+
+// Filled boxes reaching the ends of the 32-bit range are cut to four picture sides around the
+// picture (readers misdraw larger numbers; the part cut off does not show), and boxes wholly
+// beyond are left out. One unit is 10 form units, y turned upwards from 1000.
+TEST(MetafileDrawing, BoxesAreCutToFourPictureSidesAround) {
+  constexpr int kMax = INT32_MAX, kMin = INT32_MIN;
+  const struct {
+    const char* what;
+    std::string record;
+    const char* boxes;
+  } cases[] = {
+      {"RECTANGLE", EmfRec(43, {10, 10, 20, 20}), "100 800 100 100 re"},
+      {"RECTANGLE to the largest x and y", EmfRec(43, {0, 0, kMax, kMax}), "0 -4000 5000 5000 re"},
+      {"RECTANGLE over the whole range", EmfRec(43, {kMin, kMin, kMax, kMax}), "-4000 -4000 9000 9000 re"},
+      {"RECTANGLE wholly beyond", EmfRec(43, {kMax - 10, 0, kMax, 10}), ""},
+      {"SETPIXELV at the largest x and y", EmfRec(15, {kMax, kMax, 0xFF}), ""},
+      // Grown by one unit on every side.
+      {"BITBLT PATCOPY without a bitmap", EmfRec(76, {0, 0, 0, 0, 0, 0, kMax, kMax, 0xF00021, 0, 0, 0, 0, 0, 0, 0, 0,
+                                                      0, 0, 0, 0, 0, 0}),
+       "-10 -4000 5010 5010 re"},
+      // 256 bands of 2^31 / 256 units: the first reaches beyond the picture, the others lie beyond.
+      {"GRADIENTFILL rectangle", EmfRec(118, {0, 0, 0, 0, 2, 1, 0, 0, 0, 0xFF00, 0, kMax, 50, 0xFF000000, 0, 0, 1}),
+       "0 500 5000 500 re"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    PlayerFixture f;
+    std::istringstream lines(f.Play({c.record}));
+    std::string boxes;
+    for (std::string line; std::getline(lines, line);) {
+      if (line.size() > 3 && line.compare(line.size() - 3, 3, " re") == 0) boxes += (boxes.empty() ? "" : "|") + line;
+    }
+    EXPECT_EQ(boxes, c.boxes);
+  }
 }
 
 TEST(MetafileDrawing, PensAndBrushes) {
