@@ -238,6 +238,22 @@ std::string Picture(const Case& c) {
 class MetafileBitmapsConversionTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_NE(LoadVorlenta(), nullptr); }
+
+  // The written page, checked by qpdf and drawn without complaints, as 64 x 64 RGB pixels;
+  // empty (with a failure) otherwise.
+  static std::string CheckedPage(const std::string& target) {
+    std::string report;
+    EXPECT_TRUE(QpdfCheckClean(target, &report)) << report;
+    EXPECT_EQ(PdfRenderComplaints(target), "");
+    int w = 0, h = 0;
+    std::string rgb = RenderPageRgb(target, 1, w, h);
+    if (w != 64 || h != 64) {
+      ADD_FAILURE() << "page drawn " << w << " x " << h;
+      return {};
+    }
+    return rgb;
+  }
+
   TempDir dir_;
 };
 
@@ -284,13 +300,9 @@ TEST_F(MetafileBitmapsConversionTest, RecordsRenderTheirBitmapsAndOperations) {
     const std::string source = dir_.File(c.wmf ? "picture.WMF" : "picture.EMF"), target = dir_.File("picture.pdf");
     ASSERT_TRUE(WriteFile(source, Picture(c)));
     ASSERT_EQ(Convert(source, target), 1);
-    std::string report;
-    EXPECT_TRUE(QpdfCheckClean(target, &report)) << report;
-    EXPECT_EQ(PdfRenderComplaints(target), "");
-    int w = 0, h = 0;
-    const std::string rgb = RenderPageRgb(target, 1, w, h);
-    ASSERT_EQ(w, 64);
-    ASSERT_EQ(h, 64);
+    const std::string rgb = CheckedPage(target);
+    if (rgb.empty()) continue;
+    const int w = 64;
     for (const Region& region : c.regions) {
       int wrong = 0;
       std::string first;
@@ -372,13 +384,7 @@ TEST_F(MetafileBitmapsConversionTest, ExtremePlacementsDrawWhatLiesOnThePage) {
       ADD_FAILURE() << "the conversion did not answer 1 within 120 seconds";
       continue;
     }
-    std::string report;
-    EXPECT_TRUE(QpdfCheckClean(target, &report)) << report;
-    EXPECT_EQ(PdfRenderComplaints(target), "");
-    int w = 0, h = 0;
-    const std::string rgb = RenderPageRgb(target, 1, w, h);
-    ASSERT_EQ(w, 64);
-    ASSERT_EQ(h, 64);
+    const std::string rgb = CheckedPage(target);
     int other = 0;
     for (size_t at = 0; at + 2 < rgb.size(); at += 3) {
       other += std::abs(uint8_t(rgb[at]) - c.page.r) > 2 || std::abs(uint8_t(rgb[at + 1]) - c.page.g) > 2 ||
