@@ -242,11 +242,8 @@ class MetafileBitmapsConversionTest : public ::testing::Test {
   // The written page, checked by qpdf and drawn without complaints, as 64 x 64 RGB pixels;
   // empty (with a failure) otherwise.
   static std::string CheckedPage(const std::string& target) {
-    std::string report;
-    EXPECT_TRUE(QpdfCheckClean(target, &report)) << report;
-    EXPECT_EQ(PdfRenderComplaints(target), "");
     int w = 0, h = 0;
-    std::string rgb = RenderPageRgb(target, 1, w, h);
+    std::string rgb = RenderCheckedPage(target, w, h);
     if (w != 64 || h != 64) {
       ADD_FAILURE() << "page drawn " << w << " x " << h;
       return {};

@@ -94,11 +94,8 @@ class MetafileTextConversionTest : public ::testing::Test {
     pdf = dir_.File(name + ".pdf");
     EXPECT_TRUE(WriteFile(source, data));
     EXPECT_EQ(Convert(source, pdf), 1);
-    std::string report;
-    EXPECT_TRUE(QpdfCheckClean(pdf, &report)) << report;
-    EXPECT_EQ(PdfRenderComplaints(pdf), "");
     int w = 0, h = 0;
-    std::string rgb = RenderPageRgb(pdf, 1, w, h);
+    std::string rgb = RenderCheckedPage(pdf, w, h);
     EXPECT_EQ(w, kWidth);
     EXPECT_EQ(h, kHeight);
     return rgb;
@@ -506,11 +503,8 @@ TEST_F(MetafileTextConversionTest, TextOfExtremeDeviceAspectsRendersWithoutCompl
     const std::string source = dir_.File("aspect.EMF"), pdf = dir_.File("aspect.pdf");
     ASSERT_TRUE(WriteFile(source, c.emf));
     ASSERT_EQ(Convert(source, pdf), 1);
-    std::string report;
-    EXPECT_TRUE(QpdfCheckClean(pdf, &report)) << report;
-    EXPECT_EQ(PdfRenderComplaints(pdf, 72), "");
     int w = 0, h = 0;
-    const std::string rgb = RenderPageRgb(pdf, 1, w, h);
+    const std::string rgb = RenderCheckedPage(pdf, w, h, 72);
     ASSERT_FALSE(rgb.empty());
     if (c.ink != kAny) {
       EXPECT_EQ(InkBox(rgb, w, h).left >= 0, c.ink == kSome);

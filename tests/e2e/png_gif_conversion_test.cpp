@@ -223,11 +223,8 @@ TEST_F(PngGifConversionTest, LongGifAnimationShowsTheFramesWithinTheDecodeLimit)
   const std::string file = dir_.File("long.gif");
   ASSERT_TRUE(WriteFile(file, OneColourFramesGif(16, 1024, colours)));
   ASSERT_EQ(Convert(file, target_), 9007);
-  std::string report;
-  EXPECT_TRUE(QpdfCheckClean(target_, &report)) << report;
-  EXPECT_EQ(PdfRenderComplaints(target_), "");
   int w = 0, h = 0;
-  const std::string rendered = RenderPageRgb(target_, 1, w, h);
+  const std::string rendered = RenderCheckedPage(target_, w, h);
   ASSERT_EQ(w, 16);
   ASSERT_EQ(h, 1024);
   std::string green;

@@ -9,6 +9,9 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+
+#include <gtest/gtest.h>
+
 #include "support/tool_paths.h"
 
 namespace tool = kestrane::test::tool;
@@ -102,6 +105,13 @@ std::string RenderPageRgb(const std::string& pdf, int page, int& width, int& hei
   if (!password.empty()) command += "-upw " + ShellQuote(password) + " ";
   if (RunCommand(command + ShellQuote(pdf) + " " + ShellQuote(base)) != 0) return {};
   return DecodeImageRgb(base + ".png", width, height);
+}
+
+std::string RenderCheckedPage(const std::string& pdf, int& width, int& height, int dpi) {
+  std::string report;
+  EXPECT_TRUE(QpdfCheckClean(pdf, &report)) << report;
+  EXPECT_EQ(PdfRenderComplaints(pdf, dpi), "");
+  return RenderPageRgb(pdf, 1, width, height);
 }
 
 std::string PdfRenderComplaints(const std::string& pdf, int dpi) {

@@ -39,6 +39,9 @@ std::string RenderPageRgb(const std::string& pdf, int page, int& width, int& hei
 // errors about its content); empty when both render it silently. mutool's notice that it was
 // built without colour management is left out. Pages are drawn at `dpi` dots per inch.
 std::string PdfRenderComplaints(const std::string& pdf, int dpi = 36);
+// Page 1 of a PDF as RenderPageRgb draws it, after checking (as test expectations) that
+// `qpdf --check` passes cleanly and that pdftocairo and mutool draw it at `dpi` without a word.
+std::string RenderCheckedPage(const std::string& pdf, int& width, int& height, int dpi = 36);
 // Decodes an image file with ImageMagick into raw RGB pixels.
 std::string DecodeImageRgb(const std::string& image, int& width, int& height);
 
