@@ -131,8 +131,9 @@ enum class EmfRecordType : uint32_t {
 // The highest defined record type.
 inline constexpr uint32_t kLastEmfRecordType = 122;
 
-// The brush handle of a FILLRGN record that paints with the brush selected at that point (object
-// handles start at 1, so no created object has it); the WMF converter writes PAINTREGION so.
+// The brush handle of a FILLRGN record converted from a WMF that paints with the brush selected at
+// that point (object handles start at 1, so no created object has it); the WMF converter writes
+// PAINTREGION so. In an EMF's own FILLRGN, 0 names no brush.
 inline constexpr uint32_t kSelectedBrushHandle = 0;
 
 }  // namespace kestrane

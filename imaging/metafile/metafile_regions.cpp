@@ -26,8 +26,10 @@ void PaintRegion(TMetafilePlayer& m, const TEmfRecord& r, uint32_t count) {
 
 }  // namespace
 
-// The region paints nothing when its handle names no brush (a deleted one, a pen) or names the
-// null brush, and a hatched brush over a transparent background paints nothing either.
+// The region paints nothing when its handle names no brush (a deleted one, a pen, 0, which is the
+// metafile's own index in an EMF) or names the null brush, and a hatched brush over a transparent
+// background paints nothing either. Records converted from a WMF PAINTREGION carry handle 0 for
+// the brush selected at that point: they are told apart by the source not being an EMF.
 void TMetafilePlayer::DoFillRgn(const TEmfRecord& r) {
   const uint32_t data_size = r.U32(24);
   if (data_size == 0) return;
@@ -36,7 +38,7 @@ void TMetafilePlayer::DoFillRgn(const TEmfRecord& r) {
   const uint32_t count = r.U32(32 + 8);
   r.RequireItems(64, count, 16);
   TMetafileBrush brush{brush_on, brush_hatched, painter.FillColorText(), brush_color};
-  if (handle != kSelectedBrushHandle && !FindBrush(handle, brush)) return;
+  if (handle == kSelectedBrushHandle ? enhanced_source : !FindBrush(handle, brush)) return;
   if (!brush.on || (brush.hatched && background_transparent)) return;
   const std::string saved = painter.FillColorText();
   painter.SetFillColorText(brush.fill_color);

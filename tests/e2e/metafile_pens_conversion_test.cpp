@@ -306,6 +306,8 @@ TEST(MetafilePensConversion, FillingARegionLeavesTheSelectedBrushAlone) {
       {"fill.EMF", emf({fill}), "red", "white"},
       {"fill-then-save.EMF", emf({fill, EmfRec(33, {}), EmfRec(37, {2}), EmfRec(34, {-1})}), "red", "white"},
       {"stock-brush.EMF", emf({FillRgn(0x80000004, 10, 10, 40, 40)}), "black", "white"},
+      // Index 0 is the metafile's own in an EMF: no brush, even with a red one selected.
+      {"handle-0.EMF", emf({EmfRec(37, {1}), FillRgn(0, 10, 10, 40, 40)}), "white", "red"},
       {"fill.WMF", wmf_fill, "red", "white"},
       {"paint-after-restore.WMF",
        wmf_paint({WmfRec(0x001E, {}), WmfRec(0x02FC, {0, 0, 0x00FF, 0}), WmfRec(0x012D, {1}),
