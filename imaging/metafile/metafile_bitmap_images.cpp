@@ -1,10 +1,8 @@
 #include "imaging/metafile/metafile_bitmap_images.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstring>
-#include <limits>
 #include <memory>
 #include <utility>
 
@@ -86,46 +84,20 @@ TPDFImage* AddImage(TMetafilePlayer& player, TBitmap& bitmap, bool lossless, boo
   return image.get();
 }
 
-TPDFImage* AddPlacedImage(TMetafilePlayer& player, TBitmap& bitmap, const TImagePlacement& at, bool lossless,
-                          bool colour_key) {
-  if (!CanDrawPlacement(player, at)) return nullptr;
-  return AddImage(player, bitmap, lossless, colour_key);
+TPDFImage* AddPlacedImage(TMetafilePlayer& player, TBitmap& bitmap, TImagePlacement& at, bool lossless, bool colour_key,
+                          TPlacementCut* cut) {
+  TPlacementCut kept;
+  if (!FitPlacement(player, bitmap.width, bitmap.height, at, kept) || !kept.Apply(bitmap)) return nullptr;
+  if (cut) *cut = kept;
+  // The few large pixels of a small cut keep their samples exactly: JPEG's colour subsampling
+  // would blend neighbours that each cover much of the picture.
+  constexpr int64_t kSmallCut = 64 * 64;
+  const bool small_cut = !kept.Empty() && int64_t{bitmap.width} * bitmap.height <= kSmallCut;
+  return AddImage(player, bitmap, lossless || small_cut, colour_key);
 }
 
 void DrawPlaced(TMetafilePlayer& player, const TPDFImage& image, const TImagePlacement& at) {
   player.Painter().DrawImageMatrix(image, at.a, at.b, at.c, at.d, at.e, at.f);
-}
-
-// ---- placements ----
-
-TImagePlacement UprightPlacement(const TMetafilePlayer& player, const TDest& d) {
-  const double x = player.MapX(d.x, d.y), y = player.MapY(d.x, d.y);
-  const double w = player.MapWidth(d.width), h = player.MapHeight(d.height);
-  return TImagePlacement{w, 0, 0, h, x, y - h};
-}
-
-namespace {
-
-// The number as the painter writes it, read back; NaN when the text is not a number.
-double WrittenValue(const TMetafilePainter& painter, double value) {
-  const std::string text = painter.FormatNumber(value);
-  double written = std::numeric_limits<double>::quiet_NaN();
-  std::from_chars(text.data(), text.data() + text.size(), written);
-  return written;
-}
-
-}  // namespace
-
-bool CanDrawPlacement(const TMetafilePlayer& player, const TImagePlacement& at) {
-  const TMetafilePainter& painter = player.painter;
-  const double a = WrittenValue(painter, at.a), b = WrittenValue(painter, at.b), c = WrittenValue(painter, at.c),
-               d = WrittenValue(painter, at.d), e = WrittenValue(painter, at.e), f = WrittenValue(painter, at.f);
-  for (const auto& [u, v] : {std::pair{0, 0}, std::pair{1, 0}, std::pair{0, 1}, std::pair{1, 1}}) {
-    if (!player.WithinReach(e + u * a + v * c, f + u * b + v * d)) return false;
-  }
-  // Flat: the sine of the angle between the image's sides is below 1e-9 (0 for no area).
-  const double det = a * d - b * c;
-  return std::fabs(det) > 1e-9 * std::hypot(a, b) * std::hypot(c, d);
 }
 
 // The mask bitmap of a MASKBLT or PLGBLT record as a soft mask of `image`: set bits show the
@@ -147,7 +119,8 @@ bool ExtractAlpha(const TBitmap& bitmap, TBitmap& alpha) {
   return true;
 }
 
-void AttachAlphaMask(TMetafilePlayer& player, TBitmap& alpha, TPDFImage& image) {
+void AttachAlphaMask(TMetafilePlayer& player, TBitmap& alpha, const TPlacementCut& cut, TPDFImage& image) {
+  if (!cut.Apply(alpha)) return;
   TPDFImage* soft = AddImage(player, alpha, true, false);
   if (!soft || !soft->reference || !soft->dictionary) return;
   // The colours are premultiplied by their alpha: blended with black.
@@ -155,7 +128,8 @@ void AttachAlphaMask(TMetafilePlayer& player, TBitmap& alpha, TPDFImage& image) 
   image.SetImageMaskFromImage(soft->reference->RefNumber(), soft->reference->RefGeneration(), 2);
 }
 
-void AttachMask(TMetafilePlayer& player, const TEmfRecord& r, const TRecordBitmapPlace& place, TPDFImage& image) {
+void AttachMask(TMetafilePlayer& player, const TEmfRecord& r, const TRecordBitmapPlace& place, const TPlacementCut& cut,
+                TPDFImage& image) {
   TBitmap mask;
   if (!DecodeRecordBitmap(r, place, mask, nullptr)) return;
   if (mask.format == TPixelFormat::Bits1) {
@@ -178,6 +152,7 @@ void AttachMask(TMetafilePlayer& player, const TEmfRecord& r, const TRecordBitma
     }
     mask = std::move(grey);
   }
+  if (!cut.Apply(mask)) return;
   TPDFImage* soft = AddImage(player, mask, true, false);
   if (!soft || !soft->reference) return;
   image.SetImageMaskFromImage(soft->reference->RefNumber(), soft->reference->RefGeneration(), 2);

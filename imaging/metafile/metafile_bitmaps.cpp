@@ -34,7 +34,7 @@ void PlayBlt(TMetafilePlayer& player, const TEmfRecord& r, const TDest& dest, ui
     return;
   }
   const bool black_key = IsBlackKeyRop(code), white_key = IsWhiteKeyRop(code);
-  const TImagePlacement at = UprightPlacement(player, d);
+  TImagePlacement at = UprightPlacement(player, d);
   TPDFImage* image = AddPlacedImage(player, bitmap, at, IsLosslessRop(code), black_key || white_key);
   if (!image) return;
   if (black_key) image->SetImageMask(0, 0, 0, 0, 0, 0);
@@ -52,10 +52,11 @@ void PlayMaskBlt(TMetafilePlayer& player, const TEmfRecord& r) {
     PaintWithoutSource(player, code, dest, false);
     return;
   }
-  const TImagePlacement at = UprightPlacement(player, d);
-  TPDFImage* image = AddPlacedImage(player, bitmap, at, IsLosslessRop(code), false);
+  TImagePlacement at = UprightPlacement(player, d);
+  TPlacementCut cut;
+  TPDFImage* image = AddPlacedImage(player, bitmap, at, IsLosslessRop(code), false, &cut);
   if (!image) return;
-  AttachMask(player, r, PlaceAt(r, 112), *image);
+  AttachMask(player, r, PlaceAt(r, 112), cut, *image);
   DrawPlaced(player, *image, at);
 }
 
@@ -79,10 +80,11 @@ void PlayPlgBlt(TMetafilePlayer& player, const TEmfRecord& r) {
   const auto [tx, ty] = point(unit.x, unit.y);
   const auto [rx, ry] = point(unit.x + unit.width, unit.y);
   const auto [lx, ly] = point(unit.x, unit.y + unit.height);
-  const TImagePlacement at{rx - tx, ry - ty, tx - lx, ty - ly, lx, ly};
-  TPDFImage* image = AddPlacedImage(player, bitmap, at, false, false);
+  TImagePlacement at{rx - tx, ry - ty, tx - lx, ty - ly, lx, ly};
+  TPlacementCut cut;
+  TPDFImage* image = AddPlacedImage(player, bitmap, at, false, false, &cut);
   if (!image) return;
-  if (r.U32(124) != 0) AttachMask(player, r, PlaceAt(r, 124), *image);
+  if (r.U32(124) != 0) AttachMask(player, r, PlaceAt(r, 124), cut, *image);
   DrawPlaced(player, *image, at);
 }
 
@@ -97,7 +99,7 @@ void PlayTransparentBlt(TMetafilePlayer& player, const TEmfRecord& r) {
     return;
   }
   // The key must meet the exact colours: the samples are kept as they are.
-  const TImagePlacement at = UprightPlacement(player, d);
+  TImagePlacement at = UprightPlacement(player, d);
   TPDFImage* image = AddPlacedImage(player, bitmap, at, true, true);
   if (!image) return;
   const double red = (key & 0xFF) / 255.0, green = ((key >> 8) & 0xFF) / 255.0, blue = ((key >> 16) & 0xFF) / 255.0;
@@ -120,9 +122,10 @@ void PlayAlphaBlend(TMetafilePlayer& player, const TEmfRecord& r) {
     // the colours kept exactly so that dividing by small alphas does not magnify JPEG noise.
     TBitmap alpha;
     const bool per_pixel = (r.U32(40) >> 24 & kSourceAlpha) != 0 && ExtractAlpha(bitmap, alpha);
-    const TImagePlacement at = UprightPlacement(player, d);
-    if (TPDFImage* image = AddPlacedImage(player, bitmap, at, per_pixel, false)) {
-      if (per_pixel) AttachAlphaMask(player, alpha, *image);
+    TImagePlacement at = UprightPlacement(player, d);
+    TPlacementCut cut;
+    if (TPDFImage* image = AddPlacedImage(player, bitmap, at, per_pixel, false, &cut)) {
+      if (per_pixel) AttachAlphaMask(player, alpha, cut, *image);
       DrawPlaced(player, *image, at);
     }
   } else {
@@ -165,7 +168,7 @@ void PlaySetDIBitsToDevice(TMetafilePlayer& player, const TEmfRecord& r) {
   d.y += double(source.y - wanted.y) * pixel_y;
   d.width = double(source.width) * pixel_x;
   d.height = double(source.height) * pixel_y;
-  const TImagePlacement at = UprightPlacement(player, d);
+  TImagePlacement at = UprightPlacement(player, d);
   if (TPDFImage* image = AddPlacedImage(player, bitmap, at, false, false)) DrawPlaced(player, *image, at);
 }
 

@@ -3,9 +3,9 @@
 // decoded by the shared DIB decoder, cut to the record's source rectangle (the part inside the
 // bitmap), recoloured by the raster operation when it is a one-bit bitmap, and drawn as an
 // image XObject at the mapped destination: kept exactly (Flate-compressed samples) where a
-// colour key or mask needs exact colours, JPEG-encoded otherwise. A destination that readers
-// cannot draw (no area as written, or reaching further than four picture sides beyond the
-// picture) draws nothing. ALPHABLEND draws under an
+// colour key or mask needs exact colours, JPEG-encoded otherwise. A destination without area as
+// written draws nothing; one reaching further than four picture sides beyond the picture draws
+// the part of the bitmap over the picture (metafile_placements.h). ALPHABLEND draws under an
 // ExtGState of its constant alpha (value / 255) and, for a 32-bit bitmap with per-pixel alpha, a
 // soft mask of those alphas. A record without bitmap data paints the destination with the brush,
 // black, white or inverts it, as its operation says. The handlers are in metafile_bitmaps.cpp,

@@ -251,6 +251,40 @@ class MetafileBitmapsConversionTest : public ::testing::Test {
     return rgb;
   }
 
+  // Converts the case's picture and compares each of its regions with the page drawn.
+  void ExpectRegions(const Case& c) {
+    SCOPED_TRACE(c.what);
+    const std::string source = dir_.File(c.wmf ? "picture.WMF" : "picture.EMF"), target = dir_.File("picture.pdf");
+    ASSERT_TRUE(WriteFile(source, Picture(c)));
+    ASSERT_EQ(Convert(source, target), 1);
+    const std::string rgb = CheckedPage(target);
+    if (rgb.empty()) return;
+    const int w = 64;
+    for (const Region& region : c.regions) {
+      int wrong = 0;
+      std::string first;
+      for (int y = region.y0 + 1; y < region.y1 - 1; ++y) {
+        for (int x = region.x0 + 1; x < region.x1 - 1; ++x) {
+          const size_t at = (size_t(y) * w + x) * 3;
+          const Rgb got{uint8_t(rgb[at]), uint8_t(rgb[at + 1]), uint8_t(rgb[at + 2])};
+          const Rgb want = region.colour(x, y);
+          // The renderer smooths a scaled image across an edge inside it: pixels near a change
+          // of the expected colour are left out.
+          if (c.tolerance > 0 && !Steady(region, x, y, want)) continue;
+          if (std::abs(got.r - want.r) > c.tolerance || std::abs(got.g - want.g) > c.tolerance ||
+              std::abs(got.b - want.b) > c.tolerance) {
+            if (wrong++ == 0) {
+              first = std::to_string(x) + "," + std::to_string(y) + ": " + std::to_string(got.r) + " " +
+                      std::to_string(got.g) + " " + std::to_string(got.b) + " instead of " + std::to_string(want.r) +
+                      " " + std::to_string(want.g) + " " + std::to_string(want.b);
+            }
+          }
+        }
+      }
+      EXPECT_EQ(wrong, 0) << "region " << region.x0 << "," << region.y0 << " first " << first;
+    }
+  }
+
   TempDir dir_;
 };
 
@@ -292,38 +326,45 @@ TEST_F(MetafileBitmapsConversionTest, RecordsRenderTheirBitmapsAndOperations) {
       {"WMF PATBLT DSTINVERT", true, {WmfPatBlt(16, 16, 32, 32, kDstInvert)},
        {Fill(16, 16, 48, 48, kBlue), Fill(0, 0, 16, 64, kYellow)}, 2},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    const std::string source = dir_.File(c.wmf ? "picture.WMF" : "picture.EMF"), target = dir_.File("picture.pdf");
-    ASSERT_TRUE(WriteFile(source, Picture(c)));
-    ASSERT_EQ(Convert(source, target), 1);
-    const std::string rgb = CheckedPage(target);
-    if (rgb.empty()) continue;
-    const int w = 64;
-    for (const Region& region : c.regions) {
-      int wrong = 0;
-      std::string first;
-      for (int y = region.y0 + 1; y < region.y1 - 1; ++y) {
-        for (int x = region.x0 + 1; x < region.x1 - 1; ++x) {
-          const size_t at = (size_t(y) * w + x) * 3;
-          const Rgb got{uint8_t(rgb[at]), uint8_t(rgb[at + 1]), uint8_t(rgb[at + 2])};
-          const Rgb want = region.colour(x, y);
-          // The renderer smooths a scaled image across an edge inside it: pixels near a change
-          // of the expected colour are left out.
-          if (c.tolerance > 0 && !Steady(region, x, y, want)) continue;
-          if (std::abs(got.r - want.r) > c.tolerance || std::abs(got.g - want.g) > c.tolerance ||
-              std::abs(got.b - want.b) > c.tolerance) {
-            if (wrong++ == 0) {
-              first = std::to_string(x) + "," + std::to_string(y) + ": " + std::to_string(got.r) + " " +
-                      std::to_string(got.g) + " " + std::to_string(got.b) + " instead of " + std::to_string(want.r) +
-                      " " + std::to_string(want.g) + " " + std::to_string(want.b);
-            }
-          }
-        }
-      }
-      EXPECT_EQ(wrong, 0) << "region " << region.x0 << "," << region.y0 << " first " << first;
-    }
-  }
+  for (const Case& c : cases) ExpectRegions(c);
+}
+
+// Bitmaps over the picture whose corners lie far beyond it (more than four picture sides) draw
+// the part of the bitmap over the picture, at the same place as the whole bitmap would, masks
+// included.
+TEST_F(MetafileBitmapsConversionTest, FarReachingBitmapsDrawThePartOverThePicture) {
+  constexpr int kMax = INT32_MAX;
+  const DibParts q24 = Quadrants24(), mask = LeftHalfMask(), half = HalfTransparent32();
+  const DibParts red = SplitBmp(QuadrantBmp(1, 24, [](int, int) { return kRed; }));
+  const std::string one_red_pixel =
+      EmfBitmapRec(81, {0, 0, 0, 0, -640, -640, 0, 0, 1, 1, 0, 0, 0, 0, 0, kSrcCopy, 1344, 1344}, {{&red, 48}});
+  // The quadrants 64 times as large, centred on the picture: their four meet at its centre.
+  const Region quadrants{0, 0, 64, 64, [](int x, int y) { return Quadrant(x + 992, y + 992, 2048); }};
+  // Each pixel 32 units: the picture shows pixels 15 and 16 of both sides.
+  const std::string scaled = SetWorldTransform(32, 0, 0, 32);
+  // A square turned by 45 degrees around the picture's centre, its corners 1400 units away.
+  constexpr double kL = 1400;
+  const Region turned{0, 0, 64, 64, [](int x, int y) {
+                        const double dx = (x + 0.5 - 32) / kL, dy = (y + 0.5 - 32) / kL;
+                        const double u = (dx + dy + 1) / 2, v = (dy - dx + 1) / 2;
+                        return Quadrant(int(std::floor(u * 32)), int(std::floor(v * 32)), 32);
+                      }};
+  const std::vector<Case> cases = {
+      {"STRETCHDIBITS of one red pixel", false, {one_red_pixel}, {Fill(0, 0, 64, 64, kRed)}, 12},
+      {"STRETCHDIBITS of the quadrants", false, {StretchDIBits(-992, -992, 2048, 2048, q24)}, {quadrants}, 12},
+      {"WMF STRETCHDIB of the quadrants", true, {WmfStretchDib(-992, -992, 2048, 2048, q24)}, {quadrants}, 12},
+      {"MASKBLT with its mask", false, {scaled, MaskBlt(-15, -15, q24, mask)},
+       {Fill(0, 0, 32, 32, kRed), Fill(0, 32, 32, 64, kBlue), Fill(32, 0, 64, 64, kYellow)}, 12},
+      {"ALPHABLEND with per-pixel alpha", false, {scaled, AlphaBlend(-15, -15, 255, half, true)},
+       {Fill(0, 0, 32, 64, kBlue), Fill(32, 0, 64, 64, kYellow)}, 2},
+      // Down to the largest y: the top row of the bitmap over the picture.
+      {"PLGBLT to the largest y", false, {PlgBlt(8, 8, 56, 8, 8, kMax, q24)},
+       {{8, 8, 56, 64, [](int x, int) { return x < 32 ? kRed : kGreen; }}, Fill(0, 0, 64, 8, kYellow),
+        Fill(56, 0, 64, 64, kYellow)},
+       12},
+      {"PLGBLT turned", false, {PlgBlt(32, 32 - int(kL), 32 + int(kL), 32, 32 - int(kL), 32, q24)}, {turned}, 12},
+  };
+  for (const Case& c : cases) ExpectRegions(c);
 }
 
 // Converts in a child process that an alarm stops after `seconds`: a conversion that hangs
@@ -338,8 +379,7 @@ bool ConvertsWithin(int seconds, const std::string& source, const std::string& t
   return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// Placements readers cannot draw (no area, flattened by the written precision, far beyond the
-// page) draw nothing; boxes and gradients reaching the largest coordinates draw the part on the
+// Placements readers cannot draw (no area, flattened by the written precision) draw nothing; boxes and gradients reaching the largest coordinates draw the part on the
 // page, and a triangle reaching the largest y ends in bounded time. Every page is one colour,
 // and qpdf, pdftocairo and mutool have nothing to say.
 TEST_F(MetafileBitmapsConversionTest, ExtremePlacementsDrawWhatLiesOnThePage) {
@@ -364,7 +404,6 @@ TEST_F(MetafileBitmapsConversionTest, ExtremePlacementsDrawWhatLiesOnThePage) {
       {"TRANSPARENTBLT of height 0", false, {TransparentBlt(8, 8, 48, 0, q24)}, kYellow},
       {"a singular world transform", false, {SetWorldTransform(0, 0, 0, 1), StretchDIBits(8, 8, 48, 48, q24)}, kYellow},
       {"a width written as 0", false, {SetWorldTransform(1e-7f, 0, 0, 1), StretchDIBits(8, 8, 48, 48, q24)}, kYellow},
-      {"PLGBLT to the largest y", false, {PlgBlt(8, 8, 56, 8, 8, kMax, q24)}, kYellow},
       {"WMF DIBSTRETCHBLT of width 0", true, {WmfDibStretchBlt(8, 8, 0, 48, q24)}, kYellow},
       {"WMF STRETCHDIB of height 0", true, {WmfStretchDib(8, 8, 48, 0, q24)}, kYellow},
       {"WMF STRETCHBLT of width 0", true, {WmfStretchBltMono(8, 8, 0, 48)}, kYellow},

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "engine/pdf_image.h"
 #include "imaging/raster/dib_decoder.h"
 #include "imaging/metafile/metafile_bitmaps.h"
+#include "imaging/metafile/metafile_placements.h"
 #include "imaging/metafile_test_helpers.h"
 #include "imaging/metafile/raster_operations.h"
 #include "support/bmp_builder.h"
@@ -319,8 +322,9 @@ TEST(MetafileBitmaps, LargeTriangleGradientsCoarsenTheirBoxes) {
   EXPECT_LE(small_boxes, 70u);
 }
 
-// A destination without area, one that the written precision flattens, and one far beyond the
-// picture draw nothing: no image is made and no matrix written. One unit is 10 form units here.
+// A destination without area, one that the written precision flattens, and one wholly far
+// beyond the picture draw nothing: no image is made and no matrix written. One unit is 10 form
+// units here.
 TEST(MetafileBitmaps, PlacementsReadersCannotDrawDrawNothing) {
   const DibParts dib = Bitmap(4, 4, 24);
   const auto stretch_dib = [&](int x, int y, int w, int h) {
@@ -353,9 +357,11 @@ TEST(MetafileBitmaps, PlacementsReadersCannotDrawDrawNothing) {
       {"a singular world transform", {world(0, 0, 0, 1), stretch_dib(10, 10, 20, 20)}, false},
       {"a width the precision writes as 0", {world(1e-7f, 0, 0, 1), stretch_dib(10, 10, 20, 20)}, false},
       {"PLGBLT", {plg(0, 0, 10, 0, 0, 10)}, true},
-      {"PLGBLT at the largest y", {plg(0, 0, 10, 0, 0, INT32_MAX)}, false},
+      // Over the picture, reaching to the largest y: the part over the picture is drawn.
+      {"PLGBLT at the largest y", {plg(0, 0, 10, 0, 0, INT32_MAX)}, true},
       {"PLGBLT on a line", {plg(0, 0, 10, 10, 20, 20)}, false},
-      // Corners up to four picture sides beyond the picture draw; further out nothing does.
+      // Corners up to four picture sides beyond the picture draw as they are; a bitmap wholly
+      // further out draws nothing.
       {"reaching out three sides", {stretch_dib(-300, -300, 700, 700)}, true},
       {"reaching out four and a half sides", {stretch_dib(-450, 10, 20, 20)}, false},
       {"a mirrored destination", {stretch_dib(30, 30, -20, -20)}, true},
@@ -368,6 +374,96 @@ TEST(MetafileBitmaps, PlacementsReadersCannotDrawDrawNothing) {
     EXPECT_EQ(content.find(" cm") != std::string::npos, c.drawn) << content;
     EXPECT_EQ(ContentStreamFault(content), "");
   }
+}
+
+// A bitmap over the picture whose corners lie beyond reach is drawn as the part of it over the
+// picture: whole pixels, split into pieces of at most half the reach where a pixel is longer, and
+// the matrix written within reach. One unit is 10 form units: the reach is 400 units around the
+// picture's 100.
+TEST(MetafileBitmaps, FarReachingBitmapsDrawThePartOverThePicture) {
+  const DibParts dib = Bitmap(4, 4, 24);
+  const auto stretch_dib = [&](int x, int y, int w, int h) {
+    return EmfBitmapRec(81, {0, 0, 0, 0, x, y, 0, 0, 4, 4, 0, 0, 0, 0, 0, 0xCC0020, w, h}, {{&dib, 48}});
+  };
+  const struct {
+    const char* what;
+    std::string record;
+    int width, height;          // of the image made
+    double x0, y0, x1, y1;      // the part of the picture it must cover, in form units
+  } cases[] = {
+      // Pixels of 5250 form units, in pieces of 1750: pieces 5 and 6 of 12 cover the picture.
+      {"a square around the picture", stretch_dib(-1000, -1000, 2100, 2100), 2, 2, 0, 0, 1000, 1000},
+      {"mirrored", stretch_dib(1100, 1100, -2100, -2100), 2, 2, 0, 0, 1000, 1000},
+      // Pixels of 50 by 4000 form units: all 4 columns, and one piece of a row.
+      {"a tall strip", stretch_dib(10, -1000, 20, 1600), 4, 1, 100, 0, 300, 1000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    PlayerFixture f;
+    const std::string content = f.Play({c.record});
+    ASSERT_EQ(f.images.size(), 1u);
+    EXPECT_EQ(f.images[0]->width, c.width);
+    EXPECT_EQ(f.images[0]->height, c.height);
+    EXPECT_EQ(ContentStreamFault(content), "");
+    // The matrix a b c d e f: every corner within reach, the part over the picture covered.
+    const size_t cm = content.find(" cm\n");
+    ASSERT_NE(cm, std::string::npos) << content;
+    const size_t line = content.rfind('\n', cm) + 1;
+    std::istringstream numbers(content.substr(line, cm - line));
+    double m[6];
+    for (double& v : m) numbers >> v;
+    const double left = std::min(m[4], m[4] + m[0]), right = std::max(m[4], m[4] + m[0]);
+    const double bottom = std::min(m[5], m[5] + m[3]), top = std::max(m[5], m[5] + m[3]);
+    EXPECT_TRUE(left >= -4000 && right <= 5000 && bottom >= -4000 && top <= 5000) << content;
+    EXPECT_TRUE(left <= c.x0 && right >= c.x1 && bottom <= c.y0 && top >= c.y1) << content;
+  }
+}
+
+// A cut resamples every pixel format, sub-byte ones included, from the pixel under the centre of
+// each piece; a mask of another size is cut at the same fractions of its sides.
+TEST(MetafileBitmaps, PlacementCutsPickThePixelUnderEachPiece) {
+  // Columns: pieces 3 to 6 of 16 over 8 pixels (pixels 1, 2, 2, 3); rows: pieces 1 and 2 of 6
+  // over 2 pixels (rows 0, 0).
+  const TPlacementCut cut({3, 4, 16}, {1, 2, 6});
+  const auto row_of = [](TBitmap& b, int32_t y) { return std::string(reinterpret_cast<char*>(b.ScanLine(y)), b.RowBytes()); };
+  for (const TPixelFormat format : {TPixelFormat::Bits1, TPixelFormat::Bits4, TPixelFormat::Bits8, TPixelFormat::Bits24}) {
+    TBitmap bitmap;
+    bitmap.width = 8, bitmap.height = 2, bitmap.format = format;
+    bitmap.palette.resize(16);
+    ASSERT_TRUE(bitmap.Allocate());
+    const int bits = bitmap.BitsPerPixel();
+    // Pixel x of row y holds the index (x + 3y) modulo the palette's reach.
+    const unsigned reach = bits == 1 ? 2 : 16;
+    for (int32_t y = 0; y < 2; ++y)
+      for (int32_t x = 0; x < 8; ++x) {
+        const unsigned v = (x + 3 * y) % reach;
+        uint8_t* row = bitmap.ScanLine(y);
+        if (bits >= 8) row[x * bits / 8] = uint8_t(v);
+        else row[x * bits / 8] |= uint8_t(v << (8 - bits - x * bits % 8));
+      }
+    ASSERT_TRUE(cut.Apply(bitmap));
+    SCOPED_TRACE(bits);
+    EXPECT_EQ(bitmap.format, format);
+    ASSERT_EQ(bitmap.width, 4);
+    ASSERT_EQ(bitmap.height, 2);
+    EXPECT_EQ(row_of(bitmap, 0), row_of(bitmap, 1));
+    for (int32_t x = 0; x < 4; ++x) {
+      const unsigned want = std::vector<unsigned>{1, 2, 2, 3}[x] % reach;
+      const int bit = x * bits;
+      const unsigned got = bits >= 8 ? bitmap.ScanLine(0)[bit / 8] : (bitmap.ScanLine(0)[bit / 8] >> (8 - bits - bit % 8)) & ((1u << bits) - 1);
+      EXPECT_EQ(got, want) << "column " << x;
+    }
+  }
+  // A mask of 16 x 4 pixels: the pieces' centres fall on its columns 3 to 6 and its row 1.
+  TBitmap mask;
+  mask.width = 16, mask.height = 4, mask.format = TPixelFormat::Bits8;
+  ASSERT_TRUE(mask.Allocate());
+  for (int32_t y = 0; y < 4; ++y)
+    for (int32_t x = 0; x < 16; ++x) mask.ScanLine(y)[x] = uint8_t(16 * y + x);
+  ASSERT_TRUE(cut.Apply(mask));
+  ASSERT_EQ(mask.width, 4);
+  ASSERT_EQ(mask.height, 2);
+  for (int32_t y = 0; y < 2; ++y) EXPECT_EQ(std::string(reinterpret_cast<char*>(mask.ScanLine(y)), 4), "\x13\x14\x15\x16");
 }
 
 // Triangles with vertices at the ends of the 32-bit range: every row loop ends (a regression
