@@ -1,5 +1,6 @@
 // Triangle gradients (GRADIENTFILL mode 2): every triangle is filled row by row with small
-// boxes whose colour is interpolated between its three vertex colours.
+// boxes whose colour is interpolated between its three vertex colours; a large gradient is
+// filled in bands of coarser boxes.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -49,6 +50,7 @@ class TTriangleFiller {
     if (a.y > b.y) std::swap(a, b);
     if (a.y > c.y) std::swap(a, c);
     if (b.y > c.y) std::swap(b, c);
+    if (step_ > 1) return FillInBands(a, b, c);
     const TGradientPoint ab = b.y - a.y > 0 ? (b - a).Scaled(1 / (b.y - a.y)) : b - a;
     const TGradientPoint ac = c.y - a.y > 0 ? (c - a).Scaled(1 / (c.y - a.y)) : TGradientPoint{};
     const TGradientPoint bc = c.y - b.y > 0 ? (c - b).Scaled(1 / (c.y - b.y)) : TGradientPoint{};
@@ -82,14 +84,67 @@ class TTriangleFiller {
     return true;
   }
 
+  // A box of step + 2 units centred on the unit at p, in the colour of p.
   void Box(const TGradientPoint& p) {
+    Box(p.c, double(RoundEven(p.x)) - 1, double(RoundEven(p.y)) - 1, step_ + 2, step_ + 2);
+  }
+
+  void Box(const double (&colour)[3], double x, double y, double w, double h) {
     // Interpolation can step a little past a vertex colour: the channel stays within 0..255.
     const auto channel = [](double v) { return double(std::clamp(RoundEven(v), 0, 255)) / 255.0; };
     TMetafilePainter& painter = player_.Painter();
-    painter.SetFillColor(channel(p.c[0]), channel(p.c[1]), channel(p.c[2]));
-    const double x = double(RoundEven(p.x)) - 1, y = double(RoundEven(p.y)) - 1;
-    player_.DrawBoxWithinReach(true, false, player_.MapX(x, y), player_.MapY(x, y), player_.MapWidth(step_ + 2),
-                               player_.MapHeight(step_ + 2));
+    painter.SetFillColor(channel(colour[0]), channel(colour[1]), channel(colour[2]));
+    player_.DrawBoxWithinReach(true, false, player_.MapX(x, y), player_.MapY(x, y), player_.MapWidth(w),
+                               player_.MapHeight(h));
+  }
+
+  // Coarse boxes (a step above one unit), for a, b, c sorted by y: bands of step rows from a
+  // down to c, the last one cut at c. A triangle without area (three points on a line, whose
+  // products below are equal exactly and so also once rounded) draws nothing, as its rows have
+  // no width in steps of one unit either.
+  void FillInBands(const TGradientPoint& a, const TGradientPoint& b, const TGradientPoint& c) {
+    if ((b.x - a.x) * (c.y - a.y) == (c.x - a.x) * (b.y - a.y)) return;
+    for (double top = a.y; top < c.y; top += step_)
+      if (rows_-- <= 0 || !Band(a, b, c, top, std::min(top + step_, c.y))) return;
+  }
+
+  // The band from row top to row bottom: boxes step units across from the leftmost to the
+  // rightmost x the triangle reaches in it, each in the colour at its centre, half a unit larger
+  // on every side so that neighbours overlap by one unit and leave no seam. False once the
+  // record's boxes are used up.
+  bool Band(const TGradientPoint& a, const TGradientPoint& b, const TGradientPoint& c, double top, double bottom) {
+    double left = HUGE_VAL, right = -HUGE_VAL;
+    Reach(a, b, top, bottom, left, right);
+    Reach(b, c, top, bottom, left, right);
+    Reach(a, c, top, bottom, left, right);
+    // Colours change linearly along the row through the band's middle, from the long edge a-c to
+    // the other side (a-b above b, b-c from b down); both have height there.
+    const double middle = (top + bottom) / 2;
+    const TGradientPoint s = PointAt(a, c, middle), e = middle < b.y ? PointAt(a, b, middle) : PointAt(b, c, middle);
+    for (double x = left; x < right; x += step_) {
+      if (boxes_-- <= 0) return false;
+      const double end = std::min(x + step_, right), along = e.x != s.x ? ((x + end) / 2 - s.x) / (e.x - s.x) : 0;
+      double colour[3];
+      for (int i = 0; i < 3; ++i) colour[i] = s.c[i] + (e.c[i] - s.c[i]) * along;
+      Box(colour, x - 0.5, top - 0.5, end - x + 1, bottom - top + 1);
+    }
+    return true;
+  }
+
+  // The point of the edge p-q (p above q) at row y, for p.y <= y <= q.y and p.y < q.y.
+  static TGradientPoint PointAt(const TGradientPoint& p, const TGradientPoint& q, double y) {
+    TGradientPoint point = p;
+    point.Advance((q - p).Scaled(1 / (q.y - p.y)), y - p.y);
+    return point;
+  }
+
+  // Widens [left, right] to the x the edge p-q (p above q) reaches between rows top and bottom.
+  static void Reach(const TGradientPoint& p, const TGradientPoint& q, double top, double bottom, double& left,
+                    double& right) {
+    if (q.y < top || p.y > bottom) return;
+    const double x0 = top > p.y ? PointAt(p, q, top).x : p.x, x1 = bottom < q.y ? PointAt(p, q, bottom).x : q.x;
+    left = std::min({left, x0, x1});
+    right = std::max({right, x0, x1});
   }
 
   TMetafilePlayer& player_;

@@ -379,12 +379,16 @@ bool ConvertsWithin(int seconds, const std::string& source, const std::string& t
   return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// Placements readers cannot draw (no area, flattened by the written precision) draw nothing; boxes and gradients reaching the largest coordinates draw the part on the
-// page, and a triangle reaching the largest y ends in bounded time. Every page is one colour,
-// and qpdf, pdftocairo and mutool have nothing to say.
+// Placements readers cannot draw (no area, flattened by the written precision) draw nothing;
+// boxes and gradients reaching the largest coordinates draw the part on the page, and a triangle
+// reaching the largest y ends in bounded time. Every page is one colour (the triangle's one
+// coarse box another from its top vertex down), and qpdf, pdftocairo and mutool have nothing to
+// say.
 TEST_F(MetafileBitmapsConversionTest, ExtremePlacementsDrawWhatLiesOnThePage) {
   const DibParts q24 = Quadrants24();
   constexpr int kMax = INT32_MAX;
+  // Red at (0, kMax), green at (0, 100), blue at (100, 17): boxes of 107,375 units, so one box
+  // from row 17 covers the page, in the colour at its centre (50, 53704.5): half green, half blue.
   const std::string triangle =
       EmfRec(118, {0, 0, 0, 0, 3, 1, 2, 0, kMax, 0xFF00, 0, 0, 100, 0xFF000000, 0, 100, 17, 0, 0xFF00, 0, 1, 2});
   // Red to green across 2^31 units: red on the page.
@@ -394,6 +398,8 @@ TEST_F(MetafileBitmapsConversionTest, ExtremePlacementsDrawWhatLiesOnThePage) {
     bool wmf;
     std::vector<std::string> records;
     Rgb page;
+    int drawn_from = 64;  // the rows from here down show `drawn` (the row before is left out)
+    Rgb drawn = kBlack;
   } cases[] = {
       {"STRETCHDIBITS of width 0", false, {StretchDIBits(8, 8, 0, 48, q24)}, kYellow},
       {"STRETCHBLT of height 0", false, {StretchBlt(8, 8, 48, 0, q24)}, kYellow},
@@ -407,7 +413,7 @@ TEST_F(MetafileBitmapsConversionTest, ExtremePlacementsDrawWhatLiesOnThePage) {
       {"WMF DIBSTRETCHBLT of width 0", true, {WmfDibStretchBlt(8, 8, 0, 48, q24)}, kYellow},
       {"WMF STRETCHDIB of height 0", true, {WmfStretchDib(8, 8, 48, 0, q24)}, kYellow},
       {"WMF STRETCHBLT of width 0", true, {WmfStretchBltMono(8, 8, 0, 48)}, kYellow},
-      {"GRADIENTFILL triangle to the largest y", false, {triangle}, kYellow},
+      {"GRADIENTFILL triangle to the largest y", false, {triangle}, kYellow, 17, Rgb{0, 128, 128}},
       {"GRADIENTFILL rectangle to the largest x and y", false, {gradient}, kRed},
       {"RECTANGLE to the largest x and y", false, {kRedBrush, EmfRec(43, {0, 0, kMax, kMax})}, kRed},
       {"BITBLT PATCOPY to the largest x and y", false, {kRedBrush, BitBlt(0, 0, kMax, kMax, kPatCopy, nullptr)}, kRed},
@@ -423,8 +429,11 @@ TEST_F(MetafileBitmapsConversionTest, ExtremePlacementsDrawWhatLiesOnThePage) {
     const std::string rgb = CheckedPage(target);
     int other = 0;
     for (size_t at = 0; at + 2 < rgb.size(); at += 3) {
-      other += std::abs(uint8_t(rgb[at]) - c.page.r) > 2 || std::abs(uint8_t(rgb[at + 1]) - c.page.g) > 2 ||
-               std::abs(uint8_t(rgb[at + 2]) - c.page.b) > 2;
+      const int row = int(at / 3 / 64);
+      if (row == c.drawn_from - 1) continue;
+      const Rgb want = row < c.drawn_from ? c.page : c.drawn;
+      other += std::abs(uint8_t(rgb[at]) - want.r) > 2 || std::abs(uint8_t(rgb[at + 1]) - want.g) > 2 ||
+               std::abs(uint8_t(rgb[at + 2]) - want.b) > 2;
     }
     EXPECT_EQ(other, 0) << "pixels of another colour than the page's";
   }

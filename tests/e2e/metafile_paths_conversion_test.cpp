@@ -7,7 +7,9 @@
 // nor mutool has anything to say about it.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -253,6 +255,106 @@ TEST(MetafilePathsConversion, TriangleGradientsStayWithinTheirColours) {
     const size_t at = (size_t(93) * 100 + x) * 3;
     EXPECT_LT(uint8_t(rgb[at + 1]), 90) << x;
   }
+}
+
+// A GRADIENTFILL of triangles (mode 2) over the vertices, each (x, y, 0xRRGGBB).
+struct GradientVertex {
+  int x, y;
+  uint32_t rgb;
+};
+std::string GradientTriangles(const std::vector<GradientVertex>& vertices, const std::vector<std::array<int, 3>>& triangles) {
+  std::string g;
+  Put32(g, 118);
+  Put32(g, static_cast<uint32_t>(36 + 16 * vertices.size() + 12 * triangles.size()));
+  for (int i = 0; i < 4; ++i) Put32(g, 0);
+  for (size_t v : {vertices.size(), triangles.size(), size_t{2}}) Put32(g, static_cast<uint32_t>(v));
+  for (const GradientVertex& v : vertices) {
+    Put32(g, static_cast<uint32_t>(v.x));
+    Put32(g, static_cast<uint32_t>(v.y));
+    for (int shift : {16, 8, 0}) Put16(g, static_cast<uint16_t>(((v.rgb >> shift) & 0xFF) << 8));
+    Put16(g, 0);
+  }
+  for (const auto& t : triangles)
+    for (int i : t) Put32(g, static_cast<uint32_t>(i));
+  return g;
+}
+
+// The rectangle from (x0, y0) to (x1, y1) as two triangles, `top` along its upper side and
+// `bottom` along its lower one.
+std::string GradientRectangle(int x0, int y0, int x1, int y1, uint32_t top, uint32_t bottom) {
+  return GradientTriangles({{x0, y0, top}, {x1, y0, top}, {x1, y1, bottom}, {x0, y1, bottom}}, {{0, 1, 2}, {0, 2, 3}});
+}
+
+// Thirty small white gradients: together they spend the playback's gradient boxes, so that
+// every gradient after them is drawn in coarse boxes (9 units a side for a rectangle over the
+// whole picture, 5 for one over its quarter).
+std::vector<std::string> SpentGradientBudget() {
+  return std::vector<std::string>(30, GradientRectangle(90, 90, 99, 99, 0xFFFFFF, 0xFFFFFF));
+}
+
+int Channel(const std::string& rgb, int x, int y, int channel) { return uint8_t(rgb[(size_t(y) * 100 + x) * 3 + channel]); }
+
+// Coarse triangle boxes cover their row bands from the top vertex to the bottom one and stop
+// there: a red area is red from its first row and column to its last, and white a pixel past it
+// (the one pixel along each edge that the seam overlap may tint is left out).
+TEST(MetafilePathsConversion, CoarseTriangleGradientsCoverTheirTriangles) {
+  const std::vector<std::string> spent = SpentGradientBudget();
+  const auto after_spent = [&](const std::string& gradient) {
+    std::vector<std::string> records = spent;
+    records.push_back(gradient);
+    return records;
+  };
+  const struct {
+    const char* what;
+    std::vector<std::string> records;
+    int x1, y1;  // the red area, from (0, 0)
+  } cases[] = {
+      {"a rectangle over the picture", after_spent(GradientRectangle(0, 0, 100, 100, 0xFF0000, 0xFF0000)), 100, 100},
+      {"a rectangle over its upper left quarter", after_spent(GradientRectangle(0, 0, 50, 50, 0xFF0000, 0xFF0000)), 50,
+       50},
+      // The first record: 16 units a box. Its top edge lies along row 0.
+      {"a triangle from the top edge down to y = 100,000",
+       {GradientTriangles({{0, 0, 0xFF0000}, {100, 0, 0xFF0000}, {50, 100000, 0xFF0000}}, {{0, 1, 2}})}, 100, 100},
+  };
+  TempDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string rgb = ConvertAndRender(dir, c.records);
+    if (rgb.empty()) continue;
+    int wrong = 0;
+    std::string first;
+    for (int y = 0; y < 100; ++y) {
+      for (int x = 0; x < 100; ++x) {
+        const bool inside = x < c.x1 && y < c.y1;
+        if (!inside && x <= c.x1 && y <= c.y1) continue;  // along the edge
+        const Probe probe{x, y, inside ? kRed : kWhite};
+        if (!Matches(rgb, 100, probe) && wrong++ == 0) first = std::to_string(x) + "," + std::to_string(y);
+      }
+    }
+    EXPECT_EQ(wrong, 0) << "pixels of the wrong colour, the first at " << first;
+  }
+}
+
+// A coarse gradient from red along the top to blue along the bottom: each row shows the colour
+// of its own height, within the half box (4.5 units, 11.5 levels) that a box's colour stands for.
+TEST(MetafilePathsConversion, CoarseTriangleGradientsPutTheirColoursInPlace) {
+  std::vector<std::string> records = SpentGradientBudget();
+  records.push_back(GradientRectangle(0, 0, 100, 100, 0xFF0000, 0x0000FF));
+  TempDir dir;
+  const std::string rgb = ConvertAndRender(dir, records);
+  ASSERT_FALSE(rgb.empty());
+  int wrong = 0;
+  std::string first;
+  for (int y = 0; y < 100; ++y) {
+    const double blue = 255 * (y + 0.5) / 100;
+    for (int x : {3, 50, 96}) {
+      const int r = Channel(rgb, x, y, 0), g = Channel(rgb, x, y, 1), b = Channel(rgb, x, y, 2);
+      if ((std::abs(r - (255 - blue)) > 12 || g > 8 || std::abs(b - blue) > 12) && wrong++ == 0)
+        first = std::to_string(x) + "," + std::to_string(y) + ": " + std::to_string(r) + " " + std::to_string(g) +
+                " " + std::to_string(b);
+    }
+  }
+  EXPECT_EQ(wrong, 0) << "pixels of another colour than their height's, the first at " << first;
 }
 
 TEST(MetafilePathsConversion, HatchedBrushesOverATransparentBackground) {
