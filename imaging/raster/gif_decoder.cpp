@@ -152,6 +152,7 @@ void TPDFGIFDecoder::ReadImageDescriptor() {
     if (size == 0) break;
     block.data += ReadBytes(size);
   }
+  block.cut_short = past_end_;
   block.control = pending_;
   pending_ = TPDFGIFGraphicControl();
 }
@@ -216,7 +217,8 @@ GifDrawing TPDFGIFDecoder::DecodeIndices(const TPDFGIFImageBlock& block, FrameDe
   lzw.DecompressInto(block.data, decoding.indices, cap);
   const uint64_t decoded = decoding.indices.size();
   decoding.budget -= static_cast<int64_t>(decoded);
-  if (decoded == shown) return GifDrawing::kWhole;
+  // Rows below the screen are not decoded, but a file that ends in them has lost what follows.
+  if (decoded == shown) return block.cut_short ? GifDrawing::kCutShort : GifDrawing::kWhole;
   // Indices up to a budget smaller than the block are the limit's doing, not the data's.
   return decoded < static_cast<uint64_t>(cap) ? GifDrawing::kCutShort : GifDrawing::kDecodeLimit;
 }
@@ -243,7 +245,7 @@ void TPDFGIFDecoder::PaintRow(const TPDFGIFImageBlock& block, const Palette& pal
 
 GifDrawing TPDFGIFDecoder::DrawBlock(const TPDFGIFImageBlock& block, FrameDecoding& decoding,
                                      TPDFRgbBitmap& bitmap) const {
-  if (!OnScreen(block)) return GifDrawing::kWhole;
+  if (!OnScreen(block)) return block.cut_short ? GifDrawing::kCutShort : GifDrawing::kWhole;
   const GifDrawing drawing = DecodeIndices(block, decoding);
   const std::string& indices = decoding.indices;
   const Palette palette = PaletteOf(block);
@@ -274,7 +276,7 @@ bool TPDFGIFDecoder::CompressPicture(TDeflater& deflater, GifDrawing* drawing) c
   const std::string& indices = decoding.indices;
   std::vector<int64_t> decoded_row;  // per row of the block, the decoded row painted there (-1: none)
   uint32_t visible = 0;
-  GifDrawing block_drawing = GifDrawing::kWhole;
+  GifDrawing block_drawing = block.cut_short ? GifDrawing::kCutShort : GifDrawing::kWhole;
   if (OnScreen(block)) {
     block_drawing = DecodeIndices(block, decoding);
     visible = std::min<uint32_t>(block.width, screen_width - block.left);
@@ -335,8 +337,6 @@ bool LoadGIF(TPDFImage& image, TStream& stream, Failure* why) {
   });
   if (failure) return Refuse(why, failure);
   if (samples.empty()) return Refuse(why, decoder.DrawRefusal());
-  if (drawing == GifDrawing::kCutShort)
-    return Refuse(why, FailureKind::Truncated, "GIF image data end before the last pixel");
   const uint32_t width = decoder.screen_width, height = decoder.screen_height;
 
   image.image_type = TPDFImage::kBitmapSamples;
@@ -348,6 +348,8 @@ bool LoadGIF(TPDFImage& image, TStream& stream, Failure* why) {
   StartImageDictionary(store, dictionary, width, height, store.NewName("DeviceRGB"), 8);
   dictionary->SetValue("Filter", store.NewName("FlateDecode"));
   image.RegisterStream(object);
+  if (drawing == GifDrawing::kCutShort)
+    image.unreadable_reason = {FailureKind::Truncated, "GIF image data end before the last pixel"};
   if (drawing == GifDrawing::kDecodeLimit) image.unreadable_reason = {FailureKind::TooLarge, kPastDecodeLimit};
   return true;
 }

@@ -38,6 +38,7 @@ struct TPDFGIFImageBlock {
   std::string local_color_table;  // red, green, blue triples
   uint8_t code_size = 0;          // LZW minimum code size
   std::string data;               // the data sub-blocks without their size bytes
+  bool cut_short = false;         // the file ends inside the block, before its data's terminator
   TPDFGIFGraphicControl control;
 };
 
@@ -53,7 +54,8 @@ class TDeflater;
 // How far the blocks drew the picture.
 enum class GifDrawing : uint8_t {
   kWhole,       // every block on the screen had data for all its pixels there
-  kCutShort,    // a block's data end before its last pixel on the screen (a damaged file)
+  kCutShort,    // a block's data end before its last pixel on the screen, or the file ends
+                // inside a block, whatever rows of it the screen shows (a damaged file)
   kDecodeLimit  // the frames used up the decoder's limit of colour indices: the block that
                 // reached it is drawn as far as it was decoded, the blocks after it not at all
 };
@@ -106,7 +108,8 @@ class TPDFGIFDecoder {
  private:
   // What the frames of one picture share as they are decoded (defined with the code).
   struct FrameDecoding;
-  // Draws one block. Answers how far it was drawn (a block off the screen is whole).
+  // Draws one block. Answers how far it was drawn (a block off the screen is whole unless the
+  // file ends inside it).
   GifDrawing DrawBlock(const TPDFGIFImageBlock& block, FrameDecoding& decoding, TPDFRgbBitmap& bitmap) const;
   // Whether the block lies on the screen at all.
   bool OnScreen(const TPDFGIFImageBlock& block) const;
@@ -115,8 +118,9 @@ class TPDFGIFDecoder {
   uint64_t IndicesShown(const TPDFGIFImageBlock& block) const;
   // Decodes the colour indices of a block's data into decoding.indices: no more than
   // IndicesShown and the budget allow; the budget goes down by what was decoded. Answers
-  // whether they are all IndicesShown (kWhole), whether the data ended first (kCutShort), or
-  // whether the budget did (kDecodeLimit).
+  // whether they are all IndicesShown in a block the file holds whole (kWhole), whether the
+  // data ended first or the file ends inside the block (kCutShort), or whether the budget
+  // ended first (kDecodeLimit).
   GifDrawing DecodeIndices(const TPDFGIFImageBlock& block, FrameDecoding& decoding) const;
   // Red, green and blue of each of the 256 colour indices of a block: the entries of its
   // colour table, black beyond them.
@@ -145,11 +149,11 @@ class TPDFGIFDecoder {
 
 // Decodes the GIF in the stream and builds the image XObject: the composite of its frames as
 // Flate-compressed DeviceRGB samples. False (nothing built, and the reason in `why` when it is
-// given) when the decoder has nothing to draw, when DamageRefusal finds damage, or when a block
-// on the screen has data for fewer pixels than it shows there (a file cut short). A file that
-// only lacks its trailer after whole image data is read in full. An animation whose frames
-// reach the decode limit is built from the frames drawn within it, and the image's
-// unreadable_reason says that the rest are missing.
+// given) when the decoder has nothing to draw or when DamageRefusal finds damage. A file that
+// only lacks its trailer after a block's terminator is read in full. A picture that is not
+// whole is built from what was drawn, and the image's unreadable_reason says why: a block on
+// the screen has data for fewer pixels than it shows there, or the file ends inside a block's
+// data (a file cut short); an animation's frames reach the decode limit (the rest are missing).
 bool LoadGIF(TPDFImage& image, TStream& stream, Failure* why = nullptr);
 
 }  // namespace kestrane

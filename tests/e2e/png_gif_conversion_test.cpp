@@ -51,9 +51,10 @@ class PngGifConversionTest : public ::testing::Test {
     target_ = dir_.File("out.pdf");
   }
   // Converts `file` and compares the rendered page with ImageMagick's picture of `reference`
-  // (made by the given options), sample by sample within `tolerance`.
-  void ExpectPicture(const std::string& file, const std::string& reference_options, int tolerance) {
-    ASSERT_EQ(Convert(file, target_, 1), 1);
+  // (made by the given options), sample by sample within `tolerance`; the conversion answers
+  // `result`.
+  void ExpectPicture(const std::string& file, const std::string& reference_options, int tolerance, int result = 1) {
+    ASSERT_EQ(Convert(file, target_, 1), result);
     std::string report;
     EXPECT_TRUE(QpdfCheckClean(target_, &report)) << report;
     const std::string reference = dir_.File("expected.ppm");
@@ -200,7 +201,8 @@ TEST_F(PngGifConversionTest, BrokenFilesGiveNoImage) {
 }
 
 // A GIF that ends without its trailer, or without the terminator of its data too, after whole
-// image data is drawn in full, as readers draw it.
+// image data is drawn in full, as readers draw it. Without the terminator the file ends inside
+// the frame, which may have lost what followed it: that answers 9007.
 TEST_F(PngGifConversionTest, GifWithoutItsEndStillConverts) {
   const std::string gif = ReadFile(Make("good.gif", "-seed 1 -size 40x30 plasma: -colors 64"));
   ASSERT_EQ(gif.substr(gif.size() - 2), std::string("\0;", 2));
@@ -208,7 +210,46 @@ TEST_F(PngGifConversionTest, GifWithoutItsEndStillConverts) {
     SCOPED_TRACE(cut);
     const std::string file = dir_.File("end" + std::to_string(cut) + ".gif");
     ASSERT_TRUE(WriteFile(file, gif.substr(0, gif.size() - cut)));
-    ExpectPicture(file, "", 0);
+    ExpectPicture(file, "", 0, cut == 1 ? 1 : 9007);
+  }
+}
+
+// A frame is whole once the rows the screen shows are decoded; a file that ends in its rows
+// below the screen has lost the frames after it. Screen 8 x 4, global table white and red, a
+// white frame of 8 x 64 and a red one over the screen: the file cut halfway through the white
+// frame's image data shows the white picture drawn so far and answers 9007.
+TEST_F(PngGifConversionTest, GifCutBelowTheScreenShowsThePictureSoFar) {
+  auto word = [](int v) { return std::string{static_cast<char>(v & 0xFF), static_cast<char>(v >> 8 & 0xFF)}; };
+  auto frame = [&](int height, int colour) {
+    const std::string data = OneColourLzw(colour, 8 * height);  // one sub-block
+    return "," + word(0) + word(0) + word(8) + word(height) + std::string("\0\x02", 2) +
+           static_cast<char>(data.size()) + data + '\0';
+  };
+  const std::string header = "GIF89a" + word(8) + word(4) + std::string("\x80\0\0\xFF\xFF\xFF\xFF\0\0", 9);
+  const std::string white = frame(64, 0);
+  const std::string gif = header + white + frame(4, 1) + ";";
+  const size_t white_data = header.size() + 12;
+  const struct {
+    const char* name;
+    std::string bytes;
+    int result;
+    const char* colour;  // of every pixel
+  } cases[] = {
+      {"whole.gif", gif, 1, "\xFF\0\0"},
+      {"cut.gif", gif.substr(0, white_data + (white.size() - 13) / 2), 9007, "\xFF\xFF\xFF"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = dir_.File(c.name);
+    ASSERT_TRUE(WriteFile(file, c.bytes));
+    ASSERT_EQ(Convert(file, target_), c.result);
+    int w = 0, h = 0;
+    const std::string rendered = RenderCheckedPage(target_, w, h);
+    ASSERT_EQ(w, 8);
+    ASSERT_EQ(h, 4);
+    std::string expected;
+    for (int i = 0; i < w * h; ++i) expected += std::string(c.colour, 3);
+    EXPECT_TRUE(rendered == expected) << "the page does not show the picture drawn";
   }
 }
 

@@ -3,6 +3,7 @@
 // pixels ImageMagick reads from them, animated ones to the composite of their frames.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -249,9 +250,10 @@ TEST(GifDecoder, ReadingStopsAndRefusals) {
   EXPECT_EQ(b.pixels.size(), 75u);
 }
 
-// A file cut short or damaged in its blocks gives no image and says why; one that only lacks its
-// end (the trailer, or the data's terminator and the trailer) after whole image data is read.
-TEST(GifDecoder, DamagedBlocksGiveNoImage) {
+// A file damaged in its blocks or cut inside a descriptor gives no image and says why; one cut
+// inside image data gives the picture drawn so far and says why it is not whole; one that only
+// lacks its trailer after whole image data is read.
+TEST(GifDecoder, DamagedBlocksSayWhy) {
   const Frame frame{0, 0, 3, 2, {0, 1, 2, 3, 2, 1}};
   const std::string whole = MakeGif(3, 2, ImageBlock(frame));
   const size_t descriptor = whole.find(',');
@@ -263,15 +265,17 @@ TEST(GifDecoder, DamagedBlocksGiveNoImage) {
   const struct {
     const char* what;
     std::string gif;
-    const char* reason;  // nullptr: the image is built
+    const char* reason;  // nullptr: the image is built whole
+    bool drawn = false;  // the image is built all the same, and the reason is its unreadable_reason
   } cases[] = {
       {"whole", whole, nullptr},
       {"no trailer", whole.substr(0, whole.size() - 1), nullptr},
-      {"no terminator and no trailer", whole.substr(0, whole.size() - 2), nullptr},
+      {"no terminator and no trailer", whole.substr(0, whole.size() - 2), "GIF image data end before the last pixel",
+       true},
       {"cut inside the descriptor", whole.substr(0, descriptor + 5), "GIF file ends inside an image descriptor"},
       {"cut before the code size", whole.substr(0, data), "GIF file ends inside an image descriptor"},
-      {"cut after the code size", whole.substr(0, data + 1), "GIF image data end before the last pixel"},
-      {"cut inside the data", whole.substr(0, data + 3), "GIF image data end before the last pixel"},
+      {"cut after the code size", whole.substr(0, data + 1), "GIF image data end before the last pixel", true},
+      {"cut inside the data", whole.substr(0, data + 3), "GIF image data end before the last pixel", true},
       {"descriptor of a second frame cut short", whole.substr(0, whole.size() - 1) + ImageBlock(frame).substr(0, 7),
        "GIF file ends inside an image descriptor"},
       {"packed field announces a local table", packed_with_local_table, "GIF file ends inside an image descriptor"},
@@ -280,9 +284,9 @@ TEST(GifDecoder, DamagedBlocksGiveNoImage) {
        "GIF image blocks draw no pixel on the screen"},
       {"frame of no rows", MakeGif(3, 2, ImageBlock({0, 0, 3, 0, {}})), "GIF image blocks draw no pixel on the screen"},
       {"data for 5 pixels of 6", MakeGif(3, 2, ImageBlock({0, 0, 3, 2, {0, 1, 2, 3, 2}})),
-       "GIF image data end before the last pixel"},
+       "GIF image data end before the last pixel", true},
       {"second frame short of data", MakeGif(3, 2, ImageBlock(frame) + ImageBlock({1, 1, 2, 1, {1}})),
-       "GIF image data end before the last pixel"},
+       "GIF image data end before the last pixel", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -290,9 +294,10 @@ TEST(GifDecoder, DamagedBlocksGiveNoImage) {
     TPDFImage image(&store, "Im");
     TMemoryStream stream(c.gif);
     Failure why;
-    EXPECT_EQ(LoadGIF(image, stream, &why), c.reason == nullptr);
-    EXPECT_EQ(why.message, c.reason ? c.reason : "");
-    EXPECT_EQ(image.reference == nullptr, c.reason != nullptr);
+    const bool built = c.reason == nullptr || c.drawn;
+    EXPECT_EQ(LoadGIF(image, stream, &why), built);
+    EXPECT_EQ((built ? image.unreadable_reason : why).message, c.reason ? c.reason : "");
+    EXPECT_EQ(image.reference == nullptr, !built);
   }
   // Rows below the screen need no data: a frame in row order is whole with the rows it shows.
   const std::string tall = MakeGif(3, 1, ImageBlock({0, 0, 3, 2, {0, 1, 2}}));
@@ -300,6 +305,89 @@ TEST(GifDecoder, DamagedBlocksGiveNoImage) {
   TPDFImage image(&store, "Im");
   TMemoryStream stream(tall);
   EXPECT_TRUE(LoadGIF(image, stream));
+}
+
+// A frame is whole once the rows the screen shows are decoded, but a file that ends inside the
+// rows below them has lost the frames after it: the picture drawn so far, and not whole. Screen
+// 8 x 4, global table white and red, a white frame of 8 x 64 and a red one over the screen.
+TEST(GifDecoder, FileEndingBelowTheScreenIsCutShort) {
+  const std::string header = "GIF89a" + Word(8) + Word(4) + "\x80\0\0"s + Table({{255, 255, 255}, {255, 0, 0}});
+  const std::string tall = ImageBlock({0, 0, 8, 64, std::vector<int>(512, 0)});
+  const std::string gif = header + tall + ImageBlock({0, 0, 8, 4, std::vector<int>(32, 1)}) + ";";
+  // The 32 indices the screen shows take 18 bytes (codes of 3 bits, a clear code every pair).
+  const size_t data = header.size() + 11;  // the first sub-block's size byte
+  ASSERT_EQ(static_cast<uint8_t>(gif[data]), 255);
+  const std::string cut = gif.substr(0, data + 1 + 30);
+  const struct {
+    const char* what;
+    std::string gif;
+    GifDrawing drawing;
+    Rgb colour;  // of every pixel
+  } cases[] = {{"whole", gif, GifDrawing::kWhole, {255, 0, 0}}, {"cut", cut, GifDrawing::kCutShort, kWhite}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TPDFGIFDecoder decoder;
+    decoder.LoadFromBytes(c.gif);
+    TPDFRgbBitmap bitmap;
+    GifDrawing drawing = GifDrawing::kWhole;
+    ASSERT_TRUE(decoder.DrawToBitmap(bitmap, &drawing));
+    EXPECT_EQ(drawing, c.drawing);
+    for (int i = 0; i < 32; ++i) EXPECT_EQ(At(bitmap, i % 8, i / 8), c.colour) << i;
+  }
+  TPDFStructure store;
+  TPDFImage image(&store, "Im");
+  TMemoryStream stream(cut);
+  ASSERT_TRUE(LoadGIF(image, stream));
+  EXPECT_EQ(image.unreadable_reason.kind, FailureKind::Truncated);
+  EXPECT_EQ(image.unreadable_reason.message, "GIF image data end before the last pixel");
+}
+
+// Every cut through the frames of a file: inside a descriptor or local colour table the file
+// gives no image; inside image data, its sub-block sizes or before their terminator, whatever
+// the screen shows of the frame, the picture drawn so far and not whole; exactly after a frame's
+// terminator, a whole picture of the frames before it (a file that only lacks what follows).
+TEST(GifDecoder, EveryCutInsideAFrameIsNotWhole) {
+  const std::vector<Rgb> local = {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}, {11, 12, 13}};
+  const std::vector<std::string> frames = {
+      ImageBlock({0, 0, 3, 200, std::vector<int>(600, 1)}),     // rows below the screen, two sub-blocks
+      ImageBlock({1, 1, 2, 2, {0, 1, 2, 3}, true, local}),      // interlaced, a local table
+      ImageBlock({5, 0, 2, 2, {2, 2, 2, 2}}),                    // beside the screen
+  };
+  std::string gif = MakeGif(3, 2, "");
+  gif.pop_back();  // the trailer
+  struct Span {
+    size_t start, data, end;  // descriptor, first byte after the code size, after the terminator
+  };
+  std::vector<Span> spans;
+  for (const std::string& frame : frames) {
+    const size_t header = (static_cast<uint8_t>(frame[9]) & 0x80) != 0 ? 10 + local.size() * 3 : 10;
+    spans.push_back({gif.size(), gif.size() + header + 1, gif.size() + frame.size()});
+    gif += frame;
+  }
+  gif += ';';
+  ASSERT_GT(frames[0].size(), 300u);
+  for (size_t cut = spans.front().start + 1; cut <= gif.size(); ++cut) {
+    SCOPED_TRACE(cut);
+    const auto inside =
+        std::find_if(spans.begin(), spans.end(), [&](const Span& s) { return cut > s.start && cut < s.end; });
+    const bool whole = inside == spans.end();
+    const bool refused = !whole && cut < inside->data;
+    TPDFGIFDecoder decoder;
+    decoder.LoadFromBytes(gif.substr(0, cut));
+    TPDFRgbBitmap bitmap;
+    GifDrawing drawing = GifDrawing::kWhole;
+    ASSERT_TRUE(decoder.DrawToBitmap(bitmap, &drawing));
+    EXPECT_EQ(drawing, whole ? GifDrawing::kWhole : GifDrawing::kCutShort);
+    TPDFStructure store;
+    TPDFImage image(&store, "Im");
+    TMemoryStream stream(gif.substr(0, cut));
+    Failure why;
+    EXPECT_EQ(LoadGIF(image, stream, &why), !refused);
+    EXPECT_EQ((refused ? why : image.unreadable_reason).message,
+              whole     ? ""
+              : refused ? "GIF file ends inside an image descriptor"
+                        : "GIF image data end before the last pixel");
+  }
 }
 
 // All frames together decode at most the decoder's limit of colour indices: the frames within
