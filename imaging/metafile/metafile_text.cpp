@@ -269,7 +269,8 @@ class TMetafileTextRun {
       for (int32_t a : advances_) run.advances.push_back(a * unit);
     }
     for (size_t i = 0; i < text_.size(); ++i) {
-      run.width += i < run.advances.size() ? run.advances[i] : painter.TextWidth(std::string_view(text_).substr(i, 1));
+      run.width +=
+          i < run.advances.size() ? run.advances[i] : painter.DrawnTextWidth(std::string_view(text_).substr(i, 1));
     }
 
     // The baseline lies below a top reference point by the cell's ascent and above a bottom one

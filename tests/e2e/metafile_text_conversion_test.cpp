@@ -473,6 +473,59 @@ TEST_F(MetafileTextConversionTest, RightToLeftTextDrawsInDisplayOrder) {
   }
 }
 
+// EXTTEXTOUTA of the bytes at (x, 60).
+std::string EmfBytesRec(int32_t x, const std::string& bytes, uint32_t options = 0, std::vector<int32_t> advances = {}) {
+  std::u16string codes;
+  for (char b : bytes) codes.push_back(static_cast<uint8_t>(b));
+  return EmfTextRec(x, 60, codes, options, advances, {0, 0, 0, 0}, false);
+}
+
+TEST_F(MetafileTextConversionTest, ControlBytesCountAtTheWidthReadersDrawThem) {
+  // Readers draw a byte below Arial's FirstChar (the blank) as nothing, 750/1000 of an em wide
+  // (the font's /MissingWidth; 15 pixels here). A run without advances is aligned and moves the
+  // current position at that width: its "AB" lands where the reference's does.
+  const std::string font = EmfFont(u"Arial"), select = EmfRec(37, {1}), two = "\x01\x01", four = two + two;
+  const struct {
+    const char* what;
+    std::vector<std::string> run, reference;
+  } cases[] = {
+      {"right", {Align(2 + 24), EmfBytesRec(180, four + "AB")}, {Align(2 + 24), EmfBytesRec(180, "AB")}},
+      {"centre", {Align(6 + 24), EmfBytesRec(100, two + "AB" + two)}, {Align(6 + 24), EmfBytesRec(100, "AB")}},
+      {"current position, left",
+       {Align(1 + 24), EmfRec(27, {20, 60}), EmfBytesRec(0, four), EmfBytesRec(0, "AB")},
+       {Align(24), EmfBytesRec(80, "AB")}},
+      {"current position, right",
+       {Align(1 + 2 + 24), EmfRec(27, {180, 60}), EmfBytesRec(0, two), EmfBytesRec(0, "AB")},
+       {Align(2 + 24), EmfBytesRec(150, "AB")}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> run = {font, select}, reference = run;
+    run.insert(run.end(), c.run.begin(), c.run.end());
+    reference.insert(reference.end(), c.reference.begin(), c.reference.end());
+    std::string pdf, reference_pdf;
+    const std::string rgb = ConvertAndRender(BuildEmf(kWidth, kHeight, run), "run.EMF", pdf);
+    const std::string expected = ConvertAndRender(BuildEmf(kWidth, kHeight, reference), "reference.EMF", reference_pdf);
+    EXPECT_GT(InkBox(expected, kWidth, kHeight).right, 0);
+    EXPECT_EQ(DifferingPixels(rgb, expected), 0);
+  }
+  // An opaque background spans the control bytes: blue from 20 to 20 + 26.7 + 30 pixels (below
+  // the baseline, clear of the glyphs).
+  std::string pdf;
+  const std::string rgb = ConvertAndRender(
+      BuildEmf(kWidth, kHeight,
+               {font, select, Align(24), EmfRec(18, {2}), EmfRec(25, {0xFF0000}), EmfBytesRec(20, "AB" + two)}),
+      "background.EMF", pdf);
+  auto pixel = [&](int x, int y) {
+    const size_t at = (static_cast<size_t>(y) * kWidth + x) * 3;
+    return (static_cast<uint8_t>(rgb[at]) << 16) | (static_cast<uint8_t>(rgb[at + 1]) << 8) |
+           static_cast<uint8_t>(rgb[at + 2]);
+  };
+  EXPECT_EQ(pixel(21, 62), 0x0000FF);
+  EXPECT_EQ(pixel(75, 62), 0x0000FF);
+  EXPECT_EQ(pixel(78, 62), 0xFFFFFF);
+}
+
 TEST_F(MetafileTextConversionTest, TextOfExtremeDeviceAspectsRendersWithoutComplaints) {
   // The header's device size in pixels and millimetres gives the aspect of its pixels, by which
   // text is widened. An aspect whose frame cannot be written draws no text; within, the glyphs
