@@ -222,9 +222,11 @@ std::string WmfFont(const std::string& face, uint8_t char_set, int escapement = 
 
 TEST_F(MetafileTextConversionTest, PlaceableWmfTextRecordsDrawLikeTheirEmfRecords) {
   // One unit a pixel; TEXTOUT carries the count, the text, then y and x; EXTTEXTOUT y, x,
-  // count, options, then the text; the Cyrillic bytes are Windows-1251.
+  // count, options, then the text; the Cyrillic bytes are Windows-1251, the Hebrew ones
+  // Windows-1255, stored in reading order and drawn in the order shown.
   const std::string select = WmfRec(0x012D, {0}), baseline = WmfRec(0x012E, {24});
   const std::string cyrillic = "\xCF\xF0\xE8\xE2\xE5\xF2";
+  const std::string hebrew = "\xE0\xE1\xE2 \xE3\xE4";
   const TextCase cases[] = {
       {"TEXTOUT, left top",
        {WmfFont("Arial", 0), select, WmfText(0x0521, "Hello", {5}, {60, 100})},
@@ -241,6 +243,10 @@ TEST_F(MetafileTextConversionTest, PlaceableWmfTextRecordsDrawLikeTheirEmfRecord
       {"Cyrillic font", {WmfFont("Arial", 204), select, baseline, WmfText(0x0521, cyrillic, {6}, {60, 20})},
        {-1, -1, -1, -1},
        "Привет"},
+      {"Hebrew font, bytes in reading order",
+       {WmfFont("DejaVu Sans", 177), select, baseline, WmfText(0x0521, hebrew, {6}, {60, 20})},
+       {-1, -1, -1, -1},
+       "אבג דה"},
   };
   for (const TextCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -524,6 +530,43 @@ TEST_F(MetafileTextConversionTest, ControlBytesCountAtTheWidthReadersDrawThem) {
   EXPECT_EQ(pixel(21, 62), 0x0000FF);
   EXPECT_EQ(pixel(75, 62), 0x0000FF);
   EXPECT_EQ(pixel(78, 62), 0xFFFFFF);
+}
+
+TEST_F(MetafileTextConversionTest, RightToLeftBytesDrawInDisplayOrder) {
+  // EXTTEXTOUTA in a Hebrew font (Windows-1255: alef E0, bet E1, gimel E2, dalet E3, he E4) and
+  // in an Arabic one (Windows-1256: beh C8, yeh ED, teh CA, which the PDF font shows as the
+  // Windows ANSI letters of those bytes), bytes in reading order at DejaVu Sans's advances: each
+  // glyph lands where a one-byte record of its own draws it in the order shown (the reverse
+  // here), and readers find the Hebrew words in reading order.
+  const struct {
+    const char* what;
+    uint8_t char_set;
+    std::string text;
+    std::vector<int32_t> advances;
+    const char* read;
+  } cases[] = {
+      {"Hebrew", 177, "\xE0\xE1\xE2 \xE3\xE4", {13, 12, 8, 6, 11, 13}, "אבג דה"},
+      {"Arabic", 178, "\xC8\xED\xCA", {13, 6, 13}, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> one_run = {EmfFont(u"DejaVu Sans", 0, c.char_set), EmfRec(37, {1}), Align(24)};
+    std::vector<std::string> glyphs = one_run;
+    one_run.push_back(EmfBytesRec(20, c.text, 0, c.advances));
+    int32_t x = 20;
+    for (size_t i = c.text.size(); i-- > 0;) {
+      glyphs.push_back(EmfBytesRec(x, c.text.substr(i, 1)));
+      x += c.advances[i];
+    }
+    std::string pdf, glyphs_pdf;
+    const std::string rgb = ConvertAndRender(BuildEmf(kWidth, kHeight, one_run), "bytes.EMF", pdf);
+    const std::string reference = ConvertAndRender(BuildEmf(kWidth, kHeight, glyphs), "glyphs.EMF", glyphs_pdf);
+    EXPECT_GT(InkBox(reference, kWidth, kHeight).right, 40);
+    EXPECT_EQ(DifferingPixels(rgb, reference), 0);
+    if (c.read) {
+      EXPECT_NE(Output(tool::kPdfToText + " " + ShellQuote(pdf) + " -").find(c.read), std::string::npos);
+    }
+  }
 }
 
 TEST_F(MetafileTextConversionTest, TextOfExtremeDeviceAspectsRendersWithoutComplaints) {
