@@ -117,10 +117,17 @@ class TPDFPainter {
   // Continues a text object that the buffer just closed, or writes "BT".
   void BeginText();
   // One text run at baseline start (x, y); angle in tenths of a degree, counter-clockwise;
-  // advances: empty, or the advance in points of each byte (missing ones use the font widths).
+  // advances: empty, or the advance in points of each byte (missing ones are the widths readers
+  // draw the bytes at).
   void DrawText(double x, double y, double angle, std::string_view text,
                 const std::vector<double>& advances = {});
+  // The width of the bytes by the font's widths (0 outside FirstChar..LastChar), with the
+  // spacing and scaling in force.
   double TextWidth(std::string_view text) const;
+  // The width of the bytes as readers draw them: each byte at the width the font dictionary
+  // gives it (a TrueType font's /MissingWidth outside FirstChar..LastChar), at the font's width
+  // where readers go by metrics of their own; with the spacing and scaling in force.
+  double DrawnTextWidth(std::string_view text) const;
   double TextAscent() const;
   double TextDescent() const;
   double FontBBoxHeight() const;
@@ -197,6 +204,8 @@ class TPDFPainter {
   // How far a reader moves on after drawing one byte, in text space with the spacing and
   // scaling in force; NaN when readers do not agree on the byte's width.
   double DrawnAdvance(unsigned char code) const;
+  // A text's width from the sum of its bytes' widths (1/1000 em): sized, spaced and scaled.
+  double SpacedWidth(std::string_view text, double widths) const;
   void WriteHighlight(double x, double y, double width);
   void WriteDecoration(double x, double y, double width);
 

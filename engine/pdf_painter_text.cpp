@@ -98,8 +98,8 @@ void TPDFPainter::BeginText() {
 double TPDFPainter::AdvanceAt(std::string_view text, const std::vector<double>& advances,
                               size_t i) const {
   if (i < advances.size()) return advances[i];
-  // A missing advance is the byte's own width.
-  return TextWidth(text.substr(i, 1));
+  // A missing advance is the width the byte is drawn at.
+  return DrawnTextWidth(text.substr(i, 1));
 }
 
 void TPDFPainter::WriteHighlight(double x, double y, double width) {
@@ -154,7 +154,7 @@ void TPDFPainter::DrawText(double x, double y, double angle, std::string_view te
   if (!advances.empty()) {
     for (size_t i = 0; i < n; ++i) width += AdvanceAt(text, advances, i);
   } else {
-    width = TextWidth(text) - horizontal_scaling_ / 100 * char_spacing_;
+    width = DrawnTextWidth(text) - horizontal_scaling_ / 100 * char_spacing_;
   }
 
   // A rotated run is written in its own frame, saved and restored around it (q ... Q), so the
@@ -273,7 +273,22 @@ double TPDFPainter::TextWidth(std::string_view text) const {
   if (font_ == nullptr) return 0;
   double sum = 0;
   for (char c : text) sum += PainterCharWidth(*font_, static_cast<unsigned char>(c));
-  double width = sum * font_size_ / 1000;
+  return SpacedWidth(text, sum);
+}
+
+double TPDFPainter::DrawnTextWidth(std::string_view text) const {
+  if (font_ == nullptr) return 0;
+  double sum = 0;
+  for (char c : text) {
+    const auto code = static_cast<unsigned char>(c);
+    const int drawn = PainterDrawnWidth(*font_, code);
+    sum += drawn >= 0 ? drawn : PainterCharWidth(*font_, code);
+  }
+  return SpacedWidth(text, sum);
+}
+
+double TPDFPainter::SpacedWidth(std::string_view text, double widths) const {
+  double width = widths * font_size_ / 1000;
   if (char_spacing_ != 0) width += char_spacing_ * static_cast<double>(text.size());
   if (word_spacing_ != 0) width += word_spacing_ * (CountWords(text) - 1);
   return width * horizontal_scaling_ / 100;

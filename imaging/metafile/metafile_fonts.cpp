@@ -116,6 +116,14 @@ int TMetafileFonts::CodePageForCharSet(uint8_t char_set) {
   }
 }
 
+int TMetafileFonts::RightToLeftCodePage(uint8_t char_set) {
+  switch (char_set) {
+    case 177: return 1255;
+    case 178: return 1256;
+    default: return 0;
+  }
+}
+
 std::string TMetafileFonts::FontName(const std::string& face, bool bold, bool italic, int code_page) {
   std::string name = face;
   if (code_page != 0) name += " {" + PdfIntToStr(code_page) + "}";
@@ -167,6 +175,18 @@ const std::unordered_map<char16_t, uint8_t>& TMetafileFonts::CodePageBytes(int c
     bytes[character] = static_cast<uint8_t>(b);
   }
   return bytes;
+}
+
+const std::u16string& TMetafileFonts::CodePageCharacters(int code_page) {
+  const int page = code_page == 0 ? 1252 : code_page;
+  std::u16string& characters = page_characters_[page];
+  if (!characters.empty()) return characters;
+  for (int b = 0; b < 256; ++b) {
+    char16_t character = static_cast<char16_t>(b);
+    if (b >= 128 && !platform::CodePageByteToWide(page, static_cast<uint8_t>(b), character)) character = u'\uFFFD';
+    characters.push_back(character);
+  }
+  return characters;
 }
 
 // ---- the player's font records ----

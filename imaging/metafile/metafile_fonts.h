@@ -55,10 +55,16 @@ class TMetafileFonts {
 
   // Reverse map of a single-byte code page: character -> byte (1252 for page 0).
   const std::unordered_map<char16_t, uint8_t>& CodePageBytes(int code_page);
+  // The characters of a single-byte code page's 256 bytes (1252 for page 0); U+FFFD for a byte
+  // that stands for no character by itself.
+  const std::u16string& CodePageCharacters(int code_page);
 
   // The code page that text in a font of this character set is written in; 0 for ANSI and
   // for sets that one byte per character cannot show.
   static int CodePageForCharSet(uint8_t char_set);
+  // The right-to-left code page that 8-bit text in a font of this character set is written in:
+  // 1255 for Hebrew, 1256 for Arabic; 0 for every other set.
+  static int RightToLeftCodePage(uint8_t char_set);
   // The key of a font in the form's font list: face, " {page}" for a page other than 0, then
   // " [Bold]" and " [Italic]".
   static std::string FontName(const std::string& face, bool bold, bool italic, int code_page);
@@ -71,6 +77,7 @@ class TMetafileFonts {
   std::unordered_map<std::string, std::string> resolved_;  // requested face -> face drawn
   std::unordered_map<std::string, std::unique_ptr<TMetafileFontFace>> faces_;
   std::unordered_map<int, std::unordered_map<char16_t, uint8_t>> pages_;
+  std::unordered_map<int, std::u16string> page_characters_;
 };
 
 // Bounds of the em of metafile text in form units (the picture's side is 1000). At most four

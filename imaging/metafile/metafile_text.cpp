@@ -106,7 +106,13 @@ class TMetafileTextRun {
     const bool glyphs = (block_.options & kGlyphIndexes) != 0;
     std::u16string characters = glyphs ? GlyphCharacters(*face) : block_.codes;
     code_advances_ = block_.advances;
-    if (block_.wide && !glyphs && (block_.options & kDisplayOrder) == 0) InDisplayOrder(characters);
+    if (!glyphs && (block_.options & kDisplayOrder) == 0) {
+      if (block_.wide) {
+        InDisplayOrder(characters);
+      } else if (!face->symbol) {
+        BytesInDisplayOrder(characters, TMetafileFonts::RightToLeftCodePage(log_font.char_set));
+      }
+    }
     if (face->symbol && (glyphs || block_.wide)) {
       // Characters of the Symbol font's private range, or code units that are its codes, as
       // Windows takes them for a symbol font; other characters by what they are.
@@ -174,18 +180,47 @@ class TMetafileTextRun {
 
   // Right-to-left text, stored in the order it is read, put in the order it is shown (as
   // Windows does before it draws a run); each advance stays with its character. Text without a
-  // right-to-left character stays as it is.
-  void InDisplayOrder(std::u16string& characters) {
-    if (!platform::HasRightToLeft(characters)) return;
+  // right-to-left character stays as it is. Answers, for each character shown, its index in the
+  // text as stored; empty when the text stays as it is.
+  std::vector<size_t> InDisplayOrder(std::u16string& characters) {
+    if (!platform::HasRightToLeft(characters)) return {};
     std::u16string visual;
     std::vector<size_t> logical;
-    if (!platform::ReorderForDisplay(characters, (block_.options & kRightToLeftReading) != 0, visual, logical)) return;
+    if (!platform::ReorderForDisplay(characters, (block_.options & kRightToLeftReading) != 0, visual, logical)) {
+      return {};
+    }
     characters = std::move(visual);
-    if (code_advances_.empty()) return;
-    std::vector<int32_t> advances;
-    advances.reserve(logical.size());
-    for (size_t index : logical) advances.push_back(code_advances_[index]);
-    code_advances_ = std::move(advances);
+    if (!code_advances_.empty()) {
+      std::vector<int32_t> advances;
+      advances.reserve(logical.size());
+      for (size_t index : logical) advances.push_back(code_advances_[index]);
+      code_advances_ = std::move(advances);
+    }
+    return logical;
+  }
+
+  // Bytes of a right-to-left code page (0: none) put in the order they are shown, as their
+  // characters are: each byte moves with its character, and a character shown mirrored takes the
+  // page's byte of its mirror image where the page has one.
+  void BytesInDisplayOrder(std::u16string& bytes, int code_page) {
+    if (code_page == 0) return;
+    TMetafileFonts& fonts = p_.Fonts();
+    const std::u16string& page_characters = fonts.CodePageCharacters(code_page);
+    std::u16string characters;
+    characters.reserve(bytes.size());
+    for (char16_t b : bytes) characters.push_back(page_characters[b & 0xFF]);
+    const std::vector<size_t> logical = InDisplayOrder(characters);
+    if (logical.empty()) return;
+    const auto& page_bytes = fonts.CodePageBytes(code_page);
+    std::u16string shown;
+    shown.reserve(bytes.size());
+    for (size_t v = 0; v < logical.size(); ++v) {
+      const char16_t stored = bytes[logical[v]];
+      const auto mirror = page_bytes.find(characters[v]);
+      const bool mirrored = characters[v] != page_characters[stored & 0xFF] && mirror != page_bytes.end();
+      shown.push_back(mirrored ? char16_t{mirror->second} : stored);
+    }
+    bytes = std::move(shown);
   }
 
   // One byte per character through `code_of` ("?" where it answers -1); a surrogate pair is one
@@ -269,7 +304,8 @@ class TMetafileTextRun {
       for (int32_t a : advances_) run.advances.push_back(a * unit);
     }
     for (size_t i = 0; i < text_.size(); ++i) {
-      run.width += i < run.advances.size() ? run.advances[i] : painter.TextWidth(std::string_view(text_).substr(i, 1));
+      run.width +=
+          i < run.advances.size() ? run.advances[i] : painter.DrawnTextWidth(std::string_view(text_).substr(i, 1));
     }
 
     // The baseline lies below a top reference point by the cell's ascent and above a bottom one

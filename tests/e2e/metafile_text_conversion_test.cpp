@@ -222,9 +222,11 @@ std::string WmfFont(const std::string& face, uint8_t char_set, int escapement = 
 
 TEST_F(MetafileTextConversionTest, PlaceableWmfTextRecordsDrawLikeTheirEmfRecords) {
   // One unit a pixel; TEXTOUT carries the count, the text, then y and x; EXTTEXTOUT y, x,
-  // count, options, then the text; the Cyrillic bytes are Windows-1251.
+  // count, options, then the text; the Cyrillic bytes are Windows-1251, the Hebrew ones
+  // Windows-1255, stored in reading order and drawn in the order shown.
   const std::string select = WmfRec(0x012D, {0}), baseline = WmfRec(0x012E, {24});
   const std::string cyrillic = "\xCF\xF0\xE8\xE2\xE5\xF2";
+  const std::string hebrew = "\xE0\xE1\xE2 \xE3\xE4";
   const TextCase cases[] = {
       {"TEXTOUT, left top",
        {WmfFont("Arial", 0), select, WmfText(0x0521, "Hello", {5}, {60, 100})},
@@ -241,6 +243,10 @@ TEST_F(MetafileTextConversionTest, PlaceableWmfTextRecordsDrawLikeTheirEmfRecord
       {"Cyrillic font", {WmfFont("Arial", 204), select, baseline, WmfText(0x0521, cyrillic, {6}, {60, 20})},
        {-1, -1, -1, -1},
        "Привет"},
+      {"Hebrew font, bytes in reading order",
+       {WmfFont("DejaVu Sans", 177), select, baseline, WmfText(0x0521, hebrew, {6}, {60, 20})},
+       {-1, -1, -1, -1},
+       "אבג דה"},
   };
   for (const TextCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -466,6 +472,96 @@ TEST_F(MetafileTextConversionTest, RightToLeftTextDrawsInDisplayOrder) {
     const std::string rgb = ConvertAndRender(BuildEmf(kWidth, kHeight, one_run), "hebrew.EMF", pdf);
     const std::string reference = ConvertAndRender(BuildEmf(kWidth, kHeight, glyphs), "glyphs.EMF", glyphs_pdf);
     EXPECT_GT(InkBox(reference, kWidth, kHeight).right, 80);
+    EXPECT_EQ(DifferingPixels(rgb, reference), 0);
+    if (c.read) {
+      EXPECT_NE(Output(tool::kPdfToText + " " + ShellQuote(pdf) + " -").find(c.read), std::string::npos);
+    }
+  }
+}
+
+// EXTTEXTOUTA of the bytes at (x, 60).
+std::string EmfBytesRec(int32_t x, const std::string& bytes, uint32_t options = 0, std::vector<int32_t> advances = {}) {
+  std::u16string codes;
+  for (char b : bytes) codes.push_back(static_cast<uint8_t>(b));
+  return EmfTextRec(x, 60, codes, options, advances, {0, 0, 0, 0}, false);
+}
+
+TEST_F(MetafileTextConversionTest, ControlBytesCountAtTheWidthReadersDrawThem) {
+  // Readers draw a byte below Arial's FirstChar (the blank) as nothing, 750/1000 of an em wide
+  // (the font's /MissingWidth; 15 pixels here). A run without advances is aligned and moves the
+  // current position at that width: its "AB" lands where the reference's does.
+  const std::string font = EmfFont(u"Arial"), select = EmfRec(37, {1}), two = "\x01\x01", four = two + two;
+  const struct {
+    const char* what;
+    std::vector<std::string> run, reference;
+  } cases[] = {
+      {"right", {Align(2 + 24), EmfBytesRec(180, four + "AB")}, {Align(2 + 24), EmfBytesRec(180, "AB")}},
+      {"centre", {Align(6 + 24), EmfBytesRec(100, two + "AB" + two)}, {Align(6 + 24), EmfBytesRec(100, "AB")}},
+      {"current position, left",
+       {Align(1 + 24), EmfRec(27, {20, 60}), EmfBytesRec(0, four), EmfBytesRec(0, "AB")},
+       {Align(24), EmfBytesRec(80, "AB")}},
+      {"current position, right",
+       {Align(1 + 2 + 24), EmfRec(27, {180, 60}), EmfBytesRec(0, two), EmfBytesRec(0, "AB")},
+       {Align(2 + 24), EmfBytesRec(150, "AB")}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> run = {font, select}, reference = run;
+    run.insert(run.end(), c.run.begin(), c.run.end());
+    reference.insert(reference.end(), c.reference.begin(), c.reference.end());
+    std::string pdf, reference_pdf;
+    const std::string rgb = ConvertAndRender(BuildEmf(kWidth, kHeight, run), "run.EMF", pdf);
+    const std::string expected = ConvertAndRender(BuildEmf(kWidth, kHeight, reference), "reference.EMF", reference_pdf);
+    EXPECT_GT(InkBox(expected, kWidth, kHeight).right, 0);
+    EXPECT_EQ(DifferingPixels(rgb, expected), 0);
+  }
+  // An opaque background spans the control bytes: blue from 20 to 20 + 26.7 + 30 pixels (below
+  // the baseline, clear of the glyphs).
+  std::string pdf;
+  const std::string rgb = ConvertAndRender(
+      BuildEmf(kWidth, kHeight,
+               {font, select, Align(24), EmfRec(18, {2}), EmfRec(25, {0xFF0000}), EmfBytesRec(20, "AB" + two)}),
+      "background.EMF", pdf);
+  auto pixel = [&](int x, int y) {
+    const size_t at = (static_cast<size_t>(y) * kWidth + x) * 3;
+    return (static_cast<uint8_t>(rgb[at]) << 16) | (static_cast<uint8_t>(rgb[at + 1]) << 8) |
+           static_cast<uint8_t>(rgb[at + 2]);
+  };
+  EXPECT_EQ(pixel(21, 62), 0x0000FF);
+  EXPECT_EQ(pixel(75, 62), 0x0000FF);
+  EXPECT_EQ(pixel(78, 62), 0xFFFFFF);
+}
+
+TEST_F(MetafileTextConversionTest, RightToLeftBytesDrawInDisplayOrder) {
+  // EXTTEXTOUTA in a Hebrew font (Windows-1255: alef E0, bet E1, gimel E2, dalet E3, he E4) and
+  // in an Arabic one (Windows-1256: beh C8, yeh ED, teh CA, which the PDF font shows as the
+  // Windows ANSI letters of those bytes), bytes in reading order at DejaVu Sans's advances: each
+  // glyph lands where a one-byte record of its own draws it in the order shown (the reverse
+  // here), and readers find the Hebrew words in reading order.
+  const struct {
+    const char* what;
+    uint8_t char_set;
+    std::string text;
+    std::vector<int32_t> advances;
+    const char* read;
+  } cases[] = {
+      {"Hebrew", 177, "\xE0\xE1\xE2 \xE3\xE4", {13, 12, 8, 6, 11, 13}, "אבג דה"},
+      {"Arabic", 178, "\xC8\xED\xCA", {13, 6, 13}, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> one_run = {EmfFont(u"DejaVu Sans", 0, c.char_set), EmfRec(37, {1}), Align(24)};
+    std::vector<std::string> glyphs = one_run;
+    one_run.push_back(EmfBytesRec(20, c.text, 0, c.advances));
+    int32_t x = 20;
+    for (size_t i = c.text.size(); i-- > 0;) {
+      glyphs.push_back(EmfBytesRec(x, c.text.substr(i, 1)));
+      x += c.advances[i];
+    }
+    std::string pdf, glyphs_pdf;
+    const std::string rgb = ConvertAndRender(BuildEmf(kWidth, kHeight, one_run), "bytes.EMF", pdf);
+    const std::string reference = ConvertAndRender(BuildEmf(kWidth, kHeight, glyphs), "glyphs.EMF", glyphs_pdf);
+    EXPECT_GT(InkBox(reference, kWidth, kHeight).right, 40);
     EXPECT_EQ(DifferingPixels(rgb, reference), 0);
     if (c.read) {
       EXPECT_NE(Output(tool::kPdfToText + " " + ShellQuote(pdf) + " -").find(c.read), std::string::npos);

@@ -119,6 +119,41 @@ TEST_F(PainterTextTest, AdjustmentsCountTheWidthsReadersGiveEachByte) {
   }
 }
 
+// A run is aligned and decorated at the widths readers draw its bytes at: a TrueType font's
+// /MissingWidth (750) for a byte below its FirstChar, with or without advances. At 10 points
+// Arial's A and B are 6.67 points wide, a control byte 7.5.
+TEST_F(PainterTextTest, AlignmentAndDecorationMeasureTheWidthsReadersDraw) {
+  TPDFFont arial(&store_, "F2");
+  arial.SetTrueTypeFont("Arial");
+  ASSERT_GT(arial.FirstChar(), 1);
+  ASSERT_EQ(arial.CharWidth('A'), 667);
+  ASSERT_EQ(arial.CharWidth('B'), 667);
+  const struct {
+    const char* what;
+    int alignment;
+    std::string text;
+    std::vector<double> advances;
+    const char* start;      // the text matrix
+    const char* underline;  // from the start to the end of the run
+  } cases[] = {
+      {"right", TPDFPainter::kAlignRight, "\1\1AB", {}, "71.66 700 Tm", "71.66 698.75 m 100 698.75 l S"},
+      {"centre", TPDFPainter::kAlignCentre, "\1\1AB", {}, "85.83 700 Tm", "85.83 698.75 m 114.17 698.75 l S"},
+      {"left", TPDFPainter::kAlignLeft, "AB\1\1", {}, "100 700 Tm", "100 698.75 m 128.34 698.75 l S"},
+      {"right, one advance", TPDFPainter::kAlignRight, "A\1B", {5}, "80.83 700 Tm", "80.83 698.75 m 100 698.75 l S"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TPDFPainter painter;
+    painter.SetFont(&arial, 10);
+    painter.SetTextAlignment(c.alignment);
+    painter.SetDecoration(TPDFPainter::kUnderline);
+    painter.DrawText(100, 700, 0, c.text, c.advances);
+    const std::string& written = painter.Buffer();
+    EXPECT_NE(written.find(std::string("\n1 0 0 1 ") + c.start + "\n"), std::string::npos) << written;
+    EXPECT_NE(written.find(std::string("\n") + c.underline + "\n"), std::string::npos) << written;
+  }
+}
+
 TEST_F(PainterTextTest, RotatedRunIsSavedAndRestored) {
   TPDFPainter painter = Fresh();
   painter.SetDecoration(TPDFPainter::kUnderline);

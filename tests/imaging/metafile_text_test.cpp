@@ -250,6 +250,48 @@ TEST(MetafileText, RightToLeftTextIsWrittenInDisplayOrder) {
   }
 }
 
+TEST(MetafileText, RightToLeftBytesAreWrittenInDisplayOrder) {
+  // 8-bit text in a Hebrew font is Windows-1255 (alef E0, bet E1, gimel E2, dalet E3, he E4), in
+  // an Arabic one Windows-1256 (beh C8, yeh ED, teh CA): stored in reading order, the bytes are
+  // put in the order shown as 16-bit text is. Brackets show mirrored, a byte the page leaves
+  // undefined (FF) moves with its neighbours, each advance stays with its byte (the bet's 30 units
+  // follow it, as for 16-bit text). Glyph-ordered runs, Latin text and other character sets keep
+  // their bytes.
+  std::string small_text;  // SMALLTEXTOUT of alef bet as bytes, without a rectangle
+  Put32(small_text, 108);
+  Put32(small_text, 40);
+  for (uint32_t v : {10u, 20u, 2u, 0x300u, 1u, 0u, 0u}) Put32(small_text, v);
+  small_text += std::string("\xE0\xE1\0\0", 4);
+  auto bytes = [](std::u16string text, uint32_t options = 0, std::vector<int32_t> advances = {}) {
+    return EmfTextRec(10, 20, text, options, advances, {0, 0, 0, 0}, false);
+  };
+  const struct {
+    const char* what;
+    uint8_t char_set;
+    std::string record;
+    std::string run;
+  } cases[] = {
+      {"Hebrew words", 177, bytes(u"\xE0\xE1\xE2 \xE3\xE4"), "(\xE4\xE3 \xE2\xE1\xE0)Tj"},
+      {"Arabic word", 178, bytes(u"\xC8\xED\xCA"), "(\xCA\xED\xC8)Tj"},
+      {"mirrored brackets", 177, bytes(u"\xE0(\xE1)"), "(\\(\xE1\\)\xE0)Tj"},
+      {"undefined byte", 177, bytes(u"\xE0\xFF\xE1"), "(\xE1\xFF\xE0)Tj"},
+      {"left-to-right paragraph", 177, bytes(u"\xE0\xE1 abc"), "(\xE1\xE0 abc)Tj"},
+      {"right-to-left paragraph", 177, bytes(u"\xE0\xE1 abc", 0x80), "(abc \xE1\xE0)Tj"},
+      {"advances follow their bytes", 177, bytes(u"\xE0\xE1", 0, {10, 30}), "[(\xE1)-922 (\xE0)]TJ"},
+      {"SMALLTEXTOUT", 177, small_text, "(\xE1\xE0)Tj"},
+      {"already in display order", 177, bytes(u"\xE0\xE1", 0x1000), "(\xE0\xE1)Tj"},
+      {"Latin text in a Hebrew font", 177, bytes(u"abc (d) 12"), "(abc \\(d\\) 12)Tj"},
+      {"Windows ANSI font", 0, bytes(u"\xE0\xE1"), "(\xE0\xE1)Tj"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    PlayerFixture f;
+    const std::string& content =
+        f.Play({EmfFontRec(1, -20, 0, 400, c.char_set, u"DejaVu Sans"), EmfRec(37, {1}), c.record});
+    EXPECT_NE(content.find(c.run), std::string::npos) << content;
+  }
+}
+
 TEST(MetafileText, TextInsideAPathIsOutlinedAndFilledWithTheBrush) {
   PlayerFixture f;
   const std::string& content =
