@@ -10,27 +10,36 @@ namespace {
 
 constexpr uint8_t kMarkerPrefix = 0xFF;
 constexpr uint8_t kStuffedZero = 0x00;  // FF 00 stands for an FF byte of compressed data
-constexpr uint8_t kStartOfImage = 0xD8;
 constexpr uint8_t kEndOfImage = 0xD9;
 constexpr uint8_t kTemporary = 0x01;
 constexpr uint8_t kHuffmanTables = 0xC4;
-constexpr uint8_t kExtension = 0xC8;
 constexpr uint8_t kArithmeticConditioning = 0xCC;
 constexpr uint8_t kQuantisationTables = 0xDB;
+constexpr uint8_t kNumberOfLines = 0xDC;
 constexpr uint8_t kRestartInterval = 0xDD;
 constexpr uint8_t kStartOfScan = 0xDA;
+constexpr uint8_t kComment = 0xFE;
 
 uint8_t ByteAt(const std::string& data, size_t at) { return static_cast<uint8_t>(data[at]); }
 
 // Markers without a length and a segment: restarts (D0 to D7) inside compressed data, and TEM.
 bool StandsAlone(uint8_t code) { return code == kTemporary || (code >= 0xD0 && code <= 0xD7); }
 
-// A start of image or a frame header (C0 to CF less the tables and the extension code) behind
-// the first scan begins another picture, which decoders refuse.
-bool StartsAnotherPicture(uint8_t code) {
-  const bool frame =
-      code >= 0xC0 && code <= 0xCF && code != kHuffmanTables && code != kExtension && code != kArithmeticConditioning;
-  return frame || code == kStartOfImage;
+// The segments decoders read behind the first scan: tables, scan headers, restart intervals,
+// the number of lines, application segments and comments. Any other code they refuse: a start
+// of image or a frame header, which begin another picture, and the codes they do not know
+// (02 to BF, C8, DE, DF, F0 to FD).
+bool ReadBehindFirstScan(uint8_t code) {
+  switch (code) {
+    case kHuffmanTables:
+    case kArithmeticConditioning:
+    case kQuantisationTables:
+    case kNumberOfLines:
+    case kRestartInterval:
+    case kStartOfScan:
+    case kComment: return true;
+    default: return code >= 0xE0 && code <= 0xEF;
+  }
 }
 
 // Whether a segment's length (which counts its own two bytes) can hold what decoders read from
@@ -72,7 +81,7 @@ TJPEGDataEnd FindJPEGDataEnd(const std::string& data, size_t scan_data) {
     at = code_at + 1;
     if (code == kStuffedZero || StandsAlone(code)) continue;
     if (code == kEndOfImage) return {true, at};
-    if (StartsAnotherPicture(code)) return {false, marker, true};
+    if (!ReadBehindFirstScan(code)) return {false, marker, true};
     // A segment: its 16-bit length counts itself and the body, which must lie in the data. A
     // length below 2 is taken, as decoders take it in a segment they skip, for no body.
     if (size - at < 2) return {false, marker};

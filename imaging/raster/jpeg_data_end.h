@@ -18,7 +18,8 @@ struct TJPEGDataEnd {
   // front of a segment cut short (in its length field or its body) or damaged.
   size_t complete_size = 0;
   // The walk stopped in front of a segment that decoders refuse: a length that cannot hold the
-  // segment's content, or a start of image or frame header that begins another picture.
+  // segment's content, a start of image or frame header that begins another picture, or a
+  // marker they do not know.
   bool damaged = false;
 };
 

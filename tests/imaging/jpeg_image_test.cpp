@@ -536,6 +536,13 @@ TEST(JpegProgressive, SegmentsDecodersRefuseEndTheDataInFrontOfThem) {
       {"start of image behind fill bytes", with("\xFF\xFF\xD8"), table},
       {"the frame header again", with(frame_header), table},
       {"a baseline frame header", with(baseline_frame), table},
+      // Codes decoders do not know, with a length as segments have, and one in compressed data.
+      {"reserved marker 35", with(std::string("\xFF\x35\x00\x04\x00\x00", 6)), table},
+      {"extension frame header C8", with(std::string("\xFF\xC8\x00\x04\x00\x00", 6)), table},
+      {"hierarchical progression DE", with(std::string("\xFF\xDE\x00\x04\x00\x00", 6)), table},
+      {"extension marker F0", with(std::string("\xFF\xF0\x00\x04\x00\x00", 6)), table},
+      {"reserved marker in the first scan's data", whole.substr(0, table - 2) + "\xFF\x35" + whole.substr(table),
+       table - 2},
       {"comment of length 0", with(std::string("\xFF\xFE\x00\x00", 4)), whole_file},
       {"comment of length 2", with(std::string("\xFF\xFE\x00\x02", 4)), whole_file},
       {"application block",
