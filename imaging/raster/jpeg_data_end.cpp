@@ -10,16 +10,57 @@ namespace {
 
 constexpr uint8_t kMarkerPrefix = 0xFF;
 constexpr uint8_t kStuffedZero = 0x00;  // FF 00 stands for an FF byte of compressed data
-constexpr uint8_t kStartOfImage = 0xD8;
 constexpr uint8_t kEndOfImage = 0xD9;
 constexpr uint8_t kTemporary = 0x01;
+constexpr uint8_t kHuffmanTables = 0xC4;
+constexpr uint8_t kArithmeticConditioning = 0xCC;
+constexpr uint8_t kQuantisationTables = 0xDB;
+constexpr uint8_t kNumberOfLines = 0xDC;
+constexpr uint8_t kRestartInterval = 0xDD;
+constexpr uint8_t kStartOfScan = 0xDA;
+constexpr uint8_t kComment = 0xFE;
 
 uint8_t ByteAt(const std::string& data, size_t at) { return static_cast<uint8_t>(data[at]); }
 
-// Markers without a length and a segment: restarts (D0 to D7) inside compressed data, TEM, and
-// a stray start-of-image, which decoders refuse on their own.
-bool StandsAlone(uint8_t code) {
-  return code == kTemporary || code == kStartOfImage || (code >= 0xD0 && code <= 0xD7);
+// Markers without a length and a segment: restarts (D0 to D7) inside compressed data, and TEM.
+bool StandsAlone(uint8_t code) { return code == kTemporary || (code >= 0xD0 && code <= 0xD7); }
+
+// The segments decoders read behind the first scan: tables, scan headers, restart intervals,
+// the number of lines, application segments and comments. Any other code they refuse: a start
+// of image or a frame header, which begin another picture, and the codes they do not know
+// (02 to BF, C8, DE, DF, F0 to FD).
+bool ReadBehindFirstScan(uint8_t code) {
+  switch (code) {
+    case kHuffmanTables:
+    case kArithmeticConditioning:
+    case kQuantisationTables:
+    case kNumberOfLines:
+    case kRestartInterval:
+    case kStartOfScan:
+    case kComment: return true;
+    default: return code >= 0xE0 && code <= 0xEF;
+  }
+}
+
+// Whether a segment's length (which counts its own two bytes) can hold what decoders read from
+// it: a scan header exactly its 1 to 4 components of 2 bytes behind 6 bytes, a restart interval
+// 2 bytes, Huffman and quantisation tables nothing or at least one table (17 and 65 bytes), the
+// arithmetic conditioning values pairs of bytes. Decoders refuse a segment of another length;
+// they skip the others whatever their length, one below 2 as a segment without a body. The
+// segment lies in the data, from the length field at `at` on.
+bool HoldsItsContent(const std::string& data, size_t at, uint8_t code, size_t length) {
+  switch (code) {
+    case kStartOfScan: {
+      if (length < 6) return false;
+      const size_t components = ByteAt(data, at + 2);
+      return components >= 1 && components <= 4 && length == 6 + 2 * components;
+    }
+    case kRestartInterval: return length == 4;
+    case kHuffmanTables: return length == 2 || length >= 2 + 17;
+    case kQuantisationTables: return length == 2 || length >= 2 + 65;
+    case kArithmeticConditioning: return length >= 2 && length % 2 == 0;
+    default: return true;
+  }
 }
 
 }  // namespace
@@ -40,12 +81,15 @@ TJPEGDataEnd FindJPEGDataEnd(const std::string& data, size_t scan_data) {
     at = code_at + 1;
     if (code == kStuffedZero || StandsAlone(code)) continue;
     if (code == kEndOfImage) return {true, at};
+    if (!ReadBehindFirstScan(code)) return {false, marker, true};
     // A segment: its 16-bit length counts itself and the body, which must lie in the data. A
-    // length below 2 is taken, as decoders take it, for a segment without a body.
+    // length below 2 is taken, as decoders take it in a segment they skip, for no body.
     if (size - at < 2) return {false, marker};
-    const size_t length = std::max<size_t>(static_cast<size_t>(ByteAt(data, at)) << 8 | ByteAt(data, at + 1), 2);
-    if (length > size - at) return {false, marker};
-    at += length;
+    const size_t length = static_cast<size_t>(ByteAt(data, at)) << 8 | ByteAt(data, at + 1);
+    const size_t extent = std::max<size_t>(length, 2);
+    if (extent > size - at) return {false, marker};
+    if (!HoldsItsContent(data, at, code, length)) return {false, marker, true};
+    at += extent;
   }
   return {false, size};
 }

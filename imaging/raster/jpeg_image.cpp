@@ -172,11 +172,13 @@ bool LoadJPEG(TPDFImage& image, std::string data, Failure* why) {
   if (!image.structure || !ParseJPEGHeader(data, info, why)) return false;
   const TJPEGDataEnd end = FindJPEGDataEnd(data, info.scan_data);
   if (!end.has_end_of_image) {
-    image.unreadable_reason = {FailureKind::Truncated, "JPEG data end without an end-of-image marker"};
+    image.unreadable_reason =
+        end.damaged ? Failure{FailureKind::Malformed, "JPEG segment refused by decoders behind the first scan"}
+                    : Failure{FailureKind::Truncated, "JPEG data end without an end-of-image marker"};
     // The part that is there goes on as a whole file: readers draw it up to the end marker
     // instead of reporting a stream that cannot be decoded. A segment cut short (a later scan's
-    // header, a table between scans) is left out, as the marker cannot stand inside it;
-    // compressed data cut short are kept.
+    // header, a table between scans) is left out, as the marker cannot stand inside it, and so
+    // is everything from a segment that decoders refuse on; compressed data cut short are kept.
     data.resize(end.complete_size);
     data.append("\xFF\xD9", 2);
   }

@@ -45,9 +45,10 @@ bool JPEGHasEndOfImage(const std::string& data, size_t scan_data);
 
 // Builds the image XObject from the whole file; false (and nothing built) when the file is not
 // usable as ParseJPEGHeader says (which then gives the reason in `why` when it is given). A file
-// whose data end without the end-of-image marker is built all the same, as readers show the part
-// that is there: closed with the marker behind its last whole segment or behind its compressed
-// data cut short, and its unreadable_reason says that it is cut short.
+// whose data end without the end-of-image marker, or reach a segment that decoders refuse before
+// it, is built all the same, as readers show the part that is there: closed with the marker
+// behind its last whole segment or behind its compressed data cut short, and its
+// unreadable_reason says that it is cut short or damaged.
 bool LoadJPEG(TPDFImage& image, std::string data, Failure* why = nullptr);
 bool LoadJPEG(TPDFImage& image, TStream& stream);
 

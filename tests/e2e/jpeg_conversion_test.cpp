@@ -347,7 +347,9 @@ std::string ComplaintsBesidesEarlyDataEnd(const std::string& pdf) {
 
 // A progressive file cut short between or inside its later scans answers 9007 and shows the
 // picture as far as its scans go: the PDF it gives passes qpdf --check and draws without
-// complaints. An end marker in a comment between the scans does not make a cut file whole.
+// complaints. An end marker in a comment between the scans does not make a cut file whole. A
+// segment there that decoders refuse (a length that cannot hold its content, another start of
+// image or frame header) ends the picture as a cut does; a short comment does not.
 TEST_F(JpegConversionTest, ProgressiveFilesCutShort) {
   const std::string source = dir_.File("progressive.JPG");
   ASSERT_EQ(RunCommand(tool::kConvert + " -size 64x32 -seed 7 plasma:fractal -quality 90 -interlace JPEG " +
@@ -367,6 +369,17 @@ TEST_F(JpegConversionTest, ProgressiveFilesCutShort) {
   ASSERT_LT(scan, last_scan);
   std::string with_comment = whole;
   with_comment.insert(table, std::string("\xFF\xFE\x00\x06\xFF\xD9\xFF\xD9", 8));
+  auto with_length = [&](size_t at, int length) {  // the segment at `at` with a length below 256
+    std::string bytes = whole;
+    bytes[at + 2] = 0;
+    bytes[at + 3] = static_cast<char>(length);
+    return bytes;
+  };
+  auto inserted = [&](size_t at, const std::string& segment) {
+    return whole.substr(0, at) + segment + whole.substr(at);
+  };
+  const size_t frame = whole.find("\xFF\xC2");
+  const std::string frame_header = whole.substr(frame, 2 + 17);  // three components
   const struct {
     const char* what;
     std::string bytes;
@@ -381,6 +394,13 @@ TEST_F(JpegConversionTest, ProgressiveFilesCutShort) {
       {"cut in the second scan's data", whole.substr(0, scan + 30), 9007, 20},
       {"comment holding an end marker, cut in a later scan", with_comment.substr(0, last_scan + 8 + 20), 9007, 6},
       {"comment holding an end marker, cut in it", with_comment.substr(0, table + 7), 9007, 20},
+      {"Huffman table of length 0 in front of the second scan", with_length(table, 0), 9007, 20},
+      {"second scan's header of length 3", with_length(scan, 3), 9007, 20},
+      {"restart interval of length 2 in front of the last scan",
+       inserted(last_scan, std::string("\xFF\xDD\x00\x02\x00\x00", 6)), 9007, 6},
+      {"start of image in front of the last scan", inserted(last_scan, "\xFF\xD8"), 9007, 6},
+      {"frame header in front of the second scan", inserted(table, frame_header), 9007, 20},
+      {"comment of length 2 in front of the second scan", inserted(table, std::string("\xFF\xFE\x00\x02", 4)), 1, 3},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -8,6 +8,7 @@
 #include "engine/pdf_image.h"
 #include "engine/pdf_page_tree.h"
 #include "imaging/image_loader.h"
+#include "imaging/raster/jpeg_data_end.h"
 #include "imaging/raster/jpeg_image.h"
 #include "jpeg_samples.h"
 #include "support/tool_paths.h"
@@ -446,6 +447,135 @@ TEST(JpegProgressive, CutFilesAreClosedBehindTheirLastWholeSegment) {
     // The stream decodes in qpdf --check without a warning.
     DrawOnPage(document, *image);
     const std::string pdf = dir.File("progressive.pdf");
+    ASSERT_TRUE(SavePdf(document, pdf));
+    std::string report;
+    EXPECT_TRUE(test::QpdfCheckClean(pdf, &report)) << report;
+  }
+}
+
+// Behind the first scan, decoders refuse a segment whose length cannot hold its content (a scan
+// header of other than 6 bytes and 2 per component, a restart interval of other than 4 bytes,
+// Huffman or quantisation tables too short for one table, arithmetic conditioning values of an
+// odd length), and a start of image or a frame header. The file is closed in front of such a
+// segment, as in front of a segment cut short, and the image says it is damaged. Segments that
+// decoders take as they are (comments and application blocks of any length, empty tables, a
+// table between scans) leave the file whole.
+TEST(JpegProgressive, SegmentsDecodersRefuseEndTheDataInFrontOfThem) {
+  TempDir dir;
+  const std::string whole = test::MakeImage(dir, "rose: -interlace JPEG", "progressive.jpg");
+  ASSERT_FALSE(whole.empty());
+  const size_t first_scan = whole.find("\xFF\xDA");
+  const size_t table = whole.find("\xFF\xC4", first_scan);  // in front of the second scan
+  const size_t scan = whole.find("\xFF\xDA", first_scan + 2);
+  ASSERT_NE(scan, std::string::npos);
+  ASSERT_LT(table, scan);
+  ASSERT_EQ(whole.substr(scan + 2, 3), std::string("\x00\x08\x01", 3)) << "a scan of one component";
+  const size_t frame = whole.find("\xFF\xC2");
+  const size_t quantisation = whole.find("\xFF\xDB\x00\x43");  // one table of 8-bit values
+  ASSERT_LT(frame, first_scan);
+  ASSERT_LT(quantisation, first_scan);
+  const std::string frame_header = whole.substr(frame, 2 + 17);  // three components
+  const std::string quantisation_table = whole.substr(quantisation, 2 + 67);
+  std::string baseline_frame = frame_header;
+  baseline_frame[1] = '\xC0';
+
+  // The segment at `at` with `length` in its length field.
+  auto with_length = [](std::string bytes, size_t at, uint32_t length) {
+    bytes[at + 2] = static_cast<char>(length >> 8);
+    bytes[at + 3] = static_cast<char>(length & 0xFF);
+    return bytes;
+  };
+  // Segments put in front of the table, or `segment` with `length` in its length field.
+  auto with = [&](const std::string& segment) {
+    std::string bytes = whole;
+    bytes.insert(table, segment);
+    return bytes;
+  };
+  auto with_segment = [&](const std::string& segment, uint32_t length) {
+    return with(with_length(segment, 0, length));
+  };
+  const std::string restart_interval("\xFF\xDD\x00\x04\x00\x00", 6);
+  const std::string conditioning("\xFF\xCC\x00\x04\x00\x10\x01\x01", 8);
+  const std::string comment(
+      "\xFF\xFE\x00\x04"
+      "ab",
+      6);
+  const size_t whole_file = std::string::npos;
+  const struct {
+    const char* what;
+    std::string bytes;
+    size_t kept;  // bytes kept in front of the end marker added; npos: the file passes whole
+  } cases[] = {
+      {"Huffman table of length 0", with_length(whole, table, 0), table},
+      {"Huffman table of length 1", with_length(whole, table, 1), table},
+      {"Huffman table of length 3", with_length(whole, table, 3), table},
+      {"Huffman table one byte short of its code counts", with_length(whole, table, 18), table},
+      {"scan header of length 0", with_length(whole, scan, 0), scan},
+      {"scan header of length 1", with_length(whole, scan, 1), scan},
+      {"scan header of length 2", with_length(whole, scan, 2), scan},
+      {"scan header of length 3", with_length(whole, scan, 3), scan},
+      {"scan header one byte short", with_length(whole, scan, 7), scan},
+      {"scan header one byte long", with_length(whole, scan, 9), scan},
+      {"scan header of no components", with_length(whole, scan, 6).replace(scan + 4, 1, 1, '\0'), scan},
+      {"scan header of five components", with_length(whole, scan, 16).replace(scan + 4, 1, 1, '\5'), scan},
+      {"quantisation table of length 0", with_segment(quantisation_table, 0), table},
+      {"quantisation table of length 1", with_segment(quantisation_table, 1), table},
+      {"quantisation table of length 3", with_segment(quantisation_table, 3), table},
+      {"quantisation table one value short", with_segment(quantisation_table, 66), table},
+      {"restart interval of length 0", with_segment(restart_interval, 0), table},
+      {"restart interval of length 1", with_segment(restart_interval, 1), table},
+      {"restart interval of length 2", with_segment(restart_interval, 2), table},
+      {"restart interval of length 3", with_segment(restart_interval, 3), table},
+      {"restart interval of length 5", with_segment(restart_interval, 5), table},
+      {"arithmetic conditioning of length 0", with_segment(conditioning, 0), table},
+      {"arithmetic conditioning of length 1", with_segment(conditioning, 1), table},
+      {"arithmetic conditioning of length 3", with_segment(conditioning, 3), table},
+      {"restart interval of length 2 behind a comment", with(comment + with_length(restart_interval, 0, 2)),
+       table + comment.size()},
+      {"start of image", with("\xFF\xD8"), table},
+      {"start of image behind fill bytes", with("\xFF\xFF\xD8"), table},
+      {"the frame header again", with(frame_header), table},
+      {"a baseline frame header", with(baseline_frame), table},
+      // Codes decoders do not know, with a length as segments have, and one in compressed data.
+      {"reserved marker 35", with(std::string("\xFF\x35\x00\x04\x00\x00", 6)), table},
+      {"extension frame header C8", with(std::string("\xFF\xC8\x00\x04\x00\x00", 6)), table},
+      {"hierarchical progression DE", with(std::string("\xFF\xDE\x00\x04\x00\x00", 6)), table},
+      {"extension marker F0", with(std::string("\xFF\xF0\x00\x04\x00\x00", 6)), table},
+      {"reserved marker in the first scan's data", whole.substr(0, table - 2) + "\xFF\x35" + whole.substr(table),
+       table - 2},
+      {"comment of length 0", with(std::string("\xFF\xFE\x00\x00", 4)), whole_file},
+      {"comment of length 2", with(std::string("\xFF\xFE\x00\x02", 4)), whole_file},
+      {"application block",
+       with(std::string("\xFF\xE5\x00\x06"
+                        "abcd",
+                        8)),
+       whole_file},
+      {"number of lines of length 0", with(std::string("\xFF\xDC\x00\x00", 4)), whole_file},
+      {"empty Huffman table segment", with(std::string("\xFF\xC4\x00\x02", 4)), whole_file},
+      {"empty quantisation table segment", with(std::string("\xFF\xDB\x00\x02", 4)), whole_file},
+      {"empty arithmetic conditioning segment", with(std::string("\xFF\xCC\x00\x02", 4)), whole_file},
+      {"quantisation table", with(quantisation_table), whole_file},
+      {"restart interval", with(restart_interval), whole_file},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const bool damaged = c.kept != whole_file;
+    TJPEGHeaderInfo info;
+    ASSERT_TRUE(ParseJPEGHeader(c.bytes, info));
+    const TJPEGDataEnd end = FindJPEGDataEnd(c.bytes, info.scan_data);
+    EXPECT_EQ(end.has_end_of_image, !damaged);
+    EXPECT_EQ(end.damaged, damaged);
+    EXPECT_EQ(end.complete_size, damaged ? c.kept : c.bytes.size());
+    TPDFDocument document;
+    document.NewDocument();
+    const auto image = AddJpeg(document, c.bytes);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->unreadable_reason.kind, damaged ? FailureKind::Malformed : FailureKind::None);
+    const std::string expected = damaged ? c.bytes.substr(0, c.kept) + "\xFF\xD9" : c.bytes;
+    EXPECT_TRUE(ImageStream(document, *image)->GetRawData() == expected);
+    // The stream decodes in qpdf --check without a warning.
+    DrawOnPage(document, *image);
+    const std::string pdf = dir.File("damaged.pdf");
     ASSERT_TRUE(SavePdf(document, pdf));
     std::string report;
     EXPECT_TRUE(test::QpdfCheckClean(pdf, &report)) << report;
