@@ -42,12 +42,36 @@ bool ReadBehindFirstScan(uint8_t code) {
   }
 }
 
-// Whether a segment's length (which counts its own two bytes) can hold what decoders read from
-// it: a scan header exactly its 1 to 4 components of 2 bytes behind 6 bytes, a restart interval
-// 2 bytes, Huffman and quantisation tables nothing or at least one table (17 and 65 bytes), the
-// arithmetic conditioning values pairs of bytes. Decoders refuse a segment of another length;
-// they skip the others whatever their length, one below 2 as a segment without a body. The
-// segment lies in the data, from the length field at `at` on.
+// Whether Huffman tables fill `left` bytes of the data from `body` on exactly: each a class
+// and index byte, 16 code counts and as many values as the counts add up to (at most 256).
+bool HuffmanTablesFill(const std::string& data, size_t body, size_t left) {
+  while (left > 16) {
+    size_t values = 0;
+    for (size_t i = 1; i <= 16; ++i) values += ByteAt(data, body + i);
+    if (values > 256 || 17 + values > left) return false;
+    body += 17 + values, left -= 17 + values;
+  }
+  return left == 0;
+}
+
+// Whether quantisation tables fill `left` bytes from `body` on exactly: each a precision and
+// index byte and 64 values of one byte, or of two where the precision is not 0.
+bool QuantisationTablesFill(const std::string& data, size_t body, size_t left) {
+  while (left > 0) {
+    const size_t table = 1 + ((ByteAt(data, body) >> 4) != 0 ? 128 : 64);
+    if (table > left) return false;
+    body += table, left -= table;
+  }
+  return true;
+}
+
+// Whether a segment's length (which counts its own two bytes) holds what decoders read from it:
+// a scan header exactly its 1 to 4 components of 2 bytes behind 6 bytes, a restart interval 2
+// bytes, Huffman and quantisation tables exactly the tables their own counts and precisions
+// describe (none in a segment of length 2), the arithmetic conditioning values pairs of bytes.
+// Decoders refuse a segment of another length; they skip the others whatever their length, one
+// below 2 as a segment without a body. The segment lies in the data, from the length field at
+// `at` on.
 bool HoldsItsContent(const std::string& data, size_t at, uint8_t code, size_t length) {
   switch (code) {
     case kStartOfScan: {
@@ -56,8 +80,8 @@ bool HoldsItsContent(const std::string& data, size_t at, uint8_t code, size_t le
       return components >= 1 && components <= 4 && length == 6 + 2 * components;
     }
     case kRestartInterval: return length == 4;
-    case kHuffmanTables: return length == 2 || length >= 2 + 17;
-    case kQuantisationTables: return length == 2 || length >= 2 + 65;
+    case kHuffmanTables: return length >= 2 && HuffmanTablesFill(data, at + 2, length - 2);
+    case kQuantisationTables: return length >= 2 && QuantisationTablesFill(data, at + 2, length - 2);
     case kArithmeticConditioning: return length >= 2 && length % 2 == 0;
     default: return true;
   }

@@ -494,6 +494,18 @@ TEST(JpegProgressive, SegmentsDecodersRefuseEndTheDataInFrontOfThem) {
   auto with_segment = [&](const std::string& segment, uint32_t length) {
     return with(with_length(segment, 0, length));
   };
+  // The Huffman table segment in front of the second scan: its length, one count more, and the
+  // segment holding its table twice.
+  const size_t table_length = static_cast<uint8_t>(whole[table + 2]) << 8 | static_cast<uint8_t>(whole[table + 3]);
+  std::string more_values = whole;
+  more_values[table + 5 + 1] = static_cast<char>(more_values[table + 5 + 1] + 1);
+  const std::string table_segment = whole.substr(table, 2 + table_length);
+  std::string two_tables = whole;
+  two_tables.replace(table, table_segment.size(),
+                     with_length(table_segment + table_segment.substr(4), 0, uint32_t(2 * table_length - 2)));
+  std::string wide_quantisation_table = with_length(quantisation_table, 0, 2 + 1 + 128);
+  wide_quantisation_table[4] = '\x10';
+  wide_quantisation_table += std::string(64, '\x01');
   const std::string restart_interval("\xFF\xDD\x00\x04\x00\x00", 6);
   const std::string conditioning("\xFF\xCC\x00\x04\x00\x10\x01\x01", 8);
   const std::string comment(
@@ -510,6 +522,9 @@ TEST(JpegProgressive, SegmentsDecodersRefuseEndTheDataInFrontOfThem) {
       {"Huffman table of length 1", with_length(whole, table, 1), table},
       {"Huffman table of length 3", with_length(whole, table, 3), table},
       {"Huffman table one byte short of its code counts", with_length(whole, table, 18), table},
+      {"Huffman table one byte short of its values", with_length(whole, table, table_length - 1), table},
+      {"Huffman table one byte longer than its values", with_length(whole, table, table_length + 1), table},
+      {"Huffman table counting one value more", more_values, table},
       {"scan header of length 0", with_length(whole, scan, 0), scan},
       {"scan header of length 1", with_length(whole, scan, 1), scan},
       {"scan header of length 2", with_length(whole, scan, 2), scan},
@@ -522,6 +537,7 @@ TEST(JpegProgressive, SegmentsDecodersRefuseEndTheDataInFrontOfThem) {
       {"quantisation table of length 1", with_segment(quantisation_table, 1), table},
       {"quantisation table of length 3", with_segment(quantisation_table, 3), table},
       {"quantisation table one value short", with_segment(quantisation_table, 66), table},
+      {"quantisation table one byte long", with(with_length(quantisation_table, 0, 68) + "\x01"), table},
       {"restart interval of length 0", with_segment(restart_interval, 0), table},
       {"restart interval of length 1", with_segment(restart_interval, 1), table},
       {"restart interval of length 2", with_segment(restart_interval, 2), table},
@@ -555,6 +571,8 @@ TEST(JpegProgressive, SegmentsDecodersRefuseEndTheDataInFrontOfThem) {
       {"empty quantisation table segment", with(std::string("\xFF\xDB\x00\x02", 4)), whole_file},
       {"empty arithmetic conditioning segment", with(std::string("\xFF\xCC\x00\x02", 4)), whole_file},
       {"quantisation table", with(quantisation_table), whole_file},
+      {"quantisation table of 16-bit values", with(wide_quantisation_table), whole_file},
+      {"two Huffman tables in one segment", two_tables, whole_file},
       {"restart interval", with(restart_interval), whole_file},
   };
   for (const auto& c : cases) {
