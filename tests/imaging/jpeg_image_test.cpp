@@ -375,29 +375,60 @@ TEST_F(JpegBrokenTest, EndOfImageMarkerBehindTheScan) {
   }
 }
 
+// ImageMagick's progressive rose, and where its first scan, the Huffman table in front of its
+// second scan and that scan begin. Markers are found by their bytes: inside compressed data an
+// FF byte is followed by 00 or a restart code, never by DA or C4.
+struct ProgressiveRose {
+  std::string whole;
+  size_t first_scan = 0, table = 0, scan = 0;
+
+  // The file with `segments` put in front of the table.
+  std::string With(const std::string& segments) const {
+    std::string bytes = whole;
+    bytes.insert(table, segments);
+    return bytes;
+  }
+};
+
+bool MakeProgressiveRose(TempDir& dir, ProgressiveRose& rose) {
+  rose.whole = test::MakeImage(dir, "rose: -interlace JPEG", "progressive.jpg");
+  rose.first_scan = rose.whole.find("\xFF\xDA");
+  rose.table = rose.whole.find("\xFF\xC4", rose.first_scan);
+  rose.scan = rose.whole.find("\xFF\xDA", rose.first_scan + 2);
+  return !rose.whole.empty() && rose.scan != std::string::npos && rose.table < rose.scan;
+}
+
+// The image of `bytes` passes the file through as it is (`kept` npos, no reason given) or its
+// first `kept` bytes closed with an end marker (the reason of the kind given); its stream
+// decodes in qpdf --check without a warning.
+void ExpectPassedThrough(TempDir& dir, const std::string& bytes, size_t kept, FailureKind reason) {
+  TPDFDocument document;
+  document.NewDocument();
+  const auto image = AddJpeg(document, bytes);
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(image->unreadable_reason.kind, kept == std::string::npos ? FailureKind::None : reason);
+  const std::string expected = kept == std::string::npos ? bytes : bytes.substr(0, kept) + "\xFF\xD9";
+  EXPECT_TRUE(ImageStream(document, *image)->GetRawData() == expected);
+  DrawOnPage(document, *image);
+  const std::string pdf = dir.File("progressive.pdf");
+  ASSERT_TRUE(SavePdf(document, pdf));
+  std::string report;
+  EXPECT_TRUE(test::QpdfCheckClean(pdf, &report)) << report;
+}
+
 // A progressive file is a series of scans with tables between them. Cut inside one of those
 // segments (a later scan's header, a table), it is closed in front of that segment, as an end
 // marker inside it would leave readers a broken segment; cut inside compressed data it keeps
 // them. An end marker inside a segment between the scans is not the image's end.
 TEST(JpegProgressive, CutFilesAreClosedBehindTheirLastWholeSegment) {
   TempDir dir;
-  const std::string whole = test::MakeImage(dir, "rose: -interlace JPEG", "progressive.jpg");
-  ASSERT_FALSE(whole.empty());
-  // Markers are found by their bytes: inside compressed data an FF byte is followed by 00 or a
-  // restart code, never by DA or C4.
-  const size_t first_scan = whole.find("\xFF\xDA");
-  const size_t table = whole.find("\xFF\xC4", first_scan);  // in front of the second scan
-  const size_t scan = whole.find("\xFF\xDA", first_scan + 2);
-  ASSERT_NE(scan, std::string::npos);
-  ASSERT_LT(table, scan);
+  ProgressiveRose rose;
+  ASSERT_TRUE(MakeProgressiveRose(dir, rose));
+  const std::string& whole = rose.whole;
+  const size_t table = rose.table, scan = rose.scan;
   const size_t scan_data = scan + 2 + (static_cast<uint8_t>(whole[scan + 2]) << 8 | static_cast<uint8_t>(whole[scan + 3]));
   ASSERT_LT(scan_data + 40, whole.size());
-  // Segments put in front of that table.
-  auto with = [&](const std::string& segments) {
-    std::string bytes = whole;
-    bytes.insert(table, segments);
-    return bytes;
-  };
+  const auto with = [&](const std::string& segments) { return rose.With(segments); };
   const std::string comment_end = std::string("\xFF\xFE\x00\x06\xFF\xD9\xFF\xD9", 8);
   const std::string application_end = std::string("\xFF\xE5\x00\x04\xFF\xD9", 6);
   const std::string restart_and_lines = std::string("\xFF\xDD\x00\x04\x00\x00\xFF\xDC\x00\x04\x00\x2E", 12);
@@ -437,19 +468,7 @@ TEST(JpegProgressive, CutFilesAreClosedBehindTheirLastWholeSegment) {
     ASSERT_TRUE(ParseJPEGHeader(c.bytes, info));
     EXPECT_EQ(info.frame_marker, 0xC2);
     EXPECT_EQ(JPEGHasEndOfImage(c.bytes, info.scan_data), c.kept == no_end);
-    TPDFDocument document;
-    document.NewDocument();
-    const auto image = AddJpeg(document, c.bytes);
-    ASSERT_NE(image, nullptr);
-    EXPECT_EQ(bool(image->unreadable_reason), c.kept != no_end);
-    const std::string expected = c.kept == no_end ? c.bytes : c.bytes.substr(0, c.kept) + "\xFF\xD9";
-    EXPECT_TRUE(ImageStream(document, *image)->GetRawData() == expected);
-    // The stream decodes in qpdf --check without a warning.
-    DrawOnPage(document, *image);
-    const std::string pdf = dir.File("progressive.pdf");
-    ASSERT_TRUE(SavePdf(document, pdf));
-    std::string report;
-    EXPECT_TRUE(test::QpdfCheckClean(pdf, &report)) << report;
+    ExpectPassedThrough(dir, c.bytes, c.kept, FailureKind::Truncated);
   }
 }
 
@@ -462,13 +481,10 @@ TEST(JpegProgressive, CutFilesAreClosedBehindTheirLastWholeSegment) {
 // table between scans) leave the file whole.
 TEST(JpegProgressive, SegmentsDecodersRefuseEndTheDataInFrontOfThem) {
   TempDir dir;
-  const std::string whole = test::MakeImage(dir, "rose: -interlace JPEG", "progressive.jpg");
-  ASSERT_FALSE(whole.empty());
-  const size_t first_scan = whole.find("\xFF\xDA");
-  const size_t table = whole.find("\xFF\xC4", first_scan);  // in front of the second scan
-  const size_t scan = whole.find("\xFF\xDA", first_scan + 2);
-  ASSERT_NE(scan, std::string::npos);
-  ASSERT_LT(table, scan);
+  ProgressiveRose rose;
+  ASSERT_TRUE(MakeProgressiveRose(dir, rose));
+  const std::string& whole = rose.whole;
+  const size_t first_scan = rose.first_scan, table = rose.table, scan = rose.scan;
   ASSERT_EQ(whole.substr(scan + 2, 3), std::string("\x00\x08\x01", 3)) << "a scan of one component";
   const size_t frame = whole.find("\xFF\xC2");
   const size_t quantisation = whole.find("\xFF\xDB\x00\x43");  // one table of 8-bit values
@@ -486,11 +502,7 @@ TEST(JpegProgressive, SegmentsDecodersRefuseEndTheDataInFrontOfThem) {
     return bytes;
   };
   // Segments put in front of the table, or `segment` with `length` in its length field.
-  auto with = [&](const std::string& segment) {
-    std::string bytes = whole;
-    bytes.insert(table, segment);
-    return bytes;
-  };
+  const auto with = [&](const std::string& segment) { return rose.With(segment); };
   auto with_segment = [&](const std::string& segment, uint32_t length) {
     return with(with_length(segment, 0, length));
   };
@@ -584,19 +596,7 @@ TEST(JpegProgressive, SegmentsDecodersRefuseEndTheDataInFrontOfThem) {
     EXPECT_EQ(end.has_end_of_image, !damaged);
     EXPECT_EQ(end.damaged, damaged);
     EXPECT_EQ(end.complete_size, damaged ? c.kept : c.bytes.size());
-    TPDFDocument document;
-    document.NewDocument();
-    const auto image = AddJpeg(document, c.bytes);
-    ASSERT_NE(image, nullptr);
-    EXPECT_EQ(image->unreadable_reason.kind, damaged ? FailureKind::Malformed : FailureKind::None);
-    const std::string expected = damaged ? c.bytes.substr(0, c.kept) + "\xFF\xD9" : c.bytes;
-    EXPECT_TRUE(ImageStream(document, *image)->GetRawData() == expected);
-    // The stream decodes in qpdf --check without a warning.
-    DrawOnPage(document, *image);
-    const std::string pdf = dir.File("damaged.pdf");
-    ASSERT_TRUE(SavePdf(document, pdf));
-    std::string report;
-    EXPECT_TRUE(test::QpdfCheckClean(pdf, &report)) << report;
+    ExpectPassedThrough(dir, c.bytes, c.kept, FailureKind::Malformed);
   }
 }
 
