@@ -262,7 +262,8 @@ struct GradientVertex {
   int x, y;
   uint32_t rgb;
 };
-std::string GradientTriangles(const std::vector<GradientVertex>& vertices, const std::vector<std::array<int, 3>>& triangles) {
+std::string GradientTriangles(const std::vector<GradientVertex>& vertices,
+                              const std::vector<std::array<int, 3>>& triangles) {
   std::string g;
   Put32(g, 118);
   Put32(g, static_cast<uint32_t>(36 + 16 * vertices.size() + 12 * triangles.size()));
@@ -292,7 +293,9 @@ std::vector<std::string> SpentGradientBudget() {
   return std::vector<std::string>(30, GradientRectangle(90, 90, 99, 99, 0xFFFFFF, 0xFFFFFF));
 }
 
-int Channel(const std::string& rgb, int x, int y, int channel) { return uint8_t(rgb[(size_t(y) * 100 + x) * 3 + channel]); }
+int Channel(const std::string& rgb, int x, int y, int channel) {
+  return uint8_t(rgb[(size_t(y) * 100 + x) * 3 + channel]);
+}
 
 // Coarse triangle boxes cover their row bands from the top vertex to the bottom one and stop
 // there: a red area is red from its first row and column to its last, and white a pixel past it

@@ -425,8 +425,15 @@ TEST(MetafileBitmaps, PlacementCutsPickThePixelUnderEachPiece) {
   // Columns: pieces 3 to 6 of 16 over 8 pixels (pixels 1, 2, 2, 3); rows: pieces 1 and 2 of 6
   // over 2 pixels (rows 0, 0).
   const TPlacementCut cut({3, 4, 16}, {1, 2, 6});
-  const auto row_of = [](TBitmap& b, int32_t y) { return std::string(reinterpret_cast<char*>(b.ScanLine(y)), b.RowBytes()); };
-  for (const TPixelFormat format : {TPixelFormat::Bits1, TPixelFormat::Bits4, TPixelFormat::Bits8, TPixelFormat::Bits24}) {
+  const auto row_of = [](TBitmap& b, int32_t y) {
+    return std::string(reinterpret_cast<char*>(b.ScanLine(y)), static_cast<size_t>(b.RowBytes()));
+  };
+  const auto index_at = [](const uint8_t* row, int x, int bits) {
+    const int bit = x * bits;
+    return bits >= 8 ? unsigned{row[bit / 8]} : (row[bit / 8] >> (8 - bits - bit % 8)) & ((1u << bits) - 1);
+  };
+  for (const TPixelFormat format :
+       {TPixelFormat::Bits1, TPixelFormat::Bits4, TPixelFormat::Bits8, TPixelFormat::Bits24}) {
     TBitmap bitmap;
     bitmap.width = 8, bitmap.height = 2, bitmap.format = format;
     bitmap.palette.resize(16);
@@ -449,9 +456,7 @@ TEST(MetafileBitmaps, PlacementCutsPickThePixelUnderEachPiece) {
     EXPECT_EQ(row_of(bitmap, 0), row_of(bitmap, 1));
     for (int32_t x = 0; x < 4; ++x) {
       const unsigned want = std::vector<unsigned>{1, 2, 2, 3}[x] % reach;
-      const int bit = x * bits;
-      const unsigned got = bits >= 8 ? bitmap.ScanLine(0)[bit / 8] : (bitmap.ScanLine(0)[bit / 8] >> (8 - bits - bit % 8)) & ((1u << bits) - 1);
-      EXPECT_EQ(got, want) << "column " << x;
+      EXPECT_EQ(index_at(bitmap.ScanLine(0), x, bits), want) << "column " << x;
     }
   }
   // A mask of 16 x 4 pixels: the pieces' centres fall on its columns 3 to 6 and its row 1.
@@ -463,7 +468,9 @@ TEST(MetafileBitmaps, PlacementCutsPickThePixelUnderEachPiece) {
   ASSERT_TRUE(cut.Apply(mask));
   ASSERT_EQ(mask.width, 4);
   ASSERT_EQ(mask.height, 2);
-  for (int32_t y = 0; y < 2; ++y) EXPECT_EQ(std::string(reinterpret_cast<char*>(mask.ScanLine(y)), 4), "\x13\x14\x15\x16");
+  for (int32_t y = 0; y < 2; ++y) {
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(mask.ScanLine(y)), 4), "\x13\x14\x15\x16");
+  }
 }
 
 // Triangles with vertices at the ends of the 32-bit range: every row loop ends (a regression
