@@ -160,19 +160,21 @@ TMetafileFontFace& TMetafileFonts::Face(TMetafilePlayer& player, const std::stri
   return *entry;
 }
 
+namespace {
+
+// What CodePageCharacters gives a byte that stands for no character by itself.
+constexpr char16_t kNoCharacter = u'\uFFFD';
+
+}  // namespace
+
 const std::unordered_map<char16_t, uint8_t>& TMetafileFonts::CodePageBytes(int code_page) {
   const int page = code_page == 0 ? 1252 : code_page;
   auto found = pages_.find(page);
   if (found != pages_.end()) return found->second;
+  const std::u16string& characters = CodePageCharacters(page);
   std::unordered_map<char16_t, uint8_t>& bytes = pages_[page];
   for (int b = 255; b >= 0; --b) {  // the lowest byte wins for a character given twice
-    char16_t character = 0;
-    if (b < 128) {
-      character = static_cast<char16_t>(b);
-    } else if (!platform::CodePageByteToWide(page, static_cast<uint8_t>(b), character)) {
-      continue;
-    }
-    bytes[character] = static_cast<uint8_t>(b);
+    if (characters[b] != kNoCharacter) bytes[characters[b]] = static_cast<uint8_t>(b);
   }
   return bytes;
 }
@@ -183,7 +185,7 @@ const std::u16string& TMetafileFonts::CodePageCharacters(int code_page) {
   if (!characters.empty()) return characters;
   for (int b = 0; b < 256; ++b) {
     char16_t character = static_cast<char16_t>(b);
-    if (b >= 128 && !platform::CodePageByteToWide(page, static_cast<uint8_t>(b), character)) character = u'\uFFFD';
+    if (b >= 128 && !platform::CodePageByteToWide(page, static_cast<uint8_t>(b), character)) character = kNoCharacter;
     characters.push_back(character);
   }
   return characters;

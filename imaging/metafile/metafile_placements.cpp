@@ -161,10 +161,11 @@ bool TPlacementCut::Apply(TBitmap& bitmap) const {
 bool FitPlacement(const TMetafilePlayer& player, int32_t width, int32_t height, TImagePlacement& at,
                   TPlacementCut& cut) {
   cut = TPlacementCut();
-  if (CanDrawPlacement(player, at)) return true;
   const TImagePlacement w = Written(player.painter, at);
+  if (!HasArea(w)) return false;
+  if (CornersWithinReach(player, w)) return true;
   double s0 = 0, s1 = 0, t0 = 0, t1 = 0;
-  if (width <= 0 || height <= 0 || !HasArea(w) || !PictureInUnitSquare(player, w, s0, s1, t0, t1)) return false;
+  if (width <= 0 || height <= 0 || !PictureInUnitSquare(player, w, s0, s1, t0, t1)) return false;
   // Rows count from the top of the image, t from its bottom.
   TPlacementCut::Side columns, rows;
   const double squash = player.frame_squash;
