@@ -74,7 +74,9 @@ void TPDFGIFDecoder::SkipSubBlocks() {
   for (;;) {
     const uint8_t size = ReadByte();
     if (size == 0) return;
-    at_ += std::min<size_t>(size, bytes_->size() - at_);
+    const size_t skipped = std::min<size_t>(size, bytes_->size() - at_);
+    if (skipped < size) past_end_ = true;
+    at_ += skipped;
   }
 }
 
@@ -111,8 +113,10 @@ void TPDFGIFDecoder::LoadFromBytes(const std::string& bytes) {
 }
 
 void TPDFGIFDecoder::ReadExtension() {
+  past_end_ = false;
   if (ReadByte() == kGraphicControlLabel) ReadGraphicControl();
   else SkipSubBlocks();  // plain text, comment, application and unknown extensions
+  if (past_end_) extension_cut_short = true;
 }
 
 void TPDFGIFDecoder::ReadGraphicControl() {
@@ -186,8 +190,12 @@ bool TPDFGIFDecoder::DrawToBitmap(TPDFRgbBitmap& bitmap, GifDrawing* drawing) co
     }
     if (drawn == GifDrawing::kCutShort) result = drawn;
   }
-  if (drawing) *drawing = result;
+  if (drawing) *drawing = WithFileEnd(result);
   return true;
+}
+
+GifDrawing TPDFGIFDecoder::WithFileEnd(GifDrawing drawing) const {
+  return drawing == GifDrawing::kWhole && extension_cut_short ? GifDrawing::kCutShort : drawing;
 }
 
 bool TPDFGIFDecoder::OnScreen(const TPDFGIFImageBlock& block) const {
@@ -298,7 +306,7 @@ bool TPDFGIFDecoder::CompressPicture(TDeflater& deflater, GifDrawing* drawing) c
                row.data() + size_t{block.left} * 3);
     deflater.Add(row);
   }
-  if (drawing) *drawing = block_drawing;
+  if (drawing) *drawing = WithFileEnd(block_drawing);
   return true;
 }
 
@@ -349,7 +357,9 @@ bool LoadGIF(TPDFImage& image, TStream& stream, Failure* why) {
   dictionary->SetValue("Filter", store.NewName("FlateDecode"));
   image.RegisterStream(object);
   if (drawing == GifDrawing::kCutShort)
-    image.unreadable_reason = {FailureKind::Truncated, "GIF image data end before the last pixel"};
+    image.unreadable_reason = {FailureKind::Truncated, decoder.extension_cut_short
+                                                           ? "GIF file ends inside an extension block"
+                                                           : "GIF image data end before the last pixel"};
   if (drawing == GifDrawing::kDecodeLimit) image.unreadable_reason = {FailureKind::TooLarge, kPastDecodeLimit};
   return true;
 }

@@ -55,7 +55,8 @@ class TDeflater;
 enum class GifDrawing : uint8_t {
   kWhole,       // every block on the screen had data for all its pixels there
   kCutShort,    // a block's data end before its last pixel on the screen, or the file ends
-                // inside a block, whatever rows of it the screen shows (a damaged file)
+                // inside a block, whatever rows of it the screen shows, or inside an
+                // extension block (a damaged file)
   kDecodeLimit  // the frames used up the decoder's limit of colour indices: the block that
                 // reached it is drawn as far as it was decoded, the blocks after it not at all
 };
@@ -104,6 +105,7 @@ class TPDFGIFDecoder {
   std::vector<TPDFGIFImageBlock> blocks;
   bool stop = false;
   bool descriptor_cut_short = false;  // the file ends inside an image descriptor
+  bool extension_cut_short = false;   // the file ends inside an extension block (after its introducer)
 
  private:
   // What the frames of one picture share as they are decoded (defined with the code).
@@ -111,6 +113,9 @@ class TPDFGIFDecoder {
   // Draws one block. Answers how far it was drawn (a block off the screen is whole unless the
   // file ends inside it).
   GifDrawing DrawBlock(const TPDFGIFImageBlock& block, FrameDecoding& decoding, TPDFRgbBitmap& bitmap) const;
+  // How far the picture is drawn, given how far its blocks drew it: a picture the blocks drew
+  // whole is cut short when the file ends inside an extension block behind them.
+  GifDrawing WithFileEnd(GifDrawing drawing) const;
   // Whether the block lies on the screen at all.
   bool OnScreen(const TPDFGIFImageBlock& block) const;
   // The number of colour indices the screen shows of a block: the rows of a frame in row order
@@ -153,7 +158,9 @@ class TPDFGIFDecoder {
 // only lacks its trailer after a block's terminator is read in full. A picture that is not
 // whole is built from what was drawn, and the image's unreadable_reason says why: a block on
 // the screen has data for fewer pixels than it shows there, or the file ends inside a block's
-// data (a file cut short); an animation's frames reach the decode limit (the rest are missing).
+// data or inside an extension block (a file cut short; the end inside an extension is the
+// reason given when both happen); an animation's frames reach the decode limit (the rest are
+// missing).
 bool LoadGIF(TPDFImage& image, TStream& stream, Failure* why = nullptr);
 
 }  // namespace kestrane

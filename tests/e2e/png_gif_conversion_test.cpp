@@ -253,6 +253,41 @@ TEST_F(PngGifConversionTest, GifCutBelowTheScreenShowsThePictureSoFar) {
   }
 }
 
+// An ImageMagick animation cut three bytes into its second frame's graphic control extension
+// (its introducer, label and size) has lost the frames after it: the page shows the first
+// frame and the conversion answers 9007. Cut right after that extension, the file only lacks
+// what follows and answers 1 with the same page.
+TEST_F(PngGifConversionTest, GifCutInsideAnExtensionShowsThePictureSoFar) {
+  const std::string whole = Make("animated.gif",
+                                 "-delay 10 -seed 2 -size 31x19 plasma: \\( -size 10x6 xc:blue -repage +4+5 \\) "
+                                 "\\( -seed 3 -size 12x12 plasma: -repage +25+10 \\) -set dispose none -loop 0");
+  const std::string gif = ReadFile(whole);
+  size_t control = FirstImageData(gif) + 1;  // the first frame's first sub-block
+  while (control < gif.size() && gif[control] != 0) control += 1 + static_cast<unsigned char>(gif[control]);
+  ++control;  // past its terminator
+  ASSERT_EQ(gif.substr(control, 3), std::string("!\xF9\x04"));
+  int w = 0, h = 0;
+  const std::string first_frame = DecodeImageRgb(whole, w, h);  // the screen's size
+  ASSERT_EQ(w, 31);
+  ASSERT_EQ(h, 19);
+  const struct {
+    const char* name;
+    size_t length;
+    int result;
+  } cases[] = {{"cut-in-control.gif", control + 3, 9007}, {"cut-after-control.gif", control + 8, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = dir_.File(c.name);
+    ASSERT_TRUE(WriteFile(file, gif.substr(0, c.length)));
+    ASSERT_EQ(Convert(file, target_), c.result);
+    int rw = 0, rh = 0;
+    const std::string rendered = RenderCheckedPage(target_, rw, rh);
+    ASSERT_EQ(rw, w);
+    ASSERT_EQ(rh, h);
+    EXPECT_TRUE(rendered == first_frame) << "the page does not show the first frame";
+  }
+}
+
 // All frames of a GIF together decode at most 2^30 colour indices, 1,024 frames of
 // 1024 x 1024: a longer animation shows the frames within the limit and answers 9007. (The
 // screen is a strip of the frames' left edge, which spares painting a gigapixel under the

@@ -342,51 +342,74 @@ TEST(GifDecoder, FileEndingBelowTheScreenIsCutShort) {
   EXPECT_EQ(image.unreadable_reason.message, "GIF image data end before the last pixel");
 }
 
-// Every cut through the frames of a file: inside a descriptor or local colour table the file
+// Every cut through the blocks of a file: inside a descriptor or local colour table the file
 // gives no image; inside image data, its sub-block sizes or before their terminator, whatever
-// the screen shows of the frame, the picture drawn so far and not whole; exactly after a frame's
+// the screen shows of the frame, the picture drawn so far and not whole; inside an extension
+// block (its label, a size, the fields of a graphic control, a sub-block's bytes, before its
+// terminator) the picture of the frames before it and not whole; exactly after a block's
 // terminator, a whole picture of the frames before it (a file that only lacks what follows).
-TEST(GifDecoder, EveryCutInsideAFrameIsNotWhole) {
+TEST(GifDecoder, EveryCutInsideABlockIsNotWhole) {
   const std::vector<Rgb> local = {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}, {11, 12, 13}};
-  const std::vector<std::string> frames = {
-      ImageBlock({0, 0, 3, 200, std::vector<int>(600, 1)}),     // rows below the screen, two sub-blocks
-      ImageBlock({1, 1, 2, 2, {0, 1, 2, 3}, true, local}),      // interlaced, a local table
-      ImageBlock({5, 0, 2, 2, {2, 2, 2, 2}}),                    // beside the screen
+  const std::string graphic_control = GraphicControl();  // its delay holds a byte of 0
+  const std::string application = "\x21\xFF\x0BNETSCAPE2.0\x03\x01\x00\x00\x00"s;
+  const std::string comment = "\x21\xFE"s + SubBlocks(std::string(300, 'c'));  // two sub-blocks
+  const std::string plain_text = "\x21\x01\x0C"s + std::string(12, '\0') + SubBlocks("text");
+  const std::string unknown = "\x21\x42"s + SubBlocks("abc");
+  const struct {
+    std::string bytes;
+    bool frame;
+  } blocks[] = {
+      {ImageBlock({0, 0, 3, 200, std::vector<int>(600, 1)}), true},  // rows below the screen, two sub-blocks
+      {graphic_control, false},
+      {application, false},
+      {comment, false},
+      {plain_text, false},
+      {unknown, false},
+      {ImageBlock({1, 1, 2, 2, {0, 1, 2, 3}, true, local}), true},  // interlaced, a local table
+      {graphic_control, false},
+      {ImageBlock({5, 0, 2, 2, {2, 2, 2, 2}}), true},  // beside the screen
   };
   std::string gif = MakeGif(3, 2, "");
   gif.pop_back();  // the trailer
   struct Span {
-    size_t start, data, end;  // descriptor, first byte after the code size, after the terminator
+    size_t start, data, end;  // block, first byte after a descriptor's code size, after the terminator
+    bool frame;
   };
   std::vector<Span> spans;
-  for (const std::string& frame : frames) {
-    const size_t header = (static_cast<uint8_t>(frame[9]) & 0x80) != 0 ? 10 + local.size() * 3 : 10;
-    spans.push_back({gif.size(), gif.size() + header + 1, gif.size() + frame.size()});
-    gif += frame;
+  for (const auto& block : blocks) {
+    const std::string& b = block.bytes;
+    const size_t header = !block.frame ? 0 : (static_cast<uint8_t>(b[9]) & 0x80) != 0 ? 11 + local.size() * 3 : 11;
+    spans.push_back({gif.size(), gif.size() + header, gif.size() + b.size(), block.frame});
+    gif += b;
   }
   gif += ';';
-  ASSERT_GT(frames[0].size(), 300u);
+  ASSERT_GT(blocks[0].bytes.size(), 300u);
   for (size_t cut = spans.front().start + 1; cut <= gif.size(); ++cut) {
     SCOPED_TRACE(cut);
     const auto inside =
         std::find_if(spans.begin(), spans.end(), [&](const Span& s) { return cut > s.start && cut < s.end; });
     const bool whole = inside == spans.end();
     const bool refused = !whole && cut < inside->data;
+    const bool extension = !whole && !inside->frame;
     TPDFGIFDecoder decoder;
     decoder.LoadFromBytes(gif.substr(0, cut));
     TPDFRgbBitmap bitmap;
     GifDrawing drawing = GifDrawing::kWhole;
     ASSERT_TRUE(decoder.DrawToBitmap(bitmap, &drawing));
     EXPECT_EQ(drawing, whole ? GifDrawing::kWhole : GifDrawing::kCutShort);
+    if (extension) {
+      EXPECT_EQ(bitmap.pixels, Draw(gif.substr(0, inside->start)).pixels) << "not the frames before the extension";
+    }
     TPDFStructure store;
     TPDFImage image(&store, "Im");
     TMemoryStream stream(gif.substr(0, cut));
     Failure why;
     EXPECT_EQ(LoadGIF(image, stream, &why), !refused);
     EXPECT_EQ((refused ? why : image.unreadable_reason).message,
-              whole     ? ""
-              : refused ? "GIF file ends inside an image descriptor"
-                        : "GIF image data end before the last pixel");
+              whole       ? ""
+              : refused   ? "GIF file ends inside an image descriptor"
+              : extension ? "GIF file ends inside an extension block"
+                          : "GIF image data end before the last pixel");
   }
 }
 
