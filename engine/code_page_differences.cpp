@@ -59,6 +59,22 @@ std::string_view CodePageDifferences(int code_page) {
              "/Racute /Uacute /racute /Udblacute /yacute /Yacute /tcedilla /acute /hyphen "
              "/hungarumlaut /ogonek /caron /breve /section /divide /cedilla /degree /dieresis "
              "/dotaccent /udblacute /Rcaron /rcaron /filledbox /space ]";
+    case 874:
+      return "[ 128 /Euro 149 /bullet 160 /space /kokaithai /khokhaithai /khokhuatthai "
+             "/khokhwaithai /khokhonthai /khorakhangthai /ngonguthai /chochanthai /chochingthai "
+             "/chochangthai /sosothai /chochoethai /yoyingthai /dochadathai /topatakthai "
+             "/thothanthai /thonangmonthothai /thophuthaothai /nonenthai /dodekthai /totaothai "
+             "/thothungthai /thothahanthai /thothongthai /nonuthai /bobaimaithai /poplathai "
+             "/phophungthai /fofathai /phophanthai /fofanthai /phosamphaothai /momathai /yoyakthai "
+             "/roruathai /ruthai /lolingthai /luthai /wowaenthai /sosalathai /sorusithai "
+             "/sosuathai /hohipthai /lochulathai /oangthai /honokhukthai /paiyannoithai /saraathai "
+             "/maihanakatthai /saraaathai /saraamthai /saraithai /saraiithai /sarauethai "
+             "/saraueethai /sarauthai /sarauuthai /phinthuthai 223 /bahtthai /saraethai "
+             "/saraaethai /saraothai /saraaimaimuanthai /saraaimaimalaithai /lakkhangyaothai "
+             "/maiyamokthai /maitaikhuthai /maiekthai /maithothai /maitrithai /maichattawathai "
+             "/thanthakhatthai /nikhahitthai /yamakkanthai /fongmanthai /zerothai /onethai "
+             "/twothai /threethai /fourthai /fivethai /sixthai /seventhai /eightthai /ninethai "
+             "/angkhankhuthai /khomutthai ]";
     case 1250:
       return "[ 128 /Euro 140 /Sacute /Tcaron /Zcaron /Zacute 149 /bullet 153 /trademark 156 "
              "/sacute /tcaron /zcaron /zacute /space /caron /breve /Lslash 165 /Aogonek 170 "
@@ -109,6 +125,18 @@ std::string_view CodePageDifferences(int code_page) {
              "/afii57673 /afii57674 /afii57675 /afii57676 /afii57677 /afii57678 /afii57679 "
              "/afii57680 /afii57681 /afii57682 /afii57683 /afii57684 /afii57685 /afii57686 "
              "/afii57687 /afii57688 /afii57689 /afii57690 253 /afii299 /afii300 ]";
+    case 1256:
+      return "[ 128 /Euro /afii57506 138 /afii57511 141 /afii57507 /afii57508 /afii57512 "
+             "/afii57509 149 /bullet 152 /uni06A9 /trademark /afii57513 157 /afii61664 /afii301 "
+             "/afii57514 /space /afii57388 170 /uni06BE 186 /afii57403 191 /afii57407 "
+             "/haaltonearabic /afii57409 /afii57410 /afii57411 /afii57412 /afii57413 /afii57414 "
+             "/afii57415 /afii57416 /afii57417 /afii57418 /afii57419 /afii57420 /afii57421 "
+             "/afii57422 /afii57423 /afii57424 /afii57425 /afii57426 /afii57427 /afii57428 "
+             "/afii57429 /afii57430 216 /afii57431 /afii57432 /afii57433 /afii57434 /afii57440 "
+             "/afii57441 /afii57442 /afii57443 225 /afii57444 227 /afii57445 /afii57446 /afii57470 "
+             "/afii57448 236 /afii57449 /afii57450 240 /afii57451 /afii57452 /afii57453 /afii57454 "
+             "245 /afii57455 /afii57456 248 /afii57457 250 /afii57458 253 /afii299 /afii300 "
+             "/afii57519 ]";
     case 1257:
       return "[ 128 /Euro 141 /dieresis /caron /cedilla 149 /bullet 153 /trademark 157 /macron "
              "/ogonek 160 /space 168 /Oslash 170 /Rcedilla 175 /AE 184 /oslash 186 /rcedilla 191 "

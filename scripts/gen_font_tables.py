@@ -92,6 +92,8 @@ def icu_decode(page, byte):
     value = int.from_bytes(r.stdout, "big")
     if value == 0xFFFD or (value == 0x1A and byte != 0x1A) or (byte >= 0x80 and 0x80 <= value <= 0x9F):
         return None  # unmapped, or passed through as a C1 control: the page leaves it undefined
+    if 0xE000 <= value <= 0xF8FF:
+        return None  # a private-use stand-in (windows-874 at DB..DE, FC..FF): undefined as well
     return value
 
 
@@ -254,7 +256,7 @@ def gen_differences(code_to_names):
         m = page_map("ibm-%d" % page)
         texts[page] = differences_text([(c, glyph_name(m[c], code_to_names))
                                         for c in range(128, 256) if m[c] is not None])
-    for page in (1250, 1251, 1252, 1253, 1254, 1255, 1257, 1258):
+    for page in (874, 1250, 1251, 1252, 1253, 1254, 1255, 1256, 1257, 1258):
         m = page_map("windows-%d" % page)
         codes = []
         for c in range(128, 256):

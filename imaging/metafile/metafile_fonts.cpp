@@ -108,8 +108,10 @@ int TMetafileFonts::CodePageForCharSet(uint8_t char_set) {
     case 162: return 1254;
     case 163: return 1258;
     case 177: return 1255;
+    case 178: return 1256;
     case 186: return 1257;
     case 204: return 1251;
+    case 222: return 874;
     case 238: return 1250;
     case 255: return 437;
     default: return 0;

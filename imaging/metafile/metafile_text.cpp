@@ -39,7 +39,7 @@ constexpr uint32_t kBottom = 8;
 constexpr uint32_t kBaseline = 24;
 
 // Pages tried, after the font's own, for characters it cannot show.
-constexpr int kOtherPages[] = {0, 1251, 1250, 1253, 1254, 1257, 1258, 1255};
+constexpr int kOtherPages[] = {0, 1251, 1250, 1253, 1254, 1257, 1258, 1255, 1256, 874};
 
 bool Fits(const TEmfRecord& r, uint64_t offset, uint64_t count, uint64_t item_size) {
   return offset <= r.Size() && count * item_size <= r.Size() - offset;

@@ -223,10 +223,13 @@ std::string WmfFont(const std::string& face, uint8_t char_set, int escapement = 
 TEST_F(MetafileTextConversionTest, PlaceableWmfTextRecordsDrawLikeTheirEmfRecords) {
   // One unit a pixel; TEXTOUT carries the count, the text, then y and x; EXTTEXTOUT y, x,
   // count, options, then the text; the Cyrillic bytes are Windows-1251, the Hebrew ones
-  // Windows-1255, stored in reading order and drawn in the order shown.
+  // Windows-1255 and the Arabic ones Windows-1256, stored in reading order and drawn in the order
+  // shown, the Thai ones Windows-874 (`uconv -t windows-1256` and `-t windows-874` of the texts).
   const std::string select = WmfRec(0x012D, {0}), baseline = WmfRec(0x012E, {24});
   const std::string cyrillic = "\xCF\xF0\xE8\xE2\xE5\xF2";
   const std::string hebrew = "\xE0\xE1\xE2 \xE3\xE4";
+  const std::string arabic = "\xE3\xD1\xCD\xC8\xC7 \xC8\xC7\xE1\xDA\xC7\xE1\xE3 45";
+  const std::string thai = "\xCA\xC7\xD1\xCA\xB4\xD5";
   const TextCase cases[] = {
       {"TEXTOUT, left top",
        {WmfFont("Arial", 0), select, WmfText(0x0521, "Hello", {5}, {60, 100})},
@@ -247,13 +250,26 @@ TEST_F(MetafileTextConversionTest, PlaceableWmfTextRecordsDrawLikeTheirEmfRecord
        {WmfFont("DejaVu Sans", 177), select, baseline, WmfText(0x0521, hebrew, {6}, {60, 20})},
        {-1, -1, -1, -1},
        "אבג דה"},
+      {"Arabic font, bytes in reading order",
+       {WmfFont("Arial", 178), select, baseline, WmfText(0x0521, arabic, {16}, {60, 20})},
+       {-1, -1, -1, -1},
+       "مرحبا بالعالم 45"},
+      {"Thai font",
+       {WmfFont("Arial", 222), select, baseline, WmfText(0x0521, thai, {6}, {60, 20})},
+       {-1, -1, -1, -1},
+       "สวัสดี"},
   };
   for (const TextCase& c : cases) {
     SCOPED_TRACE(c.what);
     std::string pdf;
     const std::string rgb = ConvertAndRender(BuildWmf(0, 0, kWidth, kHeight, 96, c.records), "text.WMF", pdf);
     if (c.ink.left >= 0) ExpectInk(rgb, c.ink);
-    EXPECT_NE(Output(tool::kPdfToText + " " + ShellQuote(pdf) + " -").find(c.text), std::string::npos);
+    // pdftotext marks the embedded runs of a right-to-left line (the digits here).
+    std::string read = Output(tool::kPdfToText + " " + ShellQuote(pdf) + " -");
+    for (const std::string mark : {"\u202A", "\u202B", "\u202C"}) {
+      for (size_t at; (at = read.find(mark)) != std::string::npos;) read.erase(at, mark.size());
+    }
+    EXPECT_NE(read.find(c.text), std::string::npos) << read;
   }
 }
 
@@ -534,10 +550,9 @@ TEST_F(MetafileTextConversionTest, ControlBytesCountAtTheWidthReadersDrawThem) {
 
 TEST_F(MetafileTextConversionTest, RightToLeftBytesDrawInDisplayOrder) {
   // EXTTEXTOUTA in a Hebrew font (Windows-1255: alef E0, bet E1, gimel E2, dalet E3, he E4) and
-  // in an Arabic one (Windows-1256: beh C8, yeh ED, teh CA, which the PDF font shows as the
-  // Windows ANSI letters of those bytes), bytes in reading order at DejaVu Sans's advances: each
-  // glyph lands where a one-byte record of its own draws it in the order shown (the reverse
-  // here), and readers find the Hebrew words in reading order.
+  // in an Arabic one (Windows-1256: beh C8, yeh ED, teh CA), bytes in reading order at DejaVu
+  // Sans's advances: each glyph lands where a one-byte record of its own draws it in the order
+  // shown (the reverse here), and readers find the words in reading order.
   const struct {
     const char* what;
     uint8_t char_set;
@@ -546,7 +561,7 @@ TEST_F(MetafileTextConversionTest, RightToLeftBytesDrawInDisplayOrder) {
     const char* read;
   } cases[] = {
       {"Hebrew", 177, "\xE0\xE1\xE2 \xE3\xE4", {13, 12, 8, 6, 11, 13}, "אבג דה"},
-      {"Arabic", 178, "\xC8\xED\xCA", {13, 6, 13}, nullptr},
+      {"Arabic", 178, "\xC8\xED\xCA", {13, 6, 13}, "بيت"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -11,6 +12,7 @@
 
 #include "engine/standard_font_tables.h"
 #include "platform/font_system.h"
+#include "platform/utf.h"
 #include "support/tool_paths.h"
 
 namespace tool = kestrane::test::tool;
@@ -35,12 +37,13 @@ class FontTest : public ::testing::Test {
     return value ? value->ToText() : std::string("<absent>");
   }
 
-  // Writes a one-page PDF showing `text` in the font and answers its path.
-  std::string WritePdf(const TPDFFont& font, const std::string& text) {
+  // Writes a one-page PDF showing `text` in the font at `size` points and answers its path.
+  std::string WritePdf(const TPDFFont& font, const std::string& text, int size = 24) {
     std::string pdf = "%PDF-1.4\n";
     std::vector<size_t> offsets;
     const int first = static_cast<int>(registered_.size()) + 1;
-    const std::string content = "BT /" + font.ResourceName() + " 24 Tf 72 700 Td (" + text + ") Tj ET";
+    const std::string content =
+        "BT /" + font.ResourceName() + " " + std::to_string(size) + " Tf 72 700 Td (" + text + ") Tj ET";
     std::vector<std::string> extra = {
         "<< /Type /Catalog /Pages " + std::to_string(first + 1) + " 0 R >>",
         "<< /Type /Pages /Kids [" + std::to_string(first + 2) + " 0 R] /Count 1 >>",
@@ -232,10 +235,53 @@ TEST_F(FontTest, CyrillicCodePage) {
   std::remove(path.c_str());
 }
 
+// A reader's text of a PDF as UTF-16, without blanks, line ends and the marks pdftotext puts
+// around a right-to-left run.
+std::u16string ReadCharacters(const std::string& utf8) {
+  std::u16string read, kept;
+  EXPECT_TRUE(platform::Utf8ToUtf16(utf8, read));
+  for (char16_t c : read) {
+    if (c != u' ' && c != u'\n' && c != u'\f' && (c < 0x202A || c > 0x202C)) kept.push_back(c);
+  }
+  return kept;
+}
+
+TEST_F(FontTest, ArabicAndThaiCodePagesReadAsTheirLetters) {
+  // Every byte Windows-1256 and Windows-874 define reads back as its character: in the order
+  // drawn in mupdf, and as the same characters in poppler (which puts Arabic in reading order).
+  // The no-break space reads as a blank, the soft hyphen as a hyphen; the bytes 874 leaves
+  // undefined (C1 controls and private-use stand-ins as ICU gives them) are not shown.
+  for (int page : {1256, 874}) {
+    SCOPED_TRACE(page);
+    TPDFFont font(&store_, "F1");
+    font.SetTrueTypeFont("DejaVu Sans {" + std::to_string(page) + "}");
+    std::string bytes;
+    std::u16string characters;
+    for (int code = 128; code < 256; ++code) {
+      char16_t c = 0;
+      if (!platform::CodePageByteToWide(page, static_cast<uint8_t>(code), c) || c < 0xA0 ||
+          (c >= 0xE000 && c <= 0xF8FF)) {
+        continue;
+      }
+      bytes += static_cast<char>(code);
+      if (c != 0xA0) characters += c == 0xAD ? u'-' : c;
+    }
+    ASSERT_GT(characters.size(), 60u);
+    const std::string path = WritePdf(font, bytes, 6);  // the whole line on the page
+    EXPECT_EQ(Run(tool::kQpdf + " --check " + path + " >/dev/null 2>&1 || echo bad"), "");
+    EXPECT_EQ(ReadCharacters(Run(tool::kMutool + " draw -q -F txt " + path + " 2>/dev/null")), characters);
+    std::u16string poppler = ReadCharacters(Run(tool::kPdfToText + " -enc UTF-8 " + path + " -"));
+    std::sort(poppler.begin(), poppler.end());
+    std::sort(characters.begin(), characters.end());
+    EXPECT_EQ(poppler, characters);
+    std::remove(path.c_str());
+  }
+}
+
 TEST_F(FontTest, CodePageWithoutDifferencesAndOddNames) {
-  TPDFFont thai(&store_, "F1");
-  thai.SetTrueTypeFont("Arial {874}");
-  auto* encoding = As<TPDFDictionary>(thai.Dictionary()->GetValue("Encoding"));
+  TPDFFont arabic_dos(&store_, "F1");
+  arabic_dos.SetTrueTypeFont("Arial {864}");
+  auto* encoding = As<TPDFDictionary>(arabic_dos.Dictionary()->GetValue("Encoding"));
   ASSERT_NE(encoding, nullptr);
   EXPECT_EQ(encoding->GetValue("Differences"), nullptr);
 

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <set>
 #include <string>
+#include <string_view>
 
 #include "engine/code_page_differences.h"
 
@@ -94,7 +96,7 @@ TEST(StandardFontTables, Widths) {
 TEST(CodePageDifferences, TextsHaveTheirShape) {
   EXPECT_EQ(CodePageDifferences(1252),
             "[ 128 /Euro 142 /Zcaron 149 /bullet 153 /trademark 158 /zcaron 160 /space ]");
-  for (int page : {437, 850, 852, 1250, 1251, 1252, 1253, 1254, 1255, 1257, 1258}) {
+  for (int page : {437, 850, 852, 874, 1250, 1251, 1252, 1253, 1254, 1255, 1256, 1257, 1258}) {
     const std::string text(CodePageDifferences(page));
     EXPECT_EQ(text.rfind("[ 128 /", 0), 0u) << page;
     EXPECT_EQ(text.substr(text.size() - 2), " ]") << page;
@@ -102,8 +104,51 @@ TEST(CodePageDifferences, TextsHaveTheirShape) {
   }
   EXPECT_NE(CodePageDifferences(1251).find("/afii10051 /afii10052 131 "), std::string::npos);
   EXPECT_NE(CodePageDifferences(437).find("/SF010000 /block"), std::string::npos);
-  EXPECT_TRUE(CodePageDifferences(1256).empty());
+  EXPECT_TRUE(CodePageDifferences(864).empty());
   EXPECT_TRUE(CodePageDifferences(0).empty());
+}
+
+// The name a /Differences text gives a code; empty when it leaves the code to the base encoding.
+std::string DifferencesName(std::string_view text, int code) {
+  int next = -1;
+  size_t at = 0;
+  while ((at = text.find(' ', at)) != std::string_view::npos) {
+    const size_t start = at + 1, end = std::min(text.find(' ', start), text.size());
+    const std::string_view token = text.substr(start, end - start);
+    at = start;
+    if (token.empty() || token == "]") continue;
+    if (token.front() != '/') {
+      next = std::stoi(std::string(token));
+    } else if (next++ == code) {
+      return std::string(token.substr(1));
+    }
+  }
+  return {};
+}
+
+TEST(CodePageDifferences, ArabicAndThaiPagesNameTheirLetters) {
+  // Windows-1256 and Windows-874 (Microsoft's tables, as ICU gives them): Adobe names where the
+  // glyph list has one, uniXXXX where it has none; codes whose character WinAnsiEncoding already
+  // shows, and those the page leaves undefined (874: DB..DE and FC..FF, which ICU maps to
+  // private-use stand-ins), are not listed.
+  const struct {
+    int page, code;
+    const char* name;
+  } cases[] = {
+      {1256, 128, "Euro"},        {1256, 129, "afii57506"},      {1256, 152, "uni06A9"},
+      {1256, 157, "afii61664"},   {1256, 170, "uni06BE"},        {1256, 192, "haaltonearabic"},
+      {1256, 199, "afii57415"},   {1256, 200, "afii57416"},      {1256, 227, "afii57445"},
+      {1256, 229, "afii57470"},   {1256, 254, "afii300"},        {1256, 255, "afii57519"},
+      {1256, 130, ""},            {1256, 215, ""},               {1256, 224, ""},
+      {874, 128, "Euro"},         {874, 149, "bullet"},          {874, 160, "space"},
+      {874, 161, "kokaithai"},    {874, 209, "maihanakatthai"},  {874, 218, "phinthuthai"},
+      {874, 223, "bahtthai"},     {874, 232, "maiekthai"},       {874, 251, "khomutthai"},
+      {874, 133, ""},             {874, 153, ""},                {874, 219, ""},
+      {874, 222, ""},             {874, 252, ""},                {874, 255, ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(DifferencesName(CodePageDifferences(c.page), c.code), c.name) << c.page << " " << c.code;
+  }
 }
 
 }  // namespace

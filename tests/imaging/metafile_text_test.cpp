@@ -292,6 +292,40 @@ TEST(MetafileText, RightToLeftBytesAreWrittenInDisplayOrder) {
   }
 }
 
+TEST(MetafileText, ArabicAndThaiFontsWriteTheirCodePages) {
+  // An Arabic font (character set 178) writes Windows-1256 (beh C8, yeh ED, teh CA, e acute E9),
+  // a Thai one (222) Windows-874 (so suea CA, wo waen C7, mai han-akat D1, do dek B4, sara ii D5):
+  // 8-bit text as stored, 16-bit text through the page. 16-bit text in another font takes these
+  // pages when no page before them shows it. Arabic runs in the order shown, Thai as stored, its
+  // vowel and tone marks after their consonants.
+  auto bytes = [](std::u16string text) { return EmfTextRec(10, 20, text, 0, {}, {0, 0, 0, 0}, false); };
+  const struct {
+    const char* what;
+    uint8_t char_set;
+    std::string record;
+    const char* face;
+    std::string run;
+  } cases[] = {
+      {"8-bit Arabic", 178, bytes(u"\xC8\xED\xCA"), "Arial {1256}", "(\xCA\xED\xC8)Tj"},
+      {"16-bit Arabic", 178, EmfTextRec(10, 20, u"بيت"), "Arial {1256}", "(\xCA\xED\xC8)Tj"},
+      {"Arabic in a Windows ANSI font", 0, EmfTextRec(10, 20, u"بيت"), "Arial {1256}", "(\xCA\xED\xC8)Tj"},
+      {"Arabic and French in a Windows ANSI font", 0, EmfTextRec(10, 20, u"é بيت"), "Arial {1256}",
+       "(\xE9 \xCA\xED\xC8)Tj"},
+      {"8-bit Thai", 222, bytes(u"\xCA\xC7\xD1\xCA\xB4\xD5"), "Arial {874}", "(\xCA\xC7\xD1\xCA\xB4\xD5)Tj"},
+      {"16-bit Thai", 222, EmfTextRec(10, 20, u"สวัสดี"), "Arial {874}", "(\xCA\xC7\xD1\xCA\xB4\xD5)Tj"},
+      {"Thai in a Windows ANSI font", 0, EmfTextRec(10, 20, u"สวัสดี"), "Arial {874}", "(\xCA\xC7\xD1\xCA\xB4\xD5)Tj"},
+      {"Cyrillic in a Thai font", 222, EmfTextRec(10, 20, u"Да"), "Arial {1251}", "(\xC4\xE0)Tj"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    PlayerFixture f;
+    const std::string& content = f.Play({EmfFontRec(1, -20, 0, 400, c.char_set, u"Arial"), EmfRec(37, {1}), c.record});
+    EXPECT_NE(content.find(c.run), std::string::npos) << content;
+    ASSERT_NE(f.player.Painter().Font(), nullptr);
+    EXPECT_EQ(f.player.Painter().Font()->FaceName(), c.face);
+  }
+}
+
 TEST(MetafileText, TextInsideAPathIsOutlinedAndFilledWithTheBrush) {
   PlayerFixture f;
   const std::string& content =
