@@ -366,7 +366,7 @@ TEST_F(JpegBrokenTest, EndOfImageMarkerBehindTheScan) {
     TJPEGHeaderInfo info;
     ASSERT_TRUE(ParseJPEGHeader(c.bytes, info));
     ASSERT_GT(info.scan_data, size_t(frame_));
-    EXPECT_EQ(JPEGHasEndOfImage(c.bytes, info.scan_data), c.whole);
+    EXPECT_EQ(JPEGHasEndOfImage(c.bytes, info), c.whole);
     TPDFDocument document;
     document.NewDocument();
     const auto image = AddJpeg(document, c.bytes);
@@ -467,7 +467,7 @@ TEST(JpegProgressive, CutFilesAreClosedBehindTheirLastWholeSegment) {
     TJPEGHeaderInfo info;
     ASSERT_TRUE(ParseJPEGHeader(c.bytes, info));
     EXPECT_EQ(info.frame_marker, 0xC2);
-    EXPECT_EQ(JPEGHasEndOfImage(c.bytes, info.scan_data), c.kept == no_end);
+    EXPECT_EQ(JPEGHasEndOfImage(c.bytes, info), c.kept == no_end);
     ExpectPassedThrough(dir, c.bytes, c.kept, FailureKind::Truncated);
   }
 }
@@ -592,7 +592,7 @@ TEST(JpegProgressive, SegmentsDecodersRefuseEndTheDataInFrontOfThem) {
     const bool damaged = c.kept != whole_file;
     TJPEGHeaderInfo info;
     ASSERT_TRUE(ParseJPEGHeader(c.bytes, info));
-    const TJPEGDataEnd end = FindJPEGDataEnd(c.bytes, info.scan_data);
+    const TJPEGDataEnd end = FindJPEGDataEnd(c.bytes, info.scan_data, info.decoder);
     EXPECT_EQ(end.has_end_of_image, !damaged);
     EXPECT_EQ(end.damaged, damaged);
     EXPECT_EQ(end.complete_size, damaged ? c.kept : c.bytes.size());
