@@ -529,7 +529,8 @@ void ExpectEndInFrontOfRefusal(TempDir& dir, const std::string& bytes, size_t ke
 
 // A progressive file is a series of scans with tables between them. Cut inside one of those
 // segments (a later scan's header, a table), it is closed in front of that segment, as an end
-// marker inside it would leave readers a broken segment; cut inside compressed data it keeps
+// marker inside it would leave readers a broken segment, and in front of stray bytes between it
+// and the segment before it, of which readers would warn; cut inside compressed data it keeps
 // them. An end marker inside a segment between the scans is not the image's end.
 TEST(JpegProgressive, CutFilesAreClosedBehindTheirLastWholeSegment) {
   TempDir dir;
@@ -565,6 +566,8 @@ TEST(JpegProgressive, CutFilesAreClosedBehindTheirLastWholeSegment) {
       {"cut in a table behind fill bytes", with("\xFF\xFF").substr(0, table + 8), table},
       {"table running past the end", with("\xFF\xC4\xFF\xFF"), table},
       {"cut in a restart interval", with(restart_and_lines).substr(0, table + 5), table},
+      {"cut in a table behind a comment and stray bytes", with(short_comment + "stray").substr(0, table + 4 + 5 + 3),
+       table + 4},
       {"cut behind a table", whole.substr(0, scan), scan},
       {"cut behind a later scan's header", whole.substr(0, scan_data), scan_data},
       {"cut in a later scan's data", whole.substr(0, scan_data + 40), scan_data + 40},
@@ -671,6 +674,10 @@ TEST(JpegProgressive, SegmentsDecodersRefuseEndTheDataInFrontOfThem) {
       {"arithmetic conditioning of length 3", with_segment(conditioning, 3), table},
       {"restart interval of length 2 behind a comment", with(comment + with_length(restart_interval, 0, 2)),
        table + comment.size()},
+      {"Huffman table of length 0 behind a comment and stray bytes",
+       with(comment + "stray" + std::string("\xFF\xC4\x00\x00", 4)), table + comment.size()},
+      {"Huffman table of length 0 behind a comment, a restart marker and stray bytes",
+       with(comment + "\xFF\xD0stray" + std::string("\xFF\xC4\x00\x00", 4)), table + comment.size() + 2},
       {"start of image", with("\xFF\xD8"), table},
       {"start of image behind fill bytes", with("\xFF\xFF\xD8"), table},
       {"the frame header again", with(frame_header), table},
