@@ -51,8 +51,8 @@ void TJPEGDecoderState::ReadFrame(const std::string& data, uint8_t marker, size_
   for (size_t i = 0; i < count && i < components_.size() && 6 + 3 * (i + 1) <= size; ++i) {
     const size_t at = body + 6 + 3 * i;
     const uint8_t sampling = ByteAt(data, at + 1);
-    components_[i] = {ByteAt(data, at), static_cast<uint8_t>((sampling >> 4) * (sampling & 0x0F)),
-                      ByteAt(data, at + 2), false};
+    components_[i] = {ByteAt(data, at), static_cast<uint8_t>((sampling >> 4) * (sampling & 0x0F)), ByteAt(data, at + 2),
+                      false};
     component_count_ = i + 1;
   }
 }
@@ -75,8 +75,8 @@ bool TJPEGDecoderState::ReadHuffmanTables(const std::string& data, size_t body, 
     if (values > 256 || 17 + values > size) return false;
     const size_t table_class = index >> 4, slot = index & 0x0F;
     if (table_class > 1 || slot >= kTableSlots) return false;
-    huffman_[table_class][slot] = HuffmanTableUsable(data, body + 1, values, table_class == 0) ? THuffmanTable::kUsable
-                                                                                              : THuffmanTable::kBroken;
+    huffman_[table_class][slot] =
+        HuffmanTableUsable(data, body + 1, values, table_class == 0) ? THuffmanTable::kUsable : THuffmanTable::kBroken;
     body += 17 + values, size -= 17 + values;
   }
   return size == 0;

@@ -437,8 +437,8 @@ TEST_F(JpegConversionTest, ProgressiveFilesCutShort) {
       {"second scan of Ss 32 and Se 5", changed(scan + 7, {32, 5}), 9007, 20},
       {"Huffman table of class 2 in front of the second scan", changed(table + 4, {0x20}), 9007, 20},
       {"quantisation table 5 in front of the second scan", inserted(table, quantisation_table_5), 9007, 20},
-      {"Huffman table of length 2 in front of the second scan, its tables left as stray bytes",
-       with_length(table, 2), 9007, 20},
+      {"Huffman table of length 2 in front of the second scan, its tables left as stray bytes", with_length(table, 2),
+       9007, 20},
       {"comment of length 2 in front of the second scan", inserted(table, std::string("\xFF\xFE\x00\x02", 4)), 1, 3},
   };
   for (const auto& c : cases) {

@@ -330,7 +330,9 @@ TEST_F(JpegBrokenTest, FirstScansDecodersCannotStartGiveNoImage) {
     for (uint8_t b : values) bytes[at++] = static_cast<char>(b);
     return bytes;
   };
-  auto in_front_of_scan = [&](const std::string& segment) { return good_.substr(0, scan) + segment + good_.substr(scan); };
+  auto in_front_of_scan = [&](const std::string& segment) {
+    return good_.substr(0, scan) + segment + good_.substr(scan);
+  };
   // A Huffman table segment of class and index `index` with codes of lengths 1 and 2.
   auto huffman_table = [](uint8_t index, uint8_t one_bit, uint8_t two_bits, const std::string& values) {
     std::string counts(16, '\0');
@@ -372,8 +374,8 @@ TEST_F(JpegBrokenTest, FirstScansDecodersCannotStartGiveNoImage) {
       {"scan coding with DC table 2, never defined", with(good_, scan + 6, {0x20}), refused.c_str()},
       {"frame component of quantisation table 2, never defined", with(good_, frame_ + 15, {2}), refused.c_str()},
       {"frame component of quantisation table 4", with(good_, frame_ + 15, {4}), refused.c_str()},
-      {"components of twelve blocks in one scan",
-       with(good_, frame_ + 11, {0x22, 0x00, 0x02, 0x22, 0x01, 0x03, 0x22}), refused.c_str()},
+      {"components of twelve blocks in one scan", with(good_, frame_ + 11, {0x22, 0x00, 0x02, 0x22, 0x01, 0x03, 0x22}),
+       refused.c_str()},
       {"progressive file without Huffman tables", without_huffman_tables(progressive), refused.c_str()},
       // Refused by libjpeg's header reader.
       {"scan naming the third component second", with(good_, scan + 7, {3, 0x11, 2}),
@@ -736,7 +738,9 @@ TEST(JpegProgressive, ContentDecodersRefuseEndsTheDataInFrontOfIt) {
     for (uint8_t b : values) bytes[at++] = static_cast<char>(b);
     return bytes;
   };
-  auto in_front_of_scan = [&](const std::string& segment) { return whole.substr(0, scan) + segment + whole.substr(scan); };
+  auto in_front_of_scan = [&](const std::string& segment) {
+    return whole.substr(0, scan) + segment + whole.substr(scan);
+  };
   const auto in_front_of_table = [&](const std::string& segment) { return rose.With(segment); };
   // A segment of `code` holding `body`.
   auto segment = [](uint8_t code, const std::string& body) {
@@ -795,8 +799,8 @@ TEST(JpegProgressive, ContentDecodersRefuseEndsTheDataInFrontOfIt) {
       {"DC table 0 coding differences of 16 bits, with no first DC scan behind it",
        in_front_of_table(huffman_table(0x00, 0, 1, "\x10")), whole_file},
       {"quantisation table 3", in_front_of_table(segment(0xDB, "\x03" + ones)), whole_file},
-      {"arithmetic conditioning of index 31 and of equal DC bounds", in_front_of_table(segment(0xCC, std::string("\x1F\x05\x00\x11", 4))),
-       whole_file},
+      {"arithmetic conditioning of index 31 and of equal DC bounds",
+       in_front_of_table(segment(0xCC, std::string("\x1F\x05\x00\x11", 4))), whole_file},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -815,8 +819,8 @@ TEST(JpegScans, TablesMayArriveUpToTheScanThatUsesThem) {
   // One scan per component; and progressive, with the DC coefficients of component 1 alone
   // first, then those of components 2 and 3, then the AC coefficients of each.
   const std::string sequential = test::MakeScannedRose(dir, "0;\n1;\n2;\n", "sequential.jpg");
-  const std::string progressive =
-      test::MakeScannedRose(dir, "0: 0 0 0 0;\n1 2: 0 0 0 0;\n0: 1 63 0 0;\n1: 1 63 0 0;\n2: 1 63 0 0;\n", "progressive.jpg");
+  const std::string progressive = test::MakeScannedRose(
+      dir, "0: 0 0 0 0;\n1 2: 0 0 0 0;\n0: 1 63 0 0;\n1: 1 63 0 0;\n2: 1 63 0 0;\n", "progressive.jpg");
   ASSERT_FALSE(sequential.empty());
   ASSERT_FALSE(progressive.empty());
   // Quantisation table 1 (of components 2 and 3) as its own segment, in front of the frame.
@@ -824,7 +828,9 @@ TEST(JpegScans, TablesMayArriveUpToTheScanThatUsesThem) {
   ASSERT_LT(table_1, test::FindMarker(sequential, 0xC0));
   ASSERT_EQ(progressive.substr(table_1, 5), sequential.substr(table_1, 5));
   const std::string quantisation_1 = sequential.substr(table_1, 69);
-  auto without_table_1 = [&](const std::string& bytes) { return bytes.substr(0, table_1) + bytes.substr(table_1 + 69); };
+  auto without_table_1 = [&](const std::string& bytes) {
+    return bytes.substr(0, table_1) + bytes.substr(table_1 + 69);
+  };
   // The second scan, and what lies between the first scan's data and it.
   auto second_scan = [](const std::string& bytes) { return bytes.find("\xFF\xDA", bytes.find("\xFF\xDA") + 2); };
   auto behind_first_scan = [](const std::string& bytes) { return bytes.find("\xFF\xC4", bytes.find("\xFF\xDA")); };
@@ -836,8 +842,7 @@ TEST(JpegScans, TablesMayArriveUpToTheScanThatUsesThem) {
   const std::string progressive_without = without_table_1(progressive);
   const size_t slot_1_tables = behind_first_scan(sequential);
   ASSERT_EQ(sequential.substr(slot_1_tables, 5), std::string("\xFF\xC4\x00\x1F\x01", 5));
-  const std::string standard_slot_1 =
-      sequential.substr(0, slot_1_tables) + sequential.substr(second_scan(sequential));
+  const std::string standard_slot_1 = sequential.substr(0, slot_1_tables) + sequential.substr(second_scan(sequential));
   std::string dc_table_2 = sequential;
   ASSERT_EQ(dc_table_2.substr(second_scan(sequential) + 4, 3), std::string("\x01\x02\x11", 3));
   dc_table_2[second_scan(sequential) + 6] = '\x21';

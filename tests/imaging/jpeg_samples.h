@@ -22,7 +22,8 @@ inline std::string MakeImage(const TempDir& dir, const std::string& arguments, c
 // its standard Huffman tables; the bytes of the file it wrote.
 inline std::string MakeScannedRose(const TempDir& dir, const std::string& scans, const std::string& file_name) {
   const std::string picture = dir.File("rose.ppm"), script = dir.File(file_name + ".scans"), path = dir.File(file_name);
-  if (RunCommand(tool::kConvert + " rose: " + ShellQuote("ppm:" + picture)) != 0 || !WriteFile(script, scans)) return {};
+  if (RunCommand(tool::kConvert + " rose: " + ShellQuote("ppm:" + picture)) != 0 || !WriteFile(script, scans))
+    return {};
   if (RunCommand(tool::kCjpeg + " -scans " + ShellQuote(script) + " -outfile " + ShellQuote(path) + " " +
                  ShellQuote(picture)) != 0)
     return {};
