@@ -131,7 +131,7 @@ bool TJPEGDecoderState::StartScan(const std::string& data, size_t body, size_t s
 
 bool TJPEGDecoderState::TakesProgression(uint32_t components, uint32_t start, uint32_t end,
                                          uint32_t approximation) const {
-  if (start == 0 ? end != 0 : start > end || end > kLastCoefficient || components != 1) return false;
+  if (start == 0 ? end != 0 : (start > end || end > kLastCoefficient || components != 1)) return false;
   const uint32_t high = approximation >> 4, low = approximation & 0x0F;
   if (high != 0 && low != high - 1) return false;
   return low <= kMostPointTransform;
