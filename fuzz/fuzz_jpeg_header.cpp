@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   kestrane::TJPEGHeaderInfo info;
   if (!kestrane::ParseJPEGHeader(bytes, info)) return 0;
-  const kestrane::TJPEGDataEnd end = kestrane::FindJPEGDataEnd(bytes, info.scan_data);
+  const kestrane::TJPEGDataEnd end = kestrane::FindJPEGDataEnd(bytes, info.scan_data, info.decoder);
   if (end.complete_size < info.scan_data || end.complete_size > size) std::abort();
   return 0;
 }

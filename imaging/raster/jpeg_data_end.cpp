@@ -42,36 +42,12 @@ bool ReadBehindFirstScan(uint8_t code) {
   }
 }
 
-// Whether Huffman tables fill `left` bytes of the data from `body` on exactly: each a class
-// and index byte, 16 code counts and as many values as the counts add up to (at most 256).
-bool HuffmanTablesFill(const std::string& data, size_t body, size_t left) {
-  while (left > 16) {
-    size_t values = 0;
-    for (size_t i = 1; i <= 16; ++i) values += ByteAt(data, body + i);
-    if (values > 256 || 17 + values > left) return false;
-    body += 17 + values, left -= 17 + values;
-  }
-  return left == 0;
-}
-
-// Whether quantisation tables fill `left` bytes from `body` on exactly: each a precision and
-// index byte and 64 values of one byte, or of two where the precision is not 0.
-bool QuantisationTablesFill(const std::string& data, size_t body, size_t left) {
-  while (left > 0) {
-    const size_t table = 1 + ((ByteAt(data, body) >> 4) != 0 ? 128 : 64);
-    if (table > left) return false;
-    body += table, left -= table;
-  }
-  return true;
-}
-
-// Whether a segment's length (which counts its own two bytes) holds what decoders read from it:
+// Whether a segment's length (which counts its own two bytes) can hold what decoders read from it:
 // a scan header exactly its 1 to 4 components of 2 bytes behind 6 bytes, a restart interval 2
-// bytes, Huffman and quantisation tables exactly the tables their own counts and precisions
-// describe (none in a segment of length 2), the arithmetic conditioning values pairs of bytes.
-// Decoders refuse a segment of another length; they skip the others whatever their length, one
-// below 2 as a segment without a body. The segment lies in the data, from the length field at
-// `at` on.
+// bytes, tables and arithmetic conditioning values at least the length field (whether their body
+// holds whole tables is read with them). Decoders refuse a segment of another length; they skip
+// the others whatever their length, one below 2 as a segment without a body. The segment lies in
+// the data, from the length field at `at` on.
 bool HoldsItsContent(const std::string& data, size_t at, uint8_t code, size_t length) {
   switch (code) {
     case kStartOfScan: {
@@ -80,17 +56,21 @@ bool HoldsItsContent(const std::string& data, size_t at, uint8_t code, size_t le
       return components >= 1 && components <= 4 && length == 6 + 2 * components;
     }
     case kRestartInterval: return length == 4;
-    case kHuffmanTables: return length >= 2 && HuffmanTablesFill(data, at + 2, length - 2);
-    case kQuantisationTables: return length >= 2 && QuantisationTablesFill(data, at + 2, length - 2);
-    case kArithmeticConditioning: return length >= 2 && length % 2 == 0;
+    case kHuffmanTables:
+    case kQuantisationTables:
+    case kArithmeticConditioning: return length >= 2;
     default: return true;
   }
 }
 
 }  // namespace
 
-TJPEGDataEnd FindJPEGDataEnd(const std::string& data, size_t scan_data) {
+TJPEGDataEnd FindJPEGDataEnd(const std::string& data, size_t scan_data, TJPEGDecoderState decoder) {
   const size_t size = data.size();
+  // Where the data can be closed in front of a segment: behind the last segment other than a
+  // scan header, as long as nothing but markers follow it (decoders warn of other bytes there),
+  // and otherwise where the segment's marker begins.
+  size_t behind_segment = std::string::npos;
   // Compressed data, or what lies between a segment and the next marker, go on up to the next
   // FF byte: decoders take everything else there as data (or skip it as garbage). One or more
   // FF fill bytes may stand in front of a marker code.
@@ -103,17 +83,24 @@ TJPEGDataEnd FindJPEGDataEnd(const std::string& data, size_t scan_data) {
     if (code_at == size) break;
     const uint8_t code = ByteAt(data, code_at);
     at = code_at + 1;
-    if (code == kStuffedZero || StandsAlone(code)) continue;
+    const size_t close = std::min(behind_segment, marker);
+    if (code == kStuffedZero) continue;
+    if (StandsAlone(code)) {
+      if (behind_segment == marker) behind_segment = at;
+      continue;
+    }
     if (code == kEndOfImage) return {true, at};
-    if (!ReadBehindFirstScan(code)) return {false, marker, true};
+    if (!ReadBehindFirstScan(code)) return {false, close, true};
     // A segment: its 16-bit length counts itself and the body, which must lie in the data. A
     // length below 2 is taken, as decoders take it in a segment they skip, for no body.
-    if (size - at < 2) return {false, marker};
+    if (size - at < 2) return {false, close};
     const size_t length = static_cast<size_t>(ByteAt(data, at)) << 8 | ByteAt(data, at + 1);
     const size_t extent = std::max<size_t>(length, 2);
-    if (extent > size - at) return {false, marker};
-    if (!HoldsItsContent(data, at, code, length)) return {false, marker, true};
+    if (extent > size - at) return {false, close};
+    if (!HoldsItsContent(data, at, code, length) || !decoder.ReadSegment(code, data, at + 2, extent - 2))
+      return {false, close, true};
     at += extent;
+    behind_segment = code == kStartOfScan ? std::string::npos : at;
   }
   return {false, size};
 }

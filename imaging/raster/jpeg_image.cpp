@@ -69,10 +69,19 @@ void ReadApplication(const std::string& data, uint32_t marker, size_t start, siz
   }
 }
 
+// Huffman and quantisation tables in front of the first scan go into `decoder`. What decoders
+// refuse in them (a table slot that does not exist, tables that do not fill their segment)
+// libjpeg's header reader refuses too (JPEGHeaderReadable).
+void ReadTables(const std::string& data, uint32_t marker, size_t start, size_t size, TJPEGDecoderState& decoder) {
+  if (marker == 0xC4 || marker == 0xDB) decoder.ReadSegment(static_cast<uint8_t>(marker), data, start, size);
+}
+
 // After the frame header: the segments up to the first scan, and the scan header itself, lie
 // inside the data. What follows the scan header may end early or lack its end-of-image marker:
-// readers show such a picture as far as its data goes.
-bool HasScan(TJpegCursor& cursor) {
+// readers show such a picture as far as its data goes. The tables on the way go into `decoder`;
+// the scan header's body is `scan_size` bytes at `scan`.
+bool HasScan(const std::string& data, TJpegCursor& cursor, TJPEGDecoderState& decoder, size_t& scan,
+             size_t& scan_size) {
   uint32_t marker = 0;
   for (;;) {
     if (!cursor.Byte(marker) || marker != 0xFF) return false;
@@ -82,9 +91,9 @@ bool HasScan(TJpegCursor& cursor) {
     if (IsStandalone(marker)) continue;
     if (marker == 0xD8 || marker == 0xD9) return false;
     uint32_t length = 0;
-    size_t start = 0, size = 0;
-    if (!cursor.Word(length) || !cursor.Segment(length, start, size)) return false;
+    if (!cursor.Word(length) || !cursor.Segment(length, scan, scan_size)) return false;
     if (marker == 0xDA) return true;
+    ReadTables(data, marker, scan, scan_size, decoder);
   }
 }
 
@@ -110,8 +119,14 @@ bool ReadFrame(const std::string& data, uint32_t marker, size_t start, size_t si
     return Refuse(why, FailureKind::Unsupported, "unsupported JPEG component count " + std::to_string(info.components));
   if (width > kMaxReadableSide || height > kMaxReadableSide)
     return Refuse(why, FailureKind::TooLarge, "JPEG frame too large (" + extent + ")");
-  if (!HasScan(cursor)) return Refuse(why, FailureKind::Truncated, "JPEG truncated or broken before the first scan");
+  info.decoder.ReadFrame(data, static_cast<uint8_t>(marker), start, size);
+  size_t scan = 0, scan_size = 0;
+  if (!HasScan(data, cursor, info.decoder, scan, scan_size))
+    return Refuse(why, FailureKind::Truncated, "JPEG truncated or broken before the first scan");
   if (!JPEGHeaderReadable(data)) return Refuse(why, FailureKind::Malformed, "JPEG tables refused by the decoder");
+  // What libjpeg checks only when decoding starts: the tables the first scan needs.
+  if (!info.decoder.StartScan(data, scan, scan_size))
+    return Refuse(why, FailureKind::Malformed, "JPEG first scan refused by decoders when they start");
   info.width = width;
   info.height = height;
   info.scan_data = cursor.Position();
@@ -141,6 +156,7 @@ bool ScanHeader(const std::string& data, TJPEGHeaderInfo& info, Failure* why) {
     if (!cursor.Word(length) || !cursor.Segment(length, start, size)) return Refuse(why, no_frame);
     if (marker >= 0xC0 && marker <= 0xC3) return ReadFrame(data, marker, start, size, cursor, info, why);
     if (marker == 0xE0 || marker == 0xE1) ReadApplication(data, marker, start, size, info);
+    ReadTables(data, marker, start, size, info.decoder);
     if (!cursor.Byte(marker)) return Refuse(why, no_frame);
   }
   return Refuse(why, no_frame);
@@ -163,14 +179,14 @@ bool ReadJPEGHeader(TStream& stream, TJPEGHeaderInfo& info) {
   return ParseJPEGHeader(data, info);
 }
 
-bool JPEGHasEndOfImage(const std::string& data, size_t scan_data) {
-  return FindJPEGDataEnd(data, scan_data).has_end_of_image;
+bool JPEGHasEndOfImage(const std::string& data, const TJPEGHeaderInfo& info) {
+  return FindJPEGDataEnd(data, info.scan_data, info.decoder).has_end_of_image;
 }
 
 bool LoadJPEG(TPDFImage& image, std::string data, Failure* why) {
   TJPEGHeaderInfo info;
   if (!image.structure || !ParseJPEGHeader(data, info, why)) return false;
-  const TJPEGDataEnd end = FindJPEGDataEnd(data, info.scan_data);
+  const TJPEGDataEnd end = FindJPEGDataEnd(data, info.scan_data, info.decoder);
   if (!end.has_end_of_image) {
     image.unreadable_reason =
         end.damaged ? Failure{FailureKind::Malformed, "JPEG segment refused by decoders behind the first scan"}

@@ -9,6 +9,7 @@
 
 #include "engine/errors.h"
 #include "engine/stream.h"
+#include "imaging/raster/jpeg_decoder_state.h"
 
 namespace kestrane {
 
@@ -24,13 +25,16 @@ struct TJPEGHeaderInfo {
   int32_t frame_marker = 0;   // 0xC0 to 0xC3 of the frame header found, 0 when none
   int32_t precision = 0;      // sample precision of the frame header
   size_t scan_data = 0;       // where the first scan's compressed data begin, 0 when not found
+  TJPEGDecoderState decoder;  // the frame and tables once the first scan has started
 };
 
 // Scans the file in `data`. Answers true when it is a JPEG that PDF readers can decode: a
 // baseline, extended sequential or progressive frame of 8-bit samples, 1 to 65,500 samples in
 // each direction and 1, 3 or 4 components, every segment up to and including the first scan
-// header inside the data, and tables that libjpeg's header reader accepts. The scan's data may
-// end early or lack the end-of-image marker. Otherwise answers false with width and height 0,
+// header inside the data, tables that libjpeg's header reader accepts, and a first scan that
+// decoders start (its components' quantisation tables and the Huffman tables it codes with
+// defined and usable, TJPEGDecoderState). The scan's data may end early or lack the
+// end-of-image marker. Otherwise answers false with width and height 0,
 // and the reason in `why` when it is given ("unsupported JPEG sample precision 12", "JPEG
 // truncated or broken before the first scan", ...).
 bool ParseJPEGHeader(const std::string& data, TJPEGHeaderInfo& info, Failure* why = nullptr);
@@ -38,10 +42,11 @@ bool ParseJPEGHeader(const std::string& data, TJPEGHeaderInfo& info, Failure* wh
 // ParseJPEGHeader on the whole stream.
 bool ReadJPEGHeader(TStream& stream, TJPEGHeaderInfo& info);
 
-// Whether the end-of-image marker (FF D9) follows the first scan's data, which begin at
-// `scan_data`, where a marker can stand (FindJPEGDataEnd). Bytes after it (camera trailers,
-// padding) do not matter. Nothing is decoded.
-bool JPEGHasEndOfImage(const std::string& data, size_t scan_data);
+// Whether the end-of-image marker (FF D9) follows the first scan's data where a marker can
+// stand, with no segment that decoders refuse in front of it (FindJPEGDataEnd); `info` is what
+// ParseJPEGHeader found. Bytes after it (camera trailers, padding) do not matter. Nothing is
+// decoded.
+bool JPEGHasEndOfImage(const std::string& data, const TJPEGHeaderInfo& info);
 
 // Builds the image XObject from the whole file; false (and nothing built) when the file is not
 // usable as ParseJPEGHeader says (which then gives the reason in `why` when it is given). A file

@@ -272,8 +272,10 @@ TEST_F(JpegConversionTest, PlacementOnPaper) {
 
 // A file that lacks its end marker still shows the part of its picture that is there, and the
 // conversion answers 9007; bytes after the end marker (a camera's trailer, padding) change
-// nothing. A file whose Huffman table libjpeg refuses, or whose frame is wider than libjpeg
-// takes, answers 9007 with the background alone.
+// nothing. A file whose Huffman table libjpeg refuses, whose frame is wider than libjpeg takes,
+// or whose first scan decoders cannot start (a DC table coding differences of 16 bits, a
+// component whose quantisation table no segment defines) answers 9007 with the background alone.
+// A file without Huffman tables is drawn with the standard ones.
 TEST_F(JpegConversionTest, TruncatedAndUndecodableFiles) {
   const std::string whole = ReadFile(BlueJpeg(64, 32));
   const size_t huffman = whole.find("\xFF\xC4");
@@ -286,6 +288,23 @@ TEST_F(JpegConversionTest, TruncatedAndUndecodableFiles) {
   bad_table[huffman + 5] = bad_table[huffman + 6] = '\xFF';  // more than 256 codes
   std::string too_wide = whole;
   too_wide[frame + 7] = too_wide[frame + 8] = '\xFF';  // 65,535 samples per line
+  ASSERT_EQ(whole[huffman + 4], '\x00') << "DC table 0 first";
+  size_t dc_values = 0;
+  for (size_t i = 0; i < 16; ++i) dc_values += static_cast<unsigned char>(whole[huffman + 5 + i]);
+  std::string wide_differences = whole;
+  wide_differences[huffman + 4 + 17 + dc_values - 1] = 16;
+  std::string no_quantisation_table = whole;
+  ASSERT_EQ(whole.substr(frame + 13, 3), std::string("\x02\x11\x01", 3));
+  no_quantisation_table[frame + 15] = 2;  // the second component's: tables 0 and 1 are defined
+  const std::string standard = dir_.File("standard.JPG");
+  ASSERT_EQ(RunCommand(tool::kConvert + " -size 64x32 xc:'#0000ff' -quality 95 -define jpeg:optimize-coding=false " +
+                       ShellQuote(standard)),
+            0);
+  std::string no_huffman_tables = ReadFile(standard);
+  for (size_t at; (at = no_huffman_tables.find("\xFF\xC4")) < no_huffman_tables.find("\xFF\xDA");)
+    no_huffman_tables.erase(at, 2 + (static_cast<unsigned char>(no_huffman_tables[at + 2]) << 8 |
+                                     static_cast<unsigned char>(no_huffman_tables[at + 3])));
+  ASSERT_LT(no_huffman_tables.size(), ReadFile(standard).size());
   enum Shown { kWhole, kTopRows, kSomething, kBackground };
   const struct {
     const char* what;
@@ -300,6 +319,9 @@ TEST_F(JpegConversionTest, TruncatedAndUndecodableFiles) {
       {"cut 15 bytes after the start of scan", whole.substr(0, scan + 15), 9007, kSomething},
       {"bad Huffman table", bad_table, 9007, kBackground},
       {"frame too wide", too_wide, 9007, kBackground},
+      {"DC table coding differences of 16 bits", wide_differences, 9007, kBackground},
+      {"component of a quantisation table no segment defines", no_quantisation_table, 9007, kBackground},
+      {"no Huffman tables", no_huffman_tables, 1, kWhole},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -348,8 +370,10 @@ std::string ComplaintsBesidesEarlyDataEnd(const std::string& pdf) {
 // A progressive file cut short between or inside its later scans answers 9007 and shows the
 // picture as far as its scans go: the PDF it gives passes qpdf --check and draws without
 // complaints. An end marker in a comment between the scans does not make a cut file whole. A
-// segment there that decoders refuse (a length that cannot hold its content, another start of
-// image or frame header) ends the picture as a cut does; a short comment does not.
+// segment there that decoders refuse (a length that cannot hold its content, content such as a
+// table slot that does not exist or a scan they cannot start, another start of image or frame
+// header) ends the picture as a cut does, and so do stray bytes in front of it; a short comment
+// does not.
 TEST_F(JpegConversionTest, ProgressiveFilesCutShort) {
   const std::string source = dir_.File("progressive.JPG");
   ASSERT_EQ(RunCommand(tool::kConvert + " -size 64x32 -seed 7 plasma:fractal -quality 90 -interlace JPEG " +
@@ -380,6 +404,15 @@ TEST_F(JpegConversionTest, ProgressiveFilesCutShort) {
   };
   const size_t frame = whole.find("\xFF\xC2");
   const std::string frame_header = whole.substr(frame, 2 + 17);  // three components
+  // The second scan: AC coefficients 1 to 5 of component 1 coded with the AC table in front of it.
+  ASSERT_EQ(whole.substr(scan + 2, 8), std::string("\x00\x08\x01\x01\x00\x01\x05\x02", 8));
+  ASSERT_EQ(whole[table + 4], '\x10');
+  auto changed = [&](size_t at, std::initializer_list<char> values) {
+    std::string bytes = whole;
+    for (char value : values) bytes[at++] = value;
+    return bytes;
+  };
+  const std::string quantisation_table_5 = "\xFF\xDB\x00\x43\x05" + std::string(64, '\x01');
   const struct {
     const char* what;
     std::string bytes;
@@ -400,6 +433,12 @@ TEST_F(JpegConversionTest, ProgressiveFilesCutShort) {
        inserted(last_scan, std::string("\xFF\xDD\x00\x02\x00\x00", 6)), 9007, 6},
       {"start of image in front of the last scan", inserted(last_scan, "\xFF\xD8"), 9007, 6},
       {"frame header in front of the second scan", inserted(table, frame_header), 9007, 20},
+      {"second scan of a component the frame lacks", changed(scan + 5, {9}), 9007, 20},
+      {"second scan of Ss 32 and Se 5", changed(scan + 7, {32, 5}), 9007, 20},
+      {"Huffman table of class 2 in front of the second scan", changed(table + 4, {0x20}), 9007, 20},
+      {"quantisation table 5 in front of the second scan", inserted(table, quantisation_table_5), 9007, 20},
+      {"Huffman table of length 2 in front of the second scan, its tables left as stray bytes", with_length(table, 2),
+       9007, 20},
       {"comment of length 2 in front of the second scan", inserted(table, std::string("\xFF\xFE\x00\x02", 4)), 1, 3},
   };
   for (const auto& c : cases) {

@@ -305,6 +305,106 @@ TEST_F(JpegBrokenTest, UnreadableFramesAndBrokenSegmentsGiveNoImage) {
   EXPECT_EQ(info.height, 65500);
 }
 
+// libjpeg's header reader takes tables that decoders refuse only when they start the first scan:
+// a Huffman table the scan codes with that is not defined (a progressive frame has no standard
+// tables to fall back on), that codes more codes than fit or leaves no code of all ones, or a DC
+// table coding a difference of more than 15 bits; a frame component whose quantisation table no
+// segment defines; interleaved components of more than 10 blocks. Such a picture is refused.
+// Decoders of a sequential frame fill Huffman slots 0 and 1 left empty with the standard tables;
+// a broken table that the scan does not use, a table defined behind the frame header, 16-bit
+// quantisation values and a scan naming a later frame component first are all taken.
+TEST_F(JpegBrokenTest, FirstScansDecodersCannotStartGiveNoImage) {
+  // ImageMagick's rose: quantisation tables 0 and 1, the frame (components 1, 2 and 3 of one block
+  // each, the second and third with quantisation table 1), DC and AC tables 0 and 1 in segments of
+  // their own, and one scan of all three components with DC and AC tables 0, 1 and 1.
+  const size_t dc_table = test::FindMarker(good_, 0xC4);
+  const size_t quantisation = test::FindMarker(good_, 0xDB);
+  const size_t scan = test::FindMarker(good_, 0xDA);
+  ASSERT_EQ(good_.substr(frame_ + 10, 9), std::string("\x01\x11\x00\x02\x11\x01\x03\x11\x01", 9));
+  ASSERT_EQ(good_.substr(scan + 4, 7), std::string("\x03\x01\x00\x02\x11\x03\x11", 7));
+  ASSERT_EQ(good_[dc_table + 4], '\x00');
+  size_t dc_values = 0;
+  for (size_t i = 0; i < 16; ++i) dc_values += static_cast<uint8_t>(good_[dc_table + 5 + i]);
+  const size_t last_dc_value = dc_table + 4 + 17 + dc_values - 1;
+  auto with = [&](std::string bytes, size_t at, std::initializer_list<uint8_t> values) {
+    for (uint8_t b : values) bytes[at++] = static_cast<char>(b);
+    return bytes;
+  };
+  auto in_front_of_scan = [&](const std::string& segment) {
+    return good_.substr(0, scan) + segment + good_.substr(scan);
+  };
+  // A Huffman table segment of class and index `index` with codes of lengths 1 and 2.
+  auto huffman_table = [](uint8_t index, uint8_t one_bit, uint8_t two_bits, const std::string& values) {
+    std::string counts(16, '\0');
+    counts[0] = static_cast<char>(one_bit);
+    counts[1] = static_cast<char>(two_bits);
+    std::string segment = "\xFF\xC4";
+    test::PutWord(segment, static_cast<uint32_t>(2 + 1 + 16 + values.size()), true);
+    return segment + static_cast<char>(index) + counts + values;
+  };
+  const std::string ac_table_3 = huffman_table(0x13, 1, 0, "\x01");
+  // The file's quantisation table 0 with 16-bit values.
+  std::string wide_quantisation("\xFF\xDB\x00\x83\x10", 5);
+  for (size_t i = 0; i < 64; ++i) wide_quantisation += std::string(1, '\0') + good_[quantisation + 5 + i];
+  const std::string wide = good_.substr(0, quantisation) + wide_quantisation + good_.substr(quantisation + 69);
+
+  // Files whose Huffman tables are the standard ones, made without them.
+  const std::string standard = test::MakeImage(dir_, "rose: -define jpeg:optimize-coding=false", "standard.jpg");
+  const std::string progressive =
+      test::MakeImage(dir_, "rose: -define jpeg:optimize-coding=false -interlace JPEG", "progressive.jpg");
+  auto without_huffman_tables = [](std::string bytes) {
+    for (size_t at; (at = test::FindMarker(bytes, 0xC4)) != std::string::npos;)
+      bytes.erase(at, 2 + (static_cast<uint8_t>(bytes[at + 2]) << 8 | static_cast<uint8_t>(bytes[at + 3])));
+    return bytes;
+  };
+  ASSERT_NE(test::FindMarker(standard, 0xC4), std::string::npos);
+  ASSERT_NE(test::FindMarker(progressive, 0xC4), std::string::npos);
+
+  const std::string refused = "JPEG first scan refused by decoders when they start";
+  const struct {
+    const char* name;
+    std::string bytes;
+    const char* reason;  // nullptr: the header is usable
+  } cases[] = {
+      {"DC table coding differences of 16 bits", with(good_, last_dc_value, {16}), refused.c_str()},
+      {"AC table of more codes than fit, used by the scan", in_front_of_scan(huffman_table(0x10, 2, 0, "\x01\x02")),
+       refused.c_str()},
+      {"AC table leaving no code of all ones, used by the scan",
+       in_front_of_scan(huffman_table(0x10, 1, 2, "\x01\x02\x03")), refused.c_str()},
+      {"scan coding with DC table 2, never defined", with(good_, scan + 6, {0x20}), refused.c_str()},
+      {"frame component of quantisation table 2, never defined", with(good_, frame_ + 15, {2}), refused.c_str()},
+      {"frame component of quantisation table 4", with(good_, frame_ + 15, {4}), refused.c_str()},
+      {"components of twelve blocks in one scan", with(good_, frame_ + 11, {0x22, 0x00, 0x02, 0x22, 0x01, 0x03, 0x22}),
+       refused.c_str()},
+      {"progressive file without Huffman tables", without_huffman_tables(progressive), refused.c_str()},
+      // Refused by libjpeg's header reader.
+      {"scan naming the third component second", with(good_, scan + 7, {3, 0x11, 2}),
+       "JPEG tables refused by the decoder"},
+      // Taken.
+      {"DC table coding differences of 15 bits", with(good_, last_dc_value, {15}), nullptr},
+      {"broken tables that the scan does not use",
+       in_front_of_scan(huffman_table(0x03, 0, 1, "\x10") + huffman_table(0x13, 2, 0, "\x01\x02")), nullptr},
+      {"scan coding with AC table 3, defined in front of it",
+       with(in_front_of_scan(ac_table_3), scan + ac_table_3.size() + 6, {0x03}), nullptr},
+      {"quantisation table 0 of 16-bit values", wide, nullptr},
+      {"first frame component of quantisation table 1", with(good_, frame_ + 12, {1}), nullptr},
+      {"scan of the third and the second component", with(good_, scan + 2, {0, 10, 2, 3, 0x11, 2, 0x11, 0, 0x3F, 0}),
+       nullptr},
+      {"standard Huffman tables", standard, nullptr},
+      {"no Huffman tables: decoders use the standard ones", without_huffman_tables(standard), nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TJPEGHeaderInfo info;
+    Failure why;
+    EXPECT_EQ(ParseJPEGHeader(c.bytes, info, &why), c.reason == nullptr);
+    EXPECT_EQ(why.message, c.reason ? c.reason : "");
+    TPDFDocument document;
+    document.NewDocument();
+    EXPECT_EQ(AddJpeg(document, c.bytes) != nullptr, c.reason == nullptr);
+  }
+}
+
 TEST_F(JpegBrokenTest, LosslessAndDeepFramesAreRecognisedBeforeBeingRefused) {
   TJPEGHeaderInfo info;
   std::string lossless = good_;
@@ -366,7 +466,7 @@ TEST_F(JpegBrokenTest, EndOfImageMarkerBehindTheScan) {
     TJPEGHeaderInfo info;
     ASSERT_TRUE(ParseJPEGHeader(c.bytes, info));
     ASSERT_GT(info.scan_data, size_t(frame_));
-    EXPECT_EQ(JPEGHasEndOfImage(c.bytes, info.scan_data), c.whole);
+    EXPECT_EQ(JPEGHasEndOfImage(c.bytes, info), c.whole);
     TPDFDocument document;
     document.NewDocument();
     const auto image = AddJpeg(document, c.bytes);
@@ -416,9 +516,23 @@ void ExpectPassedThrough(TempDir& dir, const std::string& bytes, size_t kept, Fa
   EXPECT_TRUE(test::QpdfCheckClean(pdf, &report)) << report;
 }
 
+// The walk over `bytes` stops in front of a segment that decoders refuse, `kept` bytes in
+// (npos: it reaches the end marker), and the image holds what it keeps.
+void ExpectEndInFrontOfRefusal(TempDir& dir, const std::string& bytes, size_t kept) {
+  const bool damaged = kept != std::string::npos;
+  TJPEGHeaderInfo info;
+  ASSERT_TRUE(ParseJPEGHeader(bytes, info));
+  const TJPEGDataEnd end = FindJPEGDataEnd(bytes, info.scan_data, info.decoder);
+  EXPECT_EQ(end.has_end_of_image, !damaged);
+  EXPECT_EQ(end.damaged, damaged);
+  EXPECT_EQ(end.complete_size, damaged ? kept : bytes.size());
+  ExpectPassedThrough(dir, bytes, kept, FailureKind::Malformed);
+}
+
 // A progressive file is a series of scans with tables between them. Cut inside one of those
 // segments (a later scan's header, a table), it is closed in front of that segment, as an end
-// marker inside it would leave readers a broken segment; cut inside compressed data it keeps
+// marker inside it would leave readers a broken segment, and in front of stray bytes between it
+// and the segment before it, of which readers would warn; cut inside compressed data it keeps
 // them. An end marker inside a segment between the scans is not the image's end.
 TEST(JpegProgressive, CutFilesAreClosedBehindTheirLastWholeSegment) {
   TempDir dir;
@@ -454,6 +568,8 @@ TEST(JpegProgressive, CutFilesAreClosedBehindTheirLastWholeSegment) {
       {"cut in a table behind fill bytes", with("\xFF\xFF").substr(0, table + 8), table},
       {"table running past the end", with("\xFF\xC4\xFF\xFF"), table},
       {"cut in a restart interval", with(restart_and_lines).substr(0, table + 5), table},
+      {"cut in a table behind a comment and stray bytes", with(short_comment + "stray").substr(0, table + 4 + 5 + 3),
+       table + 4},
       {"cut behind a table", whole.substr(0, scan), scan},
       {"cut behind a later scan's header", whole.substr(0, scan_data), scan_data},
       {"cut in a later scan's data", whole.substr(0, scan_data + 40), scan_data + 40},
@@ -467,7 +583,7 @@ TEST(JpegProgressive, CutFilesAreClosedBehindTheirLastWholeSegment) {
     TJPEGHeaderInfo info;
     ASSERT_TRUE(ParseJPEGHeader(c.bytes, info));
     EXPECT_EQ(info.frame_marker, 0xC2);
-    EXPECT_EQ(JPEGHasEndOfImage(c.bytes, info.scan_data), c.kept == no_end);
+    EXPECT_EQ(JPEGHasEndOfImage(c.bytes, info), c.kept == no_end);
     ExpectPassedThrough(dir, c.bytes, c.kept, FailureKind::Truncated);
   }
 }
@@ -560,6 +676,10 @@ TEST(JpegProgressive, SegmentsDecodersRefuseEndTheDataInFrontOfThem) {
       {"arithmetic conditioning of length 3", with_segment(conditioning, 3), table},
       {"restart interval of length 2 behind a comment", with(comment + with_length(restart_interval, 0, 2)),
        table + comment.size()},
+      {"Huffman table of length 0 behind a comment and stray bytes",
+       with(comment + "stray" + std::string("\xFF\xC4\x00\x00", 4)), table + comment.size()},
+      {"Huffman table of length 0 behind a comment, a restart marker and stray bytes",
+       with(comment + "\xFF\xD0stray" + std::string("\xFF\xC4\x00\x00", 4)), table + comment.size() + 2},
       {"start of image", with("\xFF\xD8"), table},
       {"start of image behind fill bytes", with("\xFF\xFF\xD8"), table},
       {"the frame header again", with(frame_header), table},
@@ -589,14 +709,163 @@ TEST(JpegProgressive, SegmentsDecodersRefuseEndTheDataInFrontOfThem) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const bool damaged = c.kept != whole_file;
-    TJPEGHeaderInfo info;
-    ASSERT_TRUE(ParseJPEGHeader(c.bytes, info));
-    const TJPEGDataEnd end = FindJPEGDataEnd(c.bytes, info.scan_data);
-    EXPECT_EQ(end.has_end_of_image, !damaged);
-    EXPECT_EQ(end.damaged, damaged);
-    EXPECT_EQ(end.complete_size, damaged ? c.kept : c.bytes.size());
-    ExpectPassedThrough(dir, c.bytes, c.kept, FailureKind::Malformed);
+    ExpectEndInFrontOfRefusal(dir, c.bytes, c.kept);
+  }
+}
+
+// Behind the first scan, decoders also refuse what a segment of a fitting length holds: Huffman
+// tables of a class above 1 or an index above 3, quantisation tables of an index above 3,
+// arithmetic conditioning of an index above 31 or a DC lower bound above the upper one; and a
+// scan they cannot start: one naming a component the frame lacks, twice, or before a component
+// that comes earlier in the frame, progression values a progressive frame does not allow, or a
+// Huffman table it codes with that no segment defined or that does not make a code (more codes
+// than fit, none left of all ones). The data end in front of the segment or scan, and in front of
+// stray bytes left between it and the segment before it. Decoders take tables a scan does not
+// code with, whatever they hold, and tables named by scans that code with none.
+TEST(JpegProgressive, ContentDecodersRefuseEndsTheDataInFrontOfIt) {
+  TempDir dir;
+  ProgressiveRose rose;
+  ASSERT_TRUE(MakeProgressiveRose(dir, rose));
+  const std::string& whole = rose.whole;
+  const size_t table = rose.table, scan = rose.scan;
+  // The second scan: AC coefficients 1 to 5 of component 1, Al 2, coded with AC table 0 that
+  // the table in front of it defines; later a DC refinement of all three components.
+  ASSERT_EQ(whole.substr(table + 4, 1), std::string(1, '\x10'));
+  ASSERT_EQ(whole.substr(scan + 2, 8), std::string("\x00\x08\x01\x01\x00\x01\x05\x02", 8));
+  const size_t refinement = whole.find(std::string("\xFF\xDA\x00\x0C\x03\x01\x00\x02\x00\x03\x00\x00\x00\x10", 14));
+  ASSERT_NE(refinement, std::string::npos);
+  auto with = [](std::string bytes, size_t at, std::initializer_list<uint8_t> values) {
+    for (uint8_t b : values) bytes[at++] = static_cast<char>(b);
+    return bytes;
+  };
+  auto in_front_of_scan = [&](const std::string& segment) {
+    return whole.substr(0, scan) + segment + whole.substr(scan);
+  };
+  const auto in_front_of_table = [&](const std::string& segment) { return rose.With(segment); };
+  // A segment of `code` holding `body`.
+  auto segment = [](uint8_t code, const std::string& body) {
+    std::string bytes = "\xFF";
+    bytes += static_cast<char>(code);
+    test::PutWord(bytes, static_cast<uint32_t>(2 + body.size()), true);
+    return bytes + body;
+  };
+  // A Huffman table of class and index `index` with codes of lengths 1 and 2.
+  auto huffman_table = [&](uint8_t index, uint8_t one_bit, uint8_t two_bits, const std::string& values) {
+    std::string counts(16, '\0');
+    counts[0] = static_cast<char>(one_bit);
+    counts[1] = static_cast<char>(two_bits);
+    return segment(0xC4, static_cast<char>(index) + counts + values);
+  };
+  const std::string too_many_codes = huffman_table(0x10, 2, 0, "\x01\x02");
+  const std::string no_code_of_ones = huffman_table(0x10, 1, 2, "\x01\x02\x03");
+  const std::string ones(64, '\x01');
+  std::string empty_table_then_stray = whole;  // the table's length says 2: its tables are stray bytes
+  empty_table_then_stray[table + 2] = 0;
+  empty_table_then_stray[table + 3] = 2;
+  const size_t whole_file = std::string::npos;
+  const struct {
+    const char* what;
+    std::string bytes;
+    size_t kept;  // bytes kept in front of the end marker added; npos: the file passes whole
+  } cases[] = {
+      {"scan of component 9, which the frame lacks", with(whole, scan + 5, {9}), scan},
+      {"scan naming component 1 twice", with(whole, refinement + 7, {1}), refinement},
+      {"scan naming component 2 before component 1", with(whole, refinement + 5, {2, 0, 1}), refinement},
+      {"AC scan of Ss 32 and Se 5", with(whole, scan + 7, {32, 5}), scan},
+      {"AC scan up to coefficient 64", with(whole, scan + 8, {64}), scan},
+      {"AC scan of three components", with(whole, refinement + 11, {1, 1}), refinement},
+      {"DC scan up to coefficient 1", with(whole, refinement + 12, {1}), refinement},
+      {"refinement of Ah 2 and Al 0", with(whole, refinement + 13, {0x20}), refinement},
+      {"Al 14", with(whole, scan + 9, {0x0E}), scan},
+      {"Huffman table of class 2", with(whole, table + 4, {0x20}), table},
+      {"Huffman table of class 3", with(whole, table + 4, {0x30}), table},
+      {"AC Huffman table 4", with(whole, table + 4, {0x14}), table},
+      {"quantisation table 5", in_front_of_table(segment(0xDB, "\x05" + ones)), table},
+      {"arithmetic conditioning of index 32", in_front_of_table(segment(0xCC, "\x20\x05")), table},
+      {"arithmetic DC conditioning of lower bound 2 and upper bound 1",
+       in_front_of_table(segment(0xCC, std::string("\x00\x12", 2))), table},
+      {"scan coding with AC table 2, never defined", with(whole, scan + 6, {0x02}), scan},
+      {"scan coding with AC table 0 of more codes than fit", in_front_of_scan(too_many_codes),
+       scan + too_many_codes.size()},
+      {"scan coding with AC table 0 leaving no code of all ones", in_front_of_scan(no_code_of_ones),
+       scan + no_code_of_ones.size()},
+      {"scan whose table was left as stray bytes behind an empty table segment", empty_table_then_stray, table + 4},
+      {"DC scans naming tables never defined, which they do not code with",
+       with(whole, refinement + 6, {0x33, 2, 0x33, 3, 0x33}), whole_file},
+      {"AC scan naming DC table 3, never defined", with(whole, scan + 6, {0x30}), whole_file},
+      {"Al 13", with(whole, scan + 9, {0x0D}), whole_file},
+      {"broken tables no scan codes with",
+       in_front_of_table(huffman_table(0x03, 0, 1, "\x10") + huffman_table(0x13, 2, 0, "\x01\x02")), whole_file},
+      {"DC table 0 coding differences of 16 bits, with no first DC scan behind it",
+       in_front_of_table(huffman_table(0x00, 0, 1, "\x10")), whole_file},
+      {"quantisation table 3", in_front_of_table(segment(0xDB, "\x03" + ones)), whole_file},
+      {"arithmetic conditioning of index 31 and of equal DC bounds",
+       in_front_of_table(segment(0xCC, std::string("\x1F\x05\x00\x11", 4))), whole_file},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ExpectEndInFrontOfRefusal(dir, c.bytes, c.kept);
+  }
+}
+
+// Decoders take a component's quantisation table when its first scan starts, and code with a
+// scan's Huffman tables when it starts: tables may come between the scans for the scans behind
+// them. A component whose quantisation table is not defined by its first scan ends the data in
+// front of that scan. Decoders of a sequential frame use the standard tables for Huffman slots 0
+// and 1 that no segment defined (cjpeg writes the standard tables of slot 1 in front of the
+// scans that use them); other slots have no standard tables.
+TEST(JpegScans, TablesMayArriveUpToTheScanThatUsesThem) {
+  TempDir dir;
+  // One scan per component; and progressive, with the DC coefficients of component 1 alone
+  // first, then those of components 2 and 3, then the AC coefficients of each.
+  const std::string sequential = test::MakeScannedRose(dir, "0;\n1;\n2;\n", "sequential.jpg");
+  const std::string progressive = test::MakeScannedRose(
+      dir, "0: 0 0 0 0;\n1 2: 0 0 0 0;\n0: 1 63 0 0;\n1: 1 63 0 0;\n2: 1 63 0 0;\n", "progressive.jpg");
+  ASSERT_FALSE(sequential.empty());
+  ASSERT_FALSE(progressive.empty());
+  // Quantisation table 1 (of components 2 and 3) as its own segment, in front of the frame.
+  const size_t table_1 = sequential.find(std::string("\xFF\xDB\x00\x43\x01", 5));
+  ASSERT_LT(table_1, test::FindMarker(sequential, 0xC0));
+  ASSERT_EQ(progressive.substr(table_1, 5), sequential.substr(table_1, 5));
+  const std::string quantisation_1 = sequential.substr(table_1, 69);
+  auto without_table_1 = [&](const std::string& bytes) {
+    return bytes.substr(0, table_1) + bytes.substr(table_1 + 69);
+  };
+  // The second scan, and what lies between the first scan's data and it.
+  auto second_scan = [](const std::string& bytes) { return bytes.find("\xFF\xDA", bytes.find("\xFF\xDA") + 2); };
+  auto behind_first_scan = [](const std::string& bytes) { return bytes.find("\xFF\xC4", bytes.find("\xFF\xDA")); };
+  auto with_table_1_at = [&](const std::string& bytes, size_t at) {
+    const std::string moved = without_table_1(bytes);
+    return moved.substr(0, at - 69) + quantisation_1 + moved.substr(at - 69);
+  };
+  const std::string sequential_without = without_table_1(sequential);
+  const std::string progressive_without = without_table_1(progressive);
+  const size_t slot_1_tables = behind_first_scan(sequential);
+  ASSERT_EQ(sequential.substr(slot_1_tables, 5), std::string("\xFF\xC4\x00\x1F\x01", 5));
+  const std::string standard_slot_1 = sequential.substr(0, slot_1_tables) + sequential.substr(second_scan(sequential));
+  std::string dc_table_2 = sequential;
+  ASSERT_EQ(dc_table_2.substr(second_scan(sequential) + 4, 3), std::string("\x01\x02\x11", 3));
+  dc_table_2[second_scan(sequential) + 6] = '\x21';
+  const size_t whole_file = std::string::npos;
+  const struct {
+    const char* what;
+    std::string bytes;
+    size_t kept;  // bytes kept in front of the end marker added; npos: the file passes whole
+  } cases[] = {
+      {"sequential", sequential, whole_file},
+      {"sequential, quantisation table 1 in front of the second scan",
+       with_table_1_at(sequential, second_scan(sequential)), whole_file},
+      {"sequential without quantisation table 1", sequential_without, second_scan(sequential_without)},
+      {"sequential, Huffman tables 1 left to the standard ones", standard_slot_1, whole_file},
+      {"sequential, second scan coding with DC table 2", dc_table_2, second_scan(sequential)},
+      {"progressive", progressive, whole_file},
+      {"progressive, quantisation table 1 behind the first scan",
+       with_table_1_at(progressive, behind_first_scan(progressive)), whole_file},
+      {"progressive without quantisation table 1", progressive_without, second_scan(progressive_without)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ExpectEndInFrontOfRefusal(dir, c.bytes, c.kept);
   }
 }
 

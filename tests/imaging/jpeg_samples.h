@@ -1,5 +1,5 @@
-// JPEG files for the imaging tests: made by ImageMagick at test time, or crafted from those by
-// inserting and changing bytes.
+// JPEG files for the imaging tests: made by ImageMagick or cjpeg at test time, or crafted from
+// those by inserting and changing bytes.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +15,18 @@ namespace kestrane::test {
 inline std::string MakeImage(const TempDir& dir, const std::string& arguments, const std::string& file_name) {
   const std::string path = dir.File(file_name);
   if (RunCommand(tool::kConvert + " " + arguments + " " + ShellQuote(path)) != 0) return {};
+  return ReadFile(path);
+}
+
+// ImageMagick's rose coded by cjpeg in the scans of the scan script `scans` (cjpeg -scans), with
+// its standard Huffman tables; the bytes of the file it wrote.
+inline std::string MakeScannedRose(const TempDir& dir, const std::string& scans, const std::string& file_name) {
+  const std::string picture = dir.File("rose.ppm"), script = dir.File(file_name + ".scans"), path = dir.File(file_name);
+  if (RunCommand(tool::kConvert + " rose: " + ShellQuote("ppm:" + picture)) != 0 || !WriteFile(script, scans))
+    return {};
+  if (RunCommand(tool::kCjpeg + " -scans " + ShellQuote(script) + " -outfile " + ShellQuote(path) + " " +
+                 ShellQuote(picture)) != 0)
+    return {};
   return ReadFile(path);
 }
 
