@@ -322,6 +322,12 @@ class TMetafilePlayer {
   struct TGradientVertex {
     double x, y, colour[3];
   };
+  // How far each band or box of a gradient reaches into the next one, in logical units along x
+  // (`across`) or y: readers smooth edges, so boxes that only meet let the background show
+  // through along their seams, and one that reaches a pixel into its neighbour, which paints over
+  // it, lets none. A 64th of the picture's shorter side is a pixel or more wherever the picture
+  // is drawn 64 pixels or more across (metafile_gradients.cpp).
+  double GradientOverlap(bool across) const;
   // Fills a rectangle gradient in at most max_bands bands (at least one); answers the bands drawn.
   int64_t FillGradientRectangle(const TGradientVertex& upper, const TGradientVertex& lower, bool horizontal,
                                 int64_t max_bands);

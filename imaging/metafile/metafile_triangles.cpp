@@ -1,9 +1,15 @@
 // Triangle gradients (GRADIENTFILL mode 2): every triangle is filled row by row with small
 // boxes whose colour is interpolated between its three vertex colours; a large gradient is
-// filled in bands of coarser boxes.
+// filled in bands of coarser boxes. Each box reaches right and down into its neighbours by the
+// player's gradient overlap, and the neighbours, drawn after it, paint over that part: boxes
+// that only met would let the background show through along their seams wherever readers smooth
+// edges. The boxes are drawn inside a clip to the record's triangles together, so that what
+// reaches past a triangle's outer edges is cut there while its edges shared with other
+// triangles of the record show no seam.
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -44,7 +50,12 @@ class TTriangleFiller {
  public:
   // `boxes` bounds the boxes drawn and, separately, the rows visited (a row may draw none).
   TTriangleFiller(TMetafilePlayer& player, double step, int64_t boxes)
-      : player_(player), step_(step), boxes_(boxes), rows_(boxes) {}
+      : player_(player),
+        step_(step),
+        boxes_(boxes),
+        rows_(boxes),
+        overlap_x_(player.GradientOverlap(true)),
+        overlap_y_(player.GradientOverlap(false)) {}
 
   void Fill(TGradientPoint a, TGradientPoint b, TGradientPoint c) {
     if (a.y > b.y) std::swap(a, b);
@@ -84,18 +95,26 @@ class TTriangleFiller {
     return true;
   }
 
-  // A box of step + 2 units centred on the unit at p, in the colour of p.
+  // A box from one unit before the unit at p to two units after it, or as far as the overlap
+  // reaches, in the colour of p.
   void Box(const TGradientPoint& p) {
-    Box(p.c, double(RoundEven(p.x)) - 1, double(RoundEven(p.y)) - 1, step_ + 2, step_ + 2);
+    Box(p.c, double(RoundEven(p.x)) - 1, double(RoundEven(p.y)) - 1, step_ + 1 + std::max(1.0, overlap_x_),
+        step_ + 1 + std::max(1.0, overlap_y_));
   }
 
   void Box(const double (&colour)[3], double x, double y, double w, double h) {
     // Interpolation can step a little past a vertex colour: the channel stays within 0..255.
     const auto channel = [](double v) { return double(std::clamp(RoundEven(v), 0, 255)) / 255.0; };
     TMetafilePainter& painter = player_.Painter();
-    painter.SetFillColor(channel(colour[0]), channel(colour[1]), channel(colour[2]));
-    player_.DrawBoxWithinReach(true, false, player_.MapX(x, y), player_.MapY(x, y), player_.MapWidth(w),
-                               player_.MapHeight(h));
+    // Neighbouring boxes often share their colour: it is written once for them.
+    const std::string fill = painter.FillColorTextOf(channel(colour[0]), channel(colour[1]), channel(colour[2]));
+    if (fill != last_fill_) painter.SetFillColorText(fill);
+    last_fill_ = fill;
+    // The sides that reach into the neighbours go out to a whole form unit, short to write; the
+    // clip cuts what passes the triangles.
+    const auto whole = [](double v) { return std::copysign(std::ceil(std::fabs(v)), v); };
+    player_.DrawBoxWithinReach(true, false, player_.MapX(x, y), player_.MapY(x, y), whole(player_.MapWidth(w)),
+                               whole(player_.MapHeight(h)));
   }
 
   // Coarse boxes (a step above one unit), for a, b, c sorted by y: bands of step rows from a
@@ -110,8 +129,8 @@ class TTriangleFiller {
 
   // The band from row top to row bottom: boxes step units across from the leftmost to the
   // rightmost x the triangle reaches in it, each in the colour at its centre, half a unit larger
-  // on every side so that neighbours overlap by one unit and leave no seam. False once the
-  // record's boxes are used up.
+  // on the upper and left sides and reaching the overlap (at least half a unit) into the next
+  // box and band. False once the record's boxes are used up.
   bool Band(const TGradientPoint& a, const TGradientPoint& b, const TGradientPoint& c, double top, double bottom) {
     double left = HUGE_VAL, right = -HUGE_VAL;
     Reach(a, b, top, bottom, left, right);
@@ -126,7 +145,8 @@ class TTriangleFiller {
       const double end = std::min(x + step_, right), along = e.x != s.x ? ((x + end) / 2 - s.x) / (e.x - s.x) : 0;
       double colour[3];
       for (int i = 0; i < 3; ++i) colour[i] = s.c[i] + (e.c[i] - s.c[i]) * along;
-      Box(colour, x - 0.5, top - 0.5, end - x + 1, bottom - top + 1);
+      Box(colour, x - 0.5, top - 0.5, end - x + 0.5 + std::max(0.5, overlap_x_),
+          bottom - top + 0.5 + std::max(0.5, overlap_y_));
     }
     return true;
   }
@@ -150,7 +170,80 @@ class TTriangleFiller {
   TMetafilePlayer& player_;
   double step_;
   int64_t boxes_, rows_;
+  double overlap_x_, overlap_y_;  // in logical units
+  std::string last_fill_;         // the fill colour line of the last box
 };
+
+struct TFormPoint {
+  double x, y;
+};
+
+// The part of the convex polygon on the side of a line that `inside` tells; `cross` gives the
+// point where an edge crosses the line.
+template <class Inside, class Cross>
+std::vector<TFormPoint> CutBy(const std::vector<TFormPoint>& polygon, Inside inside, Cross cross) {
+  std::vector<TFormPoint> part;
+  for (size_t i = 0; i < polygon.size(); ++i) {
+    const TFormPoint &p = polygon[i], &q = polygon[(i + 1) % polygon.size()];
+    if (inside(p)) part.push_back(p);
+    if (inside(p) != inside(q)) part.push_back(cross(p, q));
+  }
+  return part;
+}
+
+// The part of the convex polygon inside the box from (x0, y0) to (x1, y1).
+std::vector<TFormPoint> CutToBox(std::vector<TFormPoint> polygon, double x0, double y0, double x1, double y1) {
+  const auto at_x = [](double x) {
+    return [x](const TFormPoint& p, const TFormPoint& q) { return TFormPoint{x, p.y + (q.y - p.y) * (x - p.x) / (q.x - p.x)}; };
+  };
+  const auto at_y = [](double y) {
+    return [y](const TFormPoint& p, const TFormPoint& q) { return TFormPoint{p.x + (q.x - p.x) * (y - p.y) / (q.y - p.y), y}; };
+  };
+  polygon = CutBy(polygon, [x0](const TFormPoint& p) { return p.x >= x0; }, at_x(x0));
+  polygon = CutBy(polygon, [x1](const TFormPoint& p) { return p.x <= x1; }, at_x(x1));
+  polygon = CutBy(polygon, [y0](const TFormPoint& p) { return p.y >= y0; }, at_y(y0));
+  return CutBy(polygon, [y1](const TFormPoint& p) { return p.y <= y1; }, at_y(y1));
+}
+
+// Twice the polygon's area, positive when it runs counter-clockwise.
+double SignedArea(const std::vector<TFormPoint>& polygon) {
+  double sum = 0;
+  for (size_t i = 0; i < polygon.size(); ++i) {
+    const TFormPoint &p = polygon[i], &q = polygon[(i + 1) % polygon.size()];
+    sum += p.x * q.y - q.x * p.y;
+  }
+  return sum;
+}
+
+// Saves the graphics state and clips to the triangles together: each mapped to form space, cut
+// to what lies within reach of the picture and turned counter-clockwise, so that the non-zero
+// rule takes their union, shared edges included. False, with nothing written, when they cover
+// no area there.
+bool ClipToTriangles(TMetafilePlayer& player, const std::vector<std::array<TGradientPoint, 3>>& triangles) {
+  const double reach = TMetafilePlayer::kMaxReach, squash = player.frame_squash;
+  std::vector<std::vector<TFormPoint>> parts;
+  for (const auto& t : triangles) {
+    std::vector<TFormPoint> polygon;
+    for (const TGradientPoint& v : t) polygon.push_back({player.MapX(v.x, v.y), player.MapY(v.x, v.y)});
+    polygon = CutToBox(polygon, -reach / squash, -reach, (1000 + reach) / squash, 1000 + reach);
+    const double area = SignedArea(polygon);
+    if (!(std::fabs(area) > 0) || !std::isfinite(area)) continue;
+    if (area < 0) std::reverse(polygon.begin(), polygon.end());
+    parts.push_back(std::move(polygon));
+  }
+  if (parts.empty()) return false;
+  TMetafilePainter& painter = player.Painter();
+  painter.SaveState();
+  painter.PaintAside([&] {
+    for (const std::vector<TFormPoint>& polygon : parts) {
+      painter.MoveTo(polygon[0].x, polygon[0].y);
+      for (size_t i = 1; i < polygon.size(); ++i) painter.LineTo(polygon[i].x, polygon[i].y);
+      painter.ClosePath();
+    }
+    painter.ClipPath();
+  });
+  return true;
+}
 
 }  // namespace
 
@@ -187,8 +280,17 @@ void PlayTriangleGradient(TMetafilePlayer& player, const TEmfRecord& r) {
   const int64_t allowed = 4 * boxes + 4 * int64_t(triangles.size());
   TMetafilePainter& painter = player.Painter();
   const std::string saved_line = painter.LineColorText(), saved_fill = painter.FillColorText();
-  TTriangleFiller filler(player, step, allowed);
-  for (const auto& t : triangles) filler.Fill(t[0], t[1], t[2]);
+  if (ClipToTriangles(player, triangles)) {
+    // The clip ends with the record, also when an exception ends the record early.
+    try {
+      TTriangleFiller filler(player, step, allowed);
+      for (const auto& t : triangles) filler.Fill(t[0], t[1], t[2]);
+    } catch (...) {
+      painter.RestoreState();
+      throw;
+    }
+    painter.RestoreState();
+  }
   budget = std::max<int64_t>(0, budget - boxes);
   painter.SetLineColorText(saved_line);
   painter.SetFillColorText(saved_fill);
