@@ -22,6 +22,8 @@ constexpr uint64_t kVertexSize = 16;
 constexpr int64_t kMaxBandsPerRecord = 1 << 16;
 // The gradient overlap is this part of the picture's shorter side.
 constexpr double kOverlapPerSide = 1.0 / 64;
+// Triangle boxes reach this many pixels of the picture into their neighbours at most.
+constexpr double kTrianglePixels = 1;
 
 TMetafilePlayer::TGradientVertex ReadVertex(const TEmfRecord& r, uint32_t index) {
   const uint64_t at = kVerticesAt + uint64_t(index) * kVertexSize;
@@ -32,14 +34,28 @@ TMetafilePlayer::TGradientVertex ReadVertex(const TEmfRecord& r, uint32_t index)
 
 }  // namespace
 
+namespace {
+
+// A length in content units as logical units along x (`across`) or y; 0 where the mapping
+// leaves no such length.
+double InLogicalUnits(const XFORM& transform, double length, bool across) {
+  const double unit = across ? std::hypot(double(transform.eM11), double(transform.eM12))
+                             : std::hypot(double(transform.eM21), double(transform.eM22));
+  const double logical = length / unit;
+  return std::isfinite(logical) ? logical : 0;
+}
+
+}  // namespace
+
 double TMetafilePlayer::GradientOverlap(bool across) const {
   // The content's units are as long across as down: the picture is 1000 of them high and
   // 1000 / frame_squash wide.
   const double side = std::min(1000.0, 1000.0 / frame_squash);
-  const double unit = across ? std::hypot(double(transform.eM11), double(transform.eM12))
-                             : std::hypot(double(transform.eM21), double(transform.eM22));
-  const double overlap = side * kOverlapPerSide / unit;
-  return std::isfinite(overlap) ? overlap : 0;
+  return InLogicalUnits(transform, side * kOverlapPerSide, across);
+}
+
+double TMetafilePlayer::TriangleOverlap(bool across) const {
+  return std::min(GradientOverlap(across), InLogicalUnits(transform, kTrianglePixels * picture_pixel, across));
 }
 
 void TMetafilePlayer::DoGradientFill(const TEmfRecord& r) {

@@ -1,7 +1,7 @@
 // Triangle gradients (GRADIENTFILL mode 2): every triangle is filled row by row with small
 // boxes whose colour is interpolated between its three vertex colours; a large gradient is
 // filled in bands of coarser boxes. Each box reaches right and down into its neighbours by the
-// player's gradient overlap, and the neighbours, drawn after it, paint over that part: boxes
+// player's triangle overlap, and the neighbours, drawn after it, paint over that part: boxes
 // that only met would let the background show through along their seams wherever readers smooth
 // edges. The boxes are drawn inside a clip to the record's triangles together, so that what
 // reaches past a triangle's outer edges is cut there while its edges shared with other
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "imaging/metafile/metafile_bitmaps.h"
+#include "imaging/metafile/polygon_outline.h"
 
 namespace kestrane {
 
@@ -54,8 +55,8 @@ class TTriangleFiller {
         step_(step),
         boxes_(boxes),
         rows_(boxes),
-        overlap_x_(player.GradientOverlap(true)),
-        overlap_y_(player.GradientOverlap(false)) {}
+        overlap_x_(player.TriangleOverlap(true)),
+        overlap_y_(player.TriangleOverlap(false)) {}
 
   void Fill(TGradientPoint a, TGradientPoint b, TGradientPoint c) {
     if (a.y > b.y) std::swap(a, b);
@@ -110,11 +111,10 @@ class TTriangleFiller {
     const std::string fill = painter.FillColorTextOf(channel(colour[0]), channel(colour[1]), channel(colour[2]));
     if (fill != last_fill_) painter.SetFillColorText(fill);
     last_fill_ = fill;
-    // The sides that reach into the neighbours go out to a whole form unit, short to write; the
-    // clip cuts what passes the triangles.
-    const auto whole = [](double v) { return std::copysign(std::ceil(std::fabs(v)), v); };
-    player_.DrawBoxWithinReach(true, false, player_.MapX(x, y), player_.MapY(x, y), whole(player_.MapWidth(w)),
-                               whole(player_.MapHeight(h)));
+    // The sides that reach into the neighbours go out to a tenth of a form unit, short to write.
+    const auto outward = [](double v) { return std::copysign(std::ceil(std::fabs(v) * 10) / 10, v); };
+    player_.DrawBoxWithinReach(true, false, player_.MapX(x, y), player_.MapY(x, y), outward(player_.MapWidth(w)),
+                               outward(player_.MapHeight(h)));
   }
 
   // Coarse boxes (a step above one unit), for a, b, c sorted by y: bands of step rows from a
@@ -174,74 +174,32 @@ class TTriangleFiller {
   std::string last_fill_;         // the fill colour line of the last box
 };
 
-struct TFormPoint {
-  double x, y;
-};
-
-// The part of the convex polygon on the side of a line that `inside` tells; `cross` gives the
-// point where an edge crosses the line.
-template <class Inside, class Cross>
-std::vector<TFormPoint> CutBy(const std::vector<TFormPoint>& polygon, Inside inside, Cross cross) {
-  std::vector<TFormPoint> part;
-  for (size_t i = 0; i < polygon.size(); ++i) {
-    const TFormPoint &p = polygon[i], &q = polygon[(i + 1) % polygon.size()];
-    if (inside(p)) part.push_back(p);
-    if (inside(p) != inside(q)) part.push_back(cross(p, q));
-  }
-  return part;
-}
-
-// The part of the convex polygon inside the box from (x0, y0) to (x1, y1).
-std::vector<TFormPoint> CutToBox(std::vector<TFormPoint> polygon, double x0, double y0, double x1, double y1) {
-  const auto at_x = [](double x) {
-    return [x](const TFormPoint& p, const TFormPoint& q) { return TFormPoint{x, p.y + (q.y - p.y) * (x - p.x) / (q.x - p.x)}; };
-  };
-  const auto at_y = [](double y) {
-    return [y](const TFormPoint& p, const TFormPoint& q) { return TFormPoint{p.x + (q.x - p.x) * (y - p.y) / (q.y - p.y), y}; };
-  };
-  polygon = CutBy(polygon, [x0](const TFormPoint& p) { return p.x >= x0; }, at_x(x0));
-  polygon = CutBy(polygon, [x1](const TFormPoint& p) { return p.x <= x1; }, at_x(x1));
-  polygon = CutBy(polygon, [y0](const TFormPoint& p) { return p.y >= y0; }, at_y(y0));
-  return CutBy(polygon, [y1](const TFormPoint& p) { return p.y <= y1; }, at_y(y1));
-}
-
-// Twice the polygon's area, positive when it runs counter-clockwise.
-double SignedArea(const std::vector<TFormPoint>& polygon) {
-  double sum = 0;
-  for (size_t i = 0; i < polygon.size(); ++i) {
-    const TFormPoint &p = polygon[i], &q = polygon[(i + 1) % polygon.size()];
-    sum += p.x * q.y - q.x * p.y;
-  }
-  return sum;
-}
-
 // Saves the graphics state and clips to the triangles together: each mapped to form space, cut
 // to what lies within reach of the picture and turned counter-clockwise, so that the non-zero
-// rule takes their union, shared edges included. False, with nothing written, when they cover
-// no area there.
+// rule takes their union, shared edges included; the edges neighbours share are left out of the
+// path. False, with nothing written, when they cover no area there.
 bool ClipToTriangles(TMetafilePlayer& player, const std::vector<std::array<TGradientPoint, 3>>& triangles) {
   const double reach = TMetafilePlayer::kMaxReach, squash = player.frame_squash;
-  std::vector<std::vector<TFormPoint>> parts;
+  std::vector<TFormEdge> edges;
   for (const auto& t : triangles) {
-    std::vector<TFormPoint> polygon;
+    TPolygon polygon;
     for (const TGradientPoint& v : t) polygon.push_back({player.MapX(v.x, v.y), player.MapY(v.x, v.y)});
     polygon = CutToBox(polygon, -reach / squash, -reach, (1000 + reach) / squash, 1000 + reach);
     const double area = SignedArea(polygon);
     if (!(std::fabs(area) > 0) || !std::isfinite(area)) continue;
     if (area < 0) std::reverse(polygon.begin(), polygon.end());
-    parts.push_back(std::move(polygon));
+    AddEdges(polygon, edges);
   }
-  if (parts.empty()) return false;
+  const std::vector<TPolygon> figures = Outline(std::move(edges));
+  if (figures.empty()) return false;
   TMetafilePainter& painter = player.Painter();
   painter.SaveState();
-  painter.PaintAside([&] {
-    for (const std::vector<TFormPoint>& polygon : parts) {
-      painter.MoveTo(polygon[0].x, polygon[0].y);
-      for (size_t i = 1; i < polygon.size(); ++i) painter.LineTo(polygon[i].x, polygon[i].y);
-      painter.ClosePath();
-    }
-    painter.ClipPath();
-  });
+  for (const TPolygon& figure : figures) {
+    for (size_t i = 0; i < figure.size(); ++i)
+      painter.WriteLine(painter.FormatNumber(figure[i].x) + painter.FormatNumber(figure[i].y) + (i == 0 ? "m" : "l"));
+    painter.WriteLine("h");
+  }
+  painter.WriteLine("W n");
   return true;
 }
 
