@@ -136,6 +136,8 @@ void TMetafilePlayer::DoHeader(const TEmfRecord& r) {
   const double sx = 200.0 / frame_w * (double(device_width_mm) / device_width);
   const double sy = 200.0 / frame_h * (double(device_height_mm) / device_height);
   FixContentFrame(frame_h / frame_w);
+  // The frame is in hundredths of a millimetre; the picture is 1000 content units high.
+  picture_pixel = 1000 / (std::fabs(frame_h) / 2540 * 96);
   // Across, the content's frame has units as long as those down: x runs to 2 / frame_squash.
   const double ux = sx / frame_squash;
   XFORM t;

@@ -232,6 +232,8 @@ class TMetafilePlayer {
   int32_t map_mode = 1;
   // The content's frame: its x units are frame_squash form units (1: the form's own square).
   double frame_squash = 1;
+  // One pixel of the picture (its frame at 96 pixels per inch) in content units.
+  double picture_pixel = 1;
   XFORM header_transform;
   XFORM world_transform;
   XFORM device_transform{500, 0, 0, -500, 0, 1000};
@@ -322,6 +324,16 @@ class TMetafilePlayer {
   struct TGradientVertex {
     double x, y, colour[3];
   };
+  // How far each band or box of a gradient reaches into the next one, in logical units along x
+  // (`across`) or y: readers smooth edges, so boxes that only meet let the background show
+  // through along their seams, and one that reaches a pixel into its neighbour, which paints over
+  // it, lets none. A 64th of the picture's shorter side is a pixel or more wherever the picture
+  // is drawn 64 pixels or more across (metafile_gradients.cpp).
+  double GradientOverlap(bool across) const;
+  // The same for the boxes of a triangle gradient, but at most two pixels of the picture: they
+  // reach as far beyond their triangle (which covers the seam along an edge two triangles share)
+  // into the record's other triangles, which may have been drawn before.
+  double TriangleOverlap(bool across) const;
   // Fills a rectangle gradient in at most max_bands bands (at least one); answers the bands drawn.
   int64_t FillGradientRectangle(const TGradientVertex& upper, const TGradientVertex& lower, bool horizontal,
                                 int64_t max_bands);

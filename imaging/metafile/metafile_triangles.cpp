@@ -1,13 +1,20 @@
 // Triangle gradients (GRADIENTFILL mode 2): every triangle is filled row by row with small
 // boxes whose colour is interpolated between its three vertex colours; a large gradient is
-// filled in bands of coarser boxes.
+// filled in bands of coarser boxes. Each box reaches right and down into its neighbours by the
+// player's triangle overlap, and the neighbours, drawn after it, paint over that part: boxes
+// that only met would let the background show through along their seams wherever readers smooth
+// edges. The boxes are drawn inside a clip to the record's triangles together, so that what
+// reaches past a triangle's outer edges is cut there while its edges shared with other
+// triangles of the record show no seam.
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "imaging/metafile/metafile_bitmaps.h"
+#include "imaging/metafile/polygon_outline.h"
 
 namespace kestrane {
 
@@ -44,7 +51,12 @@ class TTriangleFiller {
  public:
   // `boxes` bounds the boxes drawn and, separately, the rows visited (a row may draw none).
   TTriangleFiller(TMetafilePlayer& player, double step, int64_t boxes)
-      : player_(player), step_(step), boxes_(boxes), rows_(boxes) {}
+      : player_(player),
+        step_(step),
+        boxes_(boxes),
+        rows_(boxes),
+        overlap_x_(player.TriangleOverlap(true)),
+        overlap_y_(player.TriangleOverlap(false)) {}
 
   void Fill(TGradientPoint a, TGradientPoint b, TGradientPoint c) {
     if (a.y > b.y) std::swap(a, b);
@@ -84,18 +96,25 @@ class TTriangleFiller {
     return true;
   }
 
-  // A box of step + 2 units centred on the unit at p, in the colour of p.
+  // A box from one unit before the unit at p to two units after it, or as far as the overlap
+  // reaches, in the colour of p.
   void Box(const TGradientPoint& p) {
-    Box(p.c, double(RoundEven(p.x)) - 1, double(RoundEven(p.y)) - 1, step_ + 2, step_ + 2);
+    Box(p.c, double(RoundEven(p.x)) - 1, double(RoundEven(p.y)) - 1, step_ + 1 + std::max(1.0, overlap_x_),
+        step_ + 1 + std::max(1.0, overlap_y_));
   }
 
   void Box(const double (&colour)[3], double x, double y, double w, double h) {
     // Interpolation can step a little past a vertex colour: the channel stays within 0..255.
     const auto channel = [](double v) { return double(std::clamp(RoundEven(v), 0, 255)) / 255.0; };
     TMetafilePainter& painter = player_.Painter();
-    painter.SetFillColor(channel(colour[0]), channel(colour[1]), channel(colour[2]));
-    player_.DrawBoxWithinReach(true, false, player_.MapX(x, y), player_.MapY(x, y), player_.MapWidth(w),
-                               player_.MapHeight(h));
+    // Neighbouring boxes often share their colour: it is written once for them.
+    const std::string fill = painter.FillColorTextOf(channel(colour[0]), channel(colour[1]), channel(colour[2]));
+    if (fill != last_fill_) painter.SetFillColorText(fill);
+    last_fill_ = fill;
+    // The sides that reach into the neighbours go out to a tenth of a form unit, short to write.
+    const auto outward = [](double v) { return std::copysign(std::ceil(std::fabs(v) * 10) / 10, v); };
+    player_.DrawBoxWithinReach(true, false, player_.MapX(x, y), player_.MapY(x, y), outward(player_.MapWidth(w)),
+                               outward(player_.MapHeight(h)));
   }
 
   // Coarse boxes (a step above one unit), for a, b, c sorted by y: bands of step rows from a
@@ -110,8 +129,8 @@ class TTriangleFiller {
 
   // The band from row top to row bottom: boxes step units across from the leftmost to the
   // rightmost x the triangle reaches in it, each in the colour at its centre, half a unit larger
-  // on every side so that neighbours overlap by one unit and leave no seam. False once the
-  // record's boxes are used up.
+  // on the upper and left sides and reaching the overlap (at least half a unit) into the next
+  // box and band. False once the record's boxes are used up.
   bool Band(const TGradientPoint& a, const TGradientPoint& b, const TGradientPoint& c, double top, double bottom) {
     double left = HUGE_VAL, right = -HUGE_VAL;
     Reach(a, b, top, bottom, left, right);
@@ -126,7 +145,8 @@ class TTriangleFiller {
       const double end = std::min(x + step_, right), along = e.x != s.x ? ((x + end) / 2 - s.x) / (e.x - s.x) : 0;
       double colour[3];
       for (int i = 0; i < 3; ++i) colour[i] = s.c[i] + (e.c[i] - s.c[i]) * along;
-      Box(colour, x - 0.5, top - 0.5, end - x + 1, bottom - top + 1);
+      Box(colour, x - 0.5, top - 0.5, end - x + 0.5 + std::max(0.5, overlap_x_),
+          bottom - top + 0.5 + std::max(0.5, overlap_y_));
     }
     return true;
   }
@@ -150,7 +170,38 @@ class TTriangleFiller {
   TMetafilePlayer& player_;
   double step_;
   int64_t boxes_, rows_;
+  double overlap_x_, overlap_y_;  // in logical units
+  std::string last_fill_;         // the fill colour line of the last box
 };
+
+// Saves the graphics state and clips to the triangles together: each mapped to form space, cut
+// to what lies within reach of the picture and turned counter-clockwise, so that the non-zero
+// rule takes their union, shared edges included; the edges neighbours share are left out of the
+// path. False, with nothing written, when they cover no area there.
+bool ClipToTriangles(TMetafilePlayer& player, const std::vector<std::array<TGradientPoint, 3>>& triangles) {
+  const double reach = TMetafilePlayer::kMaxReach, squash = player.frame_squash;
+  std::vector<TFormEdge> edges;
+  for (const auto& t : triangles) {
+    TPolygon polygon;
+    for (const TGradientPoint& v : t) polygon.push_back({player.MapX(v.x, v.y), player.MapY(v.x, v.y)});
+    polygon = CutToBox(polygon, -reach / squash, -reach, (1000 + reach) / squash, 1000 + reach);
+    const double area = SignedArea(polygon);
+    if (!(std::fabs(area) > 0) || !std::isfinite(area)) continue;
+    if (area < 0) std::reverse(polygon.begin(), polygon.end());
+    AddEdges(polygon, edges);
+  }
+  const std::vector<TPolygon> figures = Outline(std::move(edges));
+  if (figures.empty()) return false;
+  TMetafilePainter& painter = player.Painter();
+  painter.SaveState();
+  for (const TPolygon& figure : figures) {
+    for (size_t i = 0; i < figure.size(); ++i)
+      painter.WriteLine(painter.FormatNumber(figure[i].x) + painter.FormatNumber(figure[i].y) + (i == 0 ? "m" : "l"));
+    painter.WriteLine("h");
+  }
+  painter.WriteLine("W n");
+  return true;
+}
 
 }  // namespace
 
@@ -187,8 +238,17 @@ void PlayTriangleGradient(TMetafilePlayer& player, const TEmfRecord& r) {
   const int64_t allowed = 4 * boxes + 4 * int64_t(triangles.size());
   TMetafilePainter& painter = player.Painter();
   const std::string saved_line = painter.LineColorText(), saved_fill = painter.FillColorText();
-  TTriangleFiller filler(player, step, allowed);
-  for (const auto& t : triangles) filler.Fill(t[0], t[1], t[2]);
+  if (ClipToTriangles(player, triangles)) {
+    // The clip ends with the record, also when an exception ends the record early.
+    try {
+      TTriangleFiller filler(player, step, allowed);
+      for (const auto& t : triangles) filler.Fill(t[0], t[1], t[2]);
+    } catch (...) {
+      painter.RestoreState();
+      throw;
+    }
+    painter.RestoreState();
+  }
   budget = std::max<int64_t>(0, budget - boxes);
   painter.SetLineColorText(saved_line);
   painter.SetFillColorText(saved_fill);

@@ -387,10 +387,11 @@ bool ConvertsWithin(int seconds, const std::string& source, const std::string& t
 TEST_F(MetafileBitmapsConversionTest, ExtremePlacementsDrawWhatLiesOnThePage) {
   const DibParts q24 = Quadrants24();
   constexpr int kMax = INT32_MAX;
-  // Red at (0, kMax), green at (0, 100), blue at (100, 17): boxes of 107,375 units, so one box
-  // from row 17 covers the page, in the colour at its centre (50, 53704.5): half green, half blue.
+  // Red at (0, kMax), green at (-1000, 17), blue at (1000, 17): boxes of 107,375 units, so one box
+  // from row 17 covers the page (the triangle covers it from there down), in the colour at its
+  // centre (0, 53704.5): half green, half blue.
   const std::string triangle =
-      EmfRec(118, {0, 0, 0, 0, 3, 1, 2, 0, kMax, 0xFF00, 0, 0, 100, 0xFF000000, 0, 100, 17, 0, 0xFF00, 0, 1, 2});
+      EmfRec(118, {0, 0, 0, 0, 3, 1, 2, 0, kMax, 0xFF00, 0, -1000, 17, 0xFF000000, 0, 1000, 17, 0, 0xFF00, 0, 1, 2});
   // Red to green across 2^31 units: red on the page.
   const std::string gradient = EmfRec(118, {0, 0, 0, 0, 2, 1, 0, 0, 0, 0xFF00, 0, kMax, kMax, 0xFF000000, 0, 0, 1});
   const struct {

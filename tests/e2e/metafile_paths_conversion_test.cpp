@@ -7,7 +7,9 @@
 // nor mutool has anything to say about it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -232,6 +234,19 @@ std::string RgbTriangle() {
   return g;
 }
 
+// How far the point lies inside the triangle (negative outside): its distance to the nearest
+// edge.
+double DistanceInside(const std::array<std::array<double, 2>, 3>& t, double x, double y) {
+  const double turn = (t[1][0] - t[0][0]) * (t[2][1] - t[0][1]) - (t[1][1] - t[0][1]) * (t[2][0] - t[0][0]);
+  double nearest = HUGE_VAL;
+  for (int i = 0; i < 3; ++i) {
+    const auto &p = t[i], &q = t[(i + 1) % 3];
+    const double cross = (q[0] - p[0]) * (y - p[1]) - (q[1] - p[1]) * (x - p[0]);
+    nearest = std::min(nearest, (turn > 0 ? cross : -cross) / std::hypot(q[0] - p[0], q[1] - p[1]));
+  }
+  return nearest;
+}
+
 TEST(MetafilePathsConversion, TriangleGradientsStayWithinTheirColours) {
   TempDir dir;
   const std::string rgb = ConvertAndRender(dir, {RgbTriangle()});
@@ -243,7 +258,9 @@ TEST(MetafilePathsConversion, TriangleGradientsStayWithinTheirColours) {
     for (int x = 2; x < 98; ++x) {
       const size_t at = (size_t(y) * 100 + x) * 3;
       const int r = uint8_t(rgb[at]), g = uint8_t(rgb[at + 1]), b = uint8_t(rgb[at + 2]);
-      if (r > 235 && g > 235 && b > 235) continue;  // white around the triangle
+      // Around the triangle the page stays white; the pixels its edges cross mix with it.
+      if (r > 235 && g > 235 && b > 235) continue;
+      if (DistanceInside({{{5, 95}, {50, 5}, {95, 95}}}, x + 0.5, y + 0.5) < 1) continue;
       ++inside;
       EXPECT_LT(r + g + b, 400) << x << "," << y << ": " << r << " " << g << " " << b;
       EXPECT_FALSE((r > 150 && g > 150) || (g > 150 && b > 150)) << x << "," << y << ": " << r << " " << g << " " << b;

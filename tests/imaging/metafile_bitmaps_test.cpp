@@ -308,16 +308,17 @@ TEST(MetafileBitmaps, LargeTriangleGradientsCoarsenTheirBoxes) {
   EXPECT_LE(boxes, 7u * kMaxTriangleBoxes);
   // The last, small triangle is drawn: its first box, one row below the red corner (the big
   // triangles' boxes beyond the picture are left out, so the line style may come between).
-  const size_t first = content.find("-10 970 30 30 re");
+  const size_t first = content.find("-10 969.4 30.6 30.6 re");
   ASSERT_NE(first, std::string::npos);
   const std::string red = "0.9019 0.1019 0";
   EXPECT_EQ(content.rfind(" rg\n", first), content.rfind(red + " rg\n", first) + red.size());
-  // A small triangle is filled at one box of 3 x 3 units a unit, its colour following the
-  // vertices: about half of its 10 x 10 square.
+  // A small triangle is filled at one box a unit (3.06 units a side: the seam overlap is one
+  // pixel of the picture, 1.06 units here), its colour following the vertices: about half of
+  // its 10 x 10 square.
   PlayerFixture small;
   const std::string one = small.Play({triangle(10, 0xFF)});
   size_t small_boxes = 0;
-  for (size_t at = 0; (at = one.find(" 30 30 re", at)) != std::string::npos; ++at) ++small_boxes;
+  for (size_t at = 0; (at = one.find(" 30.6 30.6 re", at)) != std::string::npos; ++at) ++small_boxes;
   EXPECT_GE(small_boxes, 40u);
   EXPECT_LE(small_boxes, 70u);
 }
