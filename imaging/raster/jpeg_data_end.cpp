@@ -4,21 +4,13 @@
 #include <cstdint>
 #include <cstring>
 
+#include "imaging/raster/jpeg_markers.h"
+
 namespace kestrane {
 
 namespace {
 
-constexpr uint8_t kMarkerPrefix = 0xFF;
-constexpr uint8_t kStuffedZero = 0x00;  // FF 00 stands for an FF byte of compressed data
-constexpr uint8_t kEndOfImage = 0xD9;
-constexpr uint8_t kTemporary = 0x01;
-constexpr uint8_t kHuffmanTables = 0xC4;
-constexpr uint8_t kArithmeticConditioning = 0xCC;
-constexpr uint8_t kQuantisationTables = 0xDB;
-constexpr uint8_t kNumberOfLines = 0xDC;
-constexpr uint8_t kRestartInterval = 0xDD;
-constexpr uint8_t kStartOfScan = 0xDA;
-constexpr uint8_t kComment = 0xFE;
+using namespace jpeg_marker;  // the marker codes
 
 uint8_t ByteAt(const std::string& data, size_t at) { return static_cast<uint8_t>(data[at]); }
 
@@ -75,11 +67,11 @@ TJPEGDataEnd FindJPEGDataEnd(const std::string& data, size_t scan_data, TJPEGDec
   // FF byte: decoders take everything else there as data (or skip it as garbage). One or more
   // FF fill bytes may stand in front of a marker code.
   for (size_t at = scan_data; at < size;) {
-    const void* found = std::memchr(data.data() + at, kMarkerPrefix, size - at);
+    const void* found = std::memchr(data.data() + at, kPrefix, size - at);
     if (!found) break;
     const size_t marker = static_cast<size_t>(static_cast<const char*>(found) - data.data());
     size_t code_at = marker + 1;
-    while (code_at < size && ByteAt(data, code_at) == kMarkerPrefix) ++code_at;
+    while (code_at < size && ByteAt(data, code_at) == kPrefix) ++code_at;
     if (code_at == size) break;
     const uint8_t code = ByteAt(data, code_at);
     at = code_at + 1;

@@ -1,14 +1,13 @@
 #include "imaging/raster/jpeg_decoder_state.h"
 
+#include "imaging/raster/jpeg_markers.h"
+
 namespace kestrane {
 
 namespace {
 
-constexpr uint8_t kProgressiveFrame = 0xC2;
-constexpr uint8_t kHuffmanTables = 0xC4;
-constexpr uint8_t kArithmeticConditioning = 0xCC;
-constexpr uint8_t kQuantisationTables = 0xDB;
-constexpr uint8_t kStartOfScan = 0xDA;
+using namespace jpeg_marker;  // the marker codes
+
 constexpr size_t kTableSlots = 4;
 constexpr uint32_t kMostBlocksInScan = 10;  // blocks of one MCU of an interleaved scan
 constexpr uint32_t kLastCoefficient = 63;
