@@ -32,10 +32,6 @@ TMetafilePlayer::TGradientVertex ReadVertex(const TEmfRecord& r, uint32_t index)
   return v;
 }
 
-}  // namespace
-
-namespace {
-
 // A length in content units as logical units along x (`across`) or y; 0 where the mapping
 // leaves no such length.
 double InLogicalUnits(const XFORM& transform, double length, bool across) {
@@ -126,8 +122,7 @@ int64_t TMetafilePlayer::FillGradientRectangle(const TGradientVertex& upper, con
   if (!same_colour && length == 0) return 0;
   const int64_t bands = same_colour ? 1 : int64_t(std::min({steps, std::floor(length), double(max_bands)}));
   const int64_t n = std::max<int64_t>(1, bands);
-  // Each band reaches over as many of the next ones as the overlap needs (a whole number of
-  // them, so the written sizes stay as short as the bands' own).
+  // Each band reaches over as many of the next ones as the overlap needs.
   const double over = length > 0 ? std::ceil(GradientOverlap(horizontal) / (length / double(n))) : 0;
   const int64_t reach = std::isfinite(over) ? int64_t(std::min(over, double(n))) : n;
   for (int64_t i = 0; i < n; ++i) {

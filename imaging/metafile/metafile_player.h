@@ -330,7 +330,7 @@ class TMetafilePlayer {
   // it, lets none. A 64th of the picture's shorter side is a pixel or more wherever the picture
   // is drawn 64 pixels or more across (metafile_gradients.cpp).
   double GradientOverlap(bool across) const;
-  // The same for the boxes of a triangle gradient, but at most two pixels of the picture: they
+  // The same for the boxes of a triangle gradient, but at most one pixel of the picture: they
   // reach as far beyond their triangle (which covers the seam along an edge two triangles share)
   // into the record's other triangles, which may have been drawn before.
   double TriangleOverlap(bool across) const;
