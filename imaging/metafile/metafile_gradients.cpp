@@ -51,7 +51,10 @@ double TMetafilePlayer::GradientOverlap(bool across) const {
 }
 
 double TMetafilePlayer::TriangleOverlap(bool across) const {
-  return std::min(GradientOverlap(across), InLogicalUnits(transform, kTrianglePixels * picture_pixel, across));
+  // In hundredths of a unit: a picture pixel of one unit (the frame rounded to hundredths of a
+  // millimetre) is one unit.
+  const double overlap = std::min(GradientOverlap(across), InLogicalUnits(transform, kTrianglePixels * picture_pixel, across));
+  return std::round(overlap * 100) / 100;
 }
 
 void TMetafilePlayer::DoGradientFill(const TEmfRecord& r) {

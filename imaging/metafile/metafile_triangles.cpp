@@ -100,10 +100,12 @@ class TTriangleFiller {
   // reaches, in the colour of p.
   void Box(const TGradientPoint& p) {
     Box(p.c, double(RoundEven(p.x)) - 1, double(RoundEven(p.y)) - 1, step_ + 1 + std::max(1.0, overlap_x_),
-        step_ + 1 + std::max(1.0, overlap_y_));
+        step_ + 1 + std::max(1.0, overlap_y_), 1);
   }
 
-  void Box(const double (&colour)[3], double x, double y, double w, double h) {
+  // A box whose right and lower sides reach `margin` beyond its cell, or the overlap where that
+  // is further.
+  void Box(const double (&colour)[3], double x, double y, double w, double h, double margin) {
     // Interpolation can step a little past a vertex colour: the channel stays within 0..255.
     const auto channel = [](double v) { return double(std::clamp(RoundEven(v), 0, 255)) / 255.0; };
     TMetafilePainter& painter = player_.Painter();
@@ -111,10 +113,12 @@ class TTriangleFiller {
     const std::string fill = painter.FillColorTextOf(channel(colour[0]), channel(colour[1]), channel(colour[2]));
     if (fill != last_fill_) painter.SetFillColorText(fill);
     last_fill_ = fill;
-    // The sides that reach into the neighbours go out to a tenth of a form unit, short to write.
-    const auto outward = [](double v) { return std::copysign(std::ceil(std::fabs(v) * 10) / 10, v); };
-    player_.DrawBoxWithinReach(true, false, player_.MapX(x, y), player_.MapY(x, y), outward(player_.MapWidth(w)),
-                               outward(player_.MapHeight(h)));
+    // A side that the overlap takes further goes out to a tenth of a form unit, short to write.
+    const auto outward = [margin](double v, double overlap) {
+      return overlap > margin ? std::copysign(std::ceil(std::fabs(v) * 10) / 10, v) : v;
+    };
+    player_.DrawBoxWithinReach(true, false, player_.MapX(x, y), player_.MapY(x, y),
+                               outward(player_.MapWidth(w), overlap_x_), outward(player_.MapHeight(h), overlap_y_));
   }
 
   // Coarse boxes (a step above one unit), for a, b, c sorted by y: bands of step rows from a
@@ -146,7 +150,7 @@ class TTriangleFiller {
       double colour[3];
       for (int i = 0; i < 3; ++i) colour[i] = s.c[i] + (e.c[i] - s.c[i]) * along;
       Box(colour, x - 0.5, top - 0.5, end - x + 0.5 + std::max(0.5, overlap_x_),
-          bottom - top + 0.5 + std::max(0.5, overlap_y_));
+          bottom - top + 0.5 + std::max(0.5, overlap_y_), 0.5);
     }
     return true;
   }
