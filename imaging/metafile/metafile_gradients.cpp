@@ -128,6 +128,10 @@ int64_t TMetafilePlayer::FillGradientRectangle(const TGradientVertex& upper, con
   // Each band reaches over as many of the next ones as the overlap needs.
   const double over = length > 0 ? std::ceil(GradientOverlap(horizontal) / (length / double(n))) : 0;
   const int64_t reach = std::isfinite(over) ? int64_t(std::min(over, double(n))) : n;
+  const auto across = [&](double p, double q) {
+    return horizontal ? MapBox(p, upper.y, q, lower.y) : MapBox(upper.x, p, lower.x, q);
+  };
+  const TFormBox whole = across(from, to);
   for (int64_t i = 0; i < n; ++i) {
     const double t = n == 1 ? 0 : double(i) / double(n - 1);
     painter.SetFillColor(Interpolate(upper.colour[0], lower.colour[0], t) / 256,
@@ -138,10 +142,7 @@ int64_t TMetafilePlayer::FillGradientRectangle(const TGradientVertex& upper, con
     const double a = same_colour ? from : Interpolate(from, to, double(i) / double(n));
     const double b = same_colour ? to : Interpolate(from, to, double(i + 1) / double(n));
     const double reached = same_colour ? to : Interpolate(from, to, double(std::min(i + 1 + reach, n)) / double(n));
-    const auto across = [&](double p, double q) {
-      return horizontal ? MapBox(p, upper.y, q, lower.y) : MapBox(upper.x, p, lower.x, q);
-    };
-    const TFormBox box = OnWholeUnits(across(a, reached), across(a, b), across(from, to));
+    const TFormBox box = OnWholeUnits(across(a, reached), across(a, b), whole);
     DrawBoxWithinReach(true, false, box.x, box.y, box.w, box.h);
   }
   return n;

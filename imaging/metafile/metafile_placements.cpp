@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "imaging/metafile/metafile_player.h"
+#include "imaging/metafile/polygon_outline.h"
 
 namespace kestrane {
 
@@ -46,49 +47,24 @@ bool CornersWithinReach(const TMetafilePlayer& player, const TImagePlacement& w)
   return true;
 }
 
-// A point of the image's unit square: s to the right, t upwards.
-struct TUnitPoint {
-  double s = 0, t = 0;
-};
-
-// Cuts a convex polygon to the unit square, one side of the square after the other.
-std::vector<TUnitPoint> ClipToUnitSquare(std::vector<TUnitPoint> polygon) {
-  for (int side = 0; side < 4 && !polygon.empty(); ++side) {
-    const double bound = side % 2;  // s >= 0, s <= 1, t >= 0, t <= 1
-    const auto value = [&](const TUnitPoint& p) { return side < 2 ? p.s : p.t; };
-    const auto inside = [&](const TUnitPoint& p) { return bound == 0 ? value(p) >= 0 : value(p) <= 1; };
-    std::vector<TUnitPoint> kept;
-    for (size_t i = 0; i < polygon.size(); ++i) {
-      const TUnitPoint& p = polygon[i];
-      const TUnitPoint& q = polygon[(i + 1) % polygon.size()];
-      if (inside(p)) kept.push_back(p);
-      if (inside(p) != inside(q)) {
-        const double k = (bound - value(p)) / (value(q) - value(p));
-        kept.push_back({p.s + k * (q.s - p.s), p.t + k * (q.t - p.t)});
-      }
-    }
-    polygon = std::move(kept);
-  }
-  return polygon;
-}
-
 // The part of the unit square that the written placement lays over the picture, as the box
-// [s0, s1] × [t0, t1] around it; false when none of it does.
+// [s0, s1] × [t0, t1] around it (s to the right, t upwards); false when none of it does.
 bool PictureInUnitSquare(const TMetafilePlayer& player, const TImagePlacement& w, double& s0, double& s1, double& t0,
                          double& t1) {
   const double det = w.a * w.d - w.b * w.c;
   const auto unit = [&](double x, double y) {
     x -= w.e, y -= w.f;
-    return TUnitPoint{(w.d * x - w.c * y) / det, (w.a * y - w.b * x) / det};
+    return metafile::TPoint{(w.d * x - w.c * y) / det, (w.a * y - w.b * x) / det};  // s, t
   };
   // The picture's side is 1000 form units; the content's x units are frame_squash of them.
   const double right = 1000 / player.frame_squash, top = 1000;
-  const std::vector<TUnitPoint> part = ClipToUnitSquare({unit(0, 0), unit(right, 0), unit(right, top), unit(0, top)});
+  const metafile::TPolygon part =
+      metafile::CutToBox({unit(0, 0), unit(right, 0), unit(right, top), unit(0, top)}, 0, 0, 1, 1);
   if (part.empty()) return false;
   s0 = t0 = 1, s1 = t1 = 0;
-  for (const TUnitPoint& p : part) {
-    s0 = std::min(s0, p.s), s1 = std::max(s1, p.s);
-    t0 = std::min(t0, p.t), t1 = std::max(t1, p.t);
+  for (const metafile::TPoint& p : part) {
+    s0 = std::min(s0, p.x), s1 = std::max(s1, p.x);
+    t0 = std::min(t0, p.y), t1 = std::max(t1, p.y);
   }
   s0 = std::max(s0, 0.0), t0 = std::max(t0, 0.0), s1 = std::min(s1, 1.0), t1 = std::min(t1, 1.0);
   return s0 <= s1 && t0 <= t1;

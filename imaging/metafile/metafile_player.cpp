@@ -193,9 +193,13 @@ bool TMetafilePlayer::WithinReach(double x, double y) const {
   return fx >= -kMaxReach && fx <= 1000 + kMaxReach && y >= -kMaxReach && y <= 1000 + kMaxReach;
 }
 
+TMetafilePlayer::TReachArea TMetafilePlayer::ReachArea() const {
+  // The content's x units are frame_squash form units.
+  return {-kMaxReach / frame_squash, -kMaxReach, (1000 + kMaxReach) / frame_squash, 1000 + kMaxReach};
+}
+
 void TMetafilePlayer::DrawBoxWithinReach(bool fill, bool stroke, double x, double y, double w, double h) {
-  const double low_x = -kMaxReach / frame_squash, high_x = (1000 + kMaxReach) / frame_squash;
-  const double low_y = -kMaxReach, high_y = 1000 + kMaxReach;
+  const auto [low_x, low_y, high_x, high_y] = ReachArea();
   // The box spans x to x + w across and y - h to y down, whichever way round.
   const double x0 = std::min(x, x + w), x1 = std::max(x, x + w), y0 = std::min(y, y - h), y1 = std::max(y, y - h);
   if (!(x0 <= high_x && x1 >= low_x && y0 <= high_y && y1 >= low_y)) return;  // all beyond, or not a number

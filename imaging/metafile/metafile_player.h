@@ -173,6 +173,11 @@ class TMetafilePlayer {
   static constexpr double kMaxReach = 4000;
   // True when the content point lies within kMaxReach of the picture.
   bool WithinReach(double x, double y) const;
+  // The content box within kMaxReach of the picture.
+  struct TReachArea {
+    double low_x, low_y, high_x, high_y;
+  };
+  TReachArea ReachArea() const;
   // Draws the box (the painter's DrawBox) cut to what lies within kMaxReach of the picture,
   // where the part beyond does not show; nothing when no part of it is left.
   void DrawBoxWithinReach(bool fill, bool stroke, double x, double y, double w, double h);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "imaging/metafile/metafile_player.h"
+#include "imaging/metafile/polygon_outline.h"  // TPoint
 
 namespace kestrane::metafile {
 
@@ -22,10 +23,6 @@ inline std::vector<std::string> SplitBars(const std::string& text) {
     start = bar + 1;
   }
 }
-
-struct TPoint {
-  double x, y;
-};
 
 // True for the record types whose points are 16-bit (POLYBEZIER16 to POLYDRAW16).
 inline bool Uses16BitPoints(const TEmfRecord& r) {

@@ -111,8 +111,10 @@ class TTriangleFiller {
     TMetafilePainter& painter = player_.Painter();
     // Neighbouring boxes often share their colour: it is written once for them.
     const std::string fill = painter.FillColorTextOf(channel(colour[0]), channel(colour[1]), channel(colour[2]));
-    if (fill != last_fill_) painter.SetFillColorText(fill);
-    last_fill_ = fill;
+    if (fill != last_fill_) {
+      painter.SetFillColorText(fill);
+      last_fill_ = fill;
+    }
     // A side that the overlap takes further goes out to a tenth of a form unit, short to write.
     const auto outward = [margin](double v, double overlap) {
       return overlap > margin ? std::copysign(std::ceil(std::fabs(v) * 10) / 10, v) : v;
@@ -183,22 +185,22 @@ class TTriangleFiller {
 // rule takes their union, shared edges included; the edges neighbours share are left out of the
 // path. False, with nothing written, when they cover no area there.
 bool ClipToTriangles(TMetafilePlayer& player, const std::vector<std::array<TGradientPoint, 3>>& triangles) {
-  const double reach = TMetafilePlayer::kMaxReach, squash = player.frame_squash;
-  std::vector<TFormEdge> edges;
+  const TMetafilePlayer::TReachArea reach = player.ReachArea();
+  std::vector<metafile::TEdge> edges;
   for (const auto& t : triangles) {
-    TPolygon polygon;
+    metafile::TPolygon polygon;
     for (const TGradientPoint& v : t) polygon.push_back({player.MapX(v.x, v.y), player.MapY(v.x, v.y)});
-    polygon = CutToBox(polygon, -reach / squash, -reach, (1000 + reach) / squash, 1000 + reach);
-    const double area = SignedArea(polygon);
+    polygon = metafile::CutToBox(polygon, reach.low_x, reach.low_y, reach.high_x, reach.high_y);
+    const double area = metafile::SignedArea(polygon);
     if (!(std::fabs(area) > 0) || !std::isfinite(area)) continue;
     if (area < 0) std::reverse(polygon.begin(), polygon.end());
-    AddEdges(polygon, edges);
+    metafile::AddEdges(polygon, edges);
   }
-  const std::vector<TPolygon> figures = Outline(std::move(edges));
+  const std::vector<metafile::TPolygon> figures = metafile::Outline(std::move(edges));
   if (figures.empty()) return false;
   TMetafilePainter& painter = player.Painter();
   painter.SaveState();
-  for (const TPolygon& figure : figures) {
+  for (const metafile::TPolygon& figure : figures) {
     for (size_t i = 0; i < figure.size(); ++i)
       painter.WriteLine(painter.FormatNumber(figure[i].x) + painter.FormatNumber(figure[i].y) + (i == 0 ? "m" : "l"));
     painter.WriteLine("h");

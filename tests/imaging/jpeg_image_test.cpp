@@ -478,6 +478,15 @@ TEST_F(JpegBrokenTest, EndOfImageMarkerBehindTheScan) {
 // ImageMagick's progressive rose, and where its first scan, the Huffman table in front of its
 // second scan and that scan begin. Markers are found by their bytes: inside compressed data an
 // FF byte is followed by 00 or a restart code, never by DA or C4.
+// A file, and how many of its bytes are kept in front of the end marker added (kWholeFile: the
+// file passes whole).
+struct DataEndCase {
+  const char* what;
+  std::string bytes;
+  size_t kept;
+};
+constexpr size_t kWholeFile = std::string::npos;
+
 struct ProgressiveRose {
   std::string whole;
   size_t first_scan = 0, table = 0, scan = 0;
@@ -547,18 +556,13 @@ TEST(JpegProgressive, CutFilesAreClosedBehindTheirLastWholeSegment) {
   const std::string application_end = std::string("\xFF\xE5\x00\x04\xFF\xD9", 6);
   const std::string restart_and_lines = std::string("\xFF\xDD\x00\x04\x00\x00\xFF\xDC\x00\x04\x00\x2E", 12);
   const std::string short_comment = std::string("\xFF\xFE\x00\x01", 4);  // decoders skip its length field
-  const size_t no_end = std::string::npos;
-  const struct {
-    const char* what;
-    std::string bytes;
-    size_t kept;  // bytes kept in front of the end marker added; npos: the file passes whole
-  } cases[] = {
-      {"whole", whole, no_end},
-      {"end marker right behind the first scan", whole.substr(0, table) + "\xFF\xD9", no_end},
-      {"comment holding an end marker", with(comment_end), no_end},
-      {"restart interval and number of lines between scans", with(restart_and_lines), no_end},
-      {"comment of length 1", with(short_comment), no_end},
-      {"fill bytes in front of a table", with("\xFF\xFF"), no_end},
+  const DataEndCase cases[] = {
+      {"whole", whole, kWholeFile},
+      {"end marker right behind the first scan", whole.substr(0, table) + "\xFF\xD9", kWholeFile},
+      {"comment holding an end marker", with(comment_end), kWholeFile},
+      {"restart interval and number of lines between scans", with(restart_and_lines), kWholeFile},
+      {"comment of length 1", with(short_comment), kWholeFile},
+      {"fill bytes in front of a table", with("\xFF\xFF"), kWholeFile},
       {"cut in a later scan's header", whole.substr(0, scan + 7), scan},
       {"cut in a later scan's length field", whole.substr(0, scan + 3), scan},
       {"cut behind a later scan's marker", whole.substr(0, scan + 2), scan},
@@ -583,7 +587,7 @@ TEST(JpegProgressive, CutFilesAreClosedBehindTheirLastWholeSegment) {
     TJPEGHeaderInfo info;
     ASSERT_TRUE(ParseJPEGHeader(c.bytes, info));
     EXPECT_EQ(info.frame_marker, 0xC2);
-    EXPECT_EQ(JPEGHasEndOfImage(c.bytes, info), c.kept == no_end);
+    EXPECT_EQ(JPEGHasEndOfImage(c.bytes, info), c.kept == kWholeFile);
     ExpectPassedThrough(dir, c.bytes, c.kept, FailureKind::Truncated);
   }
 }
@@ -640,12 +644,7 @@ TEST(JpegProgressive, SegmentsDecodersRefuseEndTheDataInFrontOfThem) {
       "\xFF\xFE\x00\x04"
       "ab",
       6);
-  const size_t whole_file = std::string::npos;
-  const struct {
-    const char* what;
-    std::string bytes;
-    size_t kept;  // bytes kept in front of the end marker added; npos: the file passes whole
-  } cases[] = {
+  const DataEndCase cases[] = {
       {"Huffman table of length 0", with_length(whole, table, 0), table},
       {"Huffman table of length 1", with_length(whole, table, 1), table},
       {"Huffman table of length 3", with_length(whole, table, 3), table},
@@ -691,21 +690,21 @@ TEST(JpegProgressive, SegmentsDecodersRefuseEndTheDataInFrontOfThem) {
       {"extension marker F0", with(std::string("\xFF\xF0\x00\x04\x00\x00", 6)), table},
       {"reserved marker in the first scan's data", whole.substr(0, table - 2) + "\xFF\x35" + whole.substr(table),
        table - 2},
-      {"comment of length 0", with(std::string("\xFF\xFE\x00\x00", 4)), whole_file},
-      {"comment of length 2", with(std::string("\xFF\xFE\x00\x02", 4)), whole_file},
+      {"comment of length 0", with(std::string("\xFF\xFE\x00\x00", 4)), kWholeFile},
+      {"comment of length 2", with(std::string("\xFF\xFE\x00\x02", 4)), kWholeFile},
       {"application block",
        with(std::string("\xFF\xE5\x00\x06"
                         "abcd",
                         8)),
-       whole_file},
-      {"number of lines of length 0", with(std::string("\xFF\xDC\x00\x00", 4)), whole_file},
-      {"empty Huffman table segment", with(std::string("\xFF\xC4\x00\x02", 4)), whole_file},
-      {"empty quantisation table segment", with(std::string("\xFF\xDB\x00\x02", 4)), whole_file},
-      {"empty arithmetic conditioning segment", with(std::string("\xFF\xCC\x00\x02", 4)), whole_file},
-      {"quantisation table", with(quantisation_table), whole_file},
-      {"quantisation table of 16-bit values", with(wide_quantisation_table), whole_file},
-      {"two Huffman tables in one segment", two_tables, whole_file},
-      {"restart interval", with(restart_interval), whole_file},
+       kWholeFile},
+      {"number of lines of length 0", with(std::string("\xFF\xDC\x00\x00", 4)), kWholeFile},
+      {"empty Huffman table segment", with(std::string("\xFF\xC4\x00\x02", 4)), kWholeFile},
+      {"empty quantisation table segment", with(std::string("\xFF\xDB\x00\x02", 4)), kWholeFile},
+      {"empty arithmetic conditioning segment", with(std::string("\xFF\xCC\x00\x02", 4)), kWholeFile},
+      {"quantisation table", with(quantisation_table), kWholeFile},
+      {"quantisation table of 16-bit values", with(wide_quantisation_table), kWholeFile},
+      {"two Huffman tables in one segment", two_tables, kWholeFile},
+      {"restart interval", with(restart_interval), kWholeFile},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -762,12 +761,7 @@ TEST(JpegProgressive, ContentDecodersRefuseEndsTheDataInFrontOfIt) {
   std::string empty_table_then_stray = whole;  // the table's length says 2: its tables are stray bytes
   empty_table_then_stray[table + 2] = 0;
   empty_table_then_stray[table + 3] = 2;
-  const size_t whole_file = std::string::npos;
-  const struct {
-    const char* what;
-    std::string bytes;
-    size_t kept;  // bytes kept in front of the end marker added; npos: the file passes whole
-  } cases[] = {
+  const DataEndCase cases[] = {
       {"scan of component 9, which the frame lacks", with(whole, scan + 5, {9}), scan},
       {"scan naming component 1 twice", with(whole, refinement + 7, {1}), refinement},
       {"scan naming component 2 before component 1", with(whole, refinement + 5, {2, 0, 1}), refinement},
@@ -791,16 +785,16 @@ TEST(JpegProgressive, ContentDecodersRefuseEndsTheDataInFrontOfIt) {
        scan + no_code_of_ones.size()},
       {"scan whose table was left as stray bytes behind an empty table segment", empty_table_then_stray, table + 4},
       {"DC scans naming tables never defined, which they do not code with",
-       with(whole, refinement + 6, {0x33, 2, 0x33, 3, 0x33}), whole_file},
-      {"AC scan naming DC table 3, never defined", with(whole, scan + 6, {0x30}), whole_file},
-      {"Al 13", with(whole, scan + 9, {0x0D}), whole_file},
+       with(whole, refinement + 6, {0x33, 2, 0x33, 3, 0x33}), kWholeFile},
+      {"AC scan naming DC table 3, never defined", with(whole, scan + 6, {0x30}), kWholeFile},
+      {"Al 13", with(whole, scan + 9, {0x0D}), kWholeFile},
       {"broken tables no scan codes with",
-       in_front_of_table(huffman_table(0x03, 0, 1, "\x10") + huffman_table(0x13, 2, 0, "\x01\x02")), whole_file},
+       in_front_of_table(huffman_table(0x03, 0, 1, "\x10") + huffman_table(0x13, 2, 0, "\x01\x02")), kWholeFile},
       {"DC table 0 coding differences of 16 bits, with no first DC scan behind it",
-       in_front_of_table(huffman_table(0x00, 0, 1, "\x10")), whole_file},
-      {"quantisation table 3", in_front_of_table(segment(0xDB, "\x03" + ones)), whole_file},
+       in_front_of_table(huffman_table(0x00, 0, 1, "\x10")), kWholeFile},
+      {"quantisation table 3", in_front_of_table(segment(0xDB, "\x03" + ones)), kWholeFile},
       {"arithmetic conditioning of index 31 and of equal DC bounds",
-       in_front_of_table(segment(0xCC, std::string("\x1F\x05\x00\x11", 4))), whole_file},
+       in_front_of_table(segment(0xCC, std::string("\x1F\x05\x00\x11", 4))), kWholeFile},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -846,21 +840,16 @@ TEST(JpegScans, TablesMayArriveUpToTheScanThatUsesThem) {
   std::string dc_table_2 = sequential;
   ASSERT_EQ(dc_table_2.substr(second_scan(sequential) + 4, 3), std::string("\x01\x02\x11", 3));
   dc_table_2[second_scan(sequential) + 6] = '\x21';
-  const size_t whole_file = std::string::npos;
-  const struct {
-    const char* what;
-    std::string bytes;
-    size_t kept;  // bytes kept in front of the end marker added; npos: the file passes whole
-  } cases[] = {
-      {"sequential", sequential, whole_file},
+  const DataEndCase cases[] = {
+      {"sequential", sequential, kWholeFile},
       {"sequential, quantisation table 1 in front of the second scan",
-       with_table_1_at(sequential, second_scan(sequential)), whole_file},
+       with_table_1_at(sequential, second_scan(sequential)), kWholeFile},
       {"sequential without quantisation table 1", sequential_without, second_scan(sequential_without)},
-      {"sequential, Huffman tables 1 left to the standard ones", standard_slot_1, whole_file},
+      {"sequential, Huffman tables 1 left to the standard ones", standard_slot_1, kWholeFile},
       {"sequential, second scan coding with DC table 2", dc_table_2, second_scan(sequential)},
-      {"progressive", progressive, whole_file},
+      {"progressive", progressive, kWholeFile},
       {"progressive, quantisation table 1 behind the first scan",
-       with_table_1_at(progressive, behind_first_scan(progressive)), whole_file},
+       with_table_1_at(progressive, behind_first_scan(progressive)), kWholeFile},
       {"progressive without quantisation table 1", progressive_without, second_scan(progressive_without)},
   };
   for (const auto& c : cases) {

@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-namespace kestrane {
+namespace kestrane::metafile {
 namespace {
 
 // The winding number of the closed figures around a point (none of their edges through it).
@@ -15,7 +15,7 @@ int Winding(const std::vector<TPolygon>& figures, double x, double y) {
   int winding = 0;
   for (const TPolygon& f : figures) {
     for (size_t i = 0; i < f.size(); ++i) {
-      const TFormPoint &p = f[i], &q = f[(i + 1) % f.size()];
+      const TPoint &p = f[i], &q = f[(i + 1) % f.size()];
       const double side = (q.x - p.x) * (y - p.y) - (x - p.x) * (q.y - p.y);
       if (p.y <= y && q.y > y && side > 0) ++winding;
       if (p.y > y && q.y <= y && side < 0) --winding;
@@ -24,8 +24,8 @@ int Winding(const std::vector<TPolygon>& figures, double x, double y) {
   return winding;
 }
 
-std::vector<TFormEdge> EdgesOf(const std::vector<TPolygon>& polygons) {
-  std::vector<TFormEdge> edges;
+std::vector<TEdge> EdgesOf(const std::vector<TPolygon>& polygons) {
+  std::vector<TEdge> edges;
   for (const TPolygon& p : polygons) AddEdges(p, edges);
   return edges;
 }
@@ -42,7 +42,7 @@ std::vector<TPolygon> Mesh(int columns, int rows, double side, bool mixed, std::
   std::vector<TPolygon> mesh;
   for (int j = 0; j < rows; ++j) {
     for (int i = 0; i < columns; ++i) {
-      const TFormPoint a{i * side, j * side}, b{(i + 1) * side, j * side}, c{(i + 1) * side, (j + 1) * side},
+      const TPoint a{i * side, j * side}, b{(i + 1) * side, j * side}, c{(i + 1) * side, (j + 1) * side},
           d{i * side, (j + 1) * side};
       for (TPolygon t : {TPolygon{a, b, c}, TPolygon{a, c, d}}) {
         if (mixed && random() % 2) std::swap(t[1], t[2]);
@@ -76,7 +76,7 @@ TEST(PolygonOutline, MeshesComeOutAsTheirOutline) {
   EXPECT_EQ(Points(outline), 18u);
   ExpectSameWinding(mesh, outline);
   // The same edges in another order give the same figures.
-  std::vector<TFormEdge> shuffled = EdgesOf(mesh);
+  std::vector<TEdge> shuffled = EdgesOf(mesh);
   std::shuffle(shuffled.begin(), shuffled.end(), random);
   const std::vector<TPolygon> again = Outline(shuffled);
   ASSERT_EQ(again.size(), outline.size());
@@ -114,7 +114,7 @@ TEST(PolygonOutline, TrianglesAreCutToTheBox) {
   // turning the same way.
   const TPolygon cut = CutToBox({{-1e12, 0}, {100, 0}, {100, 1e12}}, -10, -10, 50, 50);
   EXPECT_NEAR(SignedArea(cut) / 2, 60.0 * 50, 1e-6);
-  for (const TFormPoint& p : cut) {
+  for (const TPoint& p : cut) {
     EXPECT_GE(p.x, -10);
     EXPECT_LE(p.x, 50);
     EXPECT_GE(p.y, -10);
@@ -125,4 +125,4 @@ TEST(PolygonOutline, TrianglesAreCutToTheBox) {
 }
 
 }  // namespace
-}  // namespace kestrane
+}  // namespace kestrane::metafile
