@@ -63,6 +63,9 @@ TJPEGDataEnd FindJPEGDataEnd(const std::string& data, size_t scan_data, TJPEGDec
   // scan header, as long as nothing but markers follow it (decoders warn of other bytes there),
   // and otherwise where the segment's marker begins.
   size_t behind_segment = std::string::npos;
+  // Behind the segment after which stray bytes first stood, since the last scan's data: the
+  // data are closed there rather than behind a later segment, which would keep them.
+  size_t stray_from = std::string::npos;
   // Compressed data, or what lies between a segment and the next marker, go on up to the next
   // FF byte: decoders take everything else there as data (or skip it as garbage). One or more
   // FF fill bytes may stand in front of a marker code.
@@ -75,7 +78,8 @@ TJPEGDataEnd FindJPEGDataEnd(const std::string& data, size_t scan_data, TJPEGDec
     if (code_at == size) break;
     const uint8_t code = ByteAt(data, code_at);
     at = code_at + 1;
-    const size_t close = std::min(behind_segment, marker);
+    if (behind_segment < marker) stray_from = std::min(stray_from, behind_segment);
+    const size_t close = std::min({stray_from, behind_segment, marker});
     if (code == kStuffedZero) continue;
     if (StandsAlone(code)) {
       if (behind_segment == marker) behind_segment = at;
@@ -93,8 +97,13 @@ TJPEGDataEnd FindJPEGDataEnd(const std::string& data, size_t scan_data, TJPEGDec
       return {false, close, true};
     at += extent;
     behind_segment = code == kStartOfScan ? std::string::npos : at;
+    if (code == kStartOfScan) stray_from = std::string::npos;
   }
-  return {false, size};
+  // Data that end between segments keep no stray bytes behind the last of them either (fill
+  // bytes alone may stand there).
+  if (behind_segment < size && data.find_first_not_of(static_cast<char>(kPrefix), behind_segment) != std::string::npos)
+    stray_from = std::min(stray_from, behind_segment);
+  return {false, std::min(stray_from, size)};
 }
 
 }  // namespace kestrane

@@ -18,7 +18,8 @@ struct TJPEGDataEnd {
   // part of the picture). Without it: the length of the data that form whole segments, which
   // is all of them when they end inside compressed data or between two segments, and ends in
   // front of a segment cut short (in its length field or its body) or damaged, or in front of
-  // stray bytes between the segment before it and its marker.
+  // stray bytes that stand behind a segment between it and the last scan's data, since readers
+  // warn of them.
   size_t complete_size = 0;
   // The walk stopped in front of a segment that decoders refuse: a length that cannot hold the
   // segment's content, content they refuse (TJPEGDecoderState::ReadSegment: tables of a slot

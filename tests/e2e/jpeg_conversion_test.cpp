@@ -372,8 +372,8 @@ std::string ComplaintsBesidesEarlyDataEnd(const std::string& pdf) {
 // complaints. An end marker in a comment between the scans does not make a cut file whole. A
 // segment there that decoders refuse (a length that cannot hold its content, content such as a
 // table slot that does not exist or a scan they cannot start, another start of image or frame
-// header) ends the picture as a cut does, and so do stray bytes in front of it; a short comment
-// does not.
+// header) ends the picture as a cut does, and in front of stray bytes before it, also where
+// other segments stand between them and it; a short comment does not.
 TEST_F(JpegConversionTest, ProgressiveFilesCutShort) {
   const std::string source = dir_.File("progressive.JPG");
   ASSERT_EQ(RunCommand(tool::kConvert + " -size 64x32 -seed 7 plasma:fractal -quality 90 -interlace JPEG " +
@@ -438,6 +438,10 @@ TEST_F(JpegConversionTest, ProgressiveFilesCutShort) {
       {"Huffman table of class 2 in front of the second scan", changed(table + 4, {0x20}), 9007, 20},
       {"quantisation table 5 in front of the second scan", inserted(table, quantisation_table_5), 9007, 20},
       {"Huffman table of length 2 in front of the second scan, its tables left as stray bytes", with_length(table, 2),
+       9007, 20},
+      {"the same with a comment and an application segment between the stray bytes and the scan",
+       with_length(table, 2).substr(0, scan) + std::string("\xFF\xFE\x00\x06note\xFF\xE5\x00\x05" "app", 15) +
+           whole.substr(scan),
        9007, 20},
       {"comment of length 2 in front of the second scan", inserted(table, std::string("\xFF\xFE\x00\x02", 4)), 1, 3},
   };

@@ -540,9 +540,9 @@ void ExpectEndInFrontOfRefusal(TempDir& dir, const std::string& bytes, size_t ke
 
 // A progressive file is a series of scans with tables between them. Cut inside one of those
 // segments (a later scan's header, a table), it is closed in front of that segment, as an end
-// marker inside it would leave readers a broken segment, and in front of stray bytes between it
-// and the segment before it, of which readers would warn; cut inside compressed data it keeps
-// them. An end marker inside a segment between the scans is not the image's end.
+// marker inside it would leave readers a broken segment, and in front of stray bytes between the
+// segments before it, of which readers would warn (also when the file ends inside them); cut
+// inside compressed data it keeps them. An end marker inside a segment between the scans is not the image's end.
 TEST(JpegProgressive, CutFilesAreClosedBehindTheirLastWholeSegment) {
   TempDir dir;
   ProgressiveRose rose;
@@ -574,6 +574,9 @@ TEST(JpegProgressive, CutFilesAreClosedBehindTheirLastWholeSegment) {
       {"cut in a restart interval", with(restart_and_lines).substr(0, table + 5), table},
       {"cut in a table behind a comment and stray bytes", with(short_comment + "stray").substr(0, table + 4 + 5 + 3),
        table + 4},
+      {"cut in stray bytes behind a comment", with(short_comment + "stray").substr(0, table + 4 + 3), table + 4},
+      {"cut behind a comment that follows stray bytes",
+       with(short_comment + "stray" + short_comment).substr(0, table + 4 + 5 + 4), table + 4},
       {"cut behind a table", whole.substr(0, scan), scan},
       {"cut behind a later scan's header", whole.substr(0, scan_data), scan_data},
       {"cut in a later scan's data", whole.substr(0, scan_data + 40), scan_data + 40},
@@ -719,7 +722,7 @@ TEST(JpegProgressive, SegmentsDecodersRefuseEndTheDataInFrontOfThem) {
 // that comes earlier in the frame, progression values a progressive frame does not allow, or a
 // Huffman table it codes with that no segment defined or that does not make a code (more codes
 // than fit, none left of all ones). The data end in front of the segment or scan, and in front of
-// stray bytes left between it and the segment before it. Decoders take tables a scan does not
+// stray bytes left between the segments before it since the last scan's data. Decoders take tables a scan does not
 // code with, whatever they hold, and tables named by scans that code with none.
 TEST(JpegProgressive, ContentDecodersRefuseEndsTheDataInFrontOfIt) {
   TempDir dir;
@@ -761,6 +764,10 @@ TEST(JpegProgressive, ContentDecodersRefuseEndsTheDataInFrontOfIt) {
   std::string empty_table_then_stray = whole;  // the table's length says 2: its tables are stray bytes
   empty_table_then_stray[table + 2] = 0;
   empty_table_then_stray[table + 3] = 2;
+  // The same, with a comment and an application segment between the stray bytes and the scan.
+  const std::string stray_then_segments =
+      empty_table_then_stray.substr(0, scan) + segment(0xFE, "note") + segment(0xE5, "app") +
+      empty_table_then_stray.substr(scan);
   const DataEndCase cases[] = {
       {"scan of component 9, which the frame lacks", with(whole, scan + 5, {9}), scan},
       {"scan naming component 1 twice", with(whole, refinement + 7, {1}), refinement},
@@ -784,6 +791,8 @@ TEST(JpegProgressive, ContentDecodersRefuseEndsTheDataInFrontOfIt) {
       {"scan coding with AC table 0 leaving no code of all ones", in_front_of_scan(no_code_of_ones),
        scan + no_code_of_ones.size()},
       {"scan whose table was left as stray bytes behind an empty table segment", empty_table_then_stray, table + 4},
+      {"the same scan behind a comment and an application segment that follow the stray bytes",
+       stray_then_segments, table + 4},
       {"DC scans naming tables never defined, which they do not code with",
        with(whole, refinement + 6, {0x33, 2, 0x33, 3, 0x33}), kWholeFile},
       {"AC scan naming DC table 3, never defined", with(whole, scan + 6, {0x30}), kWholeFile},
