@@ -1,8 +1,9 @@
 // The text records of the metafile player: EXTTEXTOUTA/W, POLYTEXTOUTA/W and SMALLTEXTOUT. Each
-// text block is decoded into one-byte codes of a PDF font of the selected face (the code page
-// that shows its characters is chosen per block), and written as a text run of the painter at
-// the reference point, with the text alignment, escapement, per-character advances, text and
-// background colours, and the record's opaque and clipping rectangles.
+// text block is decoded into one-byte codes of PDF fonts of the selected face (the code page that
+// shows its characters is chosen per block; a block of UTF-16 text that no page shows whole is cut
+// into pieces of one page each), and written as text runs of the painter from the reference
+// point, with the text alignment, escapement, per-character advances, text and background
+// colours, and the record's opaque and clipping rectangles.
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -10,6 +11,7 @@
 #include "engine/pdf_font.h"
 #include "engine/pdf_helpers.h"
 #include "engine/standard_font_tables.h"
+#include "imaging/metafile/code_page_pieces.h"
 #include "imaging/metafile/metafile_fonts.h"
 #include "imaging/metafile/metafile_player.h"
 #include "imaging/metafile/metafile_record_helpers.h"
@@ -90,9 +92,20 @@ TTextBlock ReadBlock(const TEmfRecord& r, uint64_t at, bool wide, bool with_adva
   return block;
 }
 
+// A piece of a text block drawn with one font: its bytes, their advances in logical units (empty,
+// or one per byte) and, once measured, its size, horizontal scaling, advances and width in the
+// frame of the run.
+struct TTextPiece {
+  TMetafileFontFace* face = nullptr;
+  std::string text;
+  std::vector<int32_t> advances;
+  double em = 0, scaling = 100, width = 0;
+  std::vector<double> frame_advances;
+};
+
 }  // namespace
 
-// Draws one text block: chooses the font and its bytes, places the run and moves the current
+// Draws one text block: chooses the fonts and their bytes, places the run and moves the current
 // position when the alignment asks for it.
 class TMetafileTextRun {
  public:
@@ -103,6 +116,7 @@ class TMetafileTextRun {
     const TMetafileLogFont& log_font = fonts.current;
     TMetafileFontFace* face = &fonts.Face(p_, log_font.face, log_font.bold, log_font.italic,
                                           TMetafileFonts::CodePageForCharSet(log_font.char_set));
+    cell_face_ = face;
     const bool glyphs = (block_.options & kGlyphIndexes) != 0;
     std::u16string characters = glyphs ? GlyphCharacters(*face) : block_.codes;
     code_advances_ = block_.advances;
@@ -116,27 +130,23 @@ class TMetafileTextRun {
     if (face->symbol && (glyphs || block_.wide)) {
       // Characters of the Symbol font's private range, or code units that are its codes, as
       // Windows takes them for a symbol font; other characters by what they are.
-      ToBytes(characters, [glyphs](char16_t c) {
+      ToBytes(characters, 0, characters.size(), NewPiece(*face), [glyphs](char16_t c) {
         const int code = glyphs ? SymbolCodeForCharacter(c) : -1;
         if (code >= 0) return code;
         if (c >= 0xF000 && c <= 0xF0FF) return c & 0xFF;
         return c < 0x100 ? int(c) : SymbolCodeForCharacter(c);
       });
     } else if ((glyphs || block_.wide) && !p_.font_symbol) {
-      const int page = ChoosePage(characters, TMetafileFonts::CodePageForCharSet(log_font.char_set));
-      face = &fonts.Face(p_, log_font.face, log_font.bold, log_font.italic, page);
-      const auto& bytes = fonts.CodePageBytes(page);
-      ToBytes(characters, [&bytes](char16_t c) {
-        const auto found = bytes.find(c);
-        return found != bytes.end() ? int(found->second) : -1;
-      });
+      InCodePages(characters, TMetafileFonts::CodePageForCharSet(log_font.char_set));
     } else {
       // Bytes as they stand; a symbol font takes the low byte of each character.
-      for (char16_t c : characters) text_.push_back(static_cast<char>(c & 0xFF));
-      advances_ = code_advances_;
+      TTextPiece& piece = NewPiece(*face);
+      for (char16_t c : characters) piece.text.push_back(static_cast<char>(c & 0xFF));
+      piece.advances = code_advances_;
     }
-    if (text_.empty()) return;
-    Place(*face, log_font);
+    if (pieces_.empty() || pieces_.front().text.empty()) return;
+    if (pieces_.size() == 1) cell_face_ = pieces_.front().face;
+    Place(log_font);
   }
 
  private:
@@ -155,27 +165,37 @@ class TMetafileTextRun {
     return characters;
   }
 
-  // The font's own page when it shows every character, else the first page that does, else
-  // the one that shows the most.
-  int ChoosePage(const std::u16string& characters, int own_page) {
-    int best = own_page;
-    size_t best_count = 0;
+  TTextPiece& NewPiece(TMetafileFontFace& face) {
+    pieces_.emplace_back();
+    pieces_.back().face = &face;
+    return pieces_.back();
+  }
+
+  // Characters as bytes of the face in code pages: the font's own page when it shows every
+  // character, else the first page of kOtherPages that does. Where none does, UTF-16 text is cut
+  // into pieces of one page each, and 8-bit text (glyph indexes) takes the page that shows the
+  // most. A character no page shows becomes "?".
+  void InCodePages(const std::u16string& characters, int own_page) {
     TMetafileFonts& fonts = p_.Fonts();
-    auto consider = [&](int page) {
-      const auto& bytes = fonts.CodePageBytes(page);
-      size_t count = 0;
-      for (char16_t c : characters) count += bytes.count(c);
-      if (count > best_count) {
-        best = page;
-        best_count = count;
-      }
-      return count == characters.size();
-    };
-    if (consider(own_page)) return own_page;
+    const TMetafileLogFont& log_font = fonts.current;
+    std::vector<metafile::TCandidatePage> pages{{own_page, &fonts.CodePageBytes(own_page)}};
     for (int page : kOtherPages) {
-      if (page != own_page && consider(page)) return page;
+      if (page != own_page) pages.push_back({page, &fonts.CodePageBytes(page)});
     }
-    return best;
+    std::vector<metafile::TCodePagePiece> cut;
+    if (block_.wide) {
+      cut = metafile::CutIntoCodePagePieces(characters, pages);
+    } else {
+      cut.push_back({metafile::ChooseOneCodePage(characters, pages), 0, characters.size()});
+    }
+    for (const metafile::TCodePagePiece& span : cut) {
+      TMetafileFontFace& face = fonts.Face(p_, log_font.face, log_font.bold, log_font.italic, span.page);
+      const auto& bytes = fonts.CodePageBytes(span.page);
+      ToBytes(characters, span.begin, span.end, NewPiece(face), [&bytes](char16_t c) {
+        const auto found = bytes.find(c);
+        return found != bytes.end() ? int(found->second) : -1;
+      });
+    }
   }
 
   // Right-to-left text, stored in the order it is read, put in the order it is shown (as
@@ -223,22 +243,22 @@ class TMetafileTextRun {
     bytes = std::move(shown);
   }
 
-  // One byte per character through `code_of` ("?" where it answers -1); a surrogate pair is one
-  // unknown character whose advance is the sum.
+  // The characters [begin, end) appended to the piece, one byte each through `code_of` ("?"
+  // where it answers -1); a surrogate pair is one unknown character whose advance is the sum.
   template <typename CodeOf>
-  void ToBytes(const std::u16string& characters, CodeOf code_of) {
-    for (size_t i = 0; i < characters.size(); ++i) {
+  void ToBytes(const std::u16string& characters, size_t begin, size_t end, TTextPiece& piece, CodeOf code_of) {
+    for (size_t i = begin; i < end; ++i) {
       const char16_t c = characters[i];
       const bool low_surrogate = c >= 0xDC00 && c <= 0xDFFF;
-      if (low_surrogate && i > 0 && characters[i - 1] >= 0xD800 && characters[i - 1] < 0xDC00) {
-        if (i < code_advances_.size() && !advances_.empty()) {
-          advances_.back() = AddAdvances(advances_.back(), code_advances_[i]);
+      if (low_surrogate && i > begin && characters[i - 1] >= 0xD800 && characters[i - 1] < 0xDC00) {
+        if (i < code_advances_.size() && !piece.advances.empty()) {
+          piece.advances.back() = AddAdvances(piece.advances.back(), code_advances_[i]);
         }
         continue;
       }
       const int code = code_of(c);
-      text_.push_back(code >= 0 ? static_cast<char>(code) : '?');
-      if (i < code_advances_.size()) advances_.push_back(code_advances_[i]);
+      piece.text.push_back(code >= 0 ? static_cast<char>(code) : '?');
+      if (i < code_advances_.size()) piece.advances.push_back(code_advances_[i]);
     }
   }
 
@@ -253,11 +273,11 @@ class TMetafileTextRun {
     double bx = 0, by = 0;    // the start of the baseline
     double left = 0;          // where the text begins along the baseline, from (bx, by)
     double escapement = 0;    // tenths of a degree, within one turn
-    std::vector<double> advances;
+    int alignment = TPDFPainter::kAlignLeft;
     bool drawn = true;  // false: the frame cannot be written, the run is not drawn
   };
 
-  void Place(TMetafileFontFace& face, const TMetafileLogFont& log_font) {
+  void Place(const TMetafileLogFont& log_font) {
     TMetafilePainter& painter = p_.painter;
     const std::string saved_text_colour = painter.TextColorText();
     const int mode = SetTextState();
@@ -266,7 +286,7 @@ class TMetafileTextRun {
                           : (align & kRight)           ? TPDFPainter::kAlignRight
                                                        : TPDFPainter::kAlignLeft;
     painter.SetTextAlignment(alignment);
-    const TRunLayout run = Layout(face, log_font, align, alignment);
+    const TRunLayout run = Layout(log_font, align, alignment);
     if (run.drawn) Write(run);
     if (mode == 2) painter.SetTextColorText(saved_text_colour);
     if (align & kUpdatePosition) {
@@ -277,45 +297,32 @@ class TMetafileTextRun {
     }
   }
 
-  // Sets the painter's font and scaling for the run and measures where it goes.
-  TRunLayout Layout(const TMetafileFontFace& face, const TMetafileLogFont& log_font, uint32_t align, int alignment) {
-    TMetafilePainter& painter = p_.painter;
+  // Measures the pieces (each leaves the painter with its font and scaling) and where the run
+  // goes.
+  TRunLayout Layout(const TMetafileLogFont& log_font, uint32_t align, int alignment) {
     TRunLayout run;
+    run.alignment = alignment;
     const XFORM device = CombineTransform(p_.header_transform, p_.device_transform);
     run.squash = std::fabs(double(device.eM11) / device.eM22);
     if (!std::isfinite(run.squash) || run.squash <= 0) run.squash = 1;
     run.drawn = run.squash >= kMinTextSquash && run.squash <= kMaxTextSquash;
     const XFORM& t = p_.transform;
-    run.em = FontEmSize(p_, face, log_font);
-    if (painter.Font() != face.font || painter.FontSize() != run.em) painter.SetFont(face.font, run.em);
     const double unit = std::hypot(t.eM11, t.eM12) / run.squash;  // one logical x unit in the frame
-    double scaling = 100;
-    if (log_font.width != 0 && face.average_width > 0) {
-      scaling = 100 * std::abs(double(log_font.width)) * unit / (face.average_width * run.em / 1000);
-      if (!std::isfinite(scaling) || scaling <= 0) scaling = 100;
-    }
-    // Glyphs on the picture as wide as the em may be high at most (the frame widens them by
-    // `squash`), and one percent of their height at least where that leaves room.
-    const double widest = 100 * kMaxTextEm / (run.em * std::clamp(run.squash, kMinTextSquash, kMaxTextSquash));
-    scaling = std::clamp(scaling, std::min(1.0, widest), widest);
-    if (painter.HorizontalScaling() != scaling) painter.SetHorizontalScaling(scaling);
-
-    if (p_.enhanced_source) {
-      for (int32_t a : advances_) run.advances.push_back(a * unit);
-    }
-    for (size_t i = 0; i < text_.size(); ++i) {
-      run.width +=
-          i < run.advances.size() ? run.advances[i] : painter.DrawnTextWidth(std::string_view(text_).substr(i, 1));
+    for (TTextPiece& piece : pieces_) {
+      Measure(piece, log_font, unit, run.squash);
+      run.width += piece.width;
     }
 
     // The baseline lies below a top reference point by the cell's ascent and above a bottom one
-    // by its descent, across the direction of the escapement.
+    // by its descent, across the direction of the escapement. The cell is the one of the font's
+    // own page when the run is cut into pieces.
     run.escapement = std::fmod(double(p_.font_escapement), 3600.0);  // whole turns dropped
     const double angle = run.escapement / 10 * 3.14159265358979323846 / 180;
     run.cos_a = std::cos(angle);
     run.sin_a = std::sin(angle);
-    run.ascent = run.em * face.cell_ascent / 1000;
-    run.descent = run.em * face.cell_descent / 1000;
+    run.em = FontEmSize(p_, *cell_face_, log_font);
+    run.ascent = run.em * cell_face_->cell_ascent / 1000;
+    run.descent = run.em * cell_face_->cell_descent / 1000;
     double rise = -run.ascent;
     if ((align & kBaseline) == kBaseline) {
       rise = 0;
@@ -334,6 +341,34 @@ class TMetafileTextRun {
     if (alignment == TPDFPainter::kAlignCentre) run.left = -run.width / 2;
     if (alignment == TPDFPainter::kAlignRight) run.left = -run.width;
     return run;
+  }
+
+  // Sets the painter's font and scaling for the piece and measures it in the frame, `unit` being
+  // one logical x unit there.
+  void Measure(TTextPiece& piece, const TMetafileLogFont& log_font, double unit, double squash) {
+    TMetafilePainter& painter = p_.painter;
+    const TMetafileFontFace& face = *piece.face;
+    piece.em = FontEmSize(p_, face, log_font);
+    if (painter.Font() != face.font || painter.FontSize() != piece.em) painter.SetFont(face.font, piece.em);
+    double scaling = 100;
+    if (log_font.width != 0 && face.average_width > 0) {
+      scaling = 100 * std::abs(double(log_font.width)) * unit / (face.average_width * piece.em / 1000);
+      if (!std::isfinite(scaling) || scaling <= 0) scaling = 100;
+    }
+    // Glyphs on the picture as wide as the em may be high at most (the frame widens them by
+    // `squash`), and one percent of their height at least where that leaves room.
+    const double widest = 100 * kMaxTextEm / (piece.em * std::clamp(squash, kMinTextSquash, kMaxTextSquash));
+    piece.scaling = std::clamp(scaling, std::min(1.0, widest), widest);
+    if (painter.HorizontalScaling() != piece.scaling) painter.SetHorizontalScaling(piece.scaling);
+
+    if (p_.enhanced_source) {
+      for (int32_t a : piece.advances) piece.frame_advances.push_back(a * unit);
+    }
+    const std::string_view text = piece.text;
+    for (size_t i = 0; i < text.size(); ++i) {
+      piece.width +=
+          i < piece.frame_advances.size() ? piece.frame_advances[i] : painter.DrawnTextWidth(text.substr(i, 1));
+    }
   }
 
   // The opaque and clipping rectangles, the background cell and the text.
@@ -369,8 +404,30 @@ class TMetafileTextRun {
     }
     // What was written inside the saved state is undone by its end: every state line is due again.
     if (framed) painter.MarkStateDirty();
-    painter.DrawText(run.bx, run.by, run.escapement, text_, run.advances);
+    if (pieces_.size() == 1) {
+      painter.DrawText(run.bx, run.by, run.escapement, pieces_.front().text, pieces_.front().frame_advances);
+    } else {
+      WritePieces(run);
+    }
     if (framed) painter.RestoreState();
+  }
+
+  // Pieces one after the other along the baseline, each from where the one before ended, each
+  // in its font and scaling.
+  void WritePieces(const TRunLayout& run) {
+    TMetafilePainter& painter = p_.painter;
+    painter.SetTextAlignment(TPDFPainter::kAlignLeft);
+    double along = run.left;
+    for (const TTextPiece& piece : pieces_) {
+      if (painter.Font() != piece.face->font || painter.FontSize() != piece.em) {
+        painter.SetFont(piece.face->font, piece.em);
+      }
+      if (painter.HorizontalScaling() != piece.scaling) painter.SetHorizontalScaling(piece.scaling);
+      painter.DrawText(run.bx + along * run.cos_a, run.by + along * run.sin_a, run.escapement, piece.text,
+                       piece.frame_advances);
+      along += piece.width;
+    }
+    painter.SetTextAlignment(run.alignment);
   }
 
   // Render mode, colours and decoration of the run; answers the render mode.
@@ -437,8 +494,8 @@ class TMetafileTextRun {
   TMetafilePlayer& p_;
   const TTextBlock& block_;
   std::vector<int32_t> code_advances_;  // the block's advances, one per character code as drawn
-  std::string text_;
-  std::vector<int32_t> advances_;
+  std::vector<TTextPiece> pieces_;
+  TMetafileFontFace* cell_face_ = nullptr;  // whose cell places the baseline and the background
 };
 
 bool TMetafilePlayer::DoTextRecord(const TEmfRecord& r) {

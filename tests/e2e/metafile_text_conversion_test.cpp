@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -395,6 +396,101 @@ TEST_F(MetafileTextConversionTest, RunsWithAdvancesReadAsWholeWords) {
     for (size_t i = 0; i < rgb.size(); ++i)
       differing += std::abs(int(uint8_t(rgb[i])) - int(uint8_t(reference[i]))) > 32;
     EXPECT_EQ(differing, 0);
+  }
+}
+
+TEST_F(MetafileTextConversionTest, LibreOfficeLabelsOfSeveralScriptsReadAsWritten) {
+  // Six labels LibreOffice wrote (tests/fixtures/README.md): each is one run with advances that
+  // no single code page shows whole. Readers find every letter, in the order written.
+  const std::string pdf = dir_.File("labels.pdf");
+  ASSERT_EQ(Convert(std::string(KESTRANE_FIXTURES_DIR) + "/metafile/libreoffice_labels.emf", pdf), 1);
+  int w = 0, h = 0;
+  RenderCheckedPage(pdf, w, h);
+  const std::string text = Output(tool::kPdfToText + " " + ShellQuote(pdf) + " -");
+  std::vector<std::string> lines;
+  for (size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1) {
+    lines.push_back(text.substr(at, end - at));
+  }
+  ASSERT_GE(lines.size(), 6u) << text;
+  const char* labels[] = {"Länge λ = 500 nm bei 20 °C", "Longueur d'onde λ à 20 °C", "Größe Δt, Winkel α",
+                          "Привет, Ελλάδα", "Ελληνικά Русский ÄÖÜ"};
+  for (size_t i = 0; i < 5; ++i) EXPECT_EQ(lines[i], labels[i]);
+  // Hebrew between Latin and Greek, in the order written (poppler marks the right-to-left word).
+  EXPECT_EQ(lines[5].rfind("Hello ", 0), 0u) << lines[5];
+  EXPECT_LT(lines[5].find("שלום"), lines[5].find("Ελλάδα")) << lines[5];
+  EXPECT_NE(lines[5].find("Ελλάδα"), std::string::npos) << lines[5];
+}
+
+// Page 1 drawn by mutool at 72 dots per inch, as raw RGB pixels; empty on failure.
+std::string RenderWithMutool(const std::string& pdf, int& width, int& height);
+int DifferingPixels(const std::string& a, const std::string& b);
+
+// Advance widths (2048 units an em) of the labels' characters, read from the fonts with FreeType:
+// Arial's (Liberation Sans has the same ones) and DejaVu Sans's.
+const std::map<char16_t, int> kArialLabelWidths = {
+    {u' ', 569},  {u'\'', 391}, {u',', 569},  {u'0', 1139}, {u'5', 1139}, {u'=', 1196}, {u'C', 1479}, {u'G', 1593},
+    {u'L', 1139}, {u'W', 1933}, {u'i', 455},  {u'k', 1024}, {u'm', 1706}, {u'r', 682},  {u't', 569},  {u'°', 819},
+    {u'Ä', 1366}, {u'Ö', 1593}, {u'Ü', 1479}, {u'ß', 1251}, {u'Δ', 1368}, {u'Ε', 1366}, {u'ά', 1184}, {u'α', 1184},
+    {u'δ', 1140}, {u'ι', 455},  {u'κ', 1024}, {u'λ', 1024}, {u'ν', 1024}, {u'П', 1472}, {u'Р', 1366}, {u'в', 1088},
+    {u'и', 1144}, {u'й', 1144}, {u'к', 896},  {u'с', 1024}, {u'т', 938},  {u'у', 1024},
+};  // any other letter: 1139
+const std::map<char16_t, int> kDejaVuSansLabelWidths = {
+    {u' ', 651},  {u'H', 1540}, {u'e', 1260}, {u'l', 569},  {u'o', 1253}, {u'ו', 558}, {u'ל', 1164},
+    {u'ם', 1359}, {u'ש', 1451}, {u'ا', 569},  {u'ب', 1928}, {u'ح', 1322}, {u'ر', 989}, {u'م', 1268},
+};
+
+TEST_F(MetafileTextConversionTest, LabelsOfSeveralScriptsKeepTheirLetters) {
+  // Labels as LibreOffice writes them: one UTF-16 run each in an ANSI font at the face's advances
+  // rounded to whole pixels, or without advances. No single code page shows any of them whole.
+  // Every glyph lands where a text record of its own at the same place draws it, in poppler and
+  // in mupdf, and readers find the label as it was written. Hebrew and Arabic show right to left
+  // (in DejaVu Sans, which readers find those letters in), and read in the order written.
+  const struct {
+    const char* what;
+    std::u16string face, text, shown;  // shown: the characters in the order shown, when not the same
+    const char* read;
+  } cases[] = {
+      {"Greek in a German label", u"Arial", u"Länge λ = 500 nm bei 20 °C", u"", "Länge λ = 500 nm bei 20 °C"},
+      {"Greek in a French label", u"Arial", u"Longueur d'onde λ à 20 °C", u"", "Longueur d'onde λ à 20 °C"},
+      {"Greek capital and small", u"Arial", u"Größe Δt, Winkel α", u"", "Größe Δt, Winkel α"},
+      {"Cyrillic and Greek", u"Arial", u"Привет, Ελλάδα", u"", "Привет, Ελλάδα"},
+      {"Greek, Cyrillic and umlauts", u"Arial", u"Ελληνικά Русский ÄÖÜ", u"", "Ελληνικά Русский ÄÖÜ"},
+      {"Latin, Hebrew and Arabic", u"DejaVu Sans", u"Hello שלום مرحبا", u"Hello ابحرم םולש", "שלום مرحبا"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto& widths = c.face == u"Arial" ? kArialLabelWidths : kDejaVuSansLabelWidths;
+    auto advance = [&](char16_t ch) {
+      const auto found = widths.find(ch);
+      return static_cast<int32_t>(std::lround((found != widths.end() ? found->second : 1139) * 12 / 2048.0));
+    };
+    const std::vector<std::string> head = {EmfFontRec(1, -12, 0, 400, 0, c.face), EmfRec(37, {1}), Align(24)};
+    std::vector<std::string> one_run = head, glyphs = head, plain = head;
+    std::vector<int32_t> advances;
+    for (char16_t ch : c.text) advances.push_back(advance(ch));
+    one_run.push_back(EmfTextRec(8, 60, c.text, 0, advances));
+    plain.push_back(EmfTextRec(8, 60, c.text));
+    int32_t x = 8;
+    for (char16_t ch : c.shown.empty() ? c.text : c.shown) {
+      if (ch != u' ') glyphs.push_back(EmfTextRec(x, 60, std::u16string(1, ch)));
+      x += advance(ch);
+    }
+    ASSERT_LT(x, kWidth);
+    std::string pdf, glyphs_pdf, plain_pdf;
+    const std::string rgb = ConvertAndRender(BuildEmf(kWidth, kHeight, one_run), "label.EMF", pdf);
+    const std::string reference = ConvertAndRender(BuildEmf(kWidth, kHeight, glyphs), "glyphs.EMF", glyphs_pdf);
+    ConvertAndRender(BuildEmf(kWidth, kHeight, plain), "plain.EMF", plain_pdf);
+    EXPECT_GT(InkBox(reference, kWidth, kHeight).right, x - 12);
+    EXPECT_EQ(DifferingPixels(rgb, reference), 0);
+    int w = 0, h = 0;
+    const std::string mupdf = RenderWithMutool(pdf, w, h), mupdf_reference = RenderWithMutool(glyphs_pdf, w, h);
+    ASSERT_FALSE(mupdf.empty());
+    EXPECT_EQ(DifferingPixels(mupdf, mupdf_reference), 0);
+    for (const std::string& written : {pdf, plain_pdf}) {
+      const std::string text = Output(tool::kPdfToText + " " + ShellQuote(written) + " -");
+      EXPECT_NE(text.find(c.read), std::string::npos) << text;
+      EXPECT_EQ(text.find('?'), std::string::npos) << text;
+    }
   }
 }
 

@@ -3,7 +3,9 @@
 // checked by rendering in tests/e2e/metafile_text_conversion_test.cpp.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <sstream>
 
 #include "engine/pdf_font.h"
 #include "imaging/metafile/metafile_fonts.h"
@@ -323,6 +325,156 @@ TEST(MetafileText, ArabicAndThaiFontsWriteTheirCodePages) {
     EXPECT_NE(content.find(c.run), std::string::npos) << content;
     ASSERT_NE(f.player.Painter().Font(), nullptr);
     EXPECT_EQ(f.player.Painter().Font()->FaceName(), c.face);
+  }
+}
+
+// A text string drawn, the face of its font, and where its baseline starts.
+struct DrawnString {
+  std::string face;
+  double x = 0, y = 0;
+  std::string run;  // the string and its operator, as written
+};
+
+// The strings a content stream draws, in order. The start is the text matrix's translation,
+// moved by the last "1 0 0 1 x y cm" of a rotated run (which writes its text at 0 0).
+std::vector<DrawnString> DrawnStrings(const std::string& content, const std::vector<kestrane::TPDFFont*>& fonts) {
+  std::vector<DrawnString> strings;
+  std::istringstream lines(content);
+  std::string line, face;
+  double shift_x = 0, shift_y = 0, x = 0, y = 0;
+  while (std::getline(lines, line)) {
+    std::istringstream in(line);
+    std::vector<std::string> words;
+    for (std::string word; in >> word;) words.push_back(word);
+    if (words.empty()) continue;
+    const std::string& op = words.back();
+    if (op == "Tf" && words[0].size() > 1) {
+      face.clear();
+      for (const kestrane::TPDFFont* font : fonts) {
+        if (font->ResourceName() == words[0].substr(1)) face = font->FaceName();
+      }
+    } else if (op == "cm" && words.size() == 7 && words[0] == "1" && words[3] == "1") {
+      shift_x = std::stod(words[4]);
+      shift_y = std::stod(words[5]);
+    } else if (op == "Q") {
+      shift_x = shift_y = 0;
+    } else if (op == "Tm" && words.size() == 7) {
+      x = shift_x + std::stod(words[4]);
+      y = shift_y + std::stod(words[5]);
+    } else if (line.size() > 2 &&
+               (line.compare(line.size() - 2, 2, "Tj") == 0 || line.compare(line.size() - 2, 2, "TJ") == 0)) {
+      strings.push_back({face, x, y, line});
+    }
+  }
+  return strings;
+}
+
+// The width of the bytes of a string literal (no escapes) in the font of that face, em 200.
+double LiteralWidth(const PlayerFixture& f, const DrawnString& drawn) {
+  for (const kestrane::TPDFFont* font : f.fonts) {
+    if (font->FaceName() != drawn.face) continue;
+    double width = 0;
+    for (size_t i = 1; i + 3 < drawn.run.size() + 1 && drawn.run[i] != ')'; ++i)
+      width += font->CharWidth(static_cast<uint8_t>(drawn.run[i])) * 200.0 / 1000;
+    return width;
+  }
+  return -1;
+}
+
+TEST(MetafileText, MixedScriptRunsAreCutIntoPiecesOfOnePageEach) {
+  // UTF-16 text that no single code page shows whole, in an ANSI font: each piece is drawn in
+  // the font of a page that shows it (1252 the font's own, 1251 Cyrillic, 1253 Greek, 1255
+  // Hebrew, 1256 Arabic), each goes on while its page shows the next character, and each starts
+  // where the one before ends in its own font's widths. Characters no page shows stay "?". Only
+  // the fonts the pieces need are made. Right-to-left text is cut in the order shown.
+  const struct {
+    const char* what;
+    std::u16string text;
+    std::vector<std::pair<std::string, std::string>> pieces;  // face, string drawn
+  } cases[] = {
+      {"Greek letter in a German label", u"Länge λ = 500 nm bei 20 °C",
+       {{"Arial", "(L\xE4nge )Tj"}, {"Arial {1253}", "(\xEB = 500 nm bei 20 \xB0" "C)Tj"}}},
+      {"Greek letters in a French label", u"Longueur d'onde λ à 20 °C",
+       {{"Arial {1253}", "(Longueur d'onde \xEB )Tj"}, {"Arial", "(\xE0 20 \xB0" "C)Tj"}}},
+      {"Greek capital and small", u"Größe Δt, Winkel α",
+       {{"Arial", "(Gr\xF6\xDF" "e )Tj"}, {"Arial {1253}", "(\xC4t, Winkel \xE1)Tj"}}},
+      {"Cyrillic then Greek", u"Привет, Ελλάδα",
+       {{"Arial {1251}", "(\xCF\xF0\xE8\xE2\xE5\xF2, )Tj"}, {"Arial {1253}", "(\xC5\xEB\xEB\xDC\xE4\xE1)Tj"}}},
+      {"Greek, Cyrillic and umlauts", u"Ελληνικά Русский ÄÖÜ",
+       {{"Arial {1253}", "(\xC5\xEB\xEB\xE7\xED\xE9\xEA\xDC )Tj"},
+        {"Arial {1251}", "(\xD0\xF3\xF1\xF1\xEA\xE8\xE9 )Tj"},
+        {"Arial", "(\xC4\xD6\xDC)Tj"}}},
+      {"Latin, Hebrew and Arabic, shown right to left", u"Hello שלום مرحبا",
+       {{"Arial {1256}", "(Hello \xC7\xC8\xCD\xD1\xE3 )Tj"}, {"Arial {1255}", "(\xED\xE5\xEC\xF9)Tj"}}},
+      {"a character no page shows", u"λ 中 ж", {{"Arial {1253}", "(\xEB ? )Tj"}, {"Arial {1251}", "(\xE6)Tj"}}},
+      {"one page shows it all", u"Ελλάδα 20 °C", {{"Arial {1253}", "(\xC5\xEB\xEB\xDC\xE4\xE1 20 \xB0" "C)Tj"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    PlayerFixture f;
+    const std::string& content =
+        f.Play({EmfFontRec(1, -20, 0, 400, 0, u"Arial"), EmfRec(37, {1}), EmfRec(22, {24}),
+                EmfTextRec(10, 20, c.text)});
+    const std::vector<DrawnString> drawn = DrawnStrings(content, f.fonts);
+    ASSERT_EQ(drawn.size(), c.pieces.size()) << content;
+    std::vector<std::string> faces = {"Arial"};
+    double x = 100;
+    for (size_t i = 0; i < drawn.size(); ++i) {
+      EXPECT_EQ(drawn[i].face, c.pieces[i].first);
+      EXPECT_EQ(drawn[i].run, c.pieces[i].second);
+      EXPECT_NEAR(drawn[i].x, x, 1e-3);
+      EXPECT_NEAR(drawn[i].y, drawn[0].y, 1e-9);
+      x += LiteralWidth(f, drawn[i]);
+      if (std::find(faces.begin(), faces.end(), drawn[i].face) == faces.end()) faces.push_back(drawn[i].face);
+    }
+    EXPECT_EQ(FaceNames(f), faces);
+  }
+}
+
+TEST(MetafileText, PiecesOfARunFollowOneAnotherAsTheRunGoes) {
+  // "Größe Δt" in two pieces, 3.5 + 5.5 = 9 logical units wide by the advances or by the fonts'
+  // widths without them: the pieces start where the advances put their first characters, or the
+  // one before ends, along the escapement; the alignment applies to the run as a whole, and the
+  // current position moves past all of it.
+  const std::u16string text = u"Größe Δt";
+  const std::vector<int32_t> advances = {1, 1, 1, 1, 1, 2, 1, 1};  // the Δ starts 7 units in
+  const struct {
+    const char* what;
+    uint32_t align;
+    int32_t escapement;
+    bool with_advances;
+    double start;  // where the run starts along the baseline, from the reference point, form units
+  } cases[] = {
+      {"advances, left", 24, 0, true, 0},
+      {"advances, right", 24 + 2, 0, true, -90},
+      {"advances, centred", 24 + 6, 0, true, -45},
+      {"advances, turned a quarter", 24, 900, true, 0},
+      {"widths, left", 24, 0, false, 0},
+      {"widths, right, turned", 24 + 2, 900, false, -1},  // -1: the width of the run
+      {"widths, updating the position", 24 + 1, 0, false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    PlayerFixture f;
+    const std::vector<int32_t> run_advances = c.with_advances ? advances : std::vector<int32_t>{};
+    const std::string& content =
+        f.Play({EmfFontRec(1, -20, c.escapement, 400, 0, u"Arial"), EmfRec(37, {1}), EmfRec(22, {c.align}),
+                EmfRec(27, {10, 20}), EmfTextRec(10, 20, text, 0, run_advances)});
+    const std::vector<DrawnString> drawn = DrawnStrings(content, f.fonts);
+    ASSERT_EQ(drawn.size(), 2u) << content;
+    const double first = c.with_advances ? 70 : LiteralWidth(f, drawn[0]);
+    const double width = c.with_advances ? 90 : first + LiteralWidth(f, drawn[1]);
+    const double start = c.start == -1 ? -width : c.start;
+    const double dx = c.escapement == 0 ? 1 : 0, dy = c.escapement == 0 ? 0 : 1;
+    const double ref_x = f.player.MapX(10, 20), ref_y = f.player.MapY(10, 20);
+    for (size_t i = 0; i < 2; ++i) {
+      const double along = start + (i == 0 ? 0 : first);
+      EXPECT_NEAR(drawn[i].x, ref_x + along * dx, 1e-3) << content;
+      EXPECT_NEAR(drawn[i].y, ref_y + along * dy, 1e-3) << content;
+    }
+    if (c.align & 1) {
+      EXPECT_NEAR(f.player.current_x, ref_x + width, 5);  // in whole logical units
+    }
   }
 }
 

@@ -1,0 +1,41 @@
+// Which single-byte code pages draw a text of UTF-16 characters: the one page that shows it
+// whole or shows the most of it, or, where no page shows it whole, pieces of the text that one
+// page each shows, cut only where a page must change.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace kestrane::metafile {
+
+// A code page as a reverse map: character -> byte.
+using TCodePageBytes = std::unordered_map<char16_t, uint8_t>;
+
+// The characters [begin, end) of a text, drawn in the page `page`.
+struct TCodePagePiece {
+  int page = 0;
+  size_t begin = 0, end = 0;
+};
+
+// The pages to choose from, in order of preference (the font's own page first) with their maps.
+struct TCandidatePage {
+  int page;
+  const TCodePageBytes* bytes;
+};
+
+// The first page that shows every character, else the first of those that show the most.
+// `pages` is not empty.
+int ChooseOneCodePage(const std::u16string& characters, const std::vector<TCandidatePage>& pages);
+
+// The text cut into pieces, in order, that cover it. Each piece starts with the page that shows
+// the most characters from there on (the first such page in `pages`) and goes on as long as that
+// page shows the next character. A character no page shows ("?" in any page) stays in the piece
+// it comes to. A text one page shows whole is one piece, in the page ChooseOneCodePage gives.
+// Linear in the text's length for a fixed number of pages; `pages` holds at most 32 and is not
+// empty.
+std::vector<TCodePagePiece> CutIntoCodePagePieces(const std::u16string& characters,
+                                                  const std::vector<TCandidatePage>& pages);
+
+}  // namespace kestrane::metafile
