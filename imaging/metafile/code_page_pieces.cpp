@@ -50,6 +50,10 @@ std::vector<TCodePagePiece> CutIntoCodePagePieces(const std::u16string& characte
   const std::vector<uint32_t> shown = PagesShowing(characters, pages);
   std::vector<TCodePagePiece> pieces;
   for (size_t at = 0; at < n;) {
+    if (pieces.size() + 1 == kMaxCodePagePieces) {
+      pieces.push_back({ChooseOneCodePage(characters.substr(at), pages), at, n});
+      break;
+    }
     // Every page reaches at most as far as the page chosen: the scans of one piece together cost
     // the number of pages times its length.
     TCodePagePiece piece{pages.front().page, at, at};

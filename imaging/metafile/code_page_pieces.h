@@ -29,12 +29,18 @@ struct TCandidatePage {
 // `pages` is not empty.
 int ChooseOneCodePage(const std::u16string& characters, const std::vector<TCandidatePage>& pages);
 
+// Pieces a text is cut into at most: each is drawn as a text run of its own, so a record that
+// alternates scripts letter by letter would otherwise write some 30 times its own size. Real
+// labels need a handful.
+inline constexpr size_t kMaxCodePagePieces = 256;
+
 // The text cut into pieces, in order, that cover it. Each piece starts with the page that shows
 // the most characters from there on (the first such page in `pages`) and goes on as long as that
 // page shows the next character. A character no page shows ("?" in any page) stays in the piece
 // it comes to. A text one page shows whole is one piece, in the page ChooseOneCodePage gives.
-// Linear in the text's length for a fixed number of pages; `pages` holds at most 32 and is not
-// empty.
+// The last of kMaxCodePagePieces pieces takes the rest of the text, in the page ChooseOneCodePage
+// gives for it. Linear in the text's length for a fixed number of pages; `pages` holds at most
+// 32 and is not empty.
 std::vector<TCodePagePiece> CutIntoCodePagePieces(const std::u16string& characters,
                                                   const std::vector<TCandidatePage>& pages);
 

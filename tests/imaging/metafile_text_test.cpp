@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "engine/pdf_font.h"
+#include "imaging/metafile/code_page_pieces.h"
 #include "imaging/metafile/metafile_fonts.h"
 #include "imaging/metafile/metafile_player.h"
 #include "imaging/metafile_test_helpers.h"
@@ -476,6 +477,23 @@ TEST(MetafileText, PiecesOfARunFollowOneAnotherAsTheRunGoes) {
       EXPECT_NEAR(f.player.current_x, ref_x + width, 5);  // in whole logical units
     }
   }
+}
+
+TEST(MetafileText, ARunOfCountlessPiecesDrawsItsRestInOnePiece) {
+  // Greek and Cyrillic letters in turn, 300 of each: 255 pieces of one letter, then the rest in
+  // the page that shows the most of it (Cyrillic, the first of the pages that show as much).
+  std::u16string text;
+  for (int i = 0; i < 300; ++i) text += u"λж";
+  PlayerFixture f;
+  const std::string& content =
+      f.Play({EmfFontRec(1, -20, 0, 400, 0, u"Arial"), EmfRec(37, {1}), EmfTextRec(10, 20, text)});
+  const std::vector<DrawnString> drawn = DrawnStrings(content, f.fonts);
+  ASSERT_EQ(drawn.size(), kestrane::metafile::kMaxCodePagePieces);
+  EXPECT_EQ(drawn[254].run, "(\xEB)Tj");
+  std::string rest = "(";
+  for (int i = 0; i < 300 - 127; ++i) rest += "\xE6?";
+  EXPECT_EQ(drawn.back().face, "Arial {1251}");
+  EXPECT_EQ(drawn.back().run, rest.substr(0, rest.size() - 1) + ")Tj");
 }
 
 TEST(MetafileText, TextInsideAPathIsOutlinedAndFilledWithTheBrush) {
