@@ -1,7 +1,7 @@
 // The text records of the metafile player: EXTTEXTOUTA/W, POLYTEXTOUTA/W and SMALLTEXTOUT. Each
 // text block is decoded into one-byte codes of PDF fonts of the selected face (the code page that
 // shows its characters is chosen per block; a block of UTF-16 text that no page shows whole is cut
-// into pieces of one page each), and written as text runs of the painter from the reference
+// into spans of one page each), and written as text runs of the painter from the reference
 // point, with the text alignment, escapement, per-character advances, text and background
 // colours, and the record's opaque and clipping rectangles.
 #include <algorithm>
@@ -11,7 +11,7 @@
 #include "engine/pdf_font.h"
 #include "engine/pdf_helpers.h"
 #include "engine/standard_font_tables.h"
-#include "imaging/metafile/code_page_pieces.h"
+#include "imaging/metafile/code_page_spans.h"
 #include "imaging/metafile/metafile_fonts.h"
 #include "imaging/metafile/metafile_player.h"
 #include "imaging/metafile/metafile_record_helpers.h"
@@ -92,10 +92,10 @@ TTextBlock ReadBlock(const TEmfRecord& r, uint64_t at, bool wide, bool with_adva
   return block;
 }
 
-// A piece of a text block drawn with one font: its bytes, their advances in logical units (empty,
+// A span of a text block drawn with one font: its bytes, their advances in logical units (empty,
 // or one per byte) and, once measured, its size, horizontal scaling, advances and width in the
 // frame of the run.
-struct TTextPiece {
+struct TTextSpan {
   TMetafileFontFace* face = nullptr;
   std::string text;
   std::vector<int32_t> advances;
@@ -116,7 +116,7 @@ class TMetafileTextRun {
     const TMetafileLogFont& log_font = fonts.current;
     TMetafileFontFace* face = &fonts.Face(p_, log_font.face, log_font.bold, log_font.italic,
                                           TMetafileFonts::CodePageForCharSet(log_font.char_set));
-    cell_face_ = face;
+    own_face_ = face;
     const bool glyphs = (block_.options & kGlyphIndexes) != 0;
     std::u16string characters = glyphs ? GlyphCharacters(*face) : block_.codes;
     code_advances_ = block_.advances;
@@ -130,7 +130,7 @@ class TMetafileTextRun {
     if (face->symbol && (glyphs || block_.wide)) {
       // Characters of the Symbol font's private range, or code units that are its codes, as
       // Windows takes them for a symbol font; other characters by what they are.
-      ToBytes(characters, 0, characters.size(), NewPiece(*face), [glyphs](char16_t c) {
+      ToBytes(characters, 0, characters.size(), NewSpan(*face), [glyphs](char16_t c) {
         const int code = glyphs ? SymbolCodeForCharacter(c) : -1;
         if (code >= 0) return code;
         if (c >= 0xF000 && c <= 0xF0FF) return c & 0xFF;
@@ -140,12 +140,11 @@ class TMetafileTextRun {
       InCodePages(characters, TMetafileFonts::CodePageForCharSet(log_font.char_set));
     } else {
       // Bytes as they stand; a symbol font takes the low byte of each character.
-      TTextPiece& piece = NewPiece(*face);
-      for (char16_t c : characters) piece.text.push_back(static_cast<char>(c & 0xFF));
-      piece.advances = code_advances_;
+      TTextSpan& span = NewSpan(*face);
+      for (char16_t c : characters) span.text.push_back(static_cast<char>(c & 0xFF));
+      span.advances = code_advances_;
     }
-    if (pieces_.empty() || pieces_.front().text.empty()) return;
-    if (pieces_.size() == 1) cell_face_ = pieces_.front().face;
+    if (spans_.empty() || spans_.front().text.empty()) return;
     Place(log_font);
   }
 
@@ -165,33 +164,38 @@ class TMetafileTextRun {
     return characters;
   }
 
-  TTextPiece& NewPiece(TMetafileFontFace& face) {
-    pieces_.emplace_back();
-    pieces_.back().face = &face;
-    return pieces_.back();
+  TTextSpan& NewSpan(TMetafileFontFace& face) {
+    spans_.emplace_back();
+    spans_.back().face = &face;
+    return spans_.back();
   }
 
   // Characters as bytes of the face in code pages: the font's own page when it shows every
-  // character, else the first page of kOtherPages that does. Where none does, UTF-16 text is cut
-  // into pieces of one page each, and 8-bit text (glyph indexes) takes the page that shows the
+  // character, else the first page of kOtherPages that does. Where none does, UTF-16 text is split
+  // into spans of one page each, and 8-bit text (glyph indexes) takes the page that shows the
   // most. A character no page shows becomes "?".
   void InCodePages(const std::u16string& characters, int own_page) {
     TMetafileFonts& fonts = p_.Fonts();
     const TMetafileLogFont& log_font = fonts.current;
-    std::vector<metafile::TCandidatePage> pages{{own_page, &fonts.CodePageBytes(own_page)}};
-    for (int page : kOtherPages) {
-      if (page != own_page) pages.push_back({page, &fonts.CodePageBytes(page)});
+    const auto& own_bytes = fonts.CodePageBytes(own_page);
+    std::vector<metafile::TCodePageSpan> split{{own_page, 0, characters.size()}};
+    const bool own_shows_all =
+        std::all_of(characters.begin(), characters.end(), [&](char16_t c) { return own_bytes.count(c) != 0; });
+    if (!own_shows_all) {  // the other pages' maps are made only for text that needs them
+      std::vector<metafile::TCandidatePage> pages{{own_page, &own_bytes}};
+      for (int page : kOtherPages) {
+        if (page != own_page) pages.push_back({page, &fonts.CodePageBytes(page)});
+      }
+      if (block_.wide) {
+        split = metafile::SplitIntoCodePageSpans(characters, pages);
+      } else {
+        split.front().page = metafile::ChooseOneCodePage(characters, pages);
+      }
     }
-    std::vector<metafile::TCodePagePiece> cut;
-    if (block_.wide) {
-      cut = metafile::CutIntoCodePagePieces(characters, pages);
-    } else {
-      cut.push_back({metafile::ChooseOneCodePage(characters, pages), 0, characters.size()});
-    }
-    for (const metafile::TCodePagePiece& span : cut) {
+    for (const metafile::TCodePageSpan& span : split) {
       TMetafileFontFace& face = fonts.Face(p_, log_font.face, log_font.bold, log_font.italic, span.page);
       const auto& bytes = fonts.CodePageBytes(span.page);
-      ToBytes(characters, span.begin, span.end, NewPiece(face), [&bytes](char16_t c) {
+      ToBytes(characters, span.begin, span.end, NewSpan(face), [&bytes](char16_t c) {
         const auto found = bytes.find(c);
         return found != bytes.end() ? int(found->second) : -1;
       });
@@ -243,22 +247,22 @@ class TMetafileTextRun {
     bytes = std::move(shown);
   }
 
-  // The characters [begin, end) appended to the piece, one byte each through `code_of` ("?"
+  // The characters [begin, end) appended to the span, one byte each through `code_of` ("?"
   // where it answers -1); a surrogate pair is one unknown character whose advance is the sum.
   template <typename CodeOf>
-  void ToBytes(const std::u16string& characters, size_t begin, size_t end, TTextPiece& piece, CodeOf code_of) {
+  void ToBytes(const std::u16string& characters, size_t begin, size_t end, TTextSpan& span, CodeOf code_of) {
     for (size_t i = begin; i < end; ++i) {
       const char16_t c = characters[i];
       const bool low_surrogate = c >= 0xDC00 && c <= 0xDFFF;
       if (low_surrogate && i > begin && characters[i - 1] >= 0xD800 && characters[i - 1] < 0xDC00) {
-        if (i < code_advances_.size() && !piece.advances.empty()) {
-          piece.advances.back() = AddAdvances(piece.advances.back(), code_advances_[i]);
+        if (i < code_advances_.size() && !span.advances.empty()) {
+          span.advances.back() = AddAdvances(span.advances.back(), code_advances_[i]);
         }
         continue;
       }
       const int code = code_of(c);
-      piece.text.push_back(code >= 0 ? static_cast<char>(code) : '?');
-      if (i < code_advances_.size()) piece.advances.push_back(code_advances_[i]);
+      span.text.push_back(code >= 0 ? static_cast<char>(code) : '?');
+      if (i < code_advances_.size()) span.advances.push_back(code_advances_[i]);
     }
   }
 
@@ -297,7 +301,7 @@ class TMetafileTextRun {
     }
   }
 
-  // Measures the pieces (each leaves the painter with its font and scaling) and where the run
+  // Measures the spans (each leaves the painter with its font and scaling) and where the run
   // goes.
   TRunLayout Layout(const TMetafileLogFont& log_font, uint32_t align, int alignment) {
     TRunLayout run;
@@ -308,21 +312,22 @@ class TMetafileTextRun {
     run.drawn = run.squash >= kMinTextSquash && run.squash <= kMaxTextSquash;
     const XFORM& t = p_.transform;
     const double unit = std::hypot(t.eM11, t.eM12) / run.squash;  // one logical x unit in the frame
-    for (TTextPiece& piece : pieces_) {
-      Measure(piece, log_font, unit, run.squash);
-      run.width += piece.width;
+    for (TTextSpan& span : spans_) {
+      Measure(span, log_font, unit, run.squash);
+      run.width += span.width;
     }
 
     // The baseline lies below a top reference point by the cell's ascent and above a bottom one
     // by its descent, across the direction of the escapement. The cell is the one of the font's
-    // own page when the run is cut into pieces.
+    // own page when the run is cut into spans.
     run.escapement = std::fmod(double(p_.font_escapement), 3600.0);  // whole turns dropped
     const double angle = run.escapement / 10 * 3.14159265358979323846 / 180;
     run.cos_a = std::cos(angle);
     run.sin_a = std::sin(angle);
-    run.em = FontEmSize(p_, *cell_face_, log_font);
-    run.ascent = run.em * cell_face_->cell_ascent / 1000;
-    run.descent = run.em * cell_face_->cell_descent / 1000;
+    const TMetafileFontFace& cell = spans_.size() == 1 ? *spans_.front().face : *own_face_;
+    run.em = FontEmSize(p_, cell, log_font);
+    run.ascent = run.em * cell.cell_ascent / 1000;
+    run.descent = run.em * cell.cell_descent / 1000;
     double rise = -run.ascent;
     if ((align & kBaseline) == kBaseline) {
       rise = 0;
@@ -343,31 +348,31 @@ class TMetafileTextRun {
     return run;
   }
 
-  // Sets the painter's font and scaling for the piece and measures it in the frame, `unit` being
+  // Sets the painter's font and scaling for the span and measures it in the frame, `unit` being
   // one logical x unit there.
-  void Measure(TTextPiece& piece, const TMetafileLogFont& log_font, double unit, double squash) {
+  void Measure(TTextSpan& span, const TMetafileLogFont& log_font, double unit, double squash) {
     TMetafilePainter& painter = p_.painter;
-    const TMetafileFontFace& face = *piece.face;
-    piece.em = FontEmSize(p_, face, log_font);
-    if (painter.Font() != face.font || painter.FontSize() != piece.em) painter.SetFont(face.font, piece.em);
+    const TMetafileFontFace& face = *span.face;
+    span.em = FontEmSize(p_, face, log_font);
+    if (painter.Font() != face.font || painter.FontSize() != span.em) painter.SetFont(face.font, span.em);
     double scaling = 100;
     if (log_font.width != 0 && face.average_width > 0) {
-      scaling = 100 * std::abs(double(log_font.width)) * unit / (face.average_width * piece.em / 1000);
+      scaling = 100 * std::abs(double(log_font.width)) * unit / (face.average_width * span.em / 1000);
       if (!std::isfinite(scaling) || scaling <= 0) scaling = 100;
     }
     // Glyphs on the picture as wide as the em may be high at most (the frame widens them by
     // `squash`), and one percent of their height at least where that leaves room.
-    const double widest = 100 * kMaxTextEm / (piece.em * std::clamp(squash, kMinTextSquash, kMaxTextSquash));
-    piece.scaling = std::clamp(scaling, std::min(1.0, widest), widest);
-    if (painter.HorizontalScaling() != piece.scaling) painter.SetHorizontalScaling(piece.scaling);
+    const double widest = 100 * kMaxTextEm / (span.em * std::clamp(squash, kMinTextSquash, kMaxTextSquash));
+    span.scaling = std::clamp(scaling, std::min(1.0, widest), widest);
+    if (painter.HorizontalScaling() != span.scaling) painter.SetHorizontalScaling(span.scaling);
 
     if (p_.enhanced_source) {
-      for (int32_t a : piece.advances) piece.frame_advances.push_back(a * unit);
+      for (int32_t a : span.advances) span.frame_advances.push_back(a * unit);
     }
-    const std::string_view text = piece.text;
+    const std::string_view text = span.text;
     for (size_t i = 0; i < text.size(); ++i) {
-      piece.width +=
-          i < piece.frame_advances.size() ? piece.frame_advances[i] : painter.DrawnTextWidth(text.substr(i, 1));
+      span.width +=
+          i < span.frame_advances.size() ? span.frame_advances[i] : painter.DrawnTextWidth(text.substr(i, 1));
     }
   }
 
@@ -404,28 +409,28 @@ class TMetafileTextRun {
     }
     // What was written inside the saved state is undone by its end: every state line is due again.
     if (framed) painter.MarkStateDirty();
-    if (pieces_.size() == 1) {
-      painter.DrawText(run.bx, run.by, run.escapement, pieces_.front().text, pieces_.front().frame_advances);
+    if (spans_.size() == 1) {
+      painter.DrawText(run.bx, run.by, run.escapement, spans_.front().text, spans_.front().frame_advances);
     } else {
-      WritePieces(run);
+      WriteSpans(run);
     }
     if (framed) painter.RestoreState();
   }
 
-  // Pieces one after the other along the baseline, each from where the one before ended, each
+  // Spans one after the other along the baseline, each from where the one before ended, each
   // in its font and scaling.
-  void WritePieces(const TRunLayout& run) {
+  void WriteSpans(const TRunLayout& run) {
     TMetafilePainter& painter = p_.painter;
     painter.SetTextAlignment(TPDFPainter::kAlignLeft);
     double along = run.left;
-    for (const TTextPiece& piece : pieces_) {
-      if (painter.Font() != piece.face->font || painter.FontSize() != piece.em) {
-        painter.SetFont(piece.face->font, piece.em);
+    for (const TTextSpan& span : spans_) {
+      if (painter.Font() != span.face->font || painter.FontSize() != span.em) {
+        painter.SetFont(span.face->font, span.em);
       }
-      if (painter.HorizontalScaling() != piece.scaling) painter.SetHorizontalScaling(piece.scaling);
-      painter.DrawText(run.bx + along * run.cos_a, run.by + along * run.sin_a, run.escapement, piece.text,
-                       piece.frame_advances);
-      along += piece.width;
+      if (painter.HorizontalScaling() != span.scaling) painter.SetHorizontalScaling(span.scaling);
+      painter.DrawText(run.bx + along * run.cos_a, run.by + along * run.sin_a, run.escapement, span.text,
+                       span.frame_advances);
+      along += span.width;
     }
     painter.SetTextAlignment(run.alignment);
   }
@@ -494,8 +499,8 @@ class TMetafileTextRun {
   TMetafilePlayer& p_;
   const TTextBlock& block_;
   std::vector<int32_t> code_advances_;  // the block's advances, one per character code as drawn
-  std::vector<TTextPiece> pieces_;
-  TMetafileFontFace* cell_face_ = nullptr;  // whose cell places the baseline and the background
+  std::vector<TTextSpan> spans_;
+  TMetafileFontFace* own_face_ = nullptr;  // the face in the font's own code page
 };
 
 bool TMetafilePlayer::DoTextRecord(const TEmfRecord& r) {

@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "engine/pdf_font.h"
-#include "imaging/metafile/code_page_pieces.h"
+#include "imaging/metafile/code_page_spans.h"
 #include "imaging/metafile/metafile_fonts.h"
 #include "imaging/metafile/metafile_player.h"
 #include "imaging/metafile_test_helpers.h"
@@ -375,23 +375,24 @@ double LiteralWidth(const PlayerFixture& f, const DrawnString& drawn) {
   for (const kestrane::TPDFFont* font : f.fonts) {
     if (font->FaceName() != drawn.face) continue;
     double width = 0;
-    for (size_t i = 1; i + 3 < drawn.run.size() + 1 && drawn.run[i] != ')'; ++i)
+    for (size_t i = 1; i < drawn.run.size() && drawn.run[i] != ')'; ++i) {
       width += font->CharWidth(static_cast<uint8_t>(drawn.run[i])) * 200.0 / 1000;
+    }
     return width;
   }
   return -1;
 }
 
-TEST(MetafileText, MixedScriptRunsAreCutIntoPiecesOfOnePageEach) {
-  // UTF-16 text that no single code page shows whole, in an ANSI font: each piece is drawn in
+TEST(MetafileText, MixedScriptRunsAreCutIntoSpansOfOnePageEach) {
+  // UTF-16 text that no single code page shows whole, in an ANSI font: each span is drawn in
   // the font of a page that shows it (1252 the font's own, 1251 Cyrillic, 1253 Greek, 1255
   // Hebrew, 1256 Arabic), each goes on while its page shows the next character, and each starts
   // where the one before ends in its own font's widths. Characters no page shows stay "?". Only
-  // the fonts the pieces need are made. Right-to-left text is cut in the order shown.
+  // the fonts the spans need are made. Right-to-left text is cut in the order shown.
   const struct {
     const char* what;
     std::u16string text;
-    std::vector<std::pair<std::string, std::string>> pieces;  // face, string drawn
+    std::vector<std::pair<std::string, std::string>> spans;  // face, string drawn
   } cases[] = {
       {"Greek letter in a German label", u"Länge λ = 500 nm bei 20 °C",
        {{"Arial", "(L\xE4nge )Tj"}, {"Arial {1253}", "(\xEB = 500 nm bei 20 \xB0" "C)Tj"}}},
@@ -417,12 +418,12 @@ TEST(MetafileText, MixedScriptRunsAreCutIntoPiecesOfOnePageEach) {
         f.Play({EmfFontRec(1, -20, 0, 400, 0, u"Arial"), EmfRec(37, {1}), EmfRec(22, {24}),
                 EmfTextRec(10, 20, c.text)});
     const std::vector<DrawnString> drawn = DrawnStrings(content, f.fonts);
-    ASSERT_EQ(drawn.size(), c.pieces.size()) << content;
+    ASSERT_EQ(drawn.size(), c.spans.size()) << content;
     std::vector<std::string> faces = {"Arial"};
     double x = 100;
     for (size_t i = 0; i < drawn.size(); ++i) {
-      EXPECT_EQ(drawn[i].face, c.pieces[i].first);
-      EXPECT_EQ(drawn[i].run, c.pieces[i].second);
+      EXPECT_EQ(drawn[i].face, c.spans[i].first);
+      EXPECT_EQ(drawn[i].run, c.spans[i].second);
       EXPECT_NEAR(drawn[i].x, x, 1e-3);
       EXPECT_NEAR(drawn[i].y, drawn[0].y, 1e-9);
       x += LiteralWidth(f, drawn[i]);
@@ -432,9 +433,9 @@ TEST(MetafileText, MixedScriptRunsAreCutIntoPiecesOfOnePageEach) {
   }
 }
 
-TEST(MetafileText, PiecesOfARunFollowOneAnotherAsTheRunGoes) {
-  // "Größe Δt" in two pieces, 3.5 + 5.5 = 9 logical units wide by the advances or by the fonts'
-  // widths without them: the pieces start where the advances put their first characters, or the
+TEST(MetafileText, SpansOfARunFollowOneAnotherAsTheRunGoes) {
+  // "Größe Δt" in two spans, 3.5 + 5.5 = 9 logical units wide by the advances or by the fonts'
+  // widths without them: the spans start where the advances put their first characters, or the
   // one before ends, along the escapement; the alignment applies to the run as a whole, and the
   // current position moves past all of it.
   const std::u16string text = u"Größe Δt";
@@ -479,8 +480,8 @@ TEST(MetafileText, PiecesOfARunFollowOneAnotherAsTheRunGoes) {
   }
 }
 
-TEST(MetafileText, ARunOfCountlessPiecesDrawsItsRestInOnePiece) {
-  // Greek and Cyrillic letters in turn, 300 of each: 255 pieces of one letter, then the rest in
+TEST(MetafileText, ARunOfCountlessSpansDrawsItsRestInOneSpan) {
+  // Greek and Cyrillic letters in turn, 300 of each: 255 spans of one letter, then the rest in
   // the page that shows the most of it (Cyrillic, the first of the pages that show as much).
   std::u16string text;
   for (int i = 0; i < 300; ++i) text += u"λж";
@@ -488,7 +489,7 @@ TEST(MetafileText, ARunOfCountlessPiecesDrawsItsRestInOnePiece) {
   const std::string& content =
       f.Play({EmfFontRec(1, -20, 0, 400, 0, u"Arial"), EmfRec(37, {1}), EmfTextRec(10, 20, text)});
   const std::vector<DrawnString> drawn = DrawnStrings(content, f.fonts);
-  ASSERT_EQ(drawn.size(), kestrane::metafile::kMaxCodePagePieces);
+  ASSERT_EQ(drawn.size(), kestrane::metafile::kMaxCodePageSpans);
   EXPECT_EQ(drawn[254].run, "(\xEB)Tj");
   std::string rest = "(";
   for (int i = 0; i < 300 - 127; ++i) rest += "\xE6?";

@@ -1,10 +1,12 @@
 // Which single-byte code pages draw a text of UTF-16 characters: the one page that shows it
-// whole or shows the most of it, or, where no page shows it whole, pieces of the text that one
-// page each shows, cut only where a page must change.
+// whole or shows the most of it, or spans of the text that one page each shows, split only where
+// a page must change. The caller takes the font's own page without asking when it shows the text
+// whole.
 #pragma once
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -14,7 +16,7 @@ namespace kestrane::metafile {
 using TCodePageBytes = std::unordered_map<char16_t, uint8_t>;
 
 // The characters [begin, end) of a text, drawn in the page `page`.
-struct TCodePagePiece {
+struct TCodePageSpan {
   int page = 0;
   size_t begin = 0, end = 0;
 };
@@ -27,21 +29,21 @@ struct TCandidatePage {
 
 // The first page that shows every character, else the first of those that show the most.
 // `pages` is not empty.
-int ChooseOneCodePage(const std::u16string& characters, const std::vector<TCandidatePage>& pages);
+int ChooseOneCodePage(std::u16string_view characters, const std::vector<TCandidatePage>& pages);
 
-// Pieces a text is cut into at most: each is drawn as a text run of its own, so a record that
+// Spans a text is split into at most: each is drawn as a text run of its own, so a record that
 // alternates scripts letter by letter would otherwise write some 30 times its own size. Real
 // labels need a handful.
-inline constexpr size_t kMaxCodePagePieces = 256;
+inline constexpr size_t kMaxCodePageSpans = 256;
 
-// The text cut into pieces, in order, that cover it. Each piece starts with the page that shows
+// The text split into spans, in order, that cover it. Each span starts with the page that shows
 // the most characters from there on (the first such page in `pages`) and goes on as long as that
-// page shows the next character. A character no page shows ("?" in any page) stays in the piece
-// it comes to. A text one page shows whole is one piece, in the page ChooseOneCodePage gives.
-// The last of kMaxCodePagePieces pieces takes the rest of the text, in the page ChooseOneCodePage
+// page shows the next character. A character no page shows ("?" in any page) stays in the span
+// it comes to. A text one page shows whole is one span, in the page ChooseOneCodePage gives.
+// The last of kMaxCodePageSpans spans takes the rest of the text, in the page ChooseOneCodePage
 // gives for it. Linear in the text's length for a fixed number of pages; `pages` holds at most
 // 32 and is not empty.
-std::vector<TCodePagePiece> CutIntoCodePagePieces(const std::u16string& characters,
+std::vector<TCodePageSpan> SplitIntoCodePageSpans(std::u16string_view characters,
                                                   const std::vector<TCandidatePage>& pages);
 
 }  // namespace kestrane::metafile

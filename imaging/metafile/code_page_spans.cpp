@@ -1,0 +1,68 @@
+#include "imaging/metafile/code_page_spans.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace kestrane::metafile {
+
+namespace {
+
+// How many of the pages take part: one bit each in a 32-bit mask.
+size_t PagesTried(const std::vector<TCandidatePage>& pages) { return std::min<size_t>(pages.size(), 32); }
+
+// For each character, one bit per candidate page that shows it.
+std::vector<uint32_t> PagesShowing(std::u16string_view characters, const std::vector<TCandidatePage>& pages) {
+  std::vector<uint32_t> shown(characters.size(), 0);
+  for (size_t p = 0; p < PagesTried(pages); ++p) {
+    for (size_t i = 0; i < characters.size(); ++i) {
+      if (pages[p].bytes->count(characters[i]) != 0) shown[i] |= uint32_t{1} << p;
+    }
+  }
+  return shown;
+}
+
+}  // namespace
+
+int ChooseOneCodePage(std::u16string_view characters, const std::vector<TCandidatePage>& pages) {
+  const std::vector<uint32_t> shown = PagesShowing(characters, pages);
+  int best = pages.front().page;
+  size_t best_count = 0;
+  for (size_t p = 0; p < PagesTried(pages); ++p) {
+    size_t count = 0;
+    for (uint32_t bits : shown) count += (bits >> p) & 1;
+    if (count == characters.size()) return pages[p].page;
+    if (count > best_count) {
+      best = pages[p].page;
+      best_count = count;
+    }
+  }
+  return best;
+}
+
+std::vector<TCodePageSpan> SplitIntoCodePageSpans(std::u16string_view characters,
+                                                  const std::vector<TCandidatePage>& pages) {
+  const size_t n = characters.size();
+  const std::vector<uint32_t> shown = PagesShowing(characters, pages);
+  std::vector<TCodePageSpan> spans;
+  for (size_t at = 0; at < n;) {
+    if (spans.size() + 1 == kMaxCodePageSpans) {
+      spans.push_back({ChooseOneCodePage(characters.substr(at), pages), at, n});
+      break;
+    }
+    // Some page shows the character at `at` (or it is one no page shows), so the span chosen
+    // is never empty. Every page reaches at most as far as the page chosen: the scans of one span
+    // together cost the number of pages times its length.
+    TCodePageSpan span{pages.front().page, at, at};
+    for (size_t p = 0; p < PagesTried(pages); ++p) {
+      const uint32_t bit = uint32_t{1} << p;
+      size_t end = at;
+      while (end < n && (shown[end] == 0 || (shown[end] & bit) != 0)) ++end;
+      if (end > span.end) span = {pages[p].page, at, end};
+    }
+    spans.push_back(span);
+    at = span.end;
+  }
+  return spans;
+}
+
+}  // namespace kestrane::metafile
