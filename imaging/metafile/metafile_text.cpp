@@ -371,8 +371,7 @@ class TMetafileTextRun {
     }
     const std::string_view text = span.text;
     for (size_t i = 0; i < text.size(); ++i) {
-      span.width +=
-          i < span.frame_advances.size() ? span.frame_advances[i] : painter.DrawnTextWidth(text.substr(i, 1));
+      span.width += i < span.frame_advances.size() ? span.frame_advances[i] : painter.DrawnTextWidth(text.substr(i, 1));
     }
   }
 
