@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "engine/code_page_differences.h"
+#include "engine/glyph_names.h"
 #include "engine/pdf_helpers.h"
 #include "engine/standard_font_tables.h"
 #include "platform/font_system.h"
@@ -149,31 +150,40 @@ uint8_t TPDFFont::CharSetForCodePage(int code_page) {
   }
 }
 
-bool TPDFFont::SetTrueTypeFont(const std::string& name) {
-  face_name_ = name;
-  std::string face = name;
-  bool bold = false;
-  bool italic = false;
-  // Style suffixes may stand after a code-page part as well as before it.
-  TakeStyleSuffixes(face, bold, italic);
+namespace {
 
+// The face, style and code page that a TrueType font name asks for.
+struct TTrueTypeRequest {
+  std::string face;
+  bool bold = false, italic = false;
   bool has_code_page = false;
   int code_page = 0;
-  const size_t open = face.find('{');
+};
+
+TTrueTypeRequest ParseTrueTypeName(const std::string& name) {
+  TTrueTypeRequest request;
+  request.face = name;
+  // Style suffixes may stand after a code-page part as well as before it.
+  TakeStyleSuffixes(request.face, request.bold, request.italic);
+  const size_t open = request.face.find('{');
   if (open != std::string::npos) {
-    const size_t close = face.find('}', open + 1);
+    const size_t close = request.face.find('}', open + 1);
     if (close != std::string::npos) {
-      has_code_page = true;
-      code_page = PdfStrToIntDef(std::string_view(face).substr(open + 1, close - open - 1), 0);
-      face = PdfTrim(std::string_view(face).substr(0, open));
+      request.has_code_page = true;
+      request.code_page = PdfStrToIntDef(std::string_view(request.face).substr(open + 1, close - open - 1), 0);
+      request.face = PdfTrim(std::string_view(request.face).substr(0, open));
     }
   }
-  const uint8_t char_set = has_code_page ? CharSetForCodePage(code_page) : platform::kDefaultCharSet;
-  TakeStyleSuffixes(face, bold, italic);
+  TakeStyleSuffixes(request.face, request.bold, request.italic);
+  return request;
+}
 
-  const platform::RealisedFont realised = platform::RealiseFont(face, char_set, bold, italic);
-  platform::FontMetrics metrics;
-  platform::GetFontMetrics(realised, metrics);  // all 0 when the face cannot be read
+}  // namespace
+
+TPDFIndRef* TPDFFont::BeginTrueTypeFont(const std::string& face, bool bold, bool italic, uint8_t char_set,
+                                        platform::FontMetrics& metrics) {
+  realised_ = platform::RealiseFont(face, char_set, bold, italic);
+  platform::GetFontMetrics(realised_, metrics);  // all 0 when the face cannot be read
   kind_ = kTrueType;
 
   std::string pdf_name;
@@ -218,11 +228,20 @@ bool TPDFFont::SetTrueTypeFont(const std::string& name) {
   dictionary_->SetValue("Type", structure_->NewName("Font"));
   dictionary_->SetValue("Subtype", structure_->NewName("TrueType"));
   dictionary_->SetValue("BaseFont", structure_->NewName(pdf_name));
-  if (has_code_page) {
+  return descriptor_reference;
+}
+
+bool TPDFFont::SetTrueTypeFont(const std::string& name) {
+  face_name_ = name;
+  const TTrueTypeRequest request = ParseTrueTypeName(name);
+  const uint8_t char_set = request.has_code_page ? CharSetForCodePage(request.code_page) : platform::kDefaultCharSet;
+  platform::FontMetrics metrics;
+  TPDFIndRef* descriptor_reference = BeginTrueTypeFont(request.face, request.bold, request.italic, char_set, metrics);
+  if (request.has_code_page) {
     TPDFDictionary* encoding = structure_->NewDictionary();
     encoding->SetValue("Type", structure_->NewName("Encoding"));
     encoding->SetValue("BaseEncoding", structure_->NewName("WinAnsiEncoding"));
-    const std::string_view differences = CodePageDifferences(code_page);
+    const std::string_view differences = CodePageDifferences(request.code_page);
     if (!differences.empty()) {
       encoding->SetValue("Differences", DifferencesArray(*structure_, differences));
     }
@@ -237,21 +256,21 @@ bool TPDFFont::SetTrueTypeFont(const std::string& name) {
   dictionary_->SetValue("LastChar", structure_->NewNumeric(last_char_));
 
   widths_.clear();
-  if (!has_code_page) {
-    if (!platform::GetCharWidths(realised, first_char_, last_char_, widths_)) {
+  if (!request.has_code_page) {
+    if (!platform::GetCharWidths(realised_, first_char_, last_char_, widths_)) {
       widths_.clear();
       for (int code = first_char_; code <= last_char_; ++code) {
-        widths_.push_back(platform::GetTextWidth(realised, std::string(1, static_cast<char>(code))));
+        widths_.push_back(platform::GetTextWidth(realised_, std::string(1, static_cast<char>(code))));
       }
     }
   } else {
     for (int code = first_char_; code <= last_char_; ++code) {
       char16_t character = 0;
-      if (platform::CodePageByteToWide(code_page, static_cast<uint8_t>(code), character)) {
-        widths_.push_back(platform::GetWideCharWidth(realised, character));
+      if (platform::CodePageByteToWide(request.code_page, static_cast<uint8_t>(code), character)) {
+        widths_.push_back(platform::GetWideCharWidth(realised_, character));
       } else {
         // A byte the page leaves undefined shows the base encoding's character.
-        widths_.push_back(platform::GetTextWidth(realised, std::string(1, static_cast<char>(code))));
+        widths_.push_back(platform::GetTextWidth(realised_, std::string(1, static_cast<char>(code))));
       }
     }
   }
@@ -259,6 +278,47 @@ bool TPDFFont::SetTrueTypeFont(const std::string& name) {
   dictionary_->SetValue("FontDescriptor", descriptor_reference);
   reference_ = Register(dictionary_);
   return true;
+}
+
+void TPDFFont::SetTrueTypeFontWithOwnEncoding(const std::string& name) {
+  face_name_ = name;
+  TTrueTypeRequest request;
+  request.face = name;
+  TakeStyleSuffixes(request.face, request.bold, request.italic);
+  platform::FontMetrics metrics;
+  TPDFIndRef* descriptor_reference =
+      BeginTrueTypeFont(request.face, request.bold, request.italic, platform::kDefaultCharSet, metrics);
+  TPDFDictionary* encoding = structure_->NewDictionary();
+  encoding->SetValue("Type", structure_->NewName("Encoding"));
+  encoding->SetValue("BaseEncoding", structure_->NewName("WinAnsiEncoding"));
+  own_differences_ = structure_->NewEmptyArray();
+  own_differences_->Add(structure_->NewNumeric(kFirstOwnCode));
+  encoding->SetValue("Differences", own_differences_);
+  dictionary_->SetValue("Encoding", encoding);
+  // No code is given yet: the range is empty until the first character comes.
+  first_char_ = kFirstOwnCode;
+  last_char_ = kFirstOwnCode - 1;
+  own_last_char_ = structure_->NewNumeric(last_char_);
+  dictionary_->SetValue("FirstChar", structure_->NewNumeric(first_char_));
+  dictionary_->SetValue("LastChar", own_last_char_);
+  widths_.clear();
+  own_widths_ = structure_->NewEmptyArray();
+  dictionary_->SetValue("Widths", own_widths_);
+  dictionary_->SetValue("FontDescriptor", descriptor_reference);
+  reference_ = Register(dictionary_);
+}
+
+int TPDFFont::AddCharacter(char32_t character) {
+  if (own_differences_ == nullptr || last_char_ >= kLastOwnCode) return -1;
+  const bool scalar = character <= 0x10FFFF && !(character >= 0xD800 && character <= 0xDFFF);
+  if (!scalar) character = U'?';
+  const int32_t width = platform::GetCharacterWidth(realised_, character);
+  own_differences_->Add(structure_->NewName(GlyphNameForCharacter(character)));
+  own_widths_->Add(structure_->NewNumeric(width));
+  widths_.push_back(width);
+  ++last_char_;
+  own_last_char_->SetValue(last_char_);
+  return last_char_;
 }
 
 int32_t TPDFFont::CharWidth(int code) const {

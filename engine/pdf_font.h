@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/pdf_structure.h"
+#include "platform/font_system.h"
 
 namespace kestrane {
 
@@ -25,6 +26,10 @@ class TPDFFont {
   static constexpr uint8_t kTrueType = 2;
   // /MissingWidth of a TrueType font: the width readers give codes outside FirstChar..LastChar.
   static constexpr int32_t kMissingWidth = 750;
+  // The codes an encoding of the font's own gives out, in this order: the space and the codes
+  // below it are left alone, since readers space words at code 32 whatever its glyph.
+  static constexpr int kFirstOwnCode = 33;
+  static constexpr int kLastOwnCode = 255;
 
   // The font's dictionaries are made in `structure`, which must outlive the font.
   TPDFFont(TPDFStructure* structure, std::string resource_name);
@@ -36,6 +41,17 @@ class TPDFFont {
   // Makes the font the installed TrueType font named: "Face[ {codepage}][ [Bold]][ [Italic]]"
   // or "Face [BoldItalic]". Always true: a missing face is replaced by the closest match.
   bool SetTrueTypeFont(const std::string& name);
+  // Makes the font the installed TrueType font named "Face[ [Bold]][ [Italic]]" with an encoding
+  // the document makes for it as its text needs: no code shows a character until AddCharacter
+  // gives it one.
+  void SetTrueTypeFontWithOwnEncoding(const std::string& name);
+  // Gives a character the next free code of a font made by SetTrueTypeFontWithOwnEncoding: its
+  // glyph name in the encoding's /Differences, its width in /Widths (a value that is no Unicode
+  // character is "?"). Answers the code, or -1 when every code is taken or the font has no
+  // encoding of its own.
+  int AddCharacter(char32_t character);
+  bool HasOwnEncoding() const { return own_differences_ != nullptr; }
+
   // Width of one character code in 1/1000 em; 0 outside FirstChar..LastChar.
   int32_t CharWidth(int code) const;
   // The advance a PDF reader gives one character code, in 1/1000 em, where the font dictionary
@@ -66,6 +82,10 @@ class TPDFFont {
   static uint8_t CharSetForCodePage(int code_page);
 
  private:
+  // Realises the face, registers its font descriptor and starts the font dictionary (/Type,
+  // /Subtype, /BaseFont); answers the descriptor's reference.
+  TPDFIndRef* BeginTrueTypeFont(const std::string& face, bool bold, bool italic, uint8_t char_set,
+                                platform::FontMetrics& metrics);
   // Registers the object as an indirect object of the document; answers a reference to it.
   TPDFIndRef* Register(TPDFObject* object);
 
@@ -84,6 +104,12 @@ class TPDFFont {
   int32_t bbox_right_ = 0;
   int32_t bbox_bottom_ = 0;
   TPDFDictionary* dictionary_ = nullptr;
+  platform::RealisedFont realised_;  // the installed face of a TrueType font
+  // An encoding of the font's own: its /Differences, /Widths and /LastChar, filled as codes are
+  // given out.
+  TPDFArray* own_differences_ = nullptr;
+  TPDFArray* own_widths_ = nullptr;
+  TPDFNumeric* own_last_char_ = nullptr;
 };
 
 }  // namespace kestrane

@@ -1,11 +1,9 @@
 // Installed fonts through fontconfig (enumeration, matching) and FreeType (metrics, widths).
 #include "platform/font_system.h"
 
-#include <fontconfig/fontconfig.h>
-#include <ft2build.h>
-#include FT_FREETYPE_H
+#include "platform/font_cache.h"
+
 #include FT_TRUETYPE_TABLES_H
-#include FT_ADVANCES_H
 
 #include <algorithm>
 #include <cctype>
@@ -33,122 +31,17 @@ char16_t Windows1252ToUnicode(uint8_t code) {
   return code;
 }
 
-// fontconfig language that a Windows character set asks for; nullptr for none.
-const char* LanguageForCharSet(uint8_t char_set) {
-  switch (char_set) {
-    case 128: return "ja";
-    case 129: case 130: return "ko";
-    case 134: return "zh-cn";
-    case 136: return "zh-tw";
-    case 161: return "el";
-    case 162: return "tr";
-    case 163: return "vi";
-    case 177: return "he";
-    case 178: return "ar";
-    case 186: return "lt";
-    case 204: return "ru";
-    case 222: return "th";
-    case 238: return "pl";
-    default: return nullptr;
-  }
-}
-
-// The process's font services: one FreeType library and the faces opened so far, guarded by one
-// mutex. Faces stay open for the life of the process; a face that fails to open is remembered
-// as null.
-class FontCache {
- public:
-  static FontCache& Instance() {
-    static FontCache cache;
-    return cache;
-  }
-
-  std::mutex& Mutex() { return mutex_; }
-
-  // Requires the mutex. Null when the face cannot be opened.
-  FT_Face Face(const RealisedFont& font) {
-    if (font.path.empty() || library_ == nullptr || font.index < 0) return nullptr;
-    const auto key = std::make_pair(font.path, font.index);
-    auto found = faces_.find(key);
-    if (found != faces_.end()) return found->second;
-    FT_Face face = nullptr;
-    if (FT_New_Face(library_, font.path.c_str(), font.index, &face) != 0) face = nullptr;
-    if (face != nullptr && (face->units_per_EM == 0 || !FT_IS_SCALABLE(face))) {
-      FT_Done_Face(face);
-      face = nullptr;
-    }
-    faces_.emplace(key, face);
-    return face;
-  }
-
-  // Requires the mutex. The fontconfig configuration, loaded on first use; null when it fails.
-  FcConfig* Config() {
-    if (!fontconfig_tried_) {
-      fontconfig_tried_ = true;
-      config_ = FcInitLoadConfigAndFonts();
-    }
-    return config_;
-  }
-
- private:
-  FontCache() {
-    if (FT_Init_FreeType(&library_) != 0) library_ = nullptr;
-  }
-  ~FontCache() {
-    for (auto& entry : faces_) {
-      if (entry.second != nullptr) FT_Done_Face(entry.second);
-    }
-    if (library_ != nullptr) FT_Done_FreeType(library_);
-    if (config_ != nullptr) {
-      FcConfigDestroy(config_);
-      FcFini();
-    }
-  }
-
-  std::mutex mutex_;
-  FT_Library library_ = nullptr;
-  std::map<std::pair<std::string, int>, FT_Face> faces_;
-  bool fontconfig_tried_ = false;
-  FcConfig* config_ = nullptr;
-};
-
-int32_t Scale(FT_Face face, int64_t units) {
-  return static_cast<int32_t>(std::llround(static_cast<double>(units) * 1000.0 /
-                                           static_cast<double>(face->units_per_EM)));
-}
-
-bool HasSymbolMap(FT_Face face) {
-  for (int i = 0; i < face->num_charmaps; ++i) {
-    if (face->charmaps[i]->encoding == FT_ENCODING_MS_SYMBOL) return true;
-  }
-  return false;
-}
-
-// Glyph for a Unicode character. A face with only a symbol map is reached through the private
-// range U+F000..U+F0FF, as Windows does for symbol fonts.
-FT_UInt GlyphFor(FT_Face face, uint32_t character) {
+// Width of a character in the realised font: its face's glyph; for a character the face lacks,
+// the glyph of the face fontconfig draws it with instead (a face with a Unicode map only, as
+// Windows links fonts for Unicode text); else the face's glyph 0.
+int32_t CharWidth(FontCache& cache, const RealisedFont& font, FT_Face face, uint32_t character) {
+  const FT_UInt glyph = GlyphFor(face, character);
+  if (glyph != 0) return GlyphWidth(face, glyph);
   if (FT_Select_Charmap(face, FT_ENCODING_UNICODE) == 0) {
-    const FT_UInt glyph = FT_Get_Char_Index(face, character);
-    if (glyph != 0) return glyph;
+    const int32_t width = cache.FallbackWidth(font, character);
+    if (width >= 0) return width;
   }
-  if (FT_Select_Charmap(face, FT_ENCODING_MS_SYMBOL) == 0) {
-    FT_UInt glyph = FT_Get_Char_Index(face, character);
-    if (glyph == 0 && character < 256) glyph = FT_Get_Char_Index(face, 0xF000 + character);
-    return glyph;
-  }
-  return 0;
-}
-
-// Advance of a glyph in 1/1000 em (a missing glyph has the advance of glyph 0).
-int32_t GlyphWidth(FT_Face face, FT_UInt glyph) {
-  if (glyph >= static_cast<FT_UInt>(face->num_glyphs)) glyph = 0;
-  FT_Fixed advance = 0;
-  if (FT_Get_Advance(face, glyph, FT_LOAD_NO_SCALE, &advance) != 0) return 0;
-  return Scale(face, advance);
-}
-
-int32_t CharWidth(FT_Face face, uint32_t character) {
-  return GlyphWidth(face, GlyphFor(face, character));
+  return GlyphWidth(face, 0);
 }
 
 uint8_t ClampCharIndex(unsigned value, bool symbol) {
@@ -366,18 +259,22 @@ bool GetCharWidths(const RealisedFont& font, int first, int last, std::vector<in
   if (face == nullptr) return false;
   widths.reserve(static_cast<size_t>(last - first + 1));
   for (int code = first; code <= last; ++code) {
-    widths.push_back(CharWidth(face, Windows1252ToUnicode(static_cast<uint8_t>(code))));
+    widths.push_back(CharWidth(cache, font, face, Windows1252ToUnicode(static_cast<uint8_t>(code))));
   }
   return true;
 }
 
 int32_t GetWideCharWidth(const RealisedFont& font, char16_t character) {
+  return GetCharacterWidth(font, character);
+}
+
+int32_t GetCharacterWidth(const RealisedFont& font, char32_t character) {
   FontCache& cache = FontCache::Instance();
   std::lock_guard<std::mutex> lock(cache.Mutex());
   FT_Face face = cache.Face(font);
   if (face == nullptr) return 0;
-  if (character >= 0xD800 && character <= 0xDFFF) return GlyphWidth(face, 0);
-  return CharWidth(face, character);
+  if ((character >= 0xD800 && character <= 0xDFFF) || character > 0x10FFFF) return GlyphWidth(face, 0);
+  return CharWidth(cache, font, face, character);
 }
 
 int32_t GetTextWidth(const RealisedFont& font, const std::string& text) {
@@ -386,7 +283,7 @@ int32_t GetTextWidth(const RealisedFont& font, const std::string& text) {
   FT_Face face = cache.Face(font);
   if (face == nullptr) return 0;
   int64_t total = 0;
-  for (unsigned char byte : text) total += CharWidth(face, Windows1252ToUnicode(byte));
+  for (unsigned char byte : text) total += CharWidth(cache, font, face, Windows1252ToUnicode(byte));
   return static_cast<int32_t>(std::clamp<int64_t>(total, INT32_MIN, INT32_MAX));
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kestrane::platform {
@@ -59,6 +60,10 @@ RealisedFont RealiseFont(const std::string& face_name, uint8_t char_set, bool bo
 // Metrics of the realised face; false (and all fields 0) when the face cannot be read.
 bool GetFontMetrics(const RealisedFont& font, FontMetrics& metrics);
 
+// Widths below are those of the realised face's glyphs. A character the face lacks (not a control
+// character) takes the width of its glyph in the face fontconfig draws it with instead, as
+// Windows links fonts; only a character no installed face has takes the face's missing glyph.
+
 // Widths of the 8-bit codes first..last, each taken as a Windows-1252 character; false when the
 // face cannot be read or the range is empty or outside 0..255.
 bool GetCharWidths(const RealisedFont& font, int first, int last, std::vector<int32_t>& widths);
@@ -66,12 +71,27 @@ bool GetCharWidths(const RealisedFont& font, int first, int last, std::vector<in
 // Width of one UTF-16 character (a surrogate counts as a missing glyph); 0 when unreadable.
 int32_t GetWideCharWidth(const RealisedFont& font, char16_t character);
 
+// Width of one Unicode character (a surrogate or a value above U+10FFFF counts as a missing
+// glyph); 0 when unreadable.
+int32_t GetCharacterWidth(const RealisedFont& font, char32_t character);
+
 // Width of a short text of Windows-1252 bytes; 0 when unreadable.
 int32_t GetTextWidth(const RealisedFont& font, const std::string& text);
 
 // Converts one byte of a Windows or OEM code page (437, 850, 852, 874, 932, 1250..1258, ...) to
 // UTF-16; false when the page is unknown or the byte stands for no character by itself.
 bool CodePageByteToWide(int code_page, uint8_t byte, char16_t& character);
+
+// One character of a double-byte text and the number of bytes it takes (1 or 2).
+struct DecodedCharacter {
+  char32_t character;
+  uint8_t bytes;
+};
+
+// Text of a double-byte Windows code page (932 Japanese, 936 Simplified Chinese, 949 Korean,
+// 950 Traditional Chinese) as characters, in order; a byte sequence that does not decode gives
+// one "?" for each of its bytes. False (no characters) for any other page.
+bool DecodeDoubleByteText(int code_page, std::string_view bytes, std::vector<DecodedCharacter>& characters);
 
 // The cell of a realised face in 1/1000 em, as Windows text metrics give it: the ascent above
 // and the descent below the baseline (both positive; OS/2 Windows metrics, else the horizontal

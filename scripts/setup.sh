@@ -6,7 +6,7 @@ packages=(
   zlib1g-dev libjpeg62-turbo-dev libfreetype-dev libfontconfig1-dev libicu-dev libtiff-dev
   libfltk1.3-dev libgtest-dev libgmock-dev
   qpdf poppler-utils mupdf-tools ghostscript img2pdf libtiff-tools imagemagick libjpeg-turbo-progs
-  fonts-liberation fonts-dejavu-core xvfb xauth bc
+  fonts-liberation fonts-dejavu-core fontconfig xvfb xauth bc
   fig2dev xfig-libs emf2svg librsvg2-bin
   clang libclang-rt-dev
   netpbm

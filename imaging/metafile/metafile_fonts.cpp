@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <optional>
 
 #include "codecs/md5_digest.h"
 #include "engine/pdf_font.h"
@@ -136,21 +137,27 @@ std::string TMetafileFonts::FontName(const std::string& face, bool bold, bool it
 
 TMetafileFontFace& TMetafileFonts::Face(TMetafilePlayer& player, const std::string& face, bool bold, bool italic,
                                         int code_page) {
+  if (IsSymbolFace(face)) code_page = 0;  // Symbol text is in the font's own codes
+  std::unique_ptr<TMetafileFontFace>& entry = faces_[FontName(face, bold, italic, code_page)];
+  if (!entry) entry = MakeFace(player, face, bold, italic, code_page);
+  return *entry;
+}
+
+std::unique_ptr<TMetafileFontFace> TMetafileFonts::MakeFace(TMetafilePlayer& player, const std::string& face, bool bold,
+                                                            bool italic, int code_page) {
   const bool symbol = IsSymbolFace(face);
-  if (symbol) code_page = 0;  // Symbol text is in the font's own codes
-  const std::string name = FontName(face, bold, italic, code_page);
-  std::unique_ptr<TMetafileFontFace>& entry = faces_[name];
-  if (entry) return *entry;
-  entry = std::make_unique<TMetafileFontFace>();
+  auto entry = std::make_unique<TMetafileFontFace>();
   auto font = std::make_shared<TPDFFont>(player.object_store, NewFontResourceName(player));
   if (symbol) {
     font->SetStandardFont("Symbol", kSymbolStandardFont);
+  } else if (code_page == kOwnEncodingPage) {
+    font->SetTrueTypeFontWithOwnEncoding(FontName(face, bold, italic, 0));
   } else {
-    font->SetTrueTypeFont(name);
+    font->SetTrueTypeFont(FontName(face, bold, italic, code_page));
   }
   entry->font = font.get();
   entry->symbol = symbol;
-  uint8_t char_set = code_page != 0 ? TPDFFont::CharSetForCodePage(code_page) : platform::kDefaultCharSet;
+  uint8_t char_set = code_page > 0 ? TPDFFont::CharSetForCodePage(code_page) : platform::kDefaultCharSet;
   if (symbol) char_set = platform::kSymbolCharSet;
   entry->realised = platform::RealiseFont(face, char_set, bold, italic);
   platform::GetCellMetrics(entry->realised, entry->cell_ascent, entry->cell_descent);
@@ -159,7 +166,34 @@ TMetafileFontFace& TMetafileFonts::Face(TMetafilePlayer& player, const std::stri
   entry->average_width = metrics.avg_char_width;
   player.created_fonts.push_back(font);
   if (player.font_list) player.font_list->push_back(font.get());
-  return *entry;
+  return entry;
+}
+
+TOwnEncodingCode TMetafileFonts::OwnEncodingCode(TMetafilePlayer& player, const std::string& face, bool bold,
+                                                 bool italic, char32_t character, TMetafileFontFace* current,
+                                                 bool keep_to_newest) {
+  auto code_in = [character](TMetafileFontFace* font) -> std::optional<TOwnEncodingCode> {
+    const auto found = font->own_codes.find(character);
+    if (found == font->own_codes.end()) return std::nullopt;
+    return TOwnEncodingCode{font, found->second};
+  };
+  TOwnEncodingFonts& own = own_encoding_[FontName(face, bold, italic, 0)];
+  if (current != nullptr) {
+    if (auto code = code_in(current)) return *code;
+  }
+  const auto first = own.first_font.find(character);
+  if (!keep_to_newest && first != own.first_font.end()) return *code_in(own.fonts[first->second].get());
+  if (!own.fonts.empty()) {
+    if (auto code = code_in(own.fonts.back().get())) return *code;
+  }
+  if (own.fonts.empty() || own.fonts.back()->font->LastChar() >= TPDFFont::kLastOwnCode) {
+    own.fonts.push_back(MakeFace(player, face, bold, italic, kOwnEncodingPage));
+  }
+  TMetafileFontFace& newest = *own.fonts.back();
+  const auto code = static_cast<uint8_t>(newest.font->AddCharacter(character));
+  newest.own_codes.emplace(character, code);
+  own.first_font.emplace(character, own.fonts.size() - 1);
+  return {&newest, code};
 }
 
 namespace {

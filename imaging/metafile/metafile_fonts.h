@@ -26,6 +26,13 @@ struct TMetafileFontFace {
   int32_t average_width = 0;                  // 1/1000 em
   bool glyphs_read = false;
   std::vector<char32_t> glyph_characters;  // glyph index -> character, read on first use
+  std::unordered_map<char32_t, uint8_t> own_codes;  // a font of the document's own encoding: its codes
+};
+
+// A character's code in a font of the document's own encoding.
+struct TOwnEncodingCode {
+  TMetafileFontFace* face = nullptr;
+  uint8_t code = 0;
 };
 
 // The logical font selected last, as its record asked for it.
@@ -53,6 +60,15 @@ class TMetafileFonts {
   // store and added to its font list on first use.
   TMetafileFontFace& Face(TMetafilePlayer& player, const std::string& face, bool bold, bool italic, int code_page);
 
+  // The code of a character in the fonts of a face and style whose encoding the document makes
+  // (their /Differences name each code's character): the code `current` gives it, when
+  // `current` is such a font and has one; else, unless `keep_to_newest`, the code an earlier
+  // font gave it; else a code in the newest of these fonts, which gives it one when it has none
+  // yet (a new font when that one is full). Keeping to the newest font bounds how often the
+  // font changes along a text, whatever characters earlier texts spread over the fonts.
+  TOwnEncodingCode OwnEncodingCode(TMetafilePlayer& player, const std::string& face, bool bold, bool italic,
+                                   char32_t character, TMetafileFontFace* current, bool keep_to_newest);
+
   // Reverse map of a single-byte code page: character -> byte (1252 for page 0).
   const std::unordered_map<char16_t, uint8_t>& CodePageBytes(int code_page);
   // The characters of a single-byte code page's 256 bytes (1252 for page 0); U+FFFD for a byte
@@ -75,10 +91,25 @@ class TMetafileFonts {
   bool installed_read_ = false;
   std::unordered_set<std::string> installed_;  // lower-case family names
   std::unordered_map<std::string, std::string> resolved_;  // requested face -> face drawn
+  // A face made for a font in the player's store (its own encoding when `code_page` is
+  // kOwnEncodingPage), added to the player's font list.
+  std::unique_ptr<TMetafileFontFace> MakeFace(TMetafilePlayer& player, const std::string& face, bool bold, bool italic,
+                                              int code_page);
+  // The fonts of one face and style in the document's own encoding, and the first font that gave
+  // each character a code.
+  struct TOwnEncodingFonts {
+    std::vector<std::unique_ptr<TMetafileFontFace>> fonts;
+    std::unordered_map<char32_t, size_t> first_font;
+  };
+
   std::unordered_map<std::string, std::unique_ptr<TMetafileFontFace>> faces_;
+  std::unordered_map<std::string, TOwnEncodingFonts> own_encoding_;
   std::unordered_map<int, std::unordered_map<char16_t, uint8_t>> pages_;
   std::unordered_map<int, std::u16string> page_characters_;
 };
+
+// The page number that stands for the document's own encoding among code pages.
+inline constexpr int kOwnEncodingPage = -1;
 
 // Bounds of the em of metafile text in form units (the picture's side is 1000). At most four
 // sides of the picture: a picture is at most 14,400 points high, so an em stays below the 65,535

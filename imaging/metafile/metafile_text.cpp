@@ -54,6 +54,18 @@ int32_t AddAdvances(int32_t a, int32_t b) {
       std::clamp<int64_t>(sum, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
+// The double-byte code page that 8-bit text in a font of this character set is written in; 0
+// for every other set.
+int DoubleByteCodePage(uint8_t char_set) {
+  switch (char_set) {
+    case 128: return 932;
+    case 129: return 949;
+    case 134: return 936;
+    case 136: return 950;
+    default: return 0;
+  }
+}
+
 // One text block of a record, as read.
 struct TTextBlock {
   int32_t x = 0, y = 0;
@@ -120,8 +132,11 @@ class TMetafileTextRun {
     const bool glyphs = (block_.options & kGlyphIndexes) != 0;
     std::u16string characters = glyphs ? GlyphCharacters(*face) : block_.codes;
     code_advances_ = block_.advances;
+    // 8-bit text in a double-byte character set is drawn as the characters it stands for.
+    const bool wide = block_.wide || (!glyphs && !face->symbol && !p_.font_symbol &&
+                                      FromDoubleBytes(characters, DoubleByteCodePage(log_font.char_set)));
     if (!glyphs && (block_.options & kDisplayOrder) == 0) {
-      if (block_.wide) {
+      if (wide) {
         InDisplayOrder(characters);
       } else if (!face->symbol) {
         BytesInDisplayOrder(characters, TMetafileFonts::RightToLeftCodePage(log_font.char_set));
@@ -136,8 +151,8 @@ class TMetafileTextRun {
         if (c >= 0xF000 && c <= 0xF0FF) return c & 0xFF;
         return c < 0x100 ? int(c) : SymbolCodeForCharacter(c);
       });
-    } else if ((glyphs || block_.wide) && !p_.font_symbol) {
-      InCodePages(characters, TMetafileFonts::CodePageForCharSet(log_font.char_set));
+    } else if ((glyphs || wide) && !p_.font_symbol) {
+      InCodePages(characters, TMetafileFonts::CodePageForCharSet(log_font.char_set), wide);
     } else {
       // Bytes as they stand; a symbol font takes the low byte of each character.
       TTextSpan& span = NewSpan(*face);
@@ -170,15 +185,45 @@ class TMetafileTextRun {
     return spans_.back();
   }
 
+  // The bytes of a double-byte code page (0: none) as the characters they stand for; each
+  // character's advance is the sum of its bytes' advances. False when the text stays as it is.
+  bool FromDoubleBytes(std::u16string& bytes, int code_page) {
+    std::vector<platform::DecodedCharacter> decoded;
+    std::string text(bytes.begin(), bytes.end());  // each unit holds one byte
+    if (code_page == 0 || !platform::DecodeDoubleByteText(code_page, text, decoded)) return false;
+    std::u16string characters;
+    std::vector<int32_t> advances;
+    size_t at = 0;  // the first byte of the character
+    for (const platform::DecodedCharacter& d : decoded) {
+      int32_t advance = 0;
+      for (size_t b = at; b < at + d.bytes && b < code_advances_.size(); ++b) {
+        advance = AddAdvances(advance, code_advances_[b]);
+      }
+      at += d.bytes;
+      if (d.character > 0xFFFF) {
+        characters.push_back(static_cast<char16_t>(0xD800 + ((d.character - 0x10000) >> 10)));
+        characters.push_back(static_cast<char16_t>(0xDC00 + ((d.character - 0x10000) & 0x3FF)));
+        advances.insert(advances.end(), {advance, 0});
+      } else {
+        characters.push_back(static_cast<char16_t>(d.character));
+        advances.push_back(advance);
+      }
+    }
+    bytes = std::move(characters);
+    if (!code_advances_.empty()) code_advances_ = std::move(advances);
+    return true;
+  }
+
   // Characters as bytes of the face in code pages: the font's own page when it shows every
-  // character, else the first page of kOtherPages that does. Where none does, UTF-16 text is split
-  // into spans of one page each, and 8-bit text (glyph indexes) takes the page that shows the
-  // most. A character no page shows becomes "?".
-  void InCodePages(const std::u16string& characters, int own_page) {
+  // character, else the first page of kOtherPages that does. Where none does, text of
+  // characters (`split`) is split into spans of one page each, with characters that no page
+  // shows in the document's own encoding, and 8-bit text (glyph indexes) takes the page that
+  // shows the most, a character no page shows becoming "?".
+  void InCodePages(const std::u16string& characters, int own_page, bool split) {
     TMetafileFonts& fonts = p_.Fonts();
     const TMetafileLogFont& log_font = fonts.current;
     const auto& own_bytes = fonts.CodePageBytes(own_page);
-    std::vector<metafile::TCodePageSpan> split{{own_page, 0, characters.size()}};
+    std::vector<metafile::TCodePageSpan> spans{{own_page, 0, characters.size()}};
     const bool own_shows_all =
         std::all_of(characters.begin(), characters.end(), [&](char16_t c) { return own_bytes.count(c) != 0; });
     if (!own_shows_all) {  // the other pages' maps are made only for text that needs them
@@ -186,19 +231,58 @@ class TMetafileTextRun {
       for (int page : kOtherPages) {
         if (page != own_page) pages.push_back({page, &fonts.CodePageBytes(page)});
       }
-      if (block_.wide) {
-        split = metafile::SplitIntoCodePageSpans(characters, pages);
+      if (split) {
+        pages.push_back({kOwnEncodingPage, nullptr});
+        spans = metafile::SplitIntoCodePageSpans(characters, pages);
       } else {
-        split.front().page = metafile::ChooseOneCodePage(characters, pages);
+        spans.front().page = metafile::ChooseOneCodePage(characters, pages);
       }
     }
-    for (const metafile::TCodePageSpan& span : split) {
+    for (size_t s = 0; s < spans.size(); ++s) {
+      const metafile::TCodePageSpan& span = spans[s];
+      if (span.page == kOwnEncodingPage) {
+        // The rest of a run cut as often as a run may be stays in the newest font.
+        InOwnEncoding(characters, span.begin, span.end, s + 1 == metafile::kMaxCodePageSpans);
+        continue;
+      }
       TMetafileFontFace& face = fonts.Face(p_, log_font.face, log_font.bold, log_font.italic, span.page);
       const auto& bytes = fonts.CodePageBytes(span.page);
       ToBytes(characters, span.begin, span.end, NewSpan(face), [&bytes](char16_t c) {
         const auto found = bytes.find(c);
         return found != bytes.end() ? int(found->second) : -1;
       });
+    }
+  }
+
+  // The characters [begin, end) in fonts of the face whose encoding the document makes, in spans
+  // of one such font each; a lone surrogate is "?", a surrogate pair one character whose advance
+  // is the sum. Once the run has as many spans as a run may have, characters go to the newest
+  // font, so that the spans stay few.
+  void InOwnEncoding(const std::u16string& characters, size_t begin, size_t end, bool keep_to_newest) {
+    TMetafileFonts& fonts = p_.Fonts();
+    const TMetafileLogFont& log_font = fonts.current;
+    TMetafileFontFace* face = nullptr;
+    for (size_t i = begin; i < end; ++i) {
+      char32_t c = characters[i];
+      int32_t advance = i < code_advances_.size() ? code_advances_[i] : 0;
+      const bool pair = c >= 0xD800 && c < 0xDC00 && i + 1 < end && characters[i + 1] >= 0xDC00 &&
+                        characters[i + 1] <= 0xDFFF;
+      if (pair) {
+        c = 0x10000 + ((c - 0xD800) << 10) + (characters[i + 1] - 0xDC00);
+        if (i + 1 < code_advances_.size()) advance = AddAdvances(advance, code_advances_[i + 1]);
+      } else if (c >= 0xD800 && c <= 0xDFFF) {
+        c = U'?';
+      }
+      keep_to_newest = keep_to_newest || spans_.size() + 1 >= metafile::kMaxCodePageSpans;
+      const TOwnEncodingCode code =
+          fonts.OwnEncodingCode(p_, log_font.face, log_font.bold, log_font.italic, c, face, keep_to_newest);
+      if (code.face != face) {
+        face = code.face;
+        NewSpan(*face);
+      }
+      spans_.back().text.push_back(static_cast<char>(code.code));
+      if (i < code_advances_.size()) spans_.back().advances.push_back(advance);
+      if (pair) ++i;
     }
   }
 

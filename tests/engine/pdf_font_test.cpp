@@ -278,6 +278,51 @@ TEST_F(FontTest, ArabicAndThaiCodePagesReadAsTheirLetters) {
   }
 }
 
+TEST_F(FontTest, OwnEncodingGivesCodesAsCharactersCome) {
+  // Symbols, Vietnamese, CJK and a character beyond the Basic Multilingual Plane take the codes
+  // from 33 on, each named in the /Differences and as wide as the face (or the face fontconfig
+  // draws it with) has it; readers read them back. A value that is no character is "?". Past
+  // code 255 the font is full.
+  const std::u32string characters = U"\u2264\u2212\u2192\u2113\u1EBF\u51FA\U0001F600";
+  TPDFFont font(&store_, "F1");
+  font.SetTrueTypeFontWithOwnEncoding("Arial [Bold]");
+  EXPECT_TRUE(font.HasOwnEncoding());
+  EXPECT_EQ(Text("BaseFont", font.Dictionary()), "/Arial,Bold");
+  const platform::RealisedFont realised = platform::RealiseFont("Arial", platform::kDefaultCharSet, true, false);
+  std::string codes;
+  for (char32_t c : characters) {
+    const int code = font.AddCharacter(c);
+    EXPECT_EQ(code, 33 + static_cast<int>(codes.size()));
+    EXPECT_EQ(font.CharWidth(code), platform::GetCharacterWidth(realised, c));
+    codes += static_cast<char>(code);
+  }
+  EXPECT_EQ(font.AddCharacter(0xD800), 40);
+  auto* encoding = As<TPDFDictionary>(font.Dictionary()->GetValue("Encoding"));
+  ASSERT_NE(encoding, nullptr);
+  EXPECT_EQ(Text("BaseEncoding", encoding), "/WinAnsiEncoding");
+  std::string differences = Text("Differences", encoding);
+  differences.erase(std::remove(differences.begin(), differences.end(), '\n'), differences.end());
+  EXPECT_EQ(differences,
+            "[ 33 /lessequal /minus /arrowright /afii61289 /ecircumflexacute /uni51FA /u1F600 /question ]");
+  EXPECT_EQ(Text("FirstChar", font.Dictionary()), "33");
+  EXPECT_EQ(Text("LastChar", font.Dictionary()), "40");
+  EXPECT_EQ(As<TPDFArray>(font.Dictionary()->GetValue("Widths"))->Count(), 8);
+
+  const std::string path = WritePdf(font, codes);
+  EXPECT_EQ(Run(tool::kQpdf + " --check " + path + " >/dev/null 2>&1 || echo bad"), "");
+  EXPECT_NE(Run(tool::kPdfToText + " -enc UTF-8 " + path + " -").find("≤−→ℓế出😀"),
+            std::string::npos);
+  std::remove(path.c_str());
+
+  for (int code = 41; code <= 255; ++code) ASSERT_EQ(font.AddCharacter(U'x'), code);
+  EXPECT_EQ(font.AddCharacter(U'y'), -1);
+  EXPECT_EQ(Text("LastChar", font.Dictionary()), "255");
+  TPDFFont plain(&store_, "F2");
+  plain.SetTrueTypeFont("Arial");
+  EXPECT_FALSE(plain.HasOwnEncoding());
+  EXPECT_EQ(plain.AddCharacter(U'x'), -1);
+}
+
 TEST_F(FontTest, CodePageWithoutDifferencesAndOddNames) {
   TPDFFont arabic_dos(&store_, "F1");
   arabic_dos.SetTrueTypeFont("Arial {864}");

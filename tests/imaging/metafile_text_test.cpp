@@ -4,14 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <sstream>
 
+#include "engine/glyph_names.h"
 #include "engine/pdf_font.h"
 #include "imaging/metafile/code_page_spans.h"
 #include "imaging/metafile/metafile_fonts.h"
 #include "imaging/metafile/metafile_player.h"
 #include "imaging/metafile_test_helpers.h"
+#include "platform/font_system.h"
 
 namespace {
 
@@ -24,17 +27,92 @@ using kestrane::test::PlayerFixture;
 using kestrane::test::Put16;
 using kestrane::test::Put32;
 using kestrane::test::WmfRec;
+using kestrane::test::WmfRecWithData;
 
 std::vector<std::string> FaceNames(const PlayerFixture& f) {
   std::vector<std::string> names;
-  for (const kestrane::TPDFFont* font : f.fonts) names.push_back(font->FaceName());
+  for (const kestrane::TPDFFont* font : f.fonts) names.push_back(font->FaceName() + (font->HasOwnEncoding() ? " own" : ""));
   return names;
+}
+
+// The /Differences of a font's encoding, as PDF text.
+std::string Differences(const kestrane::TPDFFont& font) {
+  auto* encoding = dynamic_cast<kestrane::TPDFDictionary*>(font.Dictionary()->GetValue("Encoding"));
+  kestrane::TPDFObject* differences = encoding != nullptr ? encoding->GetValue("Differences") : nullptr;
+  return differences != nullptr ? differences->ToText() : "<none>";
+}
+
+// The glyph name a font's /Differences give a code (the codes from 33 on, in order).
+std::string NameOfCode(const kestrane::TPDFFont& font, int code) {
+  auto* encoding = dynamic_cast<kestrane::TPDFDictionary*>(font.Dictionary()->GetValue("Encoding"));
+  auto* differences = encoding != nullptr ? dynamic_cast<kestrane::TPDFArray*>(encoding->GetValue("Differences")) : nullptr;
+  if (differences == nullptr || code - 32 >= differences->Count()) return "";
+  return differences->GetItem(code - 32)->ToText().substr(1);
 }
 
 size_t Count(const std::string& text, const std::string& part) {
   size_t n = 0;
   for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
   return n;
+}
+
+// A text string drawn, the face of its font, and where its baseline starts.
+struct DrawnString {
+  std::string face;  // " own" after it for a font of the document's own encoding
+  const kestrane::TPDFFont* font = nullptr;
+  double size = 0;  // the font size
+  double x = 0, y = 0;
+  std::string run;  // the string and its operator, as written
+};
+
+// The strings a content stream draws, in order. The start is the text matrix's translation,
+// moved by the last "1 0 0 1 x y cm" of a rotated run (which writes its text at 0 0).
+std::vector<DrawnString> DrawnStrings(const std::string& content, const std::vector<kestrane::TPDFFont*>& fonts) {
+  std::vector<DrawnString> strings;
+  std::istringstream lines(content);
+  std::string line, face;
+  const kestrane::TPDFFont* font = nullptr;
+  double size = 0;
+  double shift_x = 0, shift_y = 0, x = 0, y = 0;
+  while (std::getline(lines, line)) {
+    std::istringstream in(line);
+    std::vector<std::string> words;
+    for (std::string word; in >> word;) words.push_back(word);
+    if (words.empty()) continue;
+    const std::string& op = words.back();
+    if (op == "Tf" && words[0].size() > 1) {
+      face.clear();
+      font = nullptr;
+      size = words.size() == 3 ? std::stod(words[1]) : 0;
+      for (const kestrane::TPDFFont* candidate : fonts) {
+        if (candidate->ResourceName() != words[0].substr(1)) continue;
+        font = candidate;
+        face = candidate->FaceName() + (candidate->HasOwnEncoding() ? " own" : "");
+      }
+    } else if (op == "cm" && words.size() == 7 && words[0] == "1" && words[3] == "1") {
+      shift_x = std::stod(words[4]);
+      shift_y = std::stod(words[5]);
+    } else if (op == "Q") {
+      shift_x = shift_y = 0;
+    } else if (op == "Tm" && words.size() == 7) {
+      x = shift_x + std::stod(words[4]);
+      y = shift_y + std::stod(words[5]);
+    } else if (line.size() > 2 &&
+               (line.compare(line.size() - 2, 2, "Tj") == 0 || line.compare(line.size() - 2, 2, "TJ") == 0)) {
+      strings.push_back({face, font, size, x, y, line});
+    }
+  }
+  return strings;
+}
+
+// The width of the bytes of a string literal (no escapes) in its font and size.
+double LiteralWidth(const DrawnString& drawn) {
+  if (drawn.font == nullptr) return -1;
+  double width = 0;
+  for (size_t i = 1; i < drawn.run.size() && drawn.run[i] != ')'; ++i) {
+    width += drawn.font->CharWidth(static_cast<uint8_t>(drawn.run[i])) * drawn.size / 1000;
+  }
+  return width;
 }
 
 TEST(MetafileFonts, FontRecordsMakeOneFontPerFaceAndStyle) {
@@ -157,7 +235,7 @@ TEST(MetafileText, RecordsWriteTheirBytes) {
        {EmfFontRec(1, -20, 0, 400, 2, u"Arial"), select, EmfTextRec(10, 20, u"\uF041\uF042")},
        "(AB)Tj"},
       {"Cyrillic in the page 1251", {arial, select, EmfTextRec(10, 20, u"Да")}, "(\xC4\xE0)Tj"},
-      {"characters no page has become ?", {arial, select, EmfTextRec(10, 20, u"a\u4E2D\U0001F600")}, "(a\?\?)Tj"},
+      {"a lone surrogate is ?", {arial, select, EmfTextRec(10, 20, std::u16string{u'a', 0xD800, u'b', 0xDC00})}, "(a?b?)Tj"},
       {"glyph indexes through the font's character map",
        {arial, select, EmfTextRec(10, 20, {43, 72, 3, 9999}, 0x10)},
        "(He ?)Tj"},
@@ -208,18 +286,22 @@ TEST(MetafileText, AdvancesAreUsedOnlyForEnhancedSources) {
 }
 
 TEST(MetafileText, AdvancesOfASurrogatePairAddUpWithinRange) {
-  // The pair is one "?" whose advance is the sum of its two, held to the range of one: the
-  // adjustment before the A is as large as it gets, in the sum's direction.
+  // The pair is one character whose advance is the sum of its two, held to the range of one: the
+  // A after it starts as far off as that advance goes, in the sum's direction.
   const struct {
     int32_t high, low;
-    const char* run;
-  } cases[] = {{-10, INT32_MIN, "[(?)1000000000 (A)]TJ"}, {10, INT32_MAX, "[(?)-1000000000 (A)]TJ"}};
+    double along;  // logical units
+  } cases[] = {{-10, INT32_MIN, double(INT32_MIN)}, {10, INT32_MAX, double(INT32_MAX)}, {3, 4, 7}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.run);
+    SCOPED_TRACE(c.along);
     PlayerFixture f;
-    const std::string& content = f.Play({EmfFontRec(1, -20, 0, 400, 0, u"Arial"), EmfRec(37, {1}),
+    const std::string& content = f.Play({EmfFontRec(1, -20, 0, 400, 0, u"Arial"), EmfRec(37, {1}), EmfRec(22, {24}),
                                          EmfTextRec(10, 20, u"\U0001F600A", 0, {c.high, c.low, 5})});
-    EXPECT_NE(content.find(c.run), std::string::npos) << content;
+    const std::vector<DrawnString> drawn = DrawnStrings(content, f.fonts);
+    ASSERT_EQ(drawn.size(), 2u) << content;
+    EXPECT_EQ(drawn[0].run, "(!)Tj");
+    EXPECT_EQ(drawn[1].run, "(A)Tj");
+    EXPECT_NEAR(drawn[1].x, 100 + 10 * c.along, std::fabs(c.along) * 1e-6) << content;
   }
 }
 
@@ -329,66 +411,13 @@ TEST(MetafileText, ArabicAndThaiFontsWriteTheirCodePages) {
   }
 }
 
-// A text string drawn, the face of its font, and where its baseline starts.
-struct DrawnString {
-  std::string face;
-  double x = 0, y = 0;
-  std::string run;  // the string and its operator, as written
-};
-
-// The strings a content stream draws, in order. The start is the text matrix's translation,
-// moved by the last "1 0 0 1 x y cm" of a rotated run (which writes its text at 0 0).
-std::vector<DrawnString> DrawnStrings(const std::string& content, const std::vector<kestrane::TPDFFont*>& fonts) {
-  std::vector<DrawnString> strings;
-  std::istringstream lines(content);
-  std::string line, face;
-  double shift_x = 0, shift_y = 0, x = 0, y = 0;
-  while (std::getline(lines, line)) {
-    std::istringstream in(line);
-    std::vector<std::string> words;
-    for (std::string word; in >> word;) words.push_back(word);
-    if (words.empty()) continue;
-    const std::string& op = words.back();
-    if (op == "Tf" && words[0].size() > 1) {
-      face.clear();
-      for (const kestrane::TPDFFont* font : fonts) {
-        if (font->ResourceName() == words[0].substr(1)) face = font->FaceName();
-      }
-    } else if (op == "cm" && words.size() == 7 && words[0] == "1" && words[3] == "1") {
-      shift_x = std::stod(words[4]);
-      shift_y = std::stod(words[5]);
-    } else if (op == "Q") {
-      shift_x = shift_y = 0;
-    } else if (op == "Tm" && words.size() == 7) {
-      x = shift_x + std::stod(words[4]);
-      y = shift_y + std::stod(words[5]);
-    } else if (line.size() > 2 &&
-               (line.compare(line.size() - 2, 2, "Tj") == 0 || line.compare(line.size() - 2, 2, "TJ") == 0)) {
-      strings.push_back({face, x, y, line});
-    }
-  }
-  return strings;
-}
-
-// The width of the bytes of a string literal (no escapes) in the font of that face, em 200.
-double LiteralWidth(const PlayerFixture& f, const DrawnString& drawn) {
-  for (const kestrane::TPDFFont* font : f.fonts) {
-    if (font->FaceName() != drawn.face) continue;
-    double width = 0;
-    for (size_t i = 1; i < drawn.run.size() && drawn.run[i] != ')'; ++i) {
-      width += font->CharWidth(static_cast<uint8_t>(drawn.run[i])) * 200.0 / 1000;
-    }
-    return width;
-  }
-  return -1;
-}
-
 TEST(MetafileText, MixedScriptRunsAreCutIntoSpansOfOnePageEach) {
   // UTF-16 text that no single code page shows whole, in an ANSI font: each span is drawn in
   // the font of a page that shows it (1252 the font's own, 1251 Cyrillic, 1253 Greek, 1255
   // Hebrew, 1256 Arabic), each goes on while its page shows the next character, and each starts
-  // where the one before ends in its own font's widths. Characters no page shows stay "?". Only
-  // the fonts the spans need are made. Right-to-left text is cut in the order shown.
+  // where the one before ends in its own font's widths. Characters no page shows go in a font of
+  // the document's own encoding. Only the fonts the spans need are made. Right-to-left text is
+  // cut in the order shown.
   const struct {
     const char* what;
     std::u16string text;
@@ -408,7 +437,8 @@ TEST(MetafileText, MixedScriptRunsAreCutIntoSpansOfOnePageEach) {
         {"Arial", "(\xC4\xD6\xDC)Tj"}}},
       {"Latin, Hebrew and Arabic, shown right to left", u"Hello שלום مرحبا",
        {{"Arial {1256}", "(Hello \xC7\xC8\xCD\xD1\xE3 )Tj"}, {"Arial {1255}", "(\xED\xE5\xEC\xF9)Tj"}}},
-      {"a character no page shows", u"λ 中 ж", {{"Arial {1253}", "(\xEB ? )Tj"}, {"Arial {1251}", "(\xE6)Tj"}}},
+      {"a character no page shows", u"λ 中 ж",
+       {{"Arial {1253}", "(\xEB )Tj"}, {"Arial own", "(!)Tj"}, {"Arial {1251}", "( \xE6)Tj"}}},
       {"one page shows it all", u"Ελλάδα 20 °C", {{"Arial {1253}", "(\xC5\xEB\xEB\xDC\xE4\xE1 20 \xB0" "C)Tj"}}},
   };
   for (const auto& c : cases) {
@@ -426,11 +456,199 @@ TEST(MetafileText, MixedScriptRunsAreCutIntoSpansOfOnePageEach) {
       EXPECT_EQ(drawn[i].run, c.spans[i].second);
       EXPECT_NEAR(drawn[i].x, x, 1e-3);
       EXPECT_NEAR(drawn[i].y, drawn[0].y, 1e-9);
-      x += LiteralWidth(f, drawn[i]);
+      x += LiteralWidth(drawn[i]);
       if (std::find(faces.begin(), faces.end(), drawn[i].face) == faces.end()) faces.push_back(drawn[i].face);
     }
     EXPECT_EQ(FaceNames(f), faces);
   }
+}
+
+TEST(MetafileText, CharactersNoSingleBytePageHoldsTakeCodesOfTheDocumentsOwn) {
+  // Symbols, Vietnamese letters with two marks and CJK, which no Windows single-byte page holds,
+  // are drawn in a font of the face whose /Differences name them; the rest of each label stays in
+  // the code pages as before. The spans follow one another in their fonts' widths, and the codes
+  // are as wide as the face has them. A second label reuses the codes it needs.
+  const struct {
+    const char* what;
+    std::u16string text;
+    std::vector<std::pair<std::string, std::string>> spans;  // face, string drawn
+    const char* differences;  // of the font of the document's own encoding, after both labels
+  } cases[] = {
+      {"comparisons", u"T ≤ 20 °C, p ≥ 1 bar, x ≠ 0",
+       {{"Arial", "(T )Tj"}, {"Arial own", "(!)Tj"}, {"Arial", "( 20 \xB0" "C, p )Tj"}, {"Arial own", "(\")Tj"},
+        {"Arial", "( 1 bar, x )Tj"}, {"Arial own", "(#)Tj"}, {"Arial", "( 0)Tj"}},
+       "[ 33 /lessequal /greaterequal /notequal ]"},
+      {"arrows and a minus sign beside Greek", u"Input → Output, Δp = −5 kPa",
+       {{"Arial", "(Input )Tj"}, {"Arial own", "(!)Tj"}, {"Arial {1253}", "( Output, \xC4p = )Tj"},
+        {"Arial own", "(\")Tj"}, {"Arial", "(5 kPa)Tj"}},
+       "[ 33 /arrowright /minus ]"},
+      {"script l and arrows", u"ℓ = 2 µm ← ↑",
+       {{"Arial own", "(!)Tj"}, {"Arial", "( = 2 \xB5m )Tj"}, {"Arial own", "(\")Tj"}, {"Arial", "( )Tj"},
+        {"Arial own", "(#)Tj"}},
+       "[ 33 /afii61289 /arrowleft /arrowup ]"},
+      {"Vietnamese", u"Tiếng Việt",
+       {{"Arial", "(Ti)Tj"}, {"Arial own", "(!)Tj"}, {"Arial", "(ng Vi)Tj"}, {"Arial own", "(\")Tj"},
+        {"Arial", "(t)Tj"}},
+       "[ 33 /ecircumflexacute /ecircumflexdotbelow ]"},
+      {"CJK, the same character twice", u"Exit 出口 非常口",
+       {{"Arial", "(Exit )Tj"}, {"Arial own", "(!\")Tj"}, {"Arial", "( )Tj"}, {"Arial own", "(#$\")Tj"}},
+       "[ 33 /uni51FA /uni53E3 /uni975E /uni5E38 ]"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    PlayerFixture f;
+    const std::string& content = f.Play({EmfFontRec(1, -20, 0, 400, 0, u"Arial"), EmfRec(37, {1}), EmfRec(22, {24}),
+                                         EmfTextRec(10, 20, c.text), EmfTextRec(10, 40, c.text)});
+    const std::vector<DrawnString> drawn = DrawnStrings(content, f.fonts);
+    ASSERT_EQ(drawn.size(), 2 * c.spans.size()) << content;
+    const kestrane::platform::RealisedFont arial =
+        kestrane::platform::RealiseFont("Arial", kestrane::platform::kDefaultCharSet, false, false);
+    double x = 100;
+    for (size_t i = 0; i < c.spans.size(); ++i) {
+      EXPECT_EQ(drawn[i].face, c.spans[i].first);
+      EXPECT_EQ(drawn[i].run, c.spans[i].second);
+      EXPECT_EQ(drawn[c.spans.size() + i].run, c.spans[i].second);
+      EXPECT_NEAR(drawn[i].x, x, 1e-3);
+      x += LiteralWidth(drawn[i]);
+    }
+    const auto own = std::find_if(f.fonts.begin(), f.fonts.end(), [](auto* font) { return font->HasOwnEncoding(); });
+    ASSERT_NE(own, f.fonts.end());
+    EXPECT_EQ(Differences(**own), c.differences);
+    EXPECT_EQ(std::count_if(f.fonts.begin(), f.fonts.end(), [](auto* font) { return font->HasOwnEncoding(); }), 1);
+    for (int code = 33; code <= (*own)->LastChar(); ++code) {
+      char32_t character = 0;
+      for (char16_t unit : c.text) {
+        if (kestrane::GlyphNameForCharacter(unit) == NameOfCode(**own, code)) character = unit;
+      }
+      EXPECT_EQ((*own)->CharWidth(code), kestrane::platform::GetCharacterWidth(arial, character)) << code;
+    }
+  }
+}
+
+TEST(MetafileText, OwnEncodingFontsFillUpAndLongRunsKeepToTheNewest) {
+  // 300 CJK characters take a first font's 223 codes and 77 of a second; a run of letters spread
+  // over both fonts alternately changes fonts with each letter, until the run has as many spans as
+  // a run may have: from there on its letters take codes of the newest font, in one span.
+  std::u16string many;
+  for (char16_t c = 0x4E00; c < 0x4E00 + 300; ++c) many += c;
+  std::u16string mixed;
+  for (int i = 0; i < 200; ++i) mixed += {char16_t(0x4E00 + i % 5), char16_t(0x4E00 + 250 + i % 5)};
+  PlayerFixture f;
+  const std::string& content = f.Play({EmfFontRec(1, -20, 0, 400, 0, u"Arial"), EmfRec(37, {1}),
+                                       EmfTextRec(10, 20, many), EmfTextRec(10, 40, mixed)});
+  const std::vector<DrawnString> drawn = DrawnStrings(content, f.fonts);
+  std::vector<const kestrane::TPDFFont*> own;
+  for (const kestrane::TPDFFont* font : f.fonts) {
+    if (font->HasOwnEncoding()) own.push_back(font);
+  }
+  ASSERT_EQ(own.size(), 2u);
+  EXPECT_EQ(own[0]->LastChar(), 255);
+  EXPECT_EQ(own[1]->LastChar(), 33 + 77 - 1 + 5);  // the five letters of the first font, again
+  ASSERT_EQ(drawn.size(), 2 + kestrane::metafile::kMaxCodePageSpans);
+  EXPECT_EQ(drawn[1].font, own[1]);
+  for (size_t i = 2; i + 1 < drawn.size(); ++i) {
+    EXPECT_EQ(drawn[i].font, own[i % 2]) << i;
+    EXPECT_EQ(drawn[i].run.size(), 5u) << i;  // (x)Tj
+  }
+  EXPECT_EQ(drawn.back().font, own[1]);
+  EXPECT_EQ(drawn.back().run.size(), 400 - 255 + 4);
+}
+
+TEST(MetafileText, DoubleByteTextDrawsTheCharactersItStandsFor) {
+  // 8-bit text in a font of a double-byte character set (Japanese 128, Korean 129, Simplified
+  // Chinese 134, Traditional Chinese 136) stands for the characters of its code page: EMF and WMF
+  // records alike draw them as a UTF-16 run draws them. Bytes that do not decode are "?" each;
+  // 8-bit text in any other set stays as it is.
+  auto bytes = [](const std::string& text) {
+    return EmfTextRec(10, 20, std::u16string(text.begin(), text.end()), 0, {}, {0, 0, 0, 0}, false);
+  };
+  std::string small = EmfRec(108, {10, 20, 4, 0x300, 1, 0, 0});  // SMALLTEXTOUT of bytes
+  small += "\xc7\xd1\xb1\xb9";
+  small.replace(4, 4, std::string("\x28\0\0\0", 4));
+  const struct {
+    const char* what;
+    uint8_t char_set;
+    std::string record;
+    std::vector<std::pair<std::string, std::string>> spans;
+    const char* differences;
+  } cases[] = {
+      {"Simplified Chinese", 134, bytes("T \xa1\xdc 20 \xa1\xe3" "C"),
+       {{"Arial", "(T )Tj"}, {"Arial own", "(!)Tj"}, {"Arial", "( 20 \xB0" "C)Tj"}}, "[ 33 /lessequal ]"},
+      {"Japanese kana", 128, bytes("\x82\xb1\x82\xf1 OK"), {{"Arial own", "(!\")Tj"}, {"Arial", "( OK)Tj"}},
+       "[ 33 /kohiragana /nhiragana ]"},
+      {"Korean in SMALLTEXTOUT", 129, small, {{"Arial own", "(!\")Tj"}}, "[ 33 /uniD55C /uniAD6D ]"},
+      {"Traditional Chinese", 136, bytes("\xa4\xa4\xa4\xe5"), {{"Arial own", "(!\")Tj"}}, "[ 33 /uni4E2D /uni6587 ]"},
+      {"Cyrillic in Korean", 129, bytes("\xac\xa3\xac\xed"), {{"Arial {1251}", "(\xC2\xFB)Tj"}}, "<none>"},
+      {"bytes that do not decode", 128, bytes("a\x85\x40" "b\x82"), {{"Arial", "(a??b?)Tj"}}, "<none>"},
+      {"another character set", 0, bytes("\xa1\xdc"), {{"Arial", "(\xA1\xDC)Tj"}}, "<none>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    PlayerFixture f;
+    const std::string& content =
+        f.Play({EmfFontRec(1, -20, 0, 400, c.char_set, u"Arial"), EmfRec(37, {1}), EmfRec(22, {24}), c.record});
+    const std::vector<DrawnString> drawn = DrawnStrings(content, f.fonts);
+    ASSERT_EQ(drawn.size(), c.spans.size()) << content;
+    for (size_t i = 0; i < drawn.size(); ++i) {
+      EXPECT_EQ(drawn[i].face, c.spans[i].first);
+      EXPECT_EQ(drawn[i].run, c.spans[i].second);
+    }
+    const auto own = std::find_if(f.fonts.begin(), f.fonts.end(), [](auto* font) { return font->HasOwnEncoding(); });
+    EXPECT_EQ(own == f.fonts.end() ? "<none>" : Differences(**own), c.differences);
+  }
+}
+
+TEST(MetafileText, DoubleByteCharactersAdvanceByTheSumOfTheirBytes) {
+  // One advance per byte, 0 for the second byte of a pair, as writers give them: the character
+  // after a pair starts where its bytes' advances put it, in EMF records; a WMF's text draws in
+  // the fonts' widths, its advances unused.
+  const std::string text = "a\xa1\xdc\xa1\xdd" "b";  // a ≤ ≥ b
+  PlayerFixture f;
+  const std::string& content =
+      f.Play({EmfFontRec(1, -20, 0, 400, 134, u"Arial"), EmfRec(37, {1}), EmfRec(22, {24}),
+              EmfTextRec(10, 20, std::u16string(text.begin(), text.end()), 0, {10, 20, 0, 30, 0, 5}, {0, 0, 0, 0}, false)});
+  const std::vector<DrawnString> drawn = DrawnStrings(content, f.fonts);
+  ASSERT_EQ(drawn.size(), 3u) << content;
+  EXPECT_NEAR(drawn[1].x, 100 + 10 * 10, 1e-3);
+  EXPECT_NEAR(drawn[2].x, 100 + 10 * (10 + 20 + 30), 1e-3);
+  EXPECT_EQ(drawn[1].face, "Arial own");
+
+  const std::string records[] = {
+      WmfRec(0x02FB, {-20, 0, 0, 0, 400, 0, 134 << 8, 0, 0, 0x7241, 0x6169, 0x6C}), WmfRec(0x012D, {0}),
+      WmfRec(0x012E, {24}), WmfRecWithData(0x0A32, {20, 10, 6, 0}, text + std::string("\x0a\0\x14\0\0\0\x1e\0\0\0\x05\0", 12))};
+  std::string emf;
+  int w = 0, h = 0;
+  bool enhanced = true;
+  ASSERT_TRUE(kestrane::ReadMetafileData(BuildWmf(0, 0, 100, 100, 96, {records, records + 4}), emf, w, h, enhanced));
+  PlayerFixture g;
+  g.player.enhanced_source = enhanced;
+  g.player.PlayRecords(emf);
+  const std::vector<DrawnString> wmf = DrawnStrings(g.player.Painter().Buffer(), g.fonts);
+  ASSERT_EQ(wmf.size(), 3u) << g.player.Painter().Buffer();
+  EXPECT_EQ(wmf[1].face, "Arial own");
+  EXPECT_EQ(wmf[1].run, "(!\")Tj");
+  EXPECT_NEAR(wmf[1].x, wmf[0].x + LiteralWidth(wmf[0]), 1e-3);
+  EXPECT_NEAR(wmf[2].x, wmf[1].x + LiteralWidth(wmf[1]), 1e-3);
+}
+
+TEST(MetafileText, LettersTheFaceLacksAreMeasuredInTheFaceThatDrawsThem) {
+  // Arabic in Arial, whose twin has no Arabic, right-aligned without advances: the run is as wide
+  // as its letters are in the face fontconfig draws them with, not the missing glyph's width.
+  PlayerFixture f;
+  const std::string& content = f.Play({EmfFontRec(1, -20, 0, 400, 178, u"Arial"), EmfRec(37, {1}), EmfRec(22, {24 + 2}),
+                                       EmfTextRec(50, 20, u"\xC8\xED\xCA", 0, {}, {0, 0, 0, 0}, false)});
+  const std::vector<DrawnString> drawn = DrawnStrings(content, f.fonts);
+  ASSERT_EQ(drawn.size(), 1u) << content;
+  const kestrane::platform::RealisedFont arial = kestrane::platform::RealiseFont("Arial", 178, false, false);
+  const int32_t missing = kestrane::platform::GetWideCharWidth(arial, 0xD800);
+  double width = 0;
+  for (char32_t letter : {0x062A, 0x064A, 0x0628}) {  // teh, yeh, beh in the order shown
+    const int32_t letter_width = kestrane::platform::GetCharacterWidth(arial, letter);
+    EXPECT_NE(letter_width, missing);
+    width += letter_width * drawn[0].size / 1000;
+  }
+  EXPECT_NEAR(LiteralWidth(drawn[0]), width, 1e-9);
+  EXPECT_NEAR(drawn[0].x, 500 - width, 1e-3) << content;
 }
 
 TEST(MetafileText, SpansOfARunFollowOneAnotherAsTheRunGoes) {
@@ -464,8 +682,8 @@ TEST(MetafileText, SpansOfARunFollowOneAnotherAsTheRunGoes) {
                 EmfRec(27, {10, 20}), EmfTextRec(10, 20, text, 0, run_advances)});
     const std::vector<DrawnString> drawn = DrawnStrings(content, f.fonts);
     ASSERT_EQ(drawn.size(), 2u) << content;
-    const double first = c.with_advances ? 70 : LiteralWidth(f, drawn[0]);
-    const double width = c.with_advances ? 90 : first + LiteralWidth(f, drawn[1]);
+    const double first = c.with_advances ? 70 : LiteralWidth(drawn[0]);
+    const double width = c.with_advances ? 90 : first + LiteralWidth(drawn[1]);
     const double start = c.start == -1 ? -width : c.start;
     const double dx = c.escapement == 0 ? 1 : 0, dy = c.escapement == 0 ? 0 : 1;
     const double ref_x = f.player.MapX(10, 20), ref_y = f.player.MapY(10, 20);
@@ -481,8 +699,8 @@ TEST(MetafileText, SpansOfARunFollowOneAnotherAsTheRunGoes) {
 }
 
 TEST(MetafileText, ARunOfCountlessSpansDrawsItsRestInOneSpan) {
-  // Greek and Cyrillic letters in turn, 300 of each: 255 spans of one letter, then the rest in
-  // the page that shows the most of it (Cyrillic, the first of the pages that show as much).
+  // Greek and Cyrillic letters in turn, 300 of each: 255 spans of one letter, then the rest, which
+  // no page shows whole, in one span of the document's own encoding, every letter kept.
   std::u16string text;
   for (int i = 0; i < 300; ++i) text += u"λж";
   PlayerFixture f;
@@ -492,9 +710,10 @@ TEST(MetafileText, ARunOfCountlessSpansDrawsItsRestInOneSpan) {
   ASSERT_EQ(drawn.size(), kestrane::metafile::kMaxCodePageSpans);
   EXPECT_EQ(drawn[254].run, "(\xEB)Tj");
   std::string rest = "(";
-  for (int i = 0; i < 300 - 127; ++i) rest += "\xE6?";
-  EXPECT_EQ(drawn.back().face, "Arial {1251}");
+  for (int i = 0; i < 300 - 127; ++i) rest += "!\"";
+  EXPECT_EQ(drawn.back().face, "Arial own");
   EXPECT_EQ(drawn.back().run, rest.substr(0, rest.size() - 1) + ")Tj");
+  EXPECT_EQ(Differences(*drawn.back().font), "[ 33 /afii10072 /lambda ]");
 }
 
 TEST(MetafileText, TextInsideAPathIsOutlinedAndFilledWithTheBrush) {

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sstream>
+
+#include "support/test_support.h"
+#include "support/tool_paths.h"
 
 namespace kestrane::platform {
 namespace {
@@ -137,6 +141,100 @@ TEST(FontSystem, CodePageBytes) {
   EXPECT_FALSE(CodePageByteToWide(4711, 65, out));
   EXPECT_FALSE(CodePageByteToWide(-1, 65, out));
   EXPECT_EQ(ScreenPixelsPerInchX(), 96);
+}
+
+// Whether a character is in a charset as fc-match prints it: blank-separated hexadecimal values
+// and ranges ("20-7e a0-17f").
+bool CharsetHas(const std::string& charset, char32_t character) {
+  std::istringstream in(charset);
+  for (std::string range; in >> range;) {
+    const size_t dash = range.find('-');
+    const unsigned long first = std::stoul(range.substr(0, dash), nullptr, 16);
+    const unsigned long last = dash == std::string::npos ? first : std::stoul(range.substr(dash + 1), nullptr, 16);
+    if (character >= first && character <= last) return true;
+  }
+  return false;
+}
+
+TEST(FontSystem, CharactersAFaceLacksTakeTheWidthOfTheFaceFontconfigDrawsThemWith) {
+  // fc-match -s lists the faces fontconfig sorts for a request, as text renderers fall back on
+  // them: a character takes its width in the first that has it; the missing glyph's width stays
+  // only for a character no face has, and a control character is never looked for elsewhere.
+  const RealisedFont font = RealiseFont("Arial", 178, false, false);  // Arabic, in Liberation Sans
+  ASSERT_EQ(font.family, "Liberation Sans");
+  std::string sorted;
+  ASSERT_EQ(kestrane::test::RunCommand(kestrane::test::tool::kFcMatch +
+                                           " -s --format '%{file}\t%{index}\t%{charset}\n' "
+                                           "'Liberation Sans:weight=80:slant=0:scalable=true:lang=ar'",
+                                       &sorted),
+            0);
+  const int32_t missing = GetWideCharWidth(font, 0xD800);  // a surrogate is the missing glyph
+  enum Where { kOwnFace, kLaterFace, kNoFace };
+  const struct {
+    char32_t character;
+    Where where;
+  } cases[] = {{U'A', kOwnFace}, {0x0627, kLaterFace}, {0x0628, kLaterFace}, {0x2212, kOwnFace}, {0x0001, kNoFace}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<unsigned>(c.character));
+    int32_t expected = missing;
+    Where where = kNoFace;
+    std::istringstream lines(sorted);
+    for (std::string line; where == kNoFace && std::getline(lines, line);) {
+      std::istringstream fields(line);
+      RealisedFont face;
+      std::string index, charset;
+      std::getline(fields, face.path, '\t');
+      std::getline(fields, index, '\t');
+      std::getline(fields, charset);
+      if (!CharsetHas(charset, c.character)) continue;
+      face.index = std::stoi(index);
+      expected = GetCharacterWidth(face, c.character);
+      where = face.path == font.path ? kOwnFace : kLaterFace;
+    }
+    EXPECT_EQ(GetCharacterWidth(font, c.character), expected);
+    EXPECT_EQ(where, c.where) << sorted;
+    if (c.where == kLaterFace) {
+      EXPECT_NE(expected, missing);
+    }
+  }
+  // No face here has CJK: the missing glyph's width.
+  EXPECT_EQ(GetCharacterWidth(font, 0x4E2D), missing);
+  EXPECT_EQ(GetWideCharWidth(font, 0x0627), GetCharacterWidth(font, 0x0627));
+  EXPECT_EQ(GetCharacterWidth(font, 0x110000), missing);
+}
+
+TEST(FontSystem, DoubleByteTextDecodesCharacterByCharacter) {
+  const struct {
+    int page;
+    std::string bytes;
+    std::u32string characters;
+    std::vector<int> sizes;
+  } cases[] = {
+      {932, "\x82\xb1\x82\xf1X\xb1", U"\u3053\u3093X\uFF71", {2, 2, 1, 1}},  // kana, a half-width one
+      {936, "T \xa1\xdc\x96|", U"T \u2264\u6771", {1, 1, 2, 2}},             // GBK beyond GB2312
+      {949, "\xc7\xd1\xb1\xb9", U"\uD55C\uAD6D", {2, 2}},
+      {950, "\xa4\xa4\xa4\xe5", U"\u4E2D\u6587", {2, 2}},
+      // Bytes that do not decode: a lead byte before a blank, an unassigned pair, a lead byte at the end.
+      {932, "\x82 a\x85\x40\x82", U"? a???", {1, 1, 1, 1, 1, 1}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.page);
+    std::vector<DecodedCharacter> decoded;
+    ASSERT_TRUE(DecodeDoubleByteText(c.page, c.bytes, decoded));
+    std::u32string characters;
+    std::vector<int> sizes;
+    for (const DecodedCharacter& d : decoded) {
+      characters += d.character;
+      sizes.push_back(d.bytes);
+    }
+    EXPECT_TRUE(characters == c.characters);
+    EXPECT_EQ(sizes, c.sizes);
+  }
+  std::vector<DecodedCharacter> decoded{{U'x', 1}};
+  EXPECT_FALSE(DecodeDoubleByteText(1252, "abc", decoded));
+  EXPECT_TRUE(decoded.empty());
+  EXPECT_TRUE(DecodeDoubleByteText(936, "", decoded));
+  EXPECT_TRUE(decoded.empty());
 }
 
 }  // namespace
