@@ -1,6 +1,7 @@
 #include "engine/pdf_font.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <string_view>
 
@@ -308,17 +309,57 @@ void TPDFFont::SetTrueTypeFontWithOwnEncoding(const std::string& name) {
   reference_ = Register(dictionary_);
 }
 
-int TPDFFont::AddCharacter(char32_t character) {
+namespace {
+
+bool IsUnicodeScalar(char32_t c) { return c <= 0x10FFFF && !(c >= 0xD800 && c <= 0xDFFF); }
+
+// A character as the hexadecimal UTF-16BE text of a CMap.
+std::string CMapHex(char32_t c) {
+  char text[16];
+  if (c > 0xFFFF) {
+    c -= 0x10000;
+    std::snprintf(text, sizeof text, "<%04X%04X>", 0xD800 + (c >> 10), 0xDC00 + (c & 0x3FF));
+  } else {
+    std::snprintf(text, sizeof text, "<%04X>", static_cast<unsigned>(c));
+  }
+  return text;
+}
+
+}  // namespace
+
+int TPDFFont::AddCharacter(char32_t character, char32_t read_as) {
   if (own_differences_ == nullptr || last_char_ >= kLastOwnCode) return -1;
-  const bool scalar = character <= 0x10FFFF && !(character >= 0xD800 && character <= 0xDFFF);
-  if (!scalar) character = U'?';
+  if (!IsUnicodeScalar(character)) character = U'?';
+  if (!IsUnicodeScalar(read_as)) read_as = character;
   const int32_t width = platform::GetCharacterWidth(realised_, character);
   own_differences_->Add(structure_->NewName(GlyphNameForCharacter(character)));
   own_widths_->Add(structure_->NewNumeric(width));
   widths_.push_back(width);
   ++last_char_;
   own_last_char_->SetValue(last_char_);
+  own_read_as_.push_back(read_as);
+  if (read_as != character || own_to_unicode_ != nullptr) WriteOwnToUnicode();
   return last_char_;
+}
+
+void TPDFFont::WriteOwnToUnicode() {
+  if (own_to_unicode_ == nullptr) {
+    own_to_unicode_ = structure_->NewStream(std::string());
+    dictionary_->SetValue("ToUnicode", Register(own_to_unicode_));
+  }
+  std::string cmap =
+      "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
+      "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
+      "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
+      "1 begincodespacerange\n<00> <FF>\nendcodespacerange\n";
+  cmap += std::to_string(own_read_as_.size()) + " beginbfchar\n";
+  for (size_t i = 0; i < own_read_as_.size(); ++i) {
+    char code[8];
+    std::snprintf(code, sizeof code, "<%02X> ", static_cast<unsigned>(kFirstOwnCode + i));
+    cmap += code + CMapHex(own_read_as_[i]) + "\n";
+  }
+  cmap += "endbfchar\nendcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
+  own_to_unicode_->SetData(std::move(cmap));
 }
 
 int32_t TPDFFont::CharWidth(int code) const {

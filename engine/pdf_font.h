@@ -26,10 +26,11 @@ class TPDFFont {
   static constexpr uint8_t kTrueType = 2;
   // /MissingWidth of a TrueType font: the width readers give codes outside FirstChar..LastChar.
   static constexpr int32_t kMissingWidth = 750;
-  // The codes an encoding of the font's own gives out, in this order: the space and the codes
-  // below it are left alone, since readers space words at code 32 whatever its glyph.
-  static constexpr int kFirstOwnCode = 33;
-  static constexpr int kLastOwnCode = 255;
+  // The codes an encoding of the font's own gives out, in this order: codes of control
+  // characters in every encoding, so that a reader that finds no glyph by a code's name and falls
+  // back on the code itself finds none either, rather than another letter.
+  static constexpr int kFirstOwnCode = 1;
+  static constexpr int kLastOwnCode = 31;
 
   // The font's dictionaries are made in `structure`, which must outlive the font.
   TPDFFont(TPDFStructure* structure, std::string resource_name);
@@ -47,9 +48,11 @@ class TPDFFont {
   void SetTrueTypeFontWithOwnEncoding(const std::string& name);
   // Gives a character the next free code of a font made by SetTrueTypeFontWithOwnEncoding: its
   // glyph name in the encoding's /Differences, its width in /Widths (a value that is no Unicode
-  // character is "?"). Answers the code, or -1 when every code is taken or the font has no
-  // encoding of its own.
-  int AddCharacter(char32_t character);
+  // character is "?"). A character drawn as a form of another (`read_as`, such as a letter's
+  // form in joined writing) reads as that one, through the font's /ToUnicode map. Answers the
+  // code, or -1 when every code is taken or the font has no encoding of its own.
+  int AddCharacter(char32_t character, char32_t read_as);
+  int AddCharacter(char32_t character) { return AddCharacter(character, character); }
   bool HasOwnEncoding() const { return own_differences_ != nullptr; }
 
   // Width of one character code in 1/1000 em; 0 outside FirstChar..LastChar.
@@ -86,6 +89,8 @@ class TPDFFont {
   // /Subtype, /BaseFont); answers the descriptor's reference.
   TPDFIndRef* BeginTrueTypeFont(const std::string& face, bool bold, bool italic, uint8_t char_set,
                                 platform::FontMetrics& metrics);
+  // Writes the /ToUnicode map of an encoding of the font's own: every code given out so far.
+  void WriteOwnToUnicode();
   // Registers the object as an indirect object of the document; answers a reference to it.
   TPDFIndRef* Register(TPDFObject* object);
 
@@ -110,6 +115,8 @@ class TPDFFont {
   TPDFArray* own_differences_ = nullptr;
   TPDFArray* own_widths_ = nullptr;
   TPDFNumeric* own_last_char_ = nullptr;
+  std::vector<char32_t> own_read_as_;  // what each code reads as, from the first code on
+  TPDFStream* own_to_unicode_ = nullptr;  // made once a code reads as another character
 };
 
 }  // namespace kestrane

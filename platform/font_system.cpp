@@ -268,6 +268,13 @@ int32_t GetWideCharWidth(const RealisedFont& font, char16_t character) {
   return GetCharacterWidth(font, character);
 }
 
+bool HasCharacter(const RealisedFont& font, char32_t character) {
+  FontCache& cache = FontCache::Instance();
+  std::lock_guard<std::mutex> lock(cache.Mutex());
+  FT_Face face = cache.Face(font);
+  return face != nullptr && character <= 0x10FFFF && GlyphFor(face, character) != 0;
+}
+
 int32_t GetCharacterWidth(const RealisedFont& font, char32_t character) {
   FontCache& cache = FontCache::Instance();
   std::lock_guard<std::mutex> lock(cache.Mutex());

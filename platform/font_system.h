@@ -71,6 +71,9 @@ bool GetCharWidths(const RealisedFont& font, int first, int last, std::vector<in
 // Width of one UTF-16 character (a surrogate counts as a missing glyph); 0 when unreadable.
 int32_t GetWideCharWidth(const RealisedFont& font, char16_t character);
 
+// True when the realised face itself has a glyph for the character.
+bool HasCharacter(const RealisedFont& font, char32_t character);
+
 // Width of one Unicode character (a surrogate or a value above U+10FFFF counts as a missing
 // glyph); 0 when unreadable.
 int32_t GetCharacterWidth(const RealisedFont& font, char32_t character);

@@ -15,6 +15,7 @@
 #include "engine/resource_prefixes.h"
 #include "imaging/metafile/metafile_player.h"
 #include "imaging/metafile/metafile_record_helpers.h"
+#include "platform/arabic_forms.h"
 #include "platform/clock_random.h"
 #include "platform/utf.h"
 
@@ -190,7 +191,7 @@ TOwnEncodingCode TMetafileFonts::OwnEncodingCode(TMetafilePlayer& player, const 
     own.fonts.push_back(MakeFace(player, face, bold, italic, kOwnEncodingPage));
   }
   TMetafileFontFace& newest = *own.fonts.back();
-  const auto code = static_cast<uint8_t>(newest.font->AddCharacter(character));
+  const auto code = static_cast<uint8_t>(newest.font->AddCharacter(character, platform::LetterOfJoinedForm(character)));
   newest.own_codes.emplace(character, code);
   own.first_font.emplace(character, own.fonts.size() - 1);
   return {&newest, code};

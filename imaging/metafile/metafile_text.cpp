@@ -15,7 +15,9 @@
 #include "imaging/metafile/metafile_fonts.h"
 #include "imaging/metafile/metafile_player.h"
 #include "imaging/metafile/metafile_record_helpers.h"
+#include "platform/arabic_forms.h"
 #include "platform/bidi_order.h"
+#include "platform/font_system.h"
 
 namespace kestrane {
 
@@ -132,9 +134,11 @@ class TMetafileTextRun {
     const bool glyphs = (block_.options & kGlyphIndexes) != 0;
     std::u16string characters = glyphs ? GlyphCharacters(*face) : block_.codes;
     code_advances_ = block_.advances;
-    // 8-bit text in a double-byte character set is drawn as the characters it stands for.
-    const bool wide = block_.wide || (!glyphs && !face->symbol && !p_.font_symbol &&
-                                      FromDoubleBytes(characters, DoubleByteCodePage(log_font.char_set)));
+    // 8-bit text in a double-byte character set is drawn as the characters it stands for;
+    // Arabic letters the face lacks, in the forms of joined writing.
+    const bool plain_text = !glyphs && !face->symbol && !p_.font_symbol;
+    bool wide = block_.wide || (plain_text && FromDoubleBytes(characters, DoubleByteCodePage(log_font.char_set)));
+    if (plain_text) wide = JoinLettersTheFaceLacks(characters, wide, *face, log_font.char_set);
     if (!glyphs && (block_.options & kDisplayOrder) == 0) {
       if (wide) {
         InDisplayOrder(characters);
@@ -183,6 +187,33 @@ class TMetafileTextRun {
     spans_.emplace_back();
     spans_.back().face = &face;
     return spans_.back();
+  }
+
+  // Arabic letters that the face lacks replaced by the forms they take in joined writing, in which
+  // the face fontconfig draws them is measured and read, as Windows shapes such text before it
+  // measures and draws it (isolated forms are much wider). 8-bit text of the Arabic page becomes
+  // its characters for this. Answers whether the text is characters.
+  bool JoinLettersTheFaceLacks(std::u16string& text, bool wide, const TMetafileFontFace& face, uint8_t char_set) {
+    std::u16string characters = text;
+    if (!wide) {
+      if (TMetafileFonts::RightToLeftCodePage(char_set) != 1256) return false;
+      const std::u16string& page = p_.Fonts().CodePageCharacters(1256);
+      for (char16_t& c : characters) c = page[c & 0xFF];
+    }
+    std::vector<bool> lacking(characters.size(), false);
+    bool any = false;
+    for (size_t i = 0; i < characters.size(); ++i) {
+      lacking[i] = platform::IsArabicLetter(characters[i]) && !platform::HasCharacter(face.realised, characters[i]);
+      any = any || lacking[i];
+    }
+    if (!any) return wide;
+    std::u16string joined = characters;
+    platform::ToJoinedForms(joined, (block_.options & kDisplayOrder) != 0);
+    for (size_t i = 0; i < characters.size(); ++i) {
+      if (lacking[i]) characters[i] = joined[i];
+    }
+    text = std::move(characters);
+    return true;
   }
 
   // The bytes of a double-byte code page (0: none) as the characters they stand for; each

@@ -280,9 +280,9 @@ TEST_F(FontTest, ArabicAndThaiCodePagesReadAsTheirLetters) {
 
 TEST_F(FontTest, OwnEncodingGivesCodesAsCharactersCome) {
   // Symbols, Vietnamese, CJK and a character beyond the Basic Multilingual Plane take the codes
-  // from 33 on, each named in the /Differences and as wide as the face (or the face fontconfig
+  // from 1 on, each named in the /Differences and as wide as the face (or the face fontconfig
   // draws it with) has it; readers read them back. A value that is no character is "?". Past
-  // code 255 the font is full.
+  // code 31 the font is full.
   const std::u32string characters = U"\u2264\u2212\u2192\u2113\u1EBF\u51FA\U0001F600";
   TPDFFont font(&store_, "F1");
   font.SetTrueTypeFontWithOwnEncoding("Arial [Bold]");
@@ -292,20 +292,20 @@ TEST_F(FontTest, OwnEncodingGivesCodesAsCharactersCome) {
   std::string codes;
   for (char32_t c : characters) {
     const int code = font.AddCharacter(c);
-    EXPECT_EQ(code, 33 + static_cast<int>(codes.size()));
+    EXPECT_EQ(code, 1 + static_cast<int>(codes.size()));
     EXPECT_EQ(font.CharWidth(code), platform::GetCharacterWidth(realised, c));
     codes += static_cast<char>(code);
   }
-  EXPECT_EQ(font.AddCharacter(0xD800), 40);
+  EXPECT_EQ(font.AddCharacter(0xD800), 8);
   auto* encoding = As<TPDFDictionary>(font.Dictionary()->GetValue("Encoding"));
   ASSERT_NE(encoding, nullptr);
   EXPECT_EQ(Text("BaseEncoding", encoding), "/WinAnsiEncoding");
   std::string differences = Text("Differences", encoding);
   differences.erase(std::remove(differences.begin(), differences.end(), '\n'), differences.end());
   EXPECT_EQ(differences,
-            "[ 33 /lessequal /minus /arrowright /afii61289 /ecircumflexacute /uni51FA /u1F600 /question ]");
-  EXPECT_EQ(Text("FirstChar", font.Dictionary()), "33");
-  EXPECT_EQ(Text("LastChar", font.Dictionary()), "40");
+            "[ 1 /lessequal /minus /arrowright /afii61289 /ecircumflexacute /uni51FA /u1F600 /question ]");
+  EXPECT_EQ(Text("FirstChar", font.Dictionary()), "1");
+  EXPECT_EQ(Text("LastChar", font.Dictionary()), "8");
   EXPECT_EQ(As<TPDFArray>(font.Dictionary()->GetValue("Widths"))->Count(), 8);
 
   const std::string path = WritePdf(font, codes);
@@ -314,9 +314,9 @@ TEST_F(FontTest, OwnEncodingGivesCodesAsCharactersCome) {
             std::string::npos);
   std::remove(path.c_str());
 
-  for (int code = 41; code <= 255; ++code) ASSERT_EQ(font.AddCharacter(U'x'), code);
+  for (int code = 9; code <= 31; ++code) ASSERT_EQ(font.AddCharacter(U'x'), code);
   EXPECT_EQ(font.AddCharacter(U'y'), -1);
-  EXPECT_EQ(Text("LastChar", font.Dictionary()), "255");
+  EXPECT_EQ(Text("LastChar", font.Dictionary()), "31");
   TPDFFont plain(&store_, "F2");
   plain.SetTrueTypeFont("Arial");
   EXPECT_FALSE(plain.HasOwnEncoding());

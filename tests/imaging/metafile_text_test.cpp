@@ -42,12 +42,13 @@ std::string Differences(const kestrane::TPDFFont& font) {
   return differences != nullptr ? differences->ToText() : "<none>";
 }
 
-// The glyph name a font's /Differences give a code (the codes from 33 on, in order).
+// The glyph name a font's /Differences give a code of the document's own encoding.
 std::string NameOfCode(const kestrane::TPDFFont& font, int code) {
   auto* encoding = dynamic_cast<kestrane::TPDFDictionary*>(font.Dictionary()->GetValue("Encoding"));
   auto* differences = encoding != nullptr ? dynamic_cast<kestrane::TPDFArray*>(encoding->GetValue("Differences")) : nullptr;
-  if (differences == nullptr || code - 32 >= differences->Count()) return "";
-  return differences->GetItem(code - 32)->ToText().substr(1);
+  const int index = code - kestrane::TPDFFont::kFirstOwnCode + 1;
+  if (differences == nullptr || index >= differences->Count()) return "";
+  return differences->GetItem(index)->ToText().substr(1);
 }
 
 size_t Count(const std::string& text, const std::string& part) {
@@ -62,8 +63,25 @@ struct DrawnString {
   const kestrane::TPDFFont* font = nullptr;
   double size = 0;  // the font size
   double x = 0, y = 0;
-  std::string run;  // the string and its operator, as written
+  std::string run;    // the string and its operator, as written
+  std::string bytes;  // the bytes of a "(...)Tj" string, escapes undone
 };
+
+// The bytes of the first string literal in a line, escapes undone.
+std::string LiteralBytes(const std::string& line) {
+  std::string bytes;
+  for (size_t i = line.find('(') + 1; i > 0 && i < line.size() && line[i] != ')'; ++i) {
+    char c = line[i];
+    if (c == '\\' && i + 1 < line.size()) {
+      c = line[++i];
+      const std::string escapes = "btnfr", values = "\b\t\n\f\r";
+      const size_t e = escapes.find(c);
+      if (e != std::string::npos) c = values[e];
+    }
+    bytes.push_back(c);
+  }
+  return bytes;
+}
 
 // The strings a content stream draws, in order. The start is the text matrix's translation,
 // moved by the last "1 0 0 1 x y cm" of a rotated run (which writes its text at 0 0).
@@ -99,19 +117,17 @@ std::vector<DrawnString> DrawnStrings(const std::string& content, const std::vec
       y = shift_y + std::stod(words[5]);
     } else if (line.size() > 2 &&
                (line.compare(line.size() - 2, 2, "Tj") == 0 || line.compare(line.size() - 2, 2, "TJ") == 0)) {
-      strings.push_back({face, font, size, x, y, line});
+      strings.push_back({face, font, size, x, y, line, LiteralBytes(line)});
     }
   }
   return strings;
 }
 
-// The width of the bytes of a string literal (no escapes) in its font and size.
+// The width of the bytes of a string literal in its font and size.
 double LiteralWidth(const DrawnString& drawn) {
   if (drawn.font == nullptr) return -1;
   double width = 0;
-  for (size_t i = 1; i < drawn.run.size() && drawn.run[i] != ')'; ++i) {
-    width += drawn.font->CharWidth(static_cast<uint8_t>(drawn.run[i])) * drawn.size / 1000;
-  }
+  for (char c : drawn.bytes) width += drawn.font->CharWidth(static_cast<uint8_t>(c)) * drawn.size / 1000;
   return width;
 }
 
@@ -299,7 +315,7 @@ TEST(MetafileText, AdvancesOfASurrogatePairAddUpWithinRange) {
                                          EmfTextRec(10, 20, u"\U0001F600A", 0, {c.high, c.low, 5})});
     const std::vector<DrawnString> drawn = DrawnStrings(content, f.fonts);
     ASSERT_EQ(drawn.size(), 2u) << content;
-    EXPECT_EQ(drawn[0].run, "(!)Tj");
+    EXPECT_EQ(drawn[0].run, "(\x01)Tj");
     EXPECT_EQ(drawn[1].run, "(A)Tj");
     EXPECT_NEAR(drawn[1].x, 100 + 10 * c.along, std::fabs(c.along) * 1e-6) << content;
   }
@@ -382,29 +398,33 @@ TEST(MetafileText, ArabicAndThaiFontsWriteTheirCodePages) {
   // a Thai one (222) Windows-874 (so suea CA, wo waen C7, mai han-akat D1, do dek B4, sara ii D5):
   // 8-bit text as stored, 16-bit text through the page. 16-bit text in another font takes these
   // pages when no page before them shows it. Arabic runs in the order shown, Thai as stored, its
-  // vowel and tone marks after their consonants.
+  // vowel and tone marks after their consonants. (Arabic in DejaVu Sans, which has it; Arial's
+  // twin lacks it, and draws the joined forms instead.)
   auto bytes = [](std::u16string text) { return EmfTextRec(10, 20, text, 0, {}, {0, 0, 0, 0}, false); };
   const struct {
     const char* what;
+    const char16_t* font_face;
     uint8_t char_set;
     std::string record;
     const char* face;
     std::string run;
   } cases[] = {
-      {"8-bit Arabic", 178, bytes(u"\xC8\xED\xCA"), "Arial {1256}", "(\xCA\xED\xC8)Tj"},
-      {"16-bit Arabic", 178, EmfTextRec(10, 20, u"بيت"), "Arial {1256}", "(\xCA\xED\xC8)Tj"},
-      {"Arabic in a Windows ANSI font", 0, EmfTextRec(10, 20, u"بيت"), "Arial {1256}", "(\xCA\xED\xC8)Tj"},
-      {"Arabic and French in a Windows ANSI font", 0, EmfTextRec(10, 20, u"é بيت"), "Arial {1256}",
-       "(\xE9 \xCA\xED\xC8)Tj"},
-      {"8-bit Thai", 222, bytes(u"\xCA\xC7\xD1\xCA\xB4\xD5"), "Arial {874}", "(\xCA\xC7\xD1\xCA\xB4\xD5)Tj"},
-      {"16-bit Thai", 222, EmfTextRec(10, 20, u"สวัสดี"), "Arial {874}", "(\xCA\xC7\xD1\xCA\xB4\xD5)Tj"},
-      {"Thai in a Windows ANSI font", 0, EmfTextRec(10, 20, u"สวัสดี"), "Arial {874}", "(\xCA\xC7\xD1\xCA\xB4\xD5)Tj"},
-      {"Cyrillic in a Thai font", 222, EmfTextRec(10, 20, u"Да"), "Arial {1251}", "(\xC4\xE0)Tj"},
+      {"8-bit Arabic", u"DejaVu Sans", 178, bytes(u"\xC8\xED\xCA"), "DejaVu Sans {1256}", "(\xCA\xED\xC8)Tj"},
+      {"16-bit Arabic", u"DejaVu Sans", 178, EmfTextRec(10, 20, u"بيت"), "DejaVu Sans {1256}", "(\xCA\xED\xC8)Tj"},
+      {"Arabic in a Windows ANSI font", u"DejaVu Sans", 0, EmfTextRec(10, 20, u"بيت"), "DejaVu Sans {1256}",
+       "(\xCA\xED\xC8)Tj"},
+      {"Arabic and French in a Windows ANSI font", u"DejaVu Sans", 0, EmfTextRec(10, 20, u"é بيت"),
+       "DejaVu Sans {1256}", "(\xE9 \xCA\xED\xC8)Tj"},
+      {"8-bit Arabic in a face that lacks it", u"Arial", 178, bytes(u"\xC8\xED\xCA"), "Arial", "(\x01\x02\x03)Tj"},
+      {"8-bit Thai", u"Arial", 222, bytes(u"\xCA\xC7\xD1\xCA\xB4\xD5"), "Arial {874}", "(\xCA\xC7\xD1\xCA\xB4\xD5)Tj"},
+      {"16-bit Thai", u"Arial", 222, EmfTextRec(10, 20, u"สวัสดี"), "Arial {874}", "(\xCA\xC7\xD1\xCA\xB4\xD5)Tj"},
+      {"Thai in a Windows ANSI font", u"Arial", 0, EmfTextRec(10, 20, u"สวัสดี"), "Arial {874}", "(\xCA\xC7\xD1\xCA\xB4\xD5)Tj"},
+      {"Cyrillic in a Thai font", u"Arial", 222, EmfTextRec(10, 20, u"Да"), "Arial {1251}", "(\xC4\xE0)Tj"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     PlayerFixture f;
-    const std::string& content = f.Play({EmfFontRec(1, -20, 0, 400, c.char_set, u"Arial"), EmfRec(37, {1}), c.record});
+    const std::string& content = f.Play({EmfFontRec(1, -20, 0, 400, c.char_set, c.font_face), EmfRec(37, {1}), c.record});
     EXPECT_NE(content.find(c.run), std::string::npos) << content;
     ASSERT_NE(f.player.Painter().Font(), nullptr);
     EXPECT_EQ(f.player.Painter().Font()->FaceName(), c.face);
@@ -435,10 +455,10 @@ TEST(MetafileText, MixedScriptRunsAreCutIntoSpansOfOnePageEach) {
        {{"Arial {1253}", "(\xC5\xEB\xEB\xE7\xED\xE9\xEA\xDC )Tj"},
         {"Arial {1251}", "(\xD0\xF3\xF1\xF1\xEA\xE8\xE9 )Tj"},
         {"Arial", "(\xC4\xD6\xDC)Tj"}}},
-      {"Latin, Hebrew and Arabic, shown right to left", u"Hello שלום مرحبا",
-       {{"Arial {1256}", "(Hello \xC7\xC8\xCD\xD1\xE3 )Tj"}, {"Arial {1255}", "(\xED\xE5\xEC\xF9)Tj"}}},
+      {"Latin, Hebrew and Arabic (which the face lacks: in joined forms), shown right to left", u"Hello שלום مرحبا",
+       {{"Arial", "(Hello )Tj"}, {"Arial own", "(\x01\x02\x03\x04\x05)Tj"}, {"Arial {1255}", "( \xED\xE5\xEC\xF9)Tj"}}},
       {"a character no page shows", u"λ 中 ж",
-       {{"Arial {1253}", "(\xEB )Tj"}, {"Arial own", "(!)Tj"}, {"Arial {1251}", "( \xE6)Tj"}}},
+       {{"Arial {1253}", "(\xEB )Tj"}, {"Arial own", "(\x01)Tj"}, {"Arial {1251}", "( \xE6)Tj"}}},
       {"one page shows it all", u"Ελλάδα 20 °C", {{"Arial {1253}", "(\xC5\xEB\xEB\xDC\xE4\xE1 20 \xB0" "C)Tj"}}},
   };
   for (const auto& c : cases) {
@@ -475,24 +495,24 @@ TEST(MetafileText, CharactersNoSingleBytePageHoldsTakeCodesOfTheDocumentsOwn) {
     const char* differences;  // of the font of the document's own encoding, after both labels
   } cases[] = {
       {"comparisons", u"T ≤ 20 °C, p ≥ 1 bar, x ≠ 0",
-       {{"Arial", "(T )Tj"}, {"Arial own", "(!)Tj"}, {"Arial", "( 20 \xB0" "C, p )Tj"}, {"Arial own", "(\")Tj"},
-        {"Arial", "( 1 bar, x )Tj"}, {"Arial own", "(#)Tj"}, {"Arial", "( 0)Tj"}},
-       "[ 33 /lessequal /greaterequal /notequal ]"},
+       {{"Arial", "(T )Tj"}, {"Arial own", "(\x01)Tj"}, {"Arial", "( 20 \xB0" "C, p )Tj"}, {"Arial own", "(\x02)Tj"},
+        {"Arial", "( 1 bar, x )Tj"}, {"Arial own", "(\x03)Tj"}, {"Arial", "( 0)Tj"}},
+       "[ 1 /lessequal /greaterequal /notequal ]"},
       {"arrows and a minus sign beside Greek", u"Input → Output, Δp = −5 kPa",
-       {{"Arial", "(Input )Tj"}, {"Arial own", "(!)Tj"}, {"Arial {1253}", "( Output, \xC4p = )Tj"},
-        {"Arial own", "(\")Tj"}, {"Arial", "(5 kPa)Tj"}},
-       "[ 33 /arrowright /minus ]"},
+       {{"Arial", "(Input )Tj"}, {"Arial own", "(\x01)Tj"}, {"Arial {1253}", "( Output, \xC4p = )Tj"},
+        {"Arial own", "(\x02)Tj"}, {"Arial", "(5 kPa)Tj"}},
+       "[ 1 /arrowright /minus ]"},
       {"script l and arrows", u"ℓ = 2 µm ← ↑",
-       {{"Arial own", "(!)Tj"}, {"Arial", "( = 2 \xB5m )Tj"}, {"Arial own", "(\")Tj"}, {"Arial", "( )Tj"},
-        {"Arial own", "(#)Tj"}},
-       "[ 33 /afii61289 /arrowleft /arrowup ]"},
+       {{"Arial own", "(\x01)Tj"}, {"Arial", "( = 2 \xB5m )Tj"}, {"Arial own", "(\x02)Tj"}, {"Arial", "( )Tj"},
+        {"Arial own", "(\x03)Tj"}},
+       "[ 1 /afii61289 /arrowleft /arrowup ]"},
       {"Vietnamese", u"Tiếng Việt",
-       {{"Arial", "(Ti)Tj"}, {"Arial own", "(!)Tj"}, {"Arial", "(ng Vi)Tj"}, {"Arial own", "(\")Tj"},
+       {{"Arial", "(Ti)Tj"}, {"Arial own", "(\x01)Tj"}, {"Arial", "(ng Vi)Tj"}, {"Arial own", "(\x02)Tj"},
         {"Arial", "(t)Tj"}},
-       "[ 33 /ecircumflexacute /ecircumflexdotbelow ]"},
+       "[ 1 /ecircumflexacute /ecircumflexdotbelow ]"},
       {"CJK, the same character twice", u"Exit 出口 非常口",
-       {{"Arial", "(Exit )Tj"}, {"Arial own", "(!\")Tj"}, {"Arial", "( )Tj"}, {"Arial own", "(#$\")Tj"}},
-       "[ 33 /uni51FA /uni53E3 /uni975E /uni5E38 ]"},
+       {{"Arial", "(Exit )Tj"}, {"Arial own", "(\x01\x02)Tj"}, {"Arial", "( )Tj"}, {"Arial own", "(\x03\x04\x02)Tj"}},
+       "[ 1 /uni51FA /uni53E3 /uni975E /uni5E38 ]"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -515,7 +535,7 @@ TEST(MetafileText, CharactersNoSingleBytePageHoldsTakeCodesOfTheDocumentsOwn) {
     ASSERT_NE(own, f.fonts.end());
     EXPECT_EQ(Differences(**own), c.differences);
     EXPECT_EQ(std::count_if(f.fonts.begin(), f.fonts.end(), [](auto* font) { return font->HasOwnEncoding(); }), 1);
-    for (int code = 33; code <= (*own)->LastChar(); ++code) {
+    for (int code = kestrane::TPDFFont::kFirstOwnCode; code <= (*own)->LastChar(); ++code) {
       char32_t character = 0;
       for (char16_t unit : c.text) {
         if (kestrane::GlyphNameForCharacter(unit) == NameOfCode(**own, code)) character = unit;
@@ -526,11 +546,14 @@ TEST(MetafileText, CharactersNoSingleBytePageHoldsTakeCodesOfTheDocumentsOwn) {
 }
 
 TEST(MetafileText, OwnEncodingFontsFillUpAndLongRunsKeepToTheNewest) {
-  // 300 CJK characters take a first font's 223 codes and 77 of a second; a run of letters spread
-  // over both fonts alternately changes fonts with each letter, until the run has as many spans as
-  // a run may have: from there on its letters take codes of the newest font, in one span.
+  // 290 CJK characters fill nine fonts of 31 codes and take 11 of a tenth; a run of letters spread
+  // over the first and the ninth font alternately changes fonts with each letter until the run has
+  // as many spans as a run may have: from there on its letters take codes of the newest font, in
+  // one span.
+  const int per_font = kestrane::TPDFFont::kLastOwnCode - kestrane::TPDFFont::kFirstOwnCode + 1;
+  ASSERT_EQ(per_font, 31);
   std::u16string many;
-  for (char16_t c = 0x4E00; c < 0x4E00 + 300; ++c) many += c;
+  for (char16_t c = 0x4E00; c < 0x4E00 + 290; ++c) many += c;
   std::u16string mixed;
   for (int i = 0; i < 200; ++i) mixed += {char16_t(0x4E00 + i % 5), char16_t(0x4E00 + 250 + i % 5)};
   PlayerFixture f;
@@ -541,17 +564,16 @@ TEST(MetafileText, OwnEncodingFontsFillUpAndLongRunsKeepToTheNewest) {
   for (const kestrane::TPDFFont* font : f.fonts) {
     if (font->HasOwnEncoding()) own.push_back(font);
   }
-  ASSERT_EQ(own.size(), 2u);
-  EXPECT_EQ(own[0]->LastChar(), 255);
-  EXPECT_EQ(own[1]->LastChar(), 33 + 77 - 1 + 5);  // the five letters of the first font, again
-  ASSERT_EQ(drawn.size(), 2 + kestrane::metafile::kMaxCodePageSpans);
-  EXPECT_EQ(drawn[1].font, own[1]);
-  for (size_t i = 2; i + 1 < drawn.size(); ++i) {
-    EXPECT_EQ(drawn[i].font, own[i % 2]) << i;
-    EXPECT_EQ(drawn[i].run.size(), 5u) << i;  // (x)Tj
+  ASSERT_EQ(own.size(), 10u);
+  ASSERT_EQ(drawn.size(), 10 + kestrane::metafile::kMaxCodePageSpans);
+  for (size_t i = 0; i < 10; ++i) EXPECT_EQ(drawn[i].font, own[i]) << i;
+  for (size_t i = 0; i + 1 < kestrane::metafile::kMaxCodePageSpans; ++i) {
+    EXPECT_EQ(drawn[10 + i].font, own[i % 2 == 0 ? 0 : 8]) << i;
+    EXPECT_EQ(drawn[10 + i].bytes.size(), 1u) << i;
   }
-  EXPECT_EQ(drawn.back().font, own[1]);
-  EXPECT_EQ(drawn.back().run.size(), 400 - 255 + 4);
+  EXPECT_EQ(drawn.back().font, own[9]);
+  EXPECT_EQ(drawn.back().bytes.size(), 400u - 255);
+  EXPECT_EQ(own[9]->LastChar(), 11 + 10);  // the ten letters of the run, again
 }
 
 TEST(MetafileText, DoubleByteTextDrawsTheCharactersItStandsFor) {
@@ -573,11 +595,11 @@ TEST(MetafileText, DoubleByteTextDrawsTheCharactersItStandsFor) {
     const char* differences;
   } cases[] = {
       {"Simplified Chinese", 134, bytes("T \xa1\xdc 20 \xa1\xe3" "C"),
-       {{"Arial", "(T )Tj"}, {"Arial own", "(!)Tj"}, {"Arial", "( 20 \xB0" "C)Tj"}}, "[ 33 /lessequal ]"},
-      {"Japanese kana", 128, bytes("\x82\xb1\x82\xf1 OK"), {{"Arial own", "(!\")Tj"}, {"Arial", "( OK)Tj"}},
-       "[ 33 /kohiragana /nhiragana ]"},
-      {"Korean in SMALLTEXTOUT", 129, small, {{"Arial own", "(!\")Tj"}}, "[ 33 /uniD55C /uniAD6D ]"},
-      {"Traditional Chinese", 136, bytes("\xa4\xa4\xa4\xe5"), {{"Arial own", "(!\")Tj"}}, "[ 33 /uni4E2D /uni6587 ]"},
+       {{"Arial", "(T )Tj"}, {"Arial own", "(\x01)Tj"}, {"Arial", "( 20 \xB0" "C)Tj"}}, "[ 1 /lessequal ]"},
+      {"Japanese kana", 128, bytes("\x82\xb1\x82\xf1 OK"), {{"Arial own", "(\x01\x02)Tj"}, {"Arial", "( OK)Tj"}},
+       "[ 1 /kohiragana /nhiragana ]"},
+      {"Korean in SMALLTEXTOUT", 129, small, {{"Arial own", "(\x01\x02)Tj"}}, "[ 1 /uniD55C /uniAD6D ]"},
+      {"Traditional Chinese", 136, bytes("\xa4\xa4\xa4\xe5"), {{"Arial own", "(\x01\x02)Tj"}}, "[ 1 /uni4E2D /uni6587 ]"},
       {"Cyrillic in Korean", 129, bytes("\xac\xa3\xac\xed"), {{"Arial {1251}", "(\xC2\xFB)Tj"}}, "<none>"},
       {"bytes that do not decode", 128, bytes("a\x85\x40" "b\x82"), {{"Arial", "(a??b?)Tj"}}, "<none>"},
       {"another character set", 0, bytes("\xa1\xdc"), {{"Arial", "(\xA1\xDC)Tj"}}, "<none>"},
@@ -626,29 +648,38 @@ TEST(MetafileText, DoubleByteCharactersAdvanceByTheSumOfTheirBytes) {
   const std::vector<DrawnString> wmf = DrawnStrings(g.player.Painter().Buffer(), g.fonts);
   ASSERT_EQ(wmf.size(), 3u) << g.player.Painter().Buffer();
   EXPECT_EQ(wmf[1].face, "Arial own");
-  EXPECT_EQ(wmf[1].run, "(!\")Tj");
+  EXPECT_EQ(wmf[1].run, "(\x01\x02)Tj");
   EXPECT_NEAR(wmf[1].x, wmf[0].x + LiteralWidth(wmf[0]), 1e-3);
   EXPECT_NEAR(wmf[2].x, wmf[1].x + LiteralWidth(wmf[1]), 1e-3);
 }
 
 TEST(MetafileText, LettersTheFaceLacksAreMeasuredInTheFaceThatDrawsThem) {
-  // Arabic in Arial, whose twin has no Arabic, right-aligned without advances: the run is as wide
-  // as its letters are in the face fontconfig draws them with, not the missing glyph's width.
-  PlayerFixture f;
-  const std::string& content = f.Play({EmfFontRec(1, -20, 0, 400, 178, u"Arial"), EmfRec(37, {1}), EmfRec(22, {24 + 2}),
-                                       EmfTextRec(50, 20, u"\xC8\xED\xCA", 0, {}, {0, 0, 0, 0}, false)});
-  const std::vector<DrawnString> drawn = DrawnStrings(content, f.fonts);
-  ASSERT_EQ(drawn.size(), 1u) << content;
-  const kestrane::platform::RealisedFont arial = kestrane::platform::RealiseFont("Arial", 178, false, false);
-  const int32_t missing = kestrane::platform::GetWideCharWidth(arial, 0xD800);
-  double width = 0;
-  for (char32_t letter : {0x062A, 0x064A, 0x0628}) {  // teh, yeh, beh in the order shown
-    const int32_t letter_width = kestrane::platform::GetCharacterWidth(arial, letter);
-    EXPECT_NE(letter_width, missing);
-    width += letter_width * drawn[0].size / 1000;
+  // Arabic in Arial, whose twin has no Arabic, right-aligned without advances: the letters are
+  // drawn in the forms they take in joined writing (beh initial, yeh medial, teh final, shown
+  // right to left), as wide as the face fontconfig draws them with has those forms; they read as
+  // the letters. Each width differs from the missing glyph's.
+  for (const bool wide : {false, true}) {
+    SCOPED_TRACE(wide);
+    PlayerFixture f;
+    const std::u16string text = wide ? u"\u0628\u064A\u062A" : u"\xC8\xED\xCA";
+    const std::string& content = f.Play({EmfFontRec(1, -20, 0, 400, 178, u"Arial"), EmfRec(37, {1}), EmfRec(22, {24 + 2}),
+                                         EmfTextRec(50, 20, text, 0, {}, {0, 0, 0, 0}, wide)});
+    const std::vector<DrawnString> drawn = DrawnStrings(content, f.fonts);
+    ASSERT_EQ(drawn.size(), 1u) << content;
+    EXPECT_EQ(drawn[0].face, "Arial own");
+    EXPECT_EQ(Differences(*drawn[0].font), "[ 1 /tehfinalarabic /yehmedialarabic /behinitialarabic ]");
+    const kestrane::platform::RealisedFont arial =
+        kestrane::platform::RealiseFont("Arial", kestrane::platform::kDefaultCharSet, false, false);
+    const int32_t missing = kestrane::platform::GetWideCharWidth(arial, 0xD800);
+    double width = 0;
+    for (char32_t form : {0xFE96, 0xFEF4, 0xFE91}) {
+      const int32_t form_width = kestrane::platform::GetCharacterWidth(arial, form);
+      EXPECT_NE(form_width, missing);
+      width += form_width * drawn[0].size / 1000;
+    }
+    EXPECT_NEAR(LiteralWidth(drawn[0]), width, 1e-9);
+    EXPECT_NEAR(drawn[0].x, 500 - width, 1e-3) << content;
   }
-  EXPECT_NEAR(LiteralWidth(drawn[0]), width, 1e-9);
-  EXPECT_NEAR(drawn[0].x, 500 - width, 1e-3) << content;
 }
 
 TEST(MetafileText, SpansOfARunFollowOneAnotherAsTheRunGoes) {
@@ -710,10 +741,10 @@ TEST(MetafileText, ARunOfCountlessSpansDrawsItsRestInOneSpan) {
   ASSERT_EQ(drawn.size(), kestrane::metafile::kMaxCodePageSpans);
   EXPECT_EQ(drawn[254].run, "(\xEB)Tj");
   std::string rest = "(";
-  for (int i = 0; i < 300 - 127; ++i) rest += "!\"";
+  for (int i = 0; i < 300 - 127; ++i) rest += "\x01\x02";
   EXPECT_EQ(drawn.back().face, "Arial own");
   EXPECT_EQ(drawn.back().run, rest.substr(0, rest.size() - 1) + ")Tj");
-  EXPECT_EQ(Differences(*drawn.back().font), "[ 33 /afii10072 /lambda ]");
+  EXPECT_EQ(Differences(*drawn.back().font), "[ 1 /afii10072 /lambda ]");
 }
 
 TEST(MetafileText, TextInsideAPathIsOutlinedAndFilledWithTheBrush) {
