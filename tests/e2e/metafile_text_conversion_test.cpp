@@ -439,6 +439,76 @@ const std::map<char16_t, int> kDejaVuSansLabelWidths = {
     {u'ם', 1359}, {u'ש', 1451}, {u'ا', 569},  {u'ب', 1928}, {u'ح', 1322}, {u'ر', 989}, {u'م', 1268},
 };
 
+// pdftotext's lines of a PDF, blanks and the marks around right-to-left runs taken out.
+std::vector<std::string> ReadLines(const std::string& pdf) {
+  const std::string text = Output(tool::kPdfToText + " -enc UTF-8 " + ShellQuote(pdf) + " -");
+  std::vector<std::string> lines;
+  std::string line;
+  for (size_t at = 0; at < text.size();) {
+    if (text[at] == '\n' || text[at] == '\f') {
+      if (!line.empty()) lines.push_back(line);
+      line.clear();
+      ++at;
+    } else if (text[at] == ' ') {
+      ++at;
+    } else if (text.compare(at, 2, "\xE2\x80") == 0 && at + 2 < text.size() &&
+               (text[at + 2] == '\xAA' || text[at + 2] == '\xAB' || text[at + 2] == '\xAC')) {
+      at += 3;  // U+202A..U+202C
+    } else {
+      line.push_back(text[at++]);
+    }
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
+// The words pdftotext places on the page and the page's width: each word's left and right edge.
+std::vector<std::pair<double, double>> WordEdges(const std::string& pdf, double& page_width) {
+  const std::string boxes = Output(tool::kPdfToText + " -bbox " + ShellQuote(pdf) + " -");
+  page_width = std::stod(boxes.substr(boxes.find("<page width=\"") + 13));
+  std::vector<std::pair<double, double>> edges;
+  for (size_t at = boxes.find("<word xMin=\""); at != std::string::npos; at = boxes.find("<word xMin=\"", at + 1)) {
+    const double left = std::stod(boxes.substr(at + 12));
+    const double right = std::stod(boxes.substr(boxes.find("xMax=\"", at) + 6));
+    edges.emplace_back(left, right);
+  }
+  return edges;
+}
+
+TEST_F(MetafileTextConversionTest, LibreOfficeLabelsOfCharactersNoSingleBytePageHoldsReadAsWritten) {
+  // Labels LibreOffice wrote (tests/fixtures/README.md) of signs, Vietnamese, CJK and kana, which
+  // no Windows single-byte page holds, as EMF runs with advances and as WMF text in double-byte
+  // character sets; and an Arabic label in a face that lacks Arabic, anchored at its right end
+  // near the right edge of the picture. Every label reads as written, blanks aside; the Arabic
+  // one by its words (poppler shows the colon between them as it orders the line), which all lie
+  // on the page. Both readers draw every page without a complaint.
+  const std::string symbols = "T≤20°C,p≥1bar,x≠0";
+  const std::vector<std::string> emf_labels = {
+      symbols, "√2≈1.414,∑x,∫fdx,∞", "Input→Output,Δp=−5kPa", "ℓ=2µm←→↑↓", "TiếngViệt:Ngườiđiđường",
+      "Exit出口非常口", "Ausgang→Выход", "こんにちは", symbols};
+  // The WMF draws the labels of the Liberation Serif and DejaVu Sans faces with single-byte
+  // character sets as polygons.
+  const std::vector<std::string> wmf_labels = {symbols, "Exit出口非常口", "Ausgang→Выход", "こんにちは", symbols};
+  for (const auto& [name, labels] : {std::pair{"emf", emf_labels}, std::pair{"wmf", wmf_labels}}) {
+    SCOPED_TRACE(name);
+    const std::string pdf = dir_.File(std::string("symbols_") + name + ".pdf");
+    ASSERT_EQ(Convert(std::string(KESTRANE_FIXTURES_DIR) + "/metafile/libreoffice_symbols." + name, pdf), 1);
+    int w = 0, h = 0;
+    RenderCheckedPage(pdf, w, h);
+    std::vector<std::string> lines = ReadLines(pdf);
+    ASSERT_EQ(lines.size(), labels.size() + 1) << Output(tool::kPdfToText + " " + ShellQuote(pdf) + " -");
+    for (size_t i = 0; i < labels.size(); ++i) EXPECT_EQ(lines[i], labels[i]);
+    for (const char* word : {"العربية", "مرحبا", "بالعالم"}) {
+      EXPECT_NE(lines.back().find(word), std::string::npos) << lines.back();
+    }
+    double page_width = 0;
+    for (const auto& [left, right] : WordEdges(pdf, page_width)) {
+      EXPECT_GE(left, 0);
+      EXPECT_LE(right, page_width);
+    }
+  }
+}
+
 TEST_F(MetafileTextConversionTest, LabelsOfSeveralScriptsKeepTheirLetters) {
   // Labels as LibreOffice writes them: one UTF-16 run each in an ANSI font at the face's advances
   // rounded to whole pixels, or without advances. No single code page shows any of them whole.

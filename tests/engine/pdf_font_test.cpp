@@ -314,7 +314,22 @@ TEST_F(FontTest, OwnEncodingGivesCodesAsCharactersCome) {
             std::string::npos);
   std::remove(path.c_str());
 
-  for (int code = 9; code <= 31; ++code) ASSERT_EQ(font.AddCharacter(U'x'), code);
+  EXPECT_EQ(font.Dictionary()->GetValue("ToUnicode"), nullptr);  // every code reads as its name says
+
+  // A letter drawn in its joined form reads as the letter, through a /ToUnicode map of every code.
+  EXPECT_EQ(font.AddCharacter(0xFE91, 0x0628), 9);
+  ASSERT_NE(font.Dictionary()->GetValue("ToUnicode"), nullptr);
+  auto* to_unicode = As<TPDFStream>(registered_.back());  // registered when the first such code came
+  ASSERT_NE(to_unicode, nullptr);
+  const std::string cmap = to_unicode->GetRawData();
+  EXPECT_NE(cmap.find("9 beginbfchar\n<01> <2264>\n"), std::string::npos) << cmap;
+  EXPECT_NE(cmap.find("<07> <D83DDE00>\n<08> <003F>\n<09> <0628>\nendbfchar"), std::string::npos) << cmap;
+  const std::string joined = WritePdf(font, "\x09\x01");
+  EXPECT_EQ(Run(tool::kQpdf + " --check " + joined + " >/dev/null 2>&1 || echo bad"), "");
+  EXPECT_NE(Run(tool::kPdfToText + " -enc UTF-8 " + joined + " -").find("\u0628"), std::string::npos);
+  std::remove(joined.c_str());
+
+  for (int code = 10; code <= 31; ++code) ASSERT_EQ(font.AddCharacter(U'x'), code);
   EXPECT_EQ(font.AddCharacter(U'y'), -1);
   EXPECT_EQ(Text("LastChar", font.Dictionary()), "31");
   TPDFFont plain(&store_, "F2");
