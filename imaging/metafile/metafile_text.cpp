@@ -1,12 +1,12 @@
 // The text records of the metafile player: EXTTEXTOUTA/W, POLYTEXTOUTA/W and SMALLTEXTOUT. Each
 // text block is decoded into one-byte codes of PDF fonts of the selected face (the code page that
-// shows its characters is chosen per block; a block of UTF-16 text that no page shows whole is cut
-// into spans of one page each), and written as text runs of the painter from the reference
-// point, with the text alignment, escapement, per-character advances, text and background
-// colours, and the record's opaque and clipping rectangles.
+// shows its characters is chosen per block; a block of characters that no page shows whole is cut
+// into spans of one page each, the characters no page holds in fonts whose encoding the document
+// makes), and written as text runs of the painter from the reference point, with the text
+// alignment, escapement, per-character advances, text and background colours, and the record's
+// opaque and clipping rectangles.
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 #include "engine/pdf_font.h"
 #include "engine/pdf_helpers.h"
@@ -15,9 +15,8 @@
 #include "imaging/metafile/metafile_fonts.h"
 #include "imaging/metafile/metafile_player.h"
 #include "imaging/metafile/metafile_record_helpers.h"
-#include "platform/arabic_forms.h"
+#include "imaging/metafile/text_characters.h"
 #include "platform/bidi_order.h"
-#include "platform/font_system.h"
 
 namespace kestrane {
 
@@ -47,25 +46,6 @@ constexpr int kOtherPages[] = {0, 1251, 1250, 1253, 1254, 1257, 1258, 1255, 1256
 
 bool Fits(const TEmfRecord& r, uint64_t offset, uint64_t count, uint64_t item_size) {
   return offset <= r.Size() && count * item_size <= r.Size() - offset;
-}
-
-// The sum of two advances, held to the range of one.
-int32_t AddAdvances(int32_t a, int32_t b) {
-  const int64_t sum = int64_t{a} + b;
-  return static_cast<int32_t>(
-      std::clamp<int64_t>(sum, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
-}
-
-// The double-byte code page that 8-bit text in a font of this character set is written in; 0
-// for every other set.
-int DoubleByteCodePage(uint8_t char_set) {
-  switch (char_set) {
-    case 128: return 932;
-    case 129: return 949;
-    case 134: return 936;
-    case 136: return 950;
-    default: return 0;
-  }
 }
 
 // One text block of a record, as read.
@@ -137,7 +117,8 @@ class TMetafileTextRun {
     // 8-bit text in a double-byte character set is drawn as the characters it stands for;
     // Arabic letters the face lacks, in the forms of joined writing.
     const bool plain_text = !glyphs && !face->symbol && !p_.font_symbol;
-    bool wide = block_.wide || (plain_text && FromDoubleBytes(characters, DoubleByteCodePage(log_font.char_set)));
+    bool wide = block_.wide || (plain_text && metafile::DecodeDoubleBytes(characters, code_advances_,
+                                                                           metafile::DoubleByteCodePage(log_font.char_set)));
     if (plain_text) wide = JoinLettersTheFaceLacks(characters, wide, *face, log_font.char_set);
     if (!glyphs && (block_.options & kDisplayOrder) == 0) {
       if (wide) {
@@ -189,10 +170,8 @@ class TMetafileTextRun {
     return spans_.back();
   }
 
-  // Arabic letters that the face lacks replaced by the forms they take in joined writing, in which
-  // the face fontconfig draws them is measured and read, as Windows shapes such text before it
-  // measures and draws it (isolated forms are much wider). 8-bit text of the Arabic page becomes
-  // its characters for this. Answers whether the text is characters.
+  // Arabic letters the face lacks in the forms of joined writing; 8-bit text of the Arabic page
+  // becomes its characters for this. Answers whether the text is characters.
   bool JoinLettersTheFaceLacks(std::u16string& text, bool wide, const TMetafileFontFace& face, uint8_t char_set) {
     std::u16string characters = text;
     if (!wide) {
@@ -200,48 +179,10 @@ class TMetafileTextRun {
       const std::u16string& page = p_.Fonts().CodePageCharacters(1256);
       for (char16_t& c : characters) c = page[c & 0xFF];
     }
-    std::vector<bool> lacking(characters.size(), false);
-    bool any = false;
-    for (size_t i = 0; i < characters.size(); ++i) {
-      lacking[i] = platform::IsArabicLetter(characters[i]) && !platform::HasCharacter(face.realised, characters[i]);
-      any = any || lacking[i];
-    }
-    if (!any) return wide;
-    std::u16string joined = characters;
-    platform::ToJoinedForms(joined, (block_.options & kDisplayOrder) != 0);
-    for (size_t i = 0; i < characters.size(); ++i) {
-      if (lacking[i]) characters[i] = joined[i];
+    if (!metafile::JoinLettersTheFaceLacks(characters, face.realised, (block_.options & kDisplayOrder) != 0)) {
+      return wide;
     }
     text = std::move(characters);
-    return true;
-  }
-
-  // The bytes of a double-byte code page (0: none) as the characters they stand for; each
-  // character's advance is the sum of its bytes' advances. False when the text stays as it is.
-  bool FromDoubleBytes(std::u16string& bytes, int code_page) {
-    std::vector<platform::DecodedCharacter> decoded;
-    std::string text(bytes.begin(), bytes.end());  // each unit holds one byte
-    if (code_page == 0 || !platform::DecodeDoubleByteText(code_page, text, decoded)) return false;
-    std::u16string characters;
-    std::vector<int32_t> advances;
-    size_t at = 0;  // the first byte of the character
-    for (const platform::DecodedCharacter& d : decoded) {
-      int32_t advance = 0;
-      for (size_t b = at; b < at + d.bytes && b < code_advances_.size(); ++b) {
-        advance = AddAdvances(advance, code_advances_[b]);
-      }
-      at += d.bytes;
-      if (d.character > 0xFFFF) {
-        characters.push_back(static_cast<char16_t>(0xD800 + ((d.character - 0x10000) >> 10)));
-        characters.push_back(static_cast<char16_t>(0xDC00 + ((d.character - 0x10000) & 0x3FF)));
-        advances.insert(advances.end(), {advance, 0});
-      } else {
-        characters.push_back(static_cast<char16_t>(d.character));
-        advances.push_back(advance);
-      }
-    }
-    bytes = std::move(characters);
-    if (!code_advances_.empty()) code_advances_ = std::move(advances);
     return true;
   }
 
@@ -300,7 +241,7 @@ class TMetafileTextRun {
                         characters[i + 1] <= 0xDFFF;
       if (pair) {
         c = 0x10000 + ((c - 0xD800) << 10) + (characters[i + 1] - 0xDC00);
-        if (i + 1 < code_advances_.size()) advance = AddAdvances(advance, code_advances_[i + 1]);
+        if (i + 1 < code_advances_.size()) advance = metafile::AddAdvances(advance, code_advances_[i + 1]);
       } else if (c >= 0xD800 && c <= 0xDFFF) {
         c = U'?';
       }
@@ -371,7 +312,7 @@ class TMetafileTextRun {
       const bool low_surrogate = c >= 0xDC00 && c <= 0xDFFF;
       if (low_surrogate && i > begin && characters[i - 1] >= 0xD800 && characters[i - 1] < 0xDC00) {
         if (i < code_advances_.size() && !span.advances.empty()) {
-          span.advances.back() = AddAdvances(span.advances.back(), code_advances_[i]);
+          span.advances.back() = metafile::AddAdvances(span.advances.back(), code_advances_[i]);
         }
         continue;
       }
