@@ -35,6 +35,18 @@ std::vector<std::string> FaceNames(const PlayerFixture& f) {
   return names;
 }
 
+// Plays a placeable WMF of 100 x 100 units, one unit a pixel, made of the records, as the metafile
+// reader hands it to the player; answers the content written.
+const std::string& PlayWmf(PlayerFixture& f, const std::vector<std::string>& records) {
+  std::string emf;
+  int w = 0, h = 0;
+  bool enhanced = true;
+  EXPECT_TRUE(kestrane::ReadMetafileData(BuildWmf(0, 0, 100, 100, 96, records), emf, w, h, enhanced));
+  f.player.enhanced_source = enhanced;
+  f.player.PlayRecords(emf);
+  return f.player.Painter().Buffer();
+}
+
 // The /Differences of a font's encoding, as PDF text.
 std::string Differences(const kestrane::TPDFFont& font) {
   auto* encoding = dynamic_cast<kestrane::TPDFDictionary*>(font.Dictionary()->GetValue("Encoding"));
@@ -638,14 +650,8 @@ TEST(MetafileText, DoubleByteCharactersAdvanceByTheSumOfTheirBytes) {
   const std::string records[] = {
       WmfRec(0x02FB, {-20, 0, 0, 0, 400, 0, 134 << 8, 0, 0, 0x7241, 0x6169, 0x6C}), WmfRec(0x012D, {0}),
       WmfRec(0x012E, {24}), WmfRecWithData(0x0A32, {20, 10, 6, 0}, text + std::string("\x0a\0\x14\0\0\0\x1e\0\0\0\x05\0", 12))};
-  std::string emf;
-  int w = 0, h = 0;
-  bool enhanced = true;
-  ASSERT_TRUE(kestrane::ReadMetafileData(BuildWmf(0, 0, 100, 100, 96, {records, records + 4}), emf, w, h, enhanced));
   PlayerFixture g;
-  g.player.enhanced_source = enhanced;
-  g.player.PlayRecords(emf);
-  const std::vector<DrawnString> wmf = DrawnStrings(g.player.Painter().Buffer(), g.fonts);
+  const std::vector<DrawnString> wmf = DrawnStrings(PlayWmf(g, {records, records + 4}), g.fonts);
   ASSERT_EQ(wmf.size(), 3u) << g.player.Painter().Buffer();
   EXPECT_EQ(wmf[1].face, "Arial own");
   EXPECT_EQ(wmf[1].run, "(\x01\x02)Tj");
@@ -842,14 +848,8 @@ TEST(MetafileText, WmfTextRecordsBecomeEmfTextRecords) {
       WmfRec(0x02FB, {-20, 0, 0, 0, 700, 0, 0, 0, 0, 0x7241, 0x6169, 0x6C}), WmfRec(0x012D, {0}),
       WmfRec(0x0A32, {20, 10, 3, 4, 0, 0, 50, 50, 0x6261, 0x63, 7, 7, 7}), WmfRec(0x0521, {3, 0x6564, 0x66, 40, 10}),
       WmfRec(0x0521, {3, 0x6867, 0x69, 40})};
-  std::string emf;
-  int w = 0, h = 0;
-  bool enhanced = true;
-  ASSERT_TRUE(kestrane::ReadMetafileData(BuildWmf(0, 0, 100, 100, 96, {records, records + 5}), emf, w, h, enhanced));
   PlayerFixture f;
-  f.player.enhanced_source = enhanced;
-  f.player.PlayRecords(emf);
-  const std::string& content = f.player.Painter().Buffer();
+  const std::string& content = PlayWmf(f, {records, records + 5});
   EXPECT_EQ(FaceNames(f), (std::vector<std::string>{"Arial [Bold]"}));
   EXPECT_NE(content.find("W n"), std::string::npos) << content;
   EXPECT_NE(content.find("(abc)Tj"), std::string::npos) << content;  // one run: a WMF's advances are not used
