@@ -115,7 +115,7 @@ class TPDFFont {
   TPDFArray* own_differences_ = nullptr;
   TPDFArray* own_widths_ = nullptr;
   TPDFNumeric* own_last_char_ = nullptr;
-  std::vector<char32_t> own_read_as_;  // what each code reads as, from the first code on
+  std::vector<char32_t> own_read_as_;     // what each code reads as, from the first code on
   TPDFStream* own_to_unicode_ = nullptr;  // made once a code reads as another character
 };
 

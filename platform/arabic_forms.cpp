@@ -41,12 +41,12 @@ void ToJoinedForms(std::u16string& text, bool shown_order) {
   if (apart.size() > static_cast<size_t>(INT32_MAX)) return;
   std::vector<UChar> shaped(apart.size());
   UErrorCode status = U_ZERO_ERROR;
-  const int32_t length = u_shapeArabic(reinterpret_cast<const UChar*>(apart.data()), static_cast<int32_t>(apart.size()),
-                                       shaped.data(), static_cast<int32_t>(shaped.size()),
-                                       U_SHAPE_LETTERS_SHAPE |
-                                           (shown_order ? U_SHAPE_TEXT_DIRECTION_VISUAL_LTR : U_SHAPE_TEXT_DIRECTION_LOGICAL) |
-                                           U_SHAPE_LENGTH_FIXED_SPACES_NEAR,
-                                       &status);
+  const int32_t length = u_shapeArabic(
+      reinterpret_cast<const UChar*>(apart.data()), static_cast<int32_t>(apart.size()), shaped.data(),
+      static_cast<int32_t>(shaped.size()),
+      U_SHAPE_LETTERS_SHAPE | (shown_order ? U_SHAPE_TEXT_DIRECTION_VISUAL_LTR : U_SHAPE_TEXT_DIRECTION_LOGICAL) |
+          U_SHAPE_LENGTH_FIXED_SPACES_NEAR,
+      &status);
   if (U_FAILURE(status) || length != static_cast<int32_t>(apart.size())) return;
   for (size_t i = 0; i < apart.size(); ++i) {
     const size_t at = source[i];

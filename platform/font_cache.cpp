@@ -11,7 +11,8 @@ namespace kestrane::platform {
 const char* LanguageForCharSet(uint8_t char_set) {
   switch (char_set) {
     case 128: return "ja";
-    case 129: case 130: return "ko";
+    case 129:
+    case 130: return "ko";
     case 134: return "zh-cn";
     case 136: return "zh-tw";
     case 161: return "el";
@@ -28,8 +29,8 @@ const char* LanguageForCharSet(uint8_t char_set) {
 }
 
 int32_t Scale(FT_Face face, int64_t units) {
-  return static_cast<int32_t>(std::llround(static_cast<double>(units) * 1000.0 /
-                                           static_cast<double>(face->units_per_EM)));
+  return static_cast<int32_t>(
+      std::llround(static_cast<double>(units) * 1000.0 / static_cast<double>(face->units_per_EM)));
 }
 
 bool HasSymbolMap(FT_Face face) {
@@ -161,8 +162,8 @@ int32_t FontCache::FallbackWidth(const RealisedFont& font, char32_t character) {
     FcChar8* file = nullptr;
     int index = 0;
     if (FcPatternGetCharSet(candidate, FC_CHARSET, 0, &characters) != FcResultMatch ||
-        !FcCharSetHasChar(characters, character) ||
-        FcPatternGetString(candidate, FC_FILE, 0, &file) != FcResultMatch || file == nullptr) {
+        !FcCharSetHasChar(characters, character) || FcPatternGetString(candidate, FC_FILE, 0, &file) != FcResultMatch ||
+        file == nullptr) {
       continue;
     }
     FcPatternGetInteger(candidate, FC_INDEX, 0, &index);

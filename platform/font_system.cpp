@@ -264,9 +264,7 @@ bool GetCharWidths(const RealisedFont& font, int first, int last, std::vector<in
   return true;
 }
 
-int32_t GetWideCharWidth(const RealisedFont& font, char16_t character) {
-  return GetCharacterWidth(font, character);
-}
+int32_t GetWideCharWidth(const RealisedFont& font, char16_t character) { return GetCharacterWidth(font, character); }
 
 bool HasCharacter(const RealisedFont& font, char32_t character) {
   FontCache& cache = FontCache::Instance();

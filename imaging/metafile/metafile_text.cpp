@@ -117,8 +117,9 @@ class TMetafileTextRun {
     // 8-bit text in a double-byte character set is drawn as the characters it stands for;
     // Arabic letters the face lacks, in the forms of joined writing.
     const bool plain_text = !glyphs && !face->symbol && !p_.font_symbol;
-    bool wide = block_.wide || (plain_text && metafile::DecodeDoubleBytes(characters, code_advances_,
-                                                                           metafile::DoubleByteCodePage(log_font.char_set)));
+    bool wide =
+        block_.wide || (plain_text && metafile::DecodeDoubleBytes(characters, code_advances_,
+                                                                  metafile::DoubleByteCodePage(log_font.char_set)));
     if (plain_text) wide = JoinLettersTheFaceLacks(characters, wide, *face, log_font.char_set);
     if (!glyphs && (block_.options & kDisplayOrder) == 0) {
       if (wide) {
@@ -237,8 +238,8 @@ class TMetafileTextRun {
     for (size_t i = begin; i < end; ++i) {
       char32_t c = characters[i];
       int32_t advance = i < code_advances_.size() ? code_advances_[i] : 0;
-      const bool pair = c >= 0xD800 && c < 0xDC00 && i + 1 < end && characters[i + 1] >= 0xDC00 &&
-                        characters[i + 1] <= 0xDFFF;
+      const bool pair =
+          c >= 0xD800 && c < 0xDC00 && i + 1 < end && characters[i + 1] >= 0xDC00 && characters[i + 1] <= 0xDFFF;
       if (pair) {
         c = 0x10000 + ((c - 0xD800) << 10) + (characters[i + 1] - 0xDC00);
         if (i + 1 < code_advances_.size()) advance = metafile::AddAdvances(advance, code_advances_[i + 1]);
