@@ -29,6 +29,9 @@ struct TMetafileFontFace {
   std::unordered_map<char32_t, uint8_t> own_codes;  // a font of the document's own encoding: its codes
 };
 
+// The page number that stands for the document's own encoding among code pages.
+inline constexpr int kOwnEncodingPage = -1;
+
 // A character's code in a font of the document's own encoding.
 struct TOwnEncodingCode {
   TMetafileFontFace* face = nullptr;
@@ -88,13 +91,6 @@ class TMetafileFonts {
   TMetafileLogFont current;
 
  private:
-  bool installed_read_ = false;
-  std::unordered_set<std::string> installed_;  // lower-case family names
-  std::unordered_map<std::string, std::string> resolved_;  // requested face -> face drawn
-  // A face made for a font in the player's store (its own encoding when `code_page` is
-  // kOwnEncodingPage), added to the player's font list.
-  std::unique_ptr<TMetafileFontFace> MakeFace(TMetafilePlayer& player, const std::string& face, bool bold, bool italic,
-                                              int code_page);
   // The fonts of one face and style in the document's own encoding, and the first font that gave
   // each character a code.
   struct TOwnEncodingFonts {
@@ -102,14 +98,19 @@ class TMetafileFonts {
     std::unordered_map<char32_t, size_t> first_font;
   };
 
+  // A face made for a font in the player's store (its own encoding when `code_page` is
+  // kOwnEncodingPage), added to the player's font list.
+  std::unique_ptr<TMetafileFontFace> MakeFace(TMetafilePlayer& player, const std::string& face, bool bold, bool italic,
+                                              int code_page);
+
+  bool installed_read_ = false;
+  std::unordered_set<std::string> installed_;  // lower-case family names
+  std::unordered_map<std::string, std::string> resolved_;  // requested face -> face drawn
   std::unordered_map<std::string, std::unique_ptr<TMetafileFontFace>> faces_;
   std::unordered_map<std::string, TOwnEncodingFonts> own_encoding_;
   std::unordered_map<int, std::unordered_map<char16_t, uint8_t>> pages_;
   std::unordered_map<int, std::u16string> page_characters_;
 };
-
-// The page number that stands for the document's own encoding among code pages.
-inline constexpr int kOwnEncodingPage = -1;
 
 // Bounds of the em of metafile text in form units (the picture's side is 1000). At most four
 // sides of the picture: a picture is at most 14,400 points high, so an em stays below the 65,535
