@@ -10,6 +10,7 @@
 #include "engine/pdf_helpers.h"
 #include "engine/standard_font_tables.h"
 #include "platform/font_system.h"
+#include "platform/utf.h"
 
 namespace kestrane {
 
@@ -311,8 +312,6 @@ void TPDFFont::SetTrueTypeFontWithOwnEncoding(const std::string& name) {
 
 namespace {
 
-bool IsUnicodeScalar(char32_t c) { return c <= 0x10FFFF && !(c >= 0xD800 && c <= 0xDFFF); }
-
 // A character as the hexadecimal UTF-16BE text of a CMap.
 std::string CMapHex(char32_t c) {
   char text[16];
@@ -329,8 +328,8 @@ std::string CMapHex(char32_t c) {
 
 int TPDFFont::AddCharacter(char32_t character, char32_t read_as) {
   if (own_differences_ == nullptr || last_char_ >= kLastOwnCode) return -1;
-  if (!IsUnicodeScalar(character)) character = U'?';
-  if (!IsUnicodeScalar(read_as)) read_as = character;
+  if (!platform::IsUnicodeCharacter(character)) character = U'?';
+  if (!platform::IsUnicodeCharacter(read_as)) read_as = character;
   const int32_t width = platform::GetCharacterWidth(realised_, character);
   own_differences_->Add(structure_->NewName(GlyphNameForCharacter(character)));
   own_widths_->Add(structure_->NewNumeric(width));

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "platform/utf.h"
+
 namespace kestrane::metafile {
 
 namespace {
@@ -13,12 +15,19 @@ size_t PagesTried(const std::vector<TCandidatePage>& pages) { return std::min<si
 bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c < 0xDC00; }
 bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
-// True when the unit at i is a character or half of a surrogate pair.
+// True when the unit at i is a character or half of a surrogate pair that is one (not a lone
+// surrogate, nor a noncharacter).
 bool IsCharacterAt(std::u16string_view characters, size_t i) {
   const char16_t c = characters[i];
-  if (IsHighSurrogate(c)) return i + 1 < characters.size() && IsLowSurrogate(characters[i + 1]);
-  if (IsLowSurrogate(c)) return i > 0 && IsHighSurrogate(characters[i - 1]);
-  return true;
+  size_t high = i;  // where the pair starts
+  if (IsLowSurrogate(c)) {
+    if (i == 0 || !IsHighSurrogate(characters[i - 1])) return false;
+    high = i - 1;
+  } else if (!IsHighSurrogate(c)) {
+    return platform::IsUnicodeCharacter(c);
+  }
+  if (high + 1 >= characters.size() || !IsLowSurrogate(characters[high + 1])) return false;
+  return platform::IsUnicodeCharacter(0x10000 + ((characters[high] - 0xD800) << 10) + (characters[high + 1] - 0xDC00));
 }
 
 // For each character, one bit per candidate page that shows it.

@@ -17,6 +17,7 @@
 #include "imaging/metafile/metafile_record_helpers.h"
 #include "imaging/metafile/text_characters.h"
 #include "platform/bidi_order.h"
+#include "platform/utf.h"
 
 namespace kestrane {
 
@@ -228,8 +229,8 @@ class TMetafileTextRun {
   }
 
   // The characters [begin, end) in fonts of the face whose encoding the document makes, in spans
-  // of one such font each; a lone surrogate is "?", a surrogate pair one character whose advance
-  // is the sum. Once the run has as many spans as a run may have, characters go to the newest
+  // of one such font each; a lone surrogate or a noncharacter is "?", a surrogate pair one
+  // character whose advance is the sum. Once the run has as many spans as a run may have, characters go to the newest
   // font, so that the spans stay few.
   void InOwnEncoding(const std::u16string& characters, size_t begin, size_t end, bool keep_to_newest) {
     TMetafileFonts& fonts = p_.Fonts();
@@ -243,9 +244,8 @@ class TMetafileTextRun {
       if (pair) {
         c = 0x10000 + ((c - 0xD800) << 10) + (characters[i + 1] - 0xDC00);
         if (i + 1 < code_advances_.size()) advance = metafile::AddAdvances(advance, code_advances_[i + 1]);
-      } else if (c >= 0xD800 && c <= 0xDFFF) {
-        c = U'?';
       }
+      if (!platform::IsUnicodeCharacter(c)) c = U'?';
       keep_to_newest = keep_to_newest || spans_.size() + 1 >= metafile::kMaxCodePageSpans;
       const TOwnEncodingCode code =
           fonts.OwnEncodingCode(p_, log_font.face, log_font.bold, log_font.italic, c, face, keep_to_newest);

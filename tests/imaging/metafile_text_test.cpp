@@ -263,7 +263,9 @@ TEST(MetafileText, RecordsWriteTheirBytes) {
        {EmfFontRec(1, -20, 0, 400, 2, u"Arial"), select, EmfTextRec(10, 20, u"\uF041\uF042")},
        "(AB)Tj"},
       {"Cyrillic in the page 1251", {arial, select, EmfTextRec(10, 20, u"Да")}, "(\xC4\xE0)Tj"},
-      {"a lone surrogate is ?", {arial, select, EmfTextRec(10, 20, std::u16string{u'a', 0xD800, u'b', 0xDC00})}, "(a?b?)Tj"},
+      {"a lone surrogate or a noncharacter is ?",
+       {arial, select, EmfTextRec(10, 20, std::u16string{u'a', 0xD800, u'b', 0xDC00, 0xFFFE, 0xFDD0})},
+       "(a?b?\?\?)Tj"},
       {"glyph indexes through the font's character map",
        {arial, select, EmfTextRec(10, 20, {43, 72, 3, 9999}, 0x10)},
        "(He ?)Tj"},
@@ -525,6 +527,8 @@ TEST(MetafileText, CharactersNoSingleBytePageHoldsTakeCodesOfTheDocumentsOwn) {
       {"CJK, the same character twice", u"Exit 出口 非常口",
        {{"Arial", "(Exit )Tj"}, {"Arial own", "(\x01\x02)Tj"}, {"Arial", "( )Tj"}, {"Arial own", "(\x03\x04\x02)Tj"}},
        "[ 1 /uni51FA /uni53E3 /uni975E /uni5E38 ]"},
+      {"a noncharacter among CJK is ?", u"出\uFFFF口", {{"Arial own", "(\x01\x02\x03)Tj"}},
+       "[ 1 /uni51FA /question /uni53E3 ]"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -548,7 +552,7 @@ TEST(MetafileText, CharactersNoSingleBytePageHoldsTakeCodesOfTheDocumentsOwn) {
     EXPECT_EQ(Differences(**own), c.differences);
     EXPECT_EQ(std::count_if(f.fonts.begin(), f.fonts.end(), [](auto* font) { return font->HasOwnEncoding(); }), 1);
     for (int code = kestrane::TPDFFont::kFirstOwnCode; code <= (*own)->LastChar(); ++code) {
-      char32_t character = 0;
+      char32_t character = U'?';
       for (char16_t unit : c.text) {
         if (kestrane::GlyphNameForCharacter(unit) == NameOfCode(**own, code)) character = unit;
       }
