@@ -1,5 +1,7 @@
 #include "platform/utf.h"
 
+#include <unicode/uchar.h>
+
 #include <cstdint>
 
 namespace kestrane::platform {
@@ -102,6 +104,11 @@ bool Utf16ToUtf8(std::u16string_view in, std::string& out) {
   }
   out = std::move(result);
   return true;
+}
+
+bool IsUnicodeCharacter(char32_t c) {
+  if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
+  return u_isdefined(static_cast<UChar32>(c)) != 0;
 }
 
 }  // namespace kestrane::platform

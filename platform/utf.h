@@ -17,11 +17,8 @@ bool IsValidUtf8(std::string_view in);
 bool Utf16ToUtf8(std::u16string_view in, std::string& out);
 
 // True for a value that stands for a character: a Unicode scalar value (up to U+10FFFF, not a
-// surrogate) that is not one of the 66 noncharacters (U+FDD0..U+FDEF and the last two of every
-// plane, such as U+FFFE and U+FFFF).
-constexpr bool IsUnicodeCharacter(char32_t c) {
-  if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
-  return !(c >= 0xFDD0 && c <= 0xFDEF) && (c & 0xFFFE) != 0xFFFE;
-}
+// surrogate) that Unicode assigns (so not one of the noncharacters, such as U+FFFE and U+FFFF,
+// nor a code point left unassigned). Private-use characters count.
+bool IsUnicodeCharacter(char32_t c);
 
 }  // namespace kestrane::platform

@@ -16,7 +16,7 @@ bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c < 0xDC00; }
 bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
 // True when the unit at i is a character or half of a surrogate pair that is one (not a lone
-// surrogate, nor a noncharacter).
+// surrogate, a noncharacter or an unassigned code point).
 bool IsCharacterAt(std::u16string_view characters, size_t i) {
   const char16_t c = characters[i];
   size_t high = i;  // where the pair starts

@@ -23,7 +23,7 @@ struct TCodePageSpan {
 
 // The pages to choose from, in order of preference (the font's own page first) with their maps.
 // A page without a map stands for an encoding of the document's own, which shows every character
-// that no page with a map shows (a surrogate only as half of a pair; no noncharacter).
+// that no page with a map shows (a surrogate only as half of a pair that is one).
 struct TCandidatePage {
   int page;
   const TCodePageBytes* bytes;
@@ -40,8 +40,8 @@ inline constexpr size_t kMaxCodePageSpans = 256;
 
 // The text split into spans, in order, that cover it. Each span starts with the page that shows
 // the most characters from there on (the first such page in `pages`) and goes on as long as that
-// page shows the next character. A value no page shows (a lone surrogate or a noncharacter: "?"
-// in any page) stays in the span it comes to. A text one page shows whole is one span, in the
+// page shows the next character. A value no page shows that is no character (a lone surrogate,
+// a noncharacter, an unassigned code point: "?" in any page) stays in the span it comes to. A text one page shows whole is one span, in the
 // page ChooseOneCodePage gives. The last of kMaxCodePageSpans spans takes the rest of the text, in
 // the page ChooseOneCodePage gives for it when that page shows all of it, else in the document's
 // own encoding when `pages` offers it. Linear in the text's length for a fixed number of pages;

@@ -55,12 +55,15 @@ TEST(Utf, RejectsLoneSurrogates) {
   }
 }
 
-TEST(Utf, CharactersAreScalarValuesThatAreNoNoncharacters) {
-  for (char32_t c : {U'A', char32_t{0xFFFD}, char32_t{0xFDCF}, char32_t{0xFDF0}, char32_t{0x1F600}, char32_t{0x10FFFD}}) {
+TEST(Utf, CharactersAreTheScalarValuesUnicodeAssigns) {
+  // Private-use characters count; noncharacters and unassigned code points do not.
+  for (char32_t c : {U'A', char32_t{0xFFFD}, char32_t{0xFDCF}, char32_t{0xFDF0}, char32_t{0x1F600}, char32_t{0xE000},
+                     char32_t{0x10FFFD}, char32_t{0xFFAB}}) {
     EXPECT_TRUE(IsUnicodeCharacter(c)) << std::hex << static_cast<unsigned>(c);
   }
   for (char32_t c : {char32_t{0xD800}, char32_t{0xDFFF}, char32_t{0xFDD0}, char32_t{0xFDEF}, char32_t{0xFFFE},
-                     char32_t{0xFFFF}, char32_t{0x1FFFE}, char32_t{0x10FFFF}, char32_t{0x110000}}) {
+                     char32_t{0xFFFF}, char32_t{0x1FFFE}, char32_t{0x10FFFF}, char32_t{0x110000}, char32_t{0xFFDF},
+                     char32_t{0x0378}}) {
     EXPECT_FALSE(IsUnicodeCharacter(c)) << std::hex << static_cast<unsigned>(c);
   }
 }
