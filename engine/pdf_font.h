@@ -47,10 +47,11 @@ class TPDFFont {
   // gives it one.
   void SetTrueTypeFontWithOwnEncoding(const std::string& name);
   // Gives a character the next free code of a font made by SetTrueTypeFontWithOwnEncoding: its
-  // glyph name in the encoding's /Differences, its width in /Widths (a value that is no Unicode
-  // character, such as a surrogate or a noncharacter, is "?"). A character drawn as a form of another (`read_as`, such as a letter's
-  // form in joined writing) reads as that one, through the font's /ToUnicode map. Answers the
-  // code, or -1 when every code is taken or the font has no encoding of its own.
+  // glyph name in the encoding's /Differences, its width in /Widths (a value that is no
+  // character, such as a surrogate or a noncharacter, is "?"). A character drawn as a form of
+  // another (`read_as`, such as a letter's form in joined writing) reads as that one, through the
+  // font's /ToUnicode map. Answers the code, or -1 when every code is taken or the font has no
+  // encoding of its own.
   int AddCharacter(char32_t character, char32_t read_as);
   int AddCharacter(char32_t character) { return AddCharacter(character, character); }
   bool HasOwnEncoding() const { return own_differences_ != nullptr; }

@@ -40,12 +40,12 @@ inline constexpr size_t kMaxCodePageSpans = 256;
 
 // The text split into spans, in order, that cover it. Each span starts with the page that shows
 // the most characters from there on (the first such page in `pages`) and goes on as long as that
-// page shows the next character. A value no page shows that is no character (a lone surrogate,
-// a noncharacter, an unassigned code point: "?" in any page) stays in the span it comes to. A text one page shows whole is one span, in the
-// page ChooseOneCodePage gives. The last of kMaxCodePageSpans spans takes the rest of the text, in
-// the page ChooseOneCodePage gives for it when that page shows all of it, else in the document's
-// own encoding when `pages` offers it. Linear in the text's length for a fixed number of pages;
-// `pages` holds at most 32 and one with a map.
+// page shows the next character. A value that is no character (a lone surrogate, a noncharacter,
+// an unassigned code point: "?" in any page) stays in the span it comes to. A text one page shows
+// whole is one span, in the page ChooseOneCodePage gives. The last of kMaxCodePageSpans spans
+// takes the rest of the text, in the page ChooseOneCodePage gives for it when that page shows all
+// of it, else in the document's own encoding when `pages` offers it. Linear in the text's length
+// for a fixed number of pages; `pages` holds at most 32 and one with a map.
 std::vector<TCodePageSpan> SplitIntoCodePageSpans(std::u16string_view characters,
                                                   const std::vector<TCandidatePage>& pages);
 
