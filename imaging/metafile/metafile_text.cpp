@@ -230,8 +230,9 @@ class TMetafileTextRun {
 
   // The characters [begin, end) in fonts of the face whose encoding the document makes, in spans
   // of one such font each; a value that is no character (a lone surrogate, a noncharacter, an
-  // unassigned code point) is "?", a surrogate pair one character whose advance is the sum. Once the run has as many spans as a run may have, characters go to the newest
-  // font, so that the spans stay few.
+  // unassigned code point) is "?", a surrogate pair one character whose advance is the sum. Once
+  // the run has as many spans as a run may have, characters go to the newest font, so that the
+  // spans stay few.
   void InOwnEncoding(const std::u16string& characters, size_t begin, size_t end, bool keep_to_newest) {
     TMetafileFonts& fonts = p_.Fonts();
     const TMetafileLogFont& log_font = fonts.current;
