@@ -11,7 +11,8 @@ files count as the same when
     8 hexadecimal digits, hashed from addresses, so of fixed length) are masked, and
   - always: every object, by its own number, matches in qpdf's JSON form (streams decoded and
     decrypted) once dates, /ID, /O, /U are masked and each generated name is replaced by its
-    order of first use (compressed streams change with the names, so bytes cannot tell).
+    order of first use, or a name no stream uses by the object it stands for (compressed streams
+    change with the names, so bytes cannot tell).
 Prints one line per differing conversion and exits 1 if any.
 """
 import base64
@@ -97,13 +98,19 @@ RAW_MASKS = [
 ]
 
 
+# One "/name N G R" entry of a dictionary whose name is generated (once masked).
+MASKED_ENTRY = rb"/[A-Za-z]+NAME____\s+\d+\s+\d+\s+R\s*"
+
+
 def raw_masked(path):
     """The file's bytes with dates, /ID and generated names masked (their lengths are fixed,
-    so offsets stay comparable)."""
+    so offsets stay comparable). A dictionary writes its entries in the order of their names,
+    random ones too: each run of entries of generated names is sorted."""
     data = open(path, "rb").read()
     for pattern, replacement in RAW_MASKS:
         data = re.sub(pattern, replacement, data)
-    return data
+    return re.sub(rb"(?:" + MASKED_ENTRY + rb")+",
+                  lambda m: b"".join(sorted(re.findall(MASKED_ENTRY, m.group(0)))), data)
 
 
 def canonical(path, password):
@@ -138,6 +145,22 @@ def canonical(path, password):
         stream = objects[key].get("stream") if isinstance(objects[key], dict) else None
         if stream and "data" in stream:
             rename(base64.b64decode(stream["data"]).decode("latin-1"))
+
+    # A name no stream uses (a font made but never drawn with) is named after the object a
+    # dictionary maps it to, not numbered in the order of its random spelling.
+    def name_unused(value):
+        if isinstance(value, dict):
+            for k, v in value.items():
+                bare = k.lstrip("/")
+                if GENERATED.fullmatch(bare) and bare not in names and isinstance(v, str):
+                    names[bare] = "UNUSED(%s)" % v
+                name_unused(v)
+        elif isinstance(value, list):
+            for v in value:
+                name_unused(v)
+
+    for key in sorted(objects, key=number):
+        name_unused(objects[key])
     lines = []
     for key in sorted(objects, key=number):
         entry = objects[key]
