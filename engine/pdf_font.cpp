@@ -233,6 +233,13 @@ TPDFIndRef* TPDFFont::BeginTrueTypeFont(const std::string& face, bool bold, bool
   return descriptor_reference;
 }
 
+TPDFDictionary* TPDFFont::NewWinAnsiBasedEncoding() {
+  TPDFDictionary* encoding = structure_->NewDictionary();
+  encoding->SetValue("Type", structure_->NewName("Encoding"));
+  encoding->SetValue("BaseEncoding", structure_->NewName("WinAnsiEncoding"));
+  return encoding;
+}
+
 bool TPDFFont::SetTrueTypeFont(const std::string& name) {
   face_name_ = name;
   const TTrueTypeRequest request = ParseTrueTypeName(name);
@@ -240,9 +247,7 @@ bool TPDFFont::SetTrueTypeFont(const std::string& name) {
   platform::FontMetrics metrics;
   TPDFIndRef* descriptor_reference = BeginTrueTypeFont(request.face, request.bold, request.italic, char_set, metrics);
   if (request.has_code_page) {
-    TPDFDictionary* encoding = structure_->NewDictionary();
-    encoding->SetValue("Type", structure_->NewName("Encoding"));
-    encoding->SetValue("BaseEncoding", structure_->NewName("WinAnsiEncoding"));
+    TPDFDictionary* encoding = NewWinAnsiBasedEncoding();
     const std::string_view differences = CodePageDifferences(request.code_page);
     if (!differences.empty()) {
       encoding->SetValue("Differences", DifferencesArray(*structure_, differences));
@@ -290,9 +295,7 @@ void TPDFFont::SetTrueTypeFontWithOwnEncoding(const std::string& name) {
   platform::FontMetrics metrics;
   TPDFIndRef* descriptor_reference =
       BeginTrueTypeFont(request.face, request.bold, request.italic, platform::kDefaultCharSet, metrics);
-  TPDFDictionary* encoding = structure_->NewDictionary();
-  encoding->SetValue("Type", structure_->NewName("Encoding"));
-  encoding->SetValue("BaseEncoding", structure_->NewName("WinAnsiEncoding"));
+  TPDFDictionary* encoding = NewWinAnsiBasedEncoding();
   own_differences_ = structure_->NewEmptyArray();
   own_differences_->Add(structure_->NewNumeric(kFirstOwnCode));
   encoding->SetValue("Differences", own_differences_);

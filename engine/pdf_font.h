@@ -90,6 +90,8 @@ class TPDFFont {
   // /Subtype, /BaseFont); answers the descriptor's reference.
   TPDFIndRef* BeginTrueTypeFont(const std::string& face, bool bold, bool italic, uint8_t char_set,
                                 platform::FontMetrics& metrics);
+  // << /Type /Encoding /BaseEncoding /WinAnsiEncoding >>, for /Differences to be added.
+  TPDFDictionary* NewWinAnsiBasedEncoding();
   // Writes the /ToUnicode map of an encoding of the font's own: every code given out so far.
   void WriteOwnToUnicode();
   // Registers the object as an indirect object of the document; answers a reference to it.

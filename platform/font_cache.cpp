@@ -108,6 +108,27 @@ FcConfig* FontCache::Config() {
   return config_;
 }
 
+// ---- faces matched before ----
+
+namespace {
+
+// Requests whose faces are kept: far more faces than a machine has.
+constexpr size_t kMaxRealisedKept = 4096;
+
+}  // namespace
+
+const RealisedFont* FontCache::KnownRealised(const std::string& face_name, uint8_t char_set, bool bold,
+                                             bool italic) const {
+  const auto found = realised_.find(RealisedKey{face_name, char_set, bold, italic});
+  return found != realised_.end() ? &found->second : nullptr;
+}
+
+void FontCache::RememberRealised(const std::string& face_name, const RealisedFont& font) {
+  if (realised_.size() < kMaxRealisedKept) {
+    realised_.emplace(RealisedKey{face_name, font.char_set, font.bold, font.italic}, font);
+  }
+}
+
 // ---- faces fontconfig falls back on ----
 
 namespace {

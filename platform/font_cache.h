@@ -48,6 +48,12 @@ class FontCache {
   // Requires the mutex. The fontconfig configuration, loaded on first use; null when it fails.
   FcConfig* Config();
 
+  // Requires the mutex. The face fontconfig matched before for the same request, if any;
+  // RememberRealised keeps a bounded number of them (fontconfig's configuration does not change
+  // while the process runs, so a request always gets the same face).
+  const RealisedFont* KnownRealised(const std::string& face_name, uint8_t char_set, bool bold, bool italic) const;
+  void RememberRealised(const std::string& face_name, const RealisedFont& font);
+
   // Requires the mutex. The width in 1/1000 em of a character that the realised font's face
   // lacks, in the face fontconfig draws it with instead (the first face of fontconfig's
   // preference list for the font's family, style and language that has it); -1 when no
@@ -61,6 +67,7 @@ class FontCache {
     std::unordered_map<char32_t, int32_t> widths;
   };
   using FallbackKey = std::tuple<std::string, bool, bool, uint8_t>;
+  using RealisedKey = std::tuple<std::string, uint8_t, bool, bool>;
 
   FontCache();
   ~FontCache();
@@ -72,6 +79,7 @@ class FontCache {
   bool fontconfig_tried_ = false;
   FcConfig* config_ = nullptr;
   std::map<FallbackKey, Fallback> fallbacks_;
+  std::map<RealisedKey, RealisedFont> realised_;
 };
 
 }  // namespace kestrane::platform

@@ -18,13 +18,16 @@ struct ConverterCloser {
 };
 using ConverterPtr = std::unique_ptr<UConverter, ConverterCloser>;
 
+bool IsDoubleBytePage(int code_page) {
+  return code_page == 932 || code_page == 936 || code_page == 949 || code_page == 950;
+}
+
 // ICU names its OEM pages "ibm-NNN" and its Windows pages "windows-NNNN"; "cpNNN" aliases cover
 // the double-byte pages.
 ConverterPtr OpenCodePage(int code_page) {
   if (code_page <= 0 || code_page > 65535) return nullptr;
   const char* patterns[3] = {"windows-%d", "ibm-%d", "cp%d"};
-  const bool double_byte = code_page == 932 || code_page == 936 || code_page == 949 || code_page == 950;
-  if (code_page < 1000 && code_page != 874 && !double_byte) std::swap(patterns[0], patterns[1]);
+  if (code_page < 1000 && code_page != 874 && !IsDoubleBytePage(code_page)) std::swap(patterns[0], patterns[1]);
   for (const char* pattern : patterns) {
     char name[32];
     std::snprintf(name, sizeof name, pattern, code_page);
@@ -54,7 +57,7 @@ bool CodePageByteToWide(int code_page, uint8_t byte, char16_t& character) {
 
 bool DecodeDoubleByteText(int code_page, std::string_view bytes, std::vector<DecodedCharacter>& characters) {
   characters.clear();
-  if (code_page != 932 && code_page != 936 && code_page != 949 && code_page != 950) return false;
+  if (!IsDoubleBytePage(code_page)) return false;
   ConverterPtr converter = OpenCodePage(code_page);
   UErrorCode status = U_ZERO_ERROR;
   if (converter) {

@@ -162,6 +162,7 @@ RealisedFont RealiseFont(const std::string& face_name, uint8_t char_set, bool bo
   font.char_set = char_set;
   FontCache& cache = FontCache::Instance();
   std::lock_guard<std::mutex> lock(cache.Mutex());
+  if (const RealisedFont* known = cache.KnownRealised(face_name, char_set, bold, italic)) return *known;
   FcConfig* config = cache.Config();
   if (config == nullptr) return font;
   FcPattern* pattern = FcPatternCreate();
@@ -193,6 +194,7 @@ RealisedFont RealiseFont(const std::string& face_name, uint8_t char_set, bool bo
     FcPatternDestroy(match);
   }
   FcPatternDestroy(pattern);
+  cache.RememberRealised(face_name, font);
   return font;
 }
 

@@ -175,15 +175,17 @@ class TMetafileTextRun {
   // Arabic letters the face lacks in the forms of joined writing; 8-bit text of the Arabic page
   // becomes its characters for this. Answers whether the text is characters.
   bool JoinLettersTheFaceLacks(std::u16string& text, bool wide, const TMetafileFontFace& face, uint8_t char_set) {
-    std::u16string characters = text;
-    if (!wide) {
-      if (TMetafileFonts::RightToLeftCodePage(char_set) != 1256) return false;
-      const std::u16string& page = p_.Fonts().CodePageCharacters(1256);
-      for (char16_t& c : characters) c = page[c & 0xFF];
+    const bool shown_order = (block_.options & kDisplayOrder) != 0;
+    if (wide) {
+      metafile::JoinLettersTheFaceLacks(text, face.realised, shown_order);
+      return true;
     }
-    if (!metafile::JoinLettersTheFaceLacks(characters, face.realised, (block_.options & kDisplayOrder) != 0)) {
-      return wide;
-    }
+    if (TMetafileFonts::RightToLeftCodePage(char_set) != 1256) return false;
+    const std::u16string& page = p_.Fonts().CodePageCharacters(1256);
+    std::u16string characters;
+    characters.reserve(text.size());
+    for (char16_t byte : text) characters.push_back(page[byte & 0xFF]);
+    if (!metafile::JoinLettersTheFaceLacks(characters, face.realised, shown_order)) return false;
     text = std::move(characters);
     return true;
   }

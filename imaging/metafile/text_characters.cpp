@@ -50,18 +50,14 @@ bool DecodeDoubleBytes(std::u16string& text, std::vector<int32_t>& advances, int
 }
 
 bool JoinLettersTheFaceLacks(std::u16string& text, const platform::RealisedFont& face, bool shown_order) {
-  std::vector<bool> lacking(text.size(), false);
-  bool any = false;
+  std::vector<size_t> lacking;  // where they stand
   for (size_t i = 0; i < text.size(); ++i) {
-    lacking[i] = platform::IsArabicLetter(text[i]) && !platform::HasCharacter(face, text[i]);
-    any = any || lacking[i];
+    if (platform::IsArabicLetter(text[i]) && !platform::HasCharacter(face, text[i])) lacking.push_back(i);
   }
-  if (!any) return false;
+  if (lacking.empty()) return false;
   std::u16string joined = text;
   platform::ToJoinedForms(joined, shown_order);
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (lacking[i]) text[i] = joined[i];
-  }
+  for (size_t i : lacking) text[i] = joined[i];
   return true;
 }
 
