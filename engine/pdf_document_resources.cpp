@@ -9,7 +9,6 @@
 #include "engine/pdf_page_tree.h"
 #include "engine/resource_prefixes.h"
 #include "platform/clock_random.h"
-#include "platform/md5.h"
 
 namespace kestrane {
 
@@ -21,15 +20,7 @@ std::string TPDFDocument::NewResourceName(const std::string& prefix) {
   text += static_cast<char>(platform::RandomInt(256));
   text += std::to_string(name_counter);
   text += std::to_string(reinterpret_cast<uintptr_t>(this));
-  const std::string digest = platform::Md5Raw(text);
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string name = prefix;
-  for (size_t i = 0; i < 4; ++i) {
-    const auto byte = static_cast<uint8_t>(digest[i]);
-    name += kHex[byte >> 4];
-    name += kHex[byte & 15];
-  }
-  return name;
+  return store_->ResourceNames().NewName(prefix, std::move(text));
 }
 
 TPDFImage* TPDFDocument::GetImage(int index) const {

@@ -156,6 +156,7 @@ int TPDFStructure::ListedName(std::string_view text) {
 
 void TPDFStructure::Reset() {
   FreeAll();
+  resource_names_.Clear();
   std::fill(std::begin(listed_names_), std::end(listed_names_), nullptr);
   spare_ = 0;
   decimals_ = 4;

@@ -11,6 +11,7 @@
 #include "engine/object_arena.h"
 #include "engine/pdf_containers.h"
 #include "engine/pdf_object.h"
+#include "engine/resource_names.h"
 
 namespace kestrane {
 
@@ -67,6 +68,8 @@ class TPDFStructure {
   ResolveCallback on_resolve_reference;
   RegisterCallback on_register_object;
   int Decimals() const { return decimals_; }
+  // The resource names given in the store's document.
+  TResourceNames& ResourceNames() { return resource_names_; }
   // Where the store's objects keep their item lists.
   std::pmr::memory_resource* Memory() { return &arena_; }
 
@@ -84,6 +87,7 @@ class TPDFStructure {
   void Compact();
 
   TObjectArena arena_;                // the memory of every object of the store
+  TResourceNames resource_names_;
   // In order of arrival; nullptr where one was given back. In chunks, so that the array grows
   // without copying what it holds.
   std::deque<TPDFObject*> objects_;

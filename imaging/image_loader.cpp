@@ -5,7 +5,6 @@
 #include <iterator>
 
 #include "engine/errors.h"
-#include "codecs/md5_digest.h"
 #include "engine/pdf_document.h"
 #include "engine/pdf_number_text.h"
 #include "engine/resource_prefixes.h"
@@ -96,7 +95,7 @@ std::string NewImageResourceName(TPDFDocument& document) {
   text += static_cast<char>(platform::RandomInt(256));
   text += std::to_string(document.name_counter);
   text += std::to_string(reinterpret_cast<uintptr_t>(&document));
-  return kImageResourcePrefix + MD5DigestToHex(MD5String(text)).substr(0, 8);
+  return document.Store().ResourceNames().NewName(kImageResourcePrefix, std::move(text));
 }
 
 std::shared_ptr<TPDFImage> AddImageWith(TPDFDocument& document, int compress,

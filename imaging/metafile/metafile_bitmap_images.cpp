@@ -6,7 +6,6 @@
 #include <memory>
 #include <utility>
 
-#include "codecs/md5_digest.h"
 #include "engine/pdf_containers.h"
 #include "engine/pdf_helpers.h"
 #include "engine/pdf_image.h"
@@ -34,7 +33,7 @@ std::string NewResourceName(const TMetafilePlayer& player, const char* prefix) {
   text += "MetaFile";
   text += PdfIntToStr(player.record_number);
   text += "|" + std::to_string(player.created_images.size() + player.created_states.size());
-  return prefix + MD5DigestToHex(MD5String(text)).substr(0, 8);
+  return player.object_store->ResourceNames().NewName(prefix, std::move(text));
 }
 
 void FillBox(TMetafilePlayer& player, COLORREF colour, double x, double y, double w, double h) {

@@ -8,7 +8,6 @@
 #include <cmath>
 #include <optional>
 
-#include "codecs/md5_digest.h"
 #include "engine/pdf_font.h"
 #include "engine/pdf_helpers.h"
 #include "engine/pdf_number_text.h"
@@ -59,7 +58,7 @@ std::string NewFontResourceName(const TMetafilePlayer& player) {
   text += "MetaFile";
   text += PdfIntToStr(player.record_number);
   text += "|" + std::to_string(player.created_fonts.size());
-  return kFontResourcePrefix + MD5DigestToHex(MD5String(text)).substr(0, 8);
+  return player.object_store->ResourceNames().NewName(kFontResourcePrefix, std::move(text));
 }
 
 }  // namespace

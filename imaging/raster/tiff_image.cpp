@@ -5,7 +5,6 @@
 #include <cstdint>
 
 #include "codecs/decode_limits.h"
-#include "codecs/md5_digest.h"
 #include "engine/pdf_image.h"
 #include "engine/pdf_number_text.h"
 #include "engine/pdf_structure.h"
@@ -101,7 +100,7 @@ std::string StripResourceName(const TPDFImage& image, size_t index) {
   text += static_cast<char>(platform::RandomInt(256));
   text += std::to_string(index);
   text += std::to_string(reinterpret_cast<uintptr_t>(&image));
-  return kImageResourcePrefix + MD5DigestToHex(MD5String(text)).substr(0, 8);
+  return image.structure->ResourceNames().NewName(kImageResourcePrefix, std::move(text));
 }
 
 // The PackBits runs of one strip with no-operation headers (128, the end-of-data code of

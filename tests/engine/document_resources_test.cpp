@@ -7,6 +7,8 @@
 #include "engine/pdf_image.h"
 #include "engine/pdf_page_tree.h"
 #include "engine/pdf_transparency.h"
+#include "engine/resource_names.h"
+#include "codecs/md5_digest.h"
 #include "platform/clock_random.h"
 #include "tests/engine/page_test_helpers.h"
 
@@ -14,6 +16,39 @@ namespace kestrane {
 namespace {
 
 using test::Trimmed;
+
+TEST(DocumentResources, ANameAlreadyGivenIsDrawnAgainUntilItIsNew) {
+  // The same text, as a random source that repeats itself gives it, makes a new name each time;
+  // the first is the prefix and the first eight digits of the text's digest, as always.
+  TResourceNames names;
+  const std::string first = names.NewName("RiruvAZIIm", "same");
+  EXPECT_EQ(first, "RiruvAZIIm" + MD5DigestToHex(MD5String("same")).substr(0, 8));
+  std::set<std::string> given{first};
+  for (int i = 0; i < 5; ++i) {
+    const std::string again = names.NewName("RiruvAZIIm", "same");
+    EXPECT_EQ(again.size(), first.size());
+    EXPECT_EQ(again.find_first_not_of("0123456789abcdef", 10), std::string::npos) << again;
+    EXPECT_TRUE(given.insert(again).second) << again;
+  }
+  // Names of other prefixes never meet these, so their digits may repeat.
+  EXPECT_EQ(names.NewName("RiruvAZIF", "same"), "RiruvAZIF" + first.substr(10));
+  names.Clear();
+  EXPECT_EQ(names.NewName("RiruvAZIIm", "same"), first);
+}
+
+TEST(DocumentResources, ADocumentNeverGivesANameTwice) {
+  // Under a stopped clock, with the generator reseeded and the counter set back, the document
+  // hashes the very text it hashed before: the name it gets is a new one all the same.
+  platform::SetClockForTesting([] { return int64_t{1700000000000000}; });
+  TPDFDocument doc;
+  std::set<std::string> names;
+  for (int i = 0; i < 3; ++i) {
+    platform::SeedRandomForTesting(7);
+    doc.name_counter = 0;
+    EXPECT_TRUE(names.insert(doc.NewResourceName("RiruvAZIF")).second);
+  }
+  platform::SetClockForTesting(nullptr);
+}
 
 TPDFDictionary* SubDictionary(TPDFDictionary* holder, const std::string& key) {
   return holder ? As<TPDFDictionary>(holder->GetValue(key, true)) : nullptr;

@@ -7,17 +7,20 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "engine/pdf_containers.h"
+#include "engine/pdf_font.h"
 #include "engine/pdf_image.h"
 #include "imaging/raster/dib_decoder.h"
 #include "imaging/metafile/metafile_bitmaps.h"
 #include "imaging/metafile/metafile_placements.h"
 #include "imaging/metafile_test_helpers.h"
 #include "imaging/metafile/raster_operations.h"
+#include "platform/clock_random.h"
 #include "support/bmp_builder.h"
 
 namespace {
@@ -214,6 +217,33 @@ TEST(MetafileBitmaps, AlphaBlendSharesOneStatePerAlpha) {
   EXPECT_DOUBLE_EQ(state->opacity, 128 / 255.0);
   EXPECT_DOUBLE_EQ(static_cast<TEMFGraphicState*>(f.states[1])->opacity, 1.0);
   EXPECT_EQ(state->created_by, "AlphaBlend");
+}
+
+TEST(MetafileBitmaps, TwoMetafilesOfOneDocumentNameTheirResourcesApart) {
+  // Two players drawing into one store under a stopped clock, the generator reseeded for each,
+  // hash the same texts for their fonts, images and graphics states: every name is new all the
+  // same, so a page holding both pictures draws each resource it names.
+  const DibParts dib = Bitmap(4, 4, 24);
+  const std::vector<std::string> records = {
+      EmfFontRec(1, -20, 0, 400, 0, u"Arial"), EmfRec(37, {1}), EmfTextRec(10, 20, u"A"),
+      EmfBitmapRec(114, {0, 0, 0, 0, 0, 0, 4, 4, int64_t(128) << 16, 0, 0, kOne, 0, 0, kOne, 0, 0, 0, 0, 0, 0, 0, 0, 4, 4},
+                   {{&dib, 84}})};
+  platform::SetClockForTesting([] { return int64_t{1700000000000000}; });
+  PlayerFixture f;
+  TMetafilePlayer second{&f.store, &f.fonts, &f.images, &f.states};
+  platform::SeedRandomForTesting(7);
+  f.Play(records);
+  platform::SeedRandomForTesting(7);
+  second.PlayRecords(BuildEmf(100, 100, records, EmfDevice{400, 400, 100, 100}));
+  platform::SetClockForTesting(nullptr);
+  std::set<std::string> names;
+  for (const TPDFFont* font : f.fonts) names.insert(font->ResourceName());
+  for (const TPDFImage* image : f.images) names.insert(image->resource_name);
+  for (const TPDFTransparency* state : f.states) names.insert(state->resource_name);
+  ASSERT_EQ(f.fonts.size(), 2u);
+  ASSERT_EQ(f.images.size(), 2u);
+  ASSERT_EQ(f.states.size(), 2u);
+  EXPECT_EQ(names.size(), 6u);
 }
 
 TEST(MetafileBitmaps, MaskBltAndPlgBltUseSoftMasks) {
