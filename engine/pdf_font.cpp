@@ -315,32 +315,38 @@ void TPDFFont::SetTrueTypeFontWithOwnEncoding(const std::string& name) {
 
 namespace {
 
-// A character as the hexadecimal UTF-16BE text of a CMap.
-std::string CMapHex(char32_t c) {
-  char text[16];
-  if (c > 0xFFFF) {
-    c -= 0x10000;
-    std::snprintf(text, sizeof text, "<%04X%04X>", 0xD800 + (c >> 10), 0xDC00 + (c & 0x3FF));
-  } else {
-    std::snprintf(text, sizeof text, "<%04X>", static_cast<unsigned>(c));
+// Characters as the hexadecimal UTF-16BE text of a CMap.
+std::string CMapHex(const std::u32string& characters) {
+  std::string hex = "<";
+  char unit[8];
+  for (char32_t c : characters) {
+    if (c > 0xFFFF) {
+      c -= 0x10000;
+      std::snprintf(unit, sizeof unit, "%04X", static_cast<unsigned>(0xD800 + (c >> 10)));
+      hex += unit;
+      c = 0xDC00 + (c & 0x3FF);
+    }
+    std::snprintf(unit, sizeof unit, "%04X", static_cast<unsigned>(c));
+    hex += unit;
   }
-  return text;
+  return hex + ">";
 }
 
 }  // namespace
 
-int TPDFFont::AddCharacter(char32_t character, char32_t read_as) {
+int TPDFFont::AddCharacter(char32_t character, std::u32string read_as) {
   if (own_differences_ == nullptr || last_char_ >= kLastOwnCode) return -1;
   if (!platform::IsUnicodeCharacter(character)) character = U'?';
-  if (!platform::IsUnicodeCharacter(read_as)) read_as = character;
+  const bool readable = !read_as.empty() && std::all_of(read_as.begin(), read_as.end(), platform::IsUnicodeCharacter);
+  if (!readable) read_as = std::u32string(1, character);
   const int32_t width = platform::GetCharacterWidth(realised_, character);
   own_differences_->Add(structure_->NewName(GlyphNameForCharacter(character)));
   own_widths_->Add(structure_->NewNumeric(width));
   widths_.push_back(width);
   ++last_char_;
   own_last_char_->SetValue(last_char_);
-  own_read_as_.push_back(read_as);
-  if (read_as != character || own_to_unicode_ != nullptr) WriteOwnToUnicode();
+  own_read_as_.push_back(std::move(read_as));
+  WriteOwnToUnicode();
   return last_char_;
 }
 

@@ -47,13 +47,13 @@ class TPDFFont {
   // gives it one.
   void SetTrueTypeFontWithOwnEncoding(const std::string& name);
   // Gives a character the next free code of a font made by SetTrueTypeFontWithOwnEncoding: its
-  // glyph name in the encoding's /Differences, its width in /Widths (a value that is no
-  // character, such as a surrogate or a noncharacter, is "?"). A character drawn as a form of
-  // another (`read_as`, such as a letter's form in joined writing) reads as that one, through the
-  // font's /ToUnicode map. Answers the code, or -1 when every code is taken or the font has no
-  // encoding of its own.
-  int AddCharacter(char32_t character, char32_t read_as);
-  int AddCharacter(char32_t character) { return AddCharacter(character, character); }
+  // glyph name in the encoding's /Differences, its width in /Widths, and what it reads as in the
+  // font's /ToUnicode map, which names every code (a value that is no character, such as a
+  // surrogate or a noncharacter, is "?"). A character drawn for others (`read_as`, such as a
+  // letter's form in joined writing or a ligature of two letters) reads as those. Answers the
+  // code, or -1 when every code is taken or the font has no encoding of its own.
+  int AddCharacter(char32_t character, std::u32string read_as);
+  int AddCharacter(char32_t character) { return AddCharacter(character, std::u32string(1, character)); }
   bool HasOwnEncoding() const { return own_differences_ != nullptr; }
 
   // Width of one character code in 1/1000 em; 0 outside FirstChar..LastChar.
@@ -118,8 +118,8 @@ class TPDFFont {
   TPDFArray* own_differences_ = nullptr;
   TPDFArray* own_widths_ = nullptr;
   TPDFNumeric* own_last_char_ = nullptr;
-  std::vector<char32_t> own_read_as_;     // what each code reads as, from the first code on
-  TPDFStream* own_to_unicode_ = nullptr;  // made once a code reads as another character
+  std::vector<std::u32string> own_read_as_;  // what each code reads as, from the first code on
+  TPDFStream* own_to_unicode_ = nullptr;
 };
 
 }  // namespace kestrane

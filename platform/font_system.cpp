@@ -275,6 +275,14 @@ bool HasCharacter(const RealisedFont& font, char32_t character) {
   return face != nullptr && character <= 0x10FFFF && GlyphFor(face, character) != 0;
 }
 
+bool IsDrawable(const RealisedFont& font, char32_t character) {
+  FontCache& cache = FontCache::Instance();
+  std::lock_guard<std::mutex> lock(cache.Mutex());
+  FT_Face face = cache.Face(font);
+  if (face == nullptr || character > 0x10FFFF) return false;
+  return GlyphFor(face, character) != 0 || cache.FallbackWidth(font, character) >= 0;
+}
+
 int32_t GetCharacterWidth(const RealisedFont& font, char32_t character) {
   FontCache& cache = FontCache::Instance();
   std::lock_guard<std::mutex> lock(cache.Mutex());

@@ -74,6 +74,10 @@ int32_t GetWideCharWidth(const RealisedFont& font, char16_t character);
 // True when the realised face itself has a glyph for the character.
 bool HasCharacter(const RealisedFont& font, char32_t character);
 
+// True when the realised face has a glyph for the character, or the face fontconfig draws it with
+// where the face lacks it.
+bool IsDrawable(const RealisedFont& font, char32_t character);
+
 // Width of one Unicode character (a surrogate or a value above U+10FFFF counts as a missing
 // glyph); 0 when unreadable.
 int32_t GetCharacterWidth(const RealisedFont& font, char32_t character);

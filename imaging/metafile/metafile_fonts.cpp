@@ -169,9 +169,25 @@ std::unique_ptr<TMetafileFontFace> TMetafileFonts::MakeFace(TMetafilePlayer& pla
   return entry;
 }
 
+namespace {
+
+// What a character drawn in the document's own encoding reads as. Right-to-left text is drawn in
+// the order shown, and readers put what they read of it back in reading order one character at a
+// time: a form that stands for several letters (a lam-alef ligature) reads as them in the order
+// shown.
+std::u32string ReadAs(char32_t character) {
+  std::u32string letters = platform::CharactersOfJoinedForm(character);
+  const bool arabic_letters = std::all_of(letters.begin(), letters.end(), [](char32_t c) {
+    return c <= 0xFFFF && platform::IsArabicLetter(static_cast<char16_t>(c));
+  });
+  if (letters.size() > 1 && arabic_letters) std::reverse(letters.begin(), letters.end());
+  return letters;
+}
+
+}  // namespace
+
 TOwnEncodingCode TMetafileFonts::OwnEncodingCode(TMetafilePlayer& player, const std::string& face, bool bold,
-                                                 bool italic, char32_t character, TMetafileFontFace* current,
-                                                 bool keep_to_newest) {
+                                                 bool italic, char32_t character, TMetafileFontFace* current) {
   auto code_in = [character](TMetafileFontFace* font) -> std::optional<TOwnEncodingCode> {
     const auto found = font->own_codes.find(character);
     if (found == font->own_codes.end()) return std::nullopt;
@@ -182,15 +198,12 @@ TOwnEncodingCode TMetafileFonts::OwnEncodingCode(TMetafilePlayer& player, const 
     if (auto code = code_in(current)) return *code;
   }
   const auto first = own.first_font.find(character);
-  if (!keep_to_newest && first != own.first_font.end()) return *code_in(own.fonts[first->second].get());
-  if (!own.fonts.empty()) {
-    if (auto code = code_in(own.fonts.back().get())) return *code;
-  }
+  if (first != own.first_font.end()) return *code_in(own.fonts[first->second].get());
   if (own.fonts.empty() || own.fonts.back()->font->LastChar() >= TPDFFont::kLastOwnCode) {
     own.fonts.push_back(MakeFace(player, face, bold, italic, kOwnEncodingPage));
   }
   TMetafileFontFace& newest = *own.fonts.back();
-  const auto code = static_cast<uint8_t>(newest.font->AddCharacter(character, platform::LetterOfJoinedForm(character)));
+  const auto code = static_cast<uint8_t>(newest.font->AddCharacter(character, ReadAs(character)));
   newest.own_codes.emplace(character, code);
   own.first_font.emplace(character, own.fonts.size() - 1);
   return {&newest, code};

@@ -64,13 +64,12 @@ class TMetafileFonts {
   TMetafileFontFace& Face(TMetafilePlayer& player, const std::string& face, bool bold, bool italic, int code_page);
 
   // The code of a character in the fonts of a face and style whose encoding the document makes
-  // (their /Differences name each code's character): the code `current` gives it, when
-  // `current` is such a font and has one; else, unless `keep_to_newest`, the code an earlier
-  // font gave it; else a code in the newest of these fonts, which gives it one when it has none
-  // yet (a new font when that one is full). Keeping to the newest font bounds how often the
-  // font changes along a text, whatever characters earlier texts spread over the fonts.
+  // (their /Differences name each code's character, their /ToUnicode map the characters it reads
+  // as): the code `current` gives it, when `current` is such a font and has one; else the code
+  // the first font that has it gives it; else a new code of the newest of these fonts (a new font
+  // when that one is full). A character thus has one code, and the fonts hold each character once.
   TOwnEncodingCode OwnEncodingCode(TMetafilePlayer& player, const std::string& face, bool bold, bool italic,
-                                   char32_t character, TMetafileFontFace* current, bool keep_to_newest);
+                                   char32_t character, TMetafileFontFace* current);
 
   // Reverse map of a single-byte code page: character -> byte (1252 for page 0).
   const std::unordered_map<char16_t, uint8_t>& CodePageBytes(int code_page);

@@ -113,15 +113,15 @@ class TMetafileTextRun {
                                           TMetafileFonts::CodePageForCharSet(log_font.char_set));
     own_face_ = face;
     const bool glyphs = (block_.options & kGlyphIndexes) != 0;
-    std::u16string characters = glyphs ? GlyphCharacters(*face) : block_.codes;
     code_advances_ = block_.advances;
+    std::u16string characters = glyphs ? GlyphCharacters(*face) : block_.codes;
     // 8-bit text in a double-byte character set is drawn as the characters it stands for;
-    // Arabic letters the face lacks, in the forms of joined writing.
+    // Arabic letters, in the forms of joined writing.
     const bool plain_text = !glyphs && !face->symbol && !p_.font_symbol;
     bool wide =
         block_.wide || (plain_text && metafile::DecodeDoubleBytes(characters, code_advances_,
                                                                   metafile::DoubleByteCodePage(log_font.char_set)));
-    if (plain_text) wide = JoinLettersTheFaceLacks(characters, wide, *face, log_font.char_set);
+    if (plain_text) wide = JoinArabicLetters(characters, wide, *face, log_font.char_set);
     if (!glyphs && (block_.options & kDisplayOrder) == 0) {
       if (wide) {
         InDisplayOrder(characters);
@@ -152,17 +152,27 @@ class TMetafileTextRun {
 
  private:
   // The characters of glyph indexes through the face's character map ("?" for a glyph none
-  // reaches).
+  // reaches); a character beyond the BMP as a surrogate pair, whose low half advances by 0.
   std::u16string GlyphCharacters(TMetafileFontFace& face) {
     if (!face.glyphs_read) {
       face.glyphs_read = true;
       face.glyph_characters = platform::GetGlyphCharacters(face.realised);
     }
     std::u16string characters;
-    for (char16_t glyph : block_.codes) {
+    std::vector<int32_t> advances;
+    for (size_t i = 0; i < block_.codes.size(); ++i) {
+      const char16_t glyph = block_.codes[i];
       const char32_t c = glyph < face.glyph_characters.size() ? face.glyph_characters[glyph] : 0;
-      characters.push_back(c != 0 && c <= 0xFFFF ? static_cast<char16_t>(c) : u'?');
+      if (i < code_advances_.size()) advances.push_back(code_advances_[i]);
+      if (c > 0xFFFF && c <= 0x10FFFF) {
+        characters += {static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)),
+                       static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF))};
+        if (i < code_advances_.size()) advances.push_back(0);
+      } else {
+        characters.push_back(c != 0 && c <= 0xFFFF ? static_cast<char16_t>(c) : u'?');
+      }
     }
+    code_advances_ = std::move(advances);
     return characters;
   }
 
@@ -172,12 +182,12 @@ class TMetafileTextRun {
     return spans_.back();
   }
 
-  // Arabic letters the face lacks in the forms of joined writing; 8-bit text of the Arabic page
-  // becomes its characters for this. Answers whether the text is characters.
-  bool JoinLettersTheFaceLacks(std::u16string& text, bool wide, const TMetafileFontFace& face, uint8_t char_set) {
+  // Arabic letters in the forms of joined writing; 8-bit text of the Arabic page becomes its
+  // characters for this. Answers whether the text is characters.
+  bool JoinArabicLetters(std::u16string& text, bool wide, const TMetafileFontFace& face, uint8_t char_set) {
     const bool shown_order = (block_.options & kDisplayOrder) != 0;
     if (wide) {
-      metafile::JoinLettersTheFaceLacks(text, face.realised, shown_order);
+      metafile::JoinArabicLetters(text, code_advances_, face.realised, shown_order);
       return true;
     }
     if (TMetafileFonts::RightToLeftCodePage(char_set) != 1256) return false;
@@ -185,7 +195,7 @@ class TMetafileTextRun {
     std::u16string characters;
     characters.reserve(text.size());
     for (char16_t byte : text) characters.push_back(page[byte & 0xFF]);
-    if (!metafile::JoinLettersTheFaceLacks(characters, face.realised, shown_order)) return false;
+    if (!metafile::JoinArabicLetters(characters, code_advances_, face.realised, shown_order)) return false;
     text = std::move(characters);
     return true;
   }
@@ -217,8 +227,7 @@ class TMetafileTextRun {
     for (size_t s = 0; s < spans.size(); ++s) {
       const metafile::TCodePageSpan& span = spans[s];
       if (span.page == kOwnEncodingPage) {
-        // The rest of a run cut as often as a run may be stays in the newest font.
-        InOwnEncoding(characters, span.begin, span.end, s + 1 == metafile::kMaxCodePageSpans);
+        InOwnEncoding(characters, span.begin, span.end);
         continue;
       }
       TMetafileFontFace& face = fonts.Face(p_, log_font.face, log_font.bold, log_font.italic, span.page);
@@ -232,10 +241,8 @@ class TMetafileTextRun {
 
   // The characters [begin, end) in fonts of the face whose encoding the document makes, in spans
   // of one such font each; a value that is no character (a lone surrogate, a noncharacter, an
-  // unassigned code point) is "?", a surrogate pair one character whose advance is the sum. Once
-  // the run has as many spans as a run may have, characters go to the newest font, so that the
-  // spans stay few.
-  void InOwnEncoding(const std::u16string& characters, size_t begin, size_t end, bool keep_to_newest) {
+  // unassigned code point) is "?", a surrogate pair one character whose advance is the sum.
+  void InOwnEncoding(const std::u16string& characters, size_t begin, size_t end) {
     TMetafileFonts& fonts = p_.Fonts();
     const TMetafileLogFont& log_font = fonts.current;
     TMetafileFontFace* face = nullptr;
@@ -249,9 +256,7 @@ class TMetafileTextRun {
         if (i + 1 < code_advances_.size()) advance = metafile::AddAdvances(advance, code_advances_[i + 1]);
       }
       if (!platform::IsUnicodeCharacter(c)) c = U'?';
-      keep_to_newest = keep_to_newest || spans_.size() + 1 >= metafile::kMaxCodePageSpans;
-      const TOwnEncodingCode code =
-          fonts.OwnEncodingCode(p_, log_font.face, log_font.bold, log_font.italic, c, face, keep_to_newest);
+      const TOwnEncodingCode code = fonts.OwnEncodingCode(p_, log_font.face, log_font.bold, log_font.italic, c, face);
       if (code.face != face) {
         face = code.face;
         NewSpan(*face);

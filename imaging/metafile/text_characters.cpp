@@ -49,15 +49,39 @@ bool DecodeDoubleBytes(std::u16string& text, std::vector<int32_t>& advances, int
   return true;
 }
 
-bool JoinLettersTheFaceLacks(std::u16string& text, const platform::RealisedFont& face, bool shown_order) {
-  std::vector<size_t> lacking;  // where they stand
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (platform::IsArabicLetter(text[i]) && !platform::HasCharacter(face, text[i])) lacking.push_back(i);
-  }
-  if (lacking.empty()) return false;
+bool JoinArabicLetters(std::u16string& text, std::vector<int32_t>& advances, const platform::RealisedFont& face,
+                       bool shown_order) {
+  if (std::none_of(text.begin(), text.end(), platform::IsArabicLetter)) return false;
   std::u16string joined = text;
-  platform::ToJoinedForms(joined, shown_order);
-  for (size_t i : lacking) text[i] = joined[i];
+  const std::vector<platform::TLamAlef> ligatures = platform::ToJoinedForms(joined, shown_order);
+  bool changed = false;
+  auto take = [&](size_t at, char16_t form) {
+    if (form == text[at] || !platform::IsDrawable(face, form)) return false;
+    text[at] = form;
+    changed = true;
+    return true;
+  };
+  std::vector<bool> merged(text.size(), false);  // alefs taken into a ligature
+  bool any_merged = false;
+  for (const platform::TLamAlef& pair : ligatures) {
+    const size_t first = std::min(pair.lam, pair.alef), second = std::max(pair.lam, pair.alef);
+    if (!take(first, pair.ligature)) continue;
+    merged[second] = any_merged = true;
+    if (second < advances.size()) advances[first] = AddAdvances(advances[first], advances[second]);
+  }
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (!merged[i] && platform::IsArabicLetter(text[i])) take(i, joined[i]);
+  }
+  if (!any_merged) return changed;
+  size_t kept = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (merged[i]) continue;
+    text[kept] = text[i];
+    if (i < advances.size()) advances[kept] = advances[i];
+    ++kept;
+  }
+  text.resize(kept);
+  advances.resize(std::min(advances.size(), kept));
   return true;
 }
 

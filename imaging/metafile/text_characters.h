@@ -1,6 +1,5 @@
 // The characters a text record stands for, before they are put in code pages: 8-bit text of the
-// double-byte character sets decoded, and Arabic letters that the face lacks in the forms of
-// joined writing.
+// double-byte character sets decoded, and Arabic letters in the forms of joined writing.
 #pragma once
 
 #include <cstdint>
@@ -24,10 +23,15 @@ int DoubleByteCodePage(uint8_t char_set);
 // False, and nothing changed, for any other page.
 bool DecodeDoubleBytes(std::u16string& text, std::vector<int32_t>& advances, int code_page);
 
-// Arabic letters that the realised face lacks replaced by the forms they take in joined writing,
-// in which the face fontconfig draws them is measured and read: Windows shapes such text before
-// it measures and draws it, and isolated forms are much wider. The text is in reading order, or
-// with `shown_order` in the order shown. False, and nothing changed, when the face lacks none.
-bool JoinLettersTheFaceLacks(std::u16string& text, const platform::RealisedFont& face, bool shown_order);
+// Arabic letters in the forms of joined writing, as Windows and every shaper draw them: PDF
+// readers draw the characters of a simple font as they stand. Each letter takes its initial,
+// medial, final or isolated form, and a lam and the alef after it become their ligature where the
+// pair begins (the lam in reading order, the alef in the order shown), with the advance of the
+// two; the alef and its advance leave the text. A form that neither the face nor the face
+// fontconfig draws it with has keeps its plain letter (a ligature, its two joined letters). The
+// text is in reading order, or with `shown_order` in the order shown; `advances` is empty or one
+// per unit. False, and nothing changed, when no letter takes another form.
+bool JoinArabicLetters(std::u16string& text, std::vector<int32_t>& advances, const platform::RealisedFont& face,
+                       bool shown_order);
 
 }  // namespace kestrane::metafile

@@ -426,7 +426,9 @@ std::string RenderWithMutool(const std::string& pdf, int& width, int& height);
 int DifferingPixels(const std::string& a, const std::string& b);
 
 // Advance widths (2048 units an em) of the labels' characters, read from the fonts with FreeType:
-// Arial's (Liberation Sans has the same ones) and DejaVu Sans's.
+// Arial's (Liberation Sans has the same ones) and DejaVu Sans's. The Arabic letters of "مرحبا"
+// have the widths of the joined forms they take in it (meem initial, reh final, hah initial,
+// beh medial, alef final), as a writer that shapes the text measures them; the forms too.
 const std::map<char16_t, int> kArialLabelWidths = {
     {u' ', 569},  {u'\'', 391}, {u',', 569},  {u'0', 1139}, {u'5', 1139}, {u'=', 1196}, {u'C', 1479}, {u'G', 1593},
     {u'L', 1139}, {u'W', 1933}, {u'i', 455},  {u'k', 1024}, {u'm', 1706}, {u'r', 682},  {u't', 569},  {u'°', 819},
@@ -436,7 +438,8 @@ const std::map<char16_t, int> kArialLabelWidths = {
 };  // any other letter: 1139
 const std::map<char16_t, int> kDejaVuSansLabelWidths = {
     {u' ', 651},  {u'H', 1540}, {u'e', 1260}, {u'l', 569},  {u'o', 1253}, {u'ו', 558}, {u'ל', 1164},
-    {u'ם', 1359}, {u'ש', 1451}, {u'ا', 569},  {u'ب', 1928}, {u'ح', 1322}, {u'ر', 989}, {u'م', 1268},
+    {u'ם', 1359}, {u'ש', 1451}, {u'ا', 624},  {u'ب', 618},  {u'ح', 1266}, {u'ر', 1130}, {u'م', 1097},
+    {u'\uFE8E', 624}, {u'\uFE92', 618}, {u'\uFEA3', 1266}, {u'\uFEAE', 1130}, {u'\uFEE3', 1097},
 };
 
 // pdftotext's lines of a PDF, blanks and the marks around right-to-left runs taken out.
@@ -514,7 +517,8 @@ TEST_F(MetafileTextConversionTest, LabelsOfSeveralScriptsKeepTheirLetters) {
   // rounded to whole pixels, or without advances. No single code page shows any of them whole.
   // Every glyph lands where a text record of its own at the same place draws it, in poppler and
   // in mupdf, and readers find the label as it was written. Hebrew and Arabic show right to left
-  // (in DejaVu Sans, which readers find those letters in), and read in the order written.
+  // (in DejaVu Sans, which readers find those letters in), Arabic in its joined forms, and read in
+  // the order written.
   const struct {
     const char* what;
     std::u16string face, text, shown;  // shown: the characters in the order shown, when not the same
@@ -525,7 +529,8 @@ TEST_F(MetafileTextConversionTest, LabelsOfSeveralScriptsKeepTheirLetters) {
       {"Greek capital and small", u"Arial", u"Größe Δt, Winkel α", u"", "Größe Δt, Winkel α"},
       {"Cyrillic and Greek", u"Arial", u"Привет, Ελλάδα", u"", "Привет, Ελλάδα"},
       {"Greek, Cyrillic and umlauts", u"Arial", u"Ελληνικά Русский ÄÖÜ", u"", "Ελληνικά Русский ÄÖÜ"},
-      {"Latin, Hebrew and Arabic", u"DejaVu Sans", u"Hello שלום مرحبا", u"Hello ابحرم םולש", "שלום مرحبا"},
+      {"Latin, Hebrew and Arabic", u"DejaVu Sans", u"Hello שלום مرحبا", u"Hello \uFE8E\uFE92\uFEA3\uFEAE\uFEE3 םולש",
+       "שלום مرحبا"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -717,17 +722,19 @@ TEST_F(MetafileTextConversionTest, ControlBytesCountAtTheWidthReadersDrawThem) {
 TEST_F(MetafileTextConversionTest, RightToLeftBytesDrawInDisplayOrder) {
   // EXTTEXTOUTA in a Hebrew font (Windows-1255: alef E0, bet E1, gimel E2, dalet E3, he E4) and
   // in an Arabic one (Windows-1256: beh C8, yeh ED, teh CA), bytes in reading order at DejaVu
-  // Sans's advances: each glyph lands where a one-byte record of its own draws it in the order
-  // shown (the reverse here), and readers find the words in reading order.
+  // Sans's advances: each glyph lands where a record of its own draws it in the order shown (the
+  // reverse here; Arabic letters in their joined forms, teh final, yeh medial, beh initial), and
+  // readers find the words in reading order.
   const struct {
     const char* what;
     uint8_t char_set;
     std::string text;
     std::vector<int32_t> advances;
     const char* read;
+    std::u16string forms;  // the glyphs shown, left to right, where they are not the bytes'
   } cases[] = {
-      {"Hebrew", 177, "\xE0\xE1\xE2 \xE3\xE4", {13, 12, 8, 6, 11, 13}, "אבג דה"},
-      {"Arabic", 178, "\xC8\xED\xCA", {13, 6, 13}, "بيت"},
+      {"Hebrew", 177, "\xE0\xE1\xE2 \xE3\xE4", {13, 12, 8, 6, 11, 13}, "אבג דה", u""},
+      {"Arabic", 178, "\xC8\xED\xCA", {6, 6, 20}, "بيت", u"\uFE96\uFEF4\uFE91"},  // the forms' widths
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -736,7 +743,9 @@ TEST_F(MetafileTextConversionTest, RightToLeftBytesDrawInDisplayOrder) {
     one_run.push_back(EmfBytesRec(20, c.text, 0, c.advances));
     int32_t x = 20;
     for (size_t i = c.text.size(); i-- > 0;) {
-      glyphs.push_back(EmfBytesRec(x, c.text.substr(i, 1)));
+      const size_t shown = c.text.size() - 1 - i;
+      glyphs.push_back(c.forms.empty() ? EmfBytesRec(x, c.text.substr(i, 1))
+                                       : EmfTextRec(x, 60, c.forms.substr(shown, 1)));
       x += c.advances[i];
     }
     std::string pdf, glyphs_pdf;

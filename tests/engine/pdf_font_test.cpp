@@ -308,28 +308,35 @@ TEST_F(FontTest, OwnEncodingGivesCodesAsCharactersCome) {
   EXPECT_EQ(Text("LastChar", font.Dictionary()), "8");
   EXPECT_EQ(As<TPDFArray>(font.Dictionary()->GetValue("Widths"))->Count(), 8);
 
+  // Every code reads back through the font's /ToUnicode map, in readers that work a character
+  // out from its glyph name and in those that do not (mutool reads u1F600 as U+F600 by the name).
+  auto* to_unicode = As<TPDFStream>(registered_.back());  // registered with the first code
+  ASSERT_NE(to_unicode, nullptr);
+  EXPECT_EQ(font.Dictionary()->GetValue("ToUnicode")->ToText(), std::to_string(registered_.size()) + " 0 R");
   const std::string path = WritePdf(font, codes);
   EXPECT_EQ(Run(tool::kQpdf + " --check " + path + " >/dev/null 2>&1 || echo bad"), "");
-  EXPECT_NE(Run(tool::kPdfToText + " -enc UTF-8 " + path + " -").find("≤−→ℓế出😀"),
-            std::string::npos);
+  EXPECT_NE(Run(tool::kPdfToText + " -enc UTF-8 " + path + " -").find("≤−→ℓế出😀"), std::string::npos);
+  std::string mutool_text = Run(tool::kMutool + " draw -q -F txt " + path + " 2>/dev/null");
+  mutool_text.erase(std::remove(mutool_text.begin(), mutool_text.end(), ' '), mutool_text.end());
+  EXPECT_NE(mutool_text.find("≤−→ℓế出😀"), std::string::npos) << mutool_text;
   std::remove(path.c_str());
+  std::string cmap = to_unicode->GetRawData();
+  EXPECT_NE(cmap.find("8 beginbfchar\n<01> <2264>\n"), std::string::npos) << cmap;
+  EXPECT_NE(cmap.find("<07> <D83DDE00>\n<08> <003F>\nendbfchar"), std::string::npos) << cmap;
 
-  EXPECT_EQ(font.Dictionary()->GetValue("ToUnicode"), nullptr);  // every code reads as its name says
-
-  // A letter drawn in its joined form reads as the letter, through a /ToUnicode map of every code.
-  EXPECT_EQ(font.AddCharacter(0xFE91, 0x0628), 9);
-  ASSERT_NE(font.Dictionary()->GetValue("ToUnicode"), nullptr);
-  auto* to_unicode = As<TPDFStream>(registered_.back());  // registered when the first such code came
-  ASSERT_NE(to_unicode, nullptr);
-  const std::string cmap = to_unicode->GetRawData();
-  EXPECT_NE(cmap.find("9 beginbfchar\n<01> <2264>\n"), std::string::npos) << cmap;
-  EXPECT_NE(cmap.find("<07> <D83DDE00>\n<08> <003F>\n<09> <0628>\nendbfchar"), std::string::npos) << cmap;
-  const std::string joined = WritePdf(font, "\x09\x01");
+  // A letter drawn in its joined form reads as the letter, a ligature as its two letters (given
+  // here in the order shown, right to left, which readers reverse with the rest of the run).
+  EXPECT_EQ(font.AddCharacter(0xFE91, U"\u0628"), 9);
+  EXPECT_EQ(font.AddCharacter(0xFEF7, U"\u0623\u0644"), 10);
+  cmap = to_unicode->GetRawData();
+  EXPECT_NE(cmap.find("10 beginbfchar\n<01> <2264>\n"), std::string::npos) << cmap;
+  EXPECT_NE(cmap.find("<09> <0628>\n<0A> <06230644>\nendbfchar"), std::string::npos) << cmap;
+  const std::string joined = WritePdf(font, "\x09\x0A");  // shown left to right: beh, then lam-alef
   EXPECT_EQ(Run(tool::kQpdf + " --check " + joined + " >/dev/null 2>&1 || echo bad"), "");
-  EXPECT_NE(Run(tool::kPdfToText + " -enc UTF-8 " + joined + " -").find("\u0628"), std::string::npos);
+  EXPECT_NE(Run(tool::kPdfToText + " -enc UTF-8 " + joined + " -").find("\u0644\u0623\u0628"), std::string::npos);
   std::remove(joined.c_str());
 
-  for (int code = 10; code <= 31; ++code) ASSERT_EQ(font.AddCharacter(U'x'), code);
+  for (int code = 11; code <= 31; ++code) ASSERT_EQ(font.AddCharacter(U'x'), code);
   EXPECT_EQ(font.AddCharacter(U'y'), -1);
   EXPECT_EQ(Text("LastChar", font.Dictionary()), "31");
   TPDFFont plain(&store_, "F2");

@@ -367,8 +367,9 @@ TEST(MetafileText, RightToLeftTextIsWrittenInDisplayOrder) {
 
 TEST(MetafileText, RightToLeftBytesAreWrittenInDisplayOrder) {
   // 8-bit text in a Hebrew font is Windows-1255 (alef E0, bet E1, gimel E2, dalet E3, he E4), in
-  // an Arabic one Windows-1256 (beh C8, yeh ED, teh CA): stored in reading order, the bytes are
-  // put in the order shown as 16-bit text is. Brackets show mirrored, a byte the page leaves
+  // an Arabic one Windows-1256 (beh C8, yeh ED, teh CA, drawn in the joined forms teh final, yeh
+  // medial, beh initial): stored in reading order, the bytes are put in the order shown as 16-bit
+  // text is. Brackets show mirrored, a byte the page leaves
   // undefined (FF) moves with its neighbours, each advance stays with its byte (the bet's 30 units
   // follow it, as for 16-bit text). Glyph-ordered runs, Latin text and other character sets keep
   // their bytes.
@@ -387,7 +388,7 @@ TEST(MetafileText, RightToLeftBytesAreWrittenInDisplayOrder) {
     std::string run;
   } cases[] = {
       {"Hebrew words", 177, bytes(u"\xE0\xE1\xE2 \xE3\xE4"), "(\xE4\xE3 \xE2\xE1\xE0)Tj"},
-      {"Arabic word", 178, bytes(u"\xC8\xED\xCA"), "(\xCA\xED\xC8)Tj"},
+      {"Arabic word, in its joined forms", 178, bytes(u"\xC8\xED\xCA"), "(\x01\x02\x03)Tj"},
       {"mirrored brackets", 177, bytes(u"\xE0(\xE1)"), "(\\(\xE1\\)\xE0)Tj"},
       {"undefined byte", 177, bytes(u"\xE0\xFF\xE1"), "(\xE1\xFF\xE0)Tj"},
       {"left-to-right paragraph", 177, bytes(u"\xE0\xE1 abc"), "(\xE1\xE0 abc)Tj"},
@@ -408,12 +409,13 @@ TEST(MetafileText, RightToLeftBytesAreWrittenInDisplayOrder) {
 }
 
 TEST(MetafileText, ArabicAndThaiFontsWriteTheirCodePages) {
-  // An Arabic font (character set 178) writes Windows-1256 (beh C8, yeh ED, teh CA, e acute E9),
-  // a Thai one (222) Windows-874 (so suea CA, wo waen C7, mai han-akat D1, do dek B4, sara ii D5):
-  // 8-bit text as stored, 16-bit text through the page. 16-bit text in another font takes these
-  // pages when no page before them shows it. Arabic runs in the order shown, Thai as stored, its
-  // vowel and tone marks after their consonants. (Arabic in DejaVu Sans, which has it; Arial's
-  // twin lacks it, and draws the joined forms instead.)
+  // An Arabic font (character set 178) writes Windows-1256 (beh C8, yeh ED, teh CA, e acute E9,
+  // Arabic question mark BF), a Thai one (222) Windows-874 (so suea CA, wo waen C7, mai han-akat
+  // D1, do dek B4, sara ii D5): 8-bit text as stored, 16-bit text through the page. 16-bit text in
+  // another font takes these pages when no page before them shows it. Arabic runs in the order
+  // shown, its letters in the forms of joined writing, whatever the face (teh final, yeh medial,
+  // beh initial, in the document's own encoding); Thai as stored, its vowel and tone marks after
+  // their consonants.
   auto bytes = [](std::u16string text) { return EmfTextRec(10, 20, text, 0, {}, {0, 0, 0, 0}, false); };
   const struct {
     const char* what;
@@ -423,13 +425,15 @@ TEST(MetafileText, ArabicAndThaiFontsWriteTheirCodePages) {
     const char* face;
     std::string run;
   } cases[] = {
-      {"8-bit Arabic", u"DejaVu Sans", 178, bytes(u"\xC8\xED\xCA"), "DejaVu Sans {1256}", "(\xCA\xED\xC8)Tj"},
-      {"16-bit Arabic", u"DejaVu Sans", 178, EmfTextRec(10, 20, u"بيت"), "DejaVu Sans {1256}", "(\xCA\xED\xC8)Tj"},
-      {"Arabic in a Windows ANSI font", u"DejaVu Sans", 0, EmfTextRec(10, 20, u"بيت"), "DejaVu Sans {1256}",
-       "(\xCA\xED\xC8)Tj"},
-      {"Arabic and French in a Windows ANSI font", u"DejaVu Sans", 0, EmfTextRec(10, 20, u"é بيت"),
-       "DejaVu Sans {1256}", "(\xE9 \xCA\xED\xC8)Tj"},
+      {"8-bit Arabic", u"DejaVu Sans", 178, bytes(u"\xC8\xED\xCA"), "DejaVu Sans", "(\x01\x02\x03)Tj"},
+      {"16-bit Arabic", u"DejaVu Sans", 178, EmfTextRec(10, 20, u"بيت"), "DejaVu Sans", "(\x01\x02\x03)Tj"},
+      {"Arabic in a Windows ANSI font", u"DejaVu Sans", 0, EmfTextRec(10, 20, u"بيت"), "DejaVu Sans", "(\x01\x02\x03)Tj"},
+      {"Arabic and French in a Windows ANSI font", u"DejaVu Sans", 0, EmfTextRec(10, 20, u"é بيت"), "DejaVu Sans",
+       "(\xE9 )Tj"},
       {"8-bit Arabic in a face that lacks it", u"Arial", 178, bytes(u"\xC8\xED\xCA"), "Arial", "(\x01\x02\x03)Tj"},
+      {"8-bit Arabic punctuation", u"DejaVu Sans", 178, bytes(u"\xBF"), "DejaVu Sans {1256}", "(\xBF)Tj"},
+      {"Arabic punctuation in a Windows ANSI font", u"DejaVu Sans", 0, EmfTextRec(10, 20, u"؟"), "DejaVu Sans {1256}",
+       "(\xBF)Tj"},
       {"8-bit Thai", u"Arial", 222, bytes(u"\xCA\xC7\xD1\xCA\xB4\xD5"), "Arial {874}", "(\xCA\xC7\xD1\xCA\xB4\xD5)Tj"},
       {"16-bit Thai", u"Arial", 222, EmfTextRec(10, 20, u"สวัสดี"), "Arial {874}", "(\xCA\xC7\xD1\xCA\xB4\xD5)Tj"},
       {"Thai in a Windows ANSI font", u"Arial", 0, EmfTextRec(10, 20, u"สวัสดี"), "Arial {874}", "(\xCA\xC7\xD1\xCA\xB4\xD5)Tj"},
@@ -561,11 +565,11 @@ TEST(MetafileText, CharactersNoSingleBytePageHoldsTakeCodesOfTheDocumentsOwn) {
   }
 }
 
-TEST(MetafileText, OwnEncodingFontsFillUpAndLongRunsKeepToTheNewest) {
+TEST(MetafileText, OwnEncodingFontsFillUpAndEveryCharacterKeepsItsCode) {
   // 290 CJK characters fill nine fonts of 31 codes and take 11 of a tenth; a run of letters spread
-  // over the first and the ninth font alternately changes fonts with each letter until the run has
-  // as many spans as a run may have: from there on its letters take codes of the newest font, in
-  // one span.
+  // over the first and the ninth font alternately changes fonts with each letter, also once the
+  // run has as many spans as a run may have: every letter keeps the code it has, and no font is
+  // made for the run.
   const int per_font = kestrane::TPDFFont::kLastOwnCode - kestrane::TPDFFont::kFirstOwnCode + 1;
   ASSERT_EQ(per_font, 31);
   std::u16string many;
@@ -581,15 +585,14 @@ TEST(MetafileText, OwnEncodingFontsFillUpAndLongRunsKeepToTheNewest) {
     if (font->HasOwnEncoding()) own.push_back(font);
   }
   ASSERT_EQ(own.size(), 10u);
-  ASSERT_EQ(drawn.size(), 10 + kestrane::metafile::kMaxCodePageSpans);
+  ASSERT_EQ(drawn.size(), 10 + mixed.size());
   for (size_t i = 0; i < 10; ++i) EXPECT_EQ(drawn[i].font, own[i]) << i;
-  for (size_t i = 0; i + 1 < kestrane::metafile::kMaxCodePageSpans; ++i) {
-    EXPECT_EQ(drawn[10 + i].font, own[i % 2 == 0 ? 0 : 8]) << i;
-    EXPECT_EQ(drawn[10 + i].bytes.size(), 1u) << i;
+  for (size_t i = 0; i < mixed.size(); ++i) {
+    const int font = (mixed[i] - 0x4E00) / per_font;
+    EXPECT_EQ(drawn[10 + i].font, own[font]) << i;
+    EXPECT_EQ(drawn[10 + i].bytes, std::string(1, char(1 + (mixed[i] - 0x4E00) % per_font))) << i;
   }
-  EXPECT_EQ(drawn.back().font, own[9]);
-  EXPECT_EQ(drawn.back().bytes.size(), 400u - 255);
-  EXPECT_EQ(own[9]->LastChar(), 11 + 10);  // the ten letters of the run, again
+  EXPECT_EQ(own[9]->LastChar(), 11);
 }
 
 TEST(MetafileText, DoubleByteTextDrawsTheCharactersItStandsFor) {
