@@ -465,6 +465,20 @@ std::vector<std::string> ReadLines(const std::string& pdf) {
   return lines;
 }
 
+// The characters of UTF-8 text (which the readers write).
+std::u32string Utf32(const std::string& text) {
+  std::u32string characters;
+  for (size_t at = 0; at < text.size();) {
+    const auto lead = static_cast<uint8_t>(text[at]);
+    const size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    char32_t c = length == 1 ? lead : lead & (0x7F >> length);
+    for (size_t k = 1; k < length && at + k < text.size(); ++k) c = (c << 6) | (static_cast<uint8_t>(text[at + k]) & 0x3F);
+    characters.push_back(c);
+    at += length;
+  }
+  return characters;
+}
+
 // The words pdftotext places on the page and the page's width: each word's left and right edge.
 std::vector<std::pair<double, double>> WordEdges(const std::string& pdf, double& page_width) {
   const std::string boxes = Output(tool::kPdfToText + " -bbox " + ShellQuote(pdf) + " -");
@@ -509,6 +523,39 @@ TEST_F(MetafileTextConversionTest, LibreOfficeLabelsOfCharactersNoSingleBytePage
       EXPECT_GE(left, 0);
       EXPECT_LE(right, page_width);
     }
+  }
+}
+
+TEST_F(MetafileTextConversionTest, LibreOfficeArabicLabelsReadAsWritten) {
+  // Arabic labels LibreOffice wrote (tests/fixtures/README.md), in DejaVu Sans, which has Arabic,
+  // and in faces whose stand-ins lack it, as EMF runs with advances and as WMF text in the Arabic
+  // character set: drawn in the forms of joined writing, each reads back as written in pdftotext,
+  // letters with hamza and madda, lam-alef ligatures, Persian and Urdu letters and digits alike,
+  // blanks aside. mutool reads the same characters (in the order shown). Both readers draw the
+  // pages without a complaint.
+  const std::vector<std::string> arabic = {"أهلاوسهلاإلىالمدرسة،مسؤول،رئيس،آمن،ماء،هيئة", "السلاملأنإلالآلئقاللا",
+                                           "خانۀما،گئۓ", "رقم١٢٣و۴۵۶"};
+  std::vector<std::string> emf_labels;
+  for (int face = 0; face < 2; ++face) emf_labels.insert(emf_labels.end(), arabic.begin(), arabic.end());
+  for (int face = 0; face < 2; ++face) emf_labels.insert(emf_labels.end(), arabic.begin(), arabic.begin() + 2);
+  emf_labels.push_back("Emoji😀👍🚀done");
+  std::vector<std::string> wmf_labels;
+  for (int face = 0; face < 4; ++face) wmf_labels.insert(wmf_labels.end(), arabic.begin(), arabic.begin() + 2);
+  for (const auto& [name, labels] : {std::pair{"emf", emf_labels}, std::pair{"wmf", wmf_labels}}) {
+    SCOPED_TRACE(name);
+    const std::string pdf = dir_.File(std::string("arabic_") + name + ".pdf");
+    ASSERT_EQ(Convert(std::string(KESTRANE_FIXTURES_DIR) + "/metafile/libreoffice_arabic." + name, pdf), 1);
+    int w = 0, h = 0;
+    RenderCheckedPage(pdf, w, h);
+    EXPECT_EQ(ReadLines(pdf), labels) << Output(tool::kPdfToText + " " + ShellQuote(pdf) + " -");
+    std::string mutool = Output(tool::kMutool + " draw -q -F txt " + ShellQuote(pdf) + " 2>/dev/null");
+    std::string written;
+    for (const std::string& label : labels) written += label;
+    std::u32string read = Utf32(mutool), expected = Utf32(written);
+    read.erase(std::remove_if(read.begin(), read.end(), [](char32_t c) { return c <= U' '; }), read.end());
+    std::sort(read.begin(), read.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_TRUE(read == expected) << mutool;
   }
 }
 

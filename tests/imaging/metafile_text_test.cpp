@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <sstream>
 
+#include <unicode/ushape.h>
+
 #include "engine/glyph_names.h"
 #include "engine/pdf_font.h"
 #include "imaging/metafile/code_page_spans.h"
@@ -15,6 +17,7 @@
 #include "imaging/metafile/metafile_player.h"
 #include "imaging/metafile_test_helpers.h"
 #include "platform/font_system.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -695,6 +698,125 @@ TEST(MetafileText, LettersTheFaceLacksAreMeasuredInTheFaceThatDrawsThem) {
   }
 }
 
+// The bytes of every string literal of a "Tj" or "TJ" run, in order, escapes undone.
+std::string RunBytes(const std::string& run) {
+  std::string bytes;
+  bool inside = false;
+  for (size_t i = 0; i < run.size(); ++i) {
+    if (!inside) {
+      inside = run[i] == '(';
+    } else if (run[i] == ')') {
+      inside = false;
+    } else {
+      bytes += LiteralBytes("(" + run.substr(i, run[i] == '\\' ? 2 : 1) + ")");
+      if (run[i] == '\\') ++i;
+    }
+  }
+  return bytes;
+}
+
+// The glyph names of the codes drawn in fonts of the document's own encoding, in order.
+std::vector<std::string> OwnGlyphNames(const std::vector<DrawnString>& drawn) {
+  std::vector<std::string> names;
+  for (const DrawnString& d : drawn) {
+    if (d.font == nullptr || !d.font->HasOwnEncoding()) continue;
+    for (char code : RunBytes(d.run)) names.push_back(NameOfCode(*d.font, static_cast<uint8_t>(code)));
+  }
+  return names;
+}
+
+std::vector<std::string> GlyphNames(const std::u16string& characters) {
+  std::vector<std::string> names;
+  for (char16_t c : characters) names.push_back(kestrane::GlyphNameForCharacter(c));
+  return names;
+}
+
+TEST(MetafileText, ArabicIsDrawnInTheFormsOfJoinedWriting) {
+  // Arabic letters take the forms of joined writing in every face, as a shaper draws them, shown
+  // right to left in the document's own encoding: lam and alef as their ligature, where the pair
+  // begins and with the advance of the two, also in the order shown and in 8-bit text; a letter
+  // whose form neither the face nor the face fontconfig draws it with has keeps its letter (Persian
+  // heh with yeh above: no installed face has it). The advances are in logical units, 10 form units
+  // each; the blank is drawn on its own.
+  const struct {
+    const char* what;
+    std::u16string face, text;
+    uint32_t options;
+    std::vector<int32_t> advances;
+    bool wide;
+    std::u16string shown;          // the glyphs drawn, left to right, blanks aside
+    std::vector<double> starts;    // where each span starts, from the run's start
+  } cases[] = {
+      {"beh, then lam-alef", u"DejaVu Sans", u"\u0628 \u0644\u0627", 0, {5, 3, 7, 0}, true,
+       u"\uFEFB\uFE8F", {0, 70, 100}},
+      {"the same in a face that lacks Arabic", u"Arial", u"\u0628 \u0644\u0627", 0, {5, 3, 7, 0}, true,
+       u"\uFEFB\uFE8F", {0, 70, 100}},
+      {"a lam joined to the letter before", u"DejaVu Sans", u"\u0628\u0644\u0623", 0, {4, 6, 2}, true,
+       u"\uFEF8\uFE91", {0}},
+      {"in the order shown", u"DejaVu Sans", u"\u0627\u0644 \u0628", 0x1000, {2, 6, 3, 5}, true,
+       u"\uFEFB\uFE8F", {0, 80, 110}},
+      {"8-bit text of the Arabic page", u"Arial", u"\xC8 \xE1\xC7", 0, {5, 3, 7, 0}, false, u"\uFEFB\uFE8F",
+       {0, 70, 100}},
+      {"a form no face has", u"DejaVu Sans", u"\u0646\u06C0", 0, {}, true, u"\u06C0\uFEE7", {0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    PlayerFixture f;
+    const std::string& content = f.Play({EmfFontRec(1, -20, 0, 400, 178, c.face), EmfRec(37, {1}), EmfRec(22, {24}),
+                                         EmfTextRec(10, 20, c.text, c.options, c.advances, {0, 0, 0, 0}, c.wide)});
+    const std::vector<DrawnString> drawn = DrawnStrings(content, f.fonts);
+    EXPECT_EQ(OwnGlyphNames(drawn), GlyphNames(c.shown)) << content;
+    ASSERT_EQ(drawn.size(), c.starts.size()) << content;
+    for (size_t i = 0; i < drawn.size(); ++i) EXPECT_NEAR(drawn[i].x, 100 + c.starts[i], 1e-3) << i;
+  }
+}
+
+TEST(MetafileText, LibreOfficeArabicLabelsDrawTheFormsTheShaperGives) {
+  // The labels of letters with hamza and madda and of words with lam-alef, as LibreOffice writes
+  // them (tests/fixtures/README.md) in faces with and without Arabic, EMF and WMF alike: the
+  // glyphs drawn for their letters are the forms ICU's shaper gives the label, lam-alef as one
+  // ligature, right to left.
+  const std::u16string labels[] = {u"أهلا وسهلا إلى المدرسة، مسؤول، رئيس، آمن، ماء، هيئة", u"السلام لأن إلا لآلئ قال لا"};
+  std::vector<std::vector<std::string>> expected;
+  for (const std::u16string& label : labels) {
+    std::vector<UChar> shaped(label.size());
+    UErrorCode status = U_ZERO_ERROR;
+    u_shapeArabic(reinterpret_cast<const UChar*>(label.data()), static_cast<int32_t>(label.size()), shaped.data(),
+                  static_cast<int32_t>(shaped.size()), U_SHAPE_LETTERS_SHAPE | U_SHAPE_LENGTH_FIXED_SPACES_NEAR, &status);
+    ASSERT_TRUE(U_SUCCESS(status));
+    std::u16string forms;
+    for (auto it = shaped.rbegin(); it != shaped.rend(); ++it) {
+      if (*it >= 0xFB50) forms.push_back(static_cast<char16_t>(*it));
+    }
+    expected.push_back(GlyphNames(forms));
+  }
+  const std::string folder = std::string(KESTRANE_FIXTURES_DIR) + "/metafile/";
+  // The rows that hold these labels: in the EMF all but the Persian and digit rows of DejaVu Sans
+  // and Arial and the emoji row; the WMF writes only these labels as text.
+  const std::vector<int> emf_rows = {0, 1, 4, 5, 8, 9, 10, 11}, wmf_rows = {0, 1, 2, 3, 4, 5, 6, 7};
+  for (const bool wmf : {false, true}) {
+    SCOPED_TRACE(wmf ? "wmf" : "emf");
+    PlayerFixture f;
+    const std::string bytes = kestrane::test::ReadFile(folder + (wmf ? "libreoffice_arabic.wmf" : "libreoffice_arabic.emf"));
+    std::string emf = bytes;
+    int w = 0, h = 0;
+    bool enhanced = true;
+    if (wmf) ASSERT_TRUE(kestrane::ReadMetafileData(bytes, emf, w, h, enhanced));
+    f.player.enhanced_source = enhanced;
+    f.player.PlayRecords(emf);
+    std::vector<std::vector<DrawnString>> rows;
+    for (const DrawnString& d : DrawnStrings(f.player.Painter().Buffer(), f.fonts)) {
+      if (rows.empty() || std::fabs(rows.back().back().y - d.y) > 1e-6) rows.emplace_back();
+      rows.back().push_back(d);
+    }
+    const std::vector<int>& label_rows = wmf ? wmf_rows : emf_rows;
+    ASSERT_EQ(rows.size(), wmf ? 8u : 13u);
+    for (size_t i = 0; i < label_rows.size(); ++i) {
+      EXPECT_EQ(OwnGlyphNames(rows[label_rows[i]]), expected[i % 2]) << "row " << label_rows[i];
+    }
+  }
+}
+
 TEST(MetafileText, SpansOfARunFollowOneAnotherAsTheRunGoes) {
   // "Größe Δt" in two spans, 3.5 + 5.5 = 9 logical units wide by the advances or by the fonts'
   // widths without them: the spans start where the advances put their first characters, or the
@@ -758,6 +880,51 @@ TEST(MetafileText, ARunOfCountlessSpansDrawsItsRestInOneSpan) {
   EXPECT_EQ(drawn.back().face, "Arial own");
   EXPECT_EQ(drawn.back().run, rest.substr(0, rest.size() - 1) + ")Tj");
   EXPECT_EQ(Differences(*drawn.back().font), "[ 1 /afii10072 /lambda ]");
+}
+
+TEST(MetafileText, PastTheCapOfSpansEveryCharacterKeepsTheCodeItHas) {
+  // 300 letters of Greek and Cyrillic in turn reach the cap of spans; the rest of the run, the
+  // letters and 3,000 signs cycling over 32 of the mathematical operators, is drawn in the
+  // document's own encoding: each of its 34 characters has one code, so two fonts hold them all,
+  // and none is "?".
+  std::u16string text;
+  for (int i = 0; i < 150; ++i) text += u"Жλ";
+  for (int i = 0; i < 3000; ++i) text += static_cast<char16_t>(0x2200 + i % 32);
+  PlayerFixture f;
+  const std::string& content = f.Play({EmfFontRec(1, -20, 0, 400, 0, u"Arial"), EmfRec(37, {1}), EmfTextRec(10, 20, text)});
+  std::vector<const kestrane::TPDFFont*> own;
+  for (const kestrane::TPDFFont* font : f.fonts) {
+    if (font->HasOwnEncoding()) own.push_back(font);
+  }
+  ASSERT_EQ(own.size(), 2u);
+  EXPECT_EQ(own[0]->LastChar() + own[1]->LastChar(), 34);
+  const std::vector<std::string> names = OwnGlyphNames(DrawnStrings(content, f.fonts));
+  EXPECT_EQ(std::count(names.begin(), names.end(), "question"), 0);
+  EXPECT_EQ(names.size(), text.size() - 255);
+}
+
+TEST(MetafileText, GlyphIndexesOfCharactersBeyondTheBmpKeepThem) {
+  // Glyphs of DejaVu Sans for "A", U+1F600 and "B", with advances: the face's character for the
+  // second glyph lies beyond U+FFFF and is drawn in the document's own encoding, where the third
+  // glyph's advance puts it.
+  const kestrane::platform::RealisedFont face =
+      kestrane::platform::RealiseFont("DejaVu Sans", kestrane::platform::kDefaultCharSet, false, false);
+  const std::vector<char32_t> characters = kestrane::platform::GetGlyphCharacters(face);
+  auto glyph_of = [&](char32_t c) {
+    return static_cast<char16_t>(std::find(characters.begin(), characters.end(), c) - characters.begin());
+  };
+  const std::u16string glyphs = {glyph_of(U'A'), glyph_of(U'\U0001F600'), glyph_of(U'B')};
+  ASSERT_LT(glyphs[1], characters.size());
+  PlayerFixture f;
+  const std::string& content = f.Play({EmfFontRec(1, -20, 0, 400, 0, u"DejaVu Sans"), EmfRec(37, {1}), EmfRec(22, {24}),
+                                       EmfTextRec(10, 20, glyphs, 0x10, {3, 5, 2})});
+  const std::vector<DrawnString> drawn = DrawnStrings(content, f.fonts);
+  ASSERT_EQ(drawn.size(), 3u) << content;
+  EXPECT_EQ(drawn[0].run, "(A)Tj");
+  EXPECT_EQ(OwnGlyphNames({drawn[1]}), std::vector<std::string>{"u1F600"});
+  EXPECT_EQ(drawn[2].run, "(B)Tj");
+  EXPECT_NEAR(drawn[1].x, 100 + 30, 1e-3);
+  EXPECT_NEAR(drawn[2].x, 100 + 80, 1e-3);
 }
 
 TEST(MetafileText, TextInsideAPathIsOutlinedAndFilledWithTheBrush) {
