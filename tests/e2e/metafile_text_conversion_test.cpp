@@ -102,6 +102,16 @@ class MetafileTextConversionTest : public ::testing::Test {
     return rgb;
   }
 
+  // Converts the fixture metafile/STEM.EXTENSION (answering 1), checks that qpdf passes the PDF
+  // and that both readers draw it without a complaint, and answers the PDF's path.
+  std::string ConvertFixture(const std::string& stem, const std::string& extension) {
+    const std::string pdf = dir_.File(stem + "_" + extension + ".pdf");
+    EXPECT_EQ(Convert(std::string(KESTRANE_FIXTURES_DIR) + "/metafile/" + stem + "." + extension, pdf), 1);
+    int w = 0, h = 0;
+    RenderCheckedPage(pdf, w, h);
+    return pdf;
+  }
+
   void ExpectInk(const std::string& rgb, const Box& want) {
     const Box got = InkBox(rgb, kWidth, kHeight);
     EXPECT_NEAR(got.left, want.left, 1.5);
@@ -402,10 +412,7 @@ TEST_F(MetafileTextConversionTest, RunsWithAdvancesReadAsWholeWords) {
 TEST_F(MetafileTextConversionTest, LibreOfficeLabelsOfSeveralScriptsReadAsWritten) {
   // Six labels LibreOffice wrote (tests/fixtures/README.md): each is one run with advances that
   // no single code page shows whole. Readers find every letter, in the order written.
-  const std::string pdf = dir_.File("labels.pdf");
-  ASSERT_EQ(Convert(std::string(KESTRANE_FIXTURES_DIR) + "/metafile/libreoffice_labels.emf", pdf), 1);
-  int w = 0, h = 0;
-  RenderCheckedPage(pdf, w, h);
+  const std::string pdf = ConvertFixture("libreoffice_labels", "emf");
   const std::string text = Output(tool::kPdfToText + " " + ShellQuote(pdf) + " -");
   std::vector<std::string> lines;
   for (size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1) {
@@ -508,10 +515,7 @@ TEST_F(MetafileTextConversionTest, LibreOfficeLabelsOfCharactersNoSingleBytePage
   const std::vector<std::string> wmf_labels = {symbols, "Exit出口非常口", "Ausgang→Выход", "こんにちは", symbols};
   for (const auto& [name, labels] : {std::pair{"emf", emf_labels}, std::pair{"wmf", wmf_labels}}) {
     SCOPED_TRACE(name);
-    const std::string pdf = dir_.File(std::string("symbols_") + name + ".pdf");
-    ASSERT_EQ(Convert(std::string(KESTRANE_FIXTURES_DIR) + "/metafile/libreoffice_symbols." + name, pdf), 1);
-    int w = 0, h = 0;
-    RenderCheckedPage(pdf, w, h);
+    const std::string pdf = ConvertFixture("libreoffice_symbols", name);
     std::vector<std::string> lines = ReadLines(pdf);
     ASSERT_EQ(lines.size(), labels.size() + 1) << Output(tool::kPdfToText + " " + ShellQuote(pdf) + " -");
     for (size_t i = 0; i < labels.size(); ++i) EXPECT_EQ(lines[i], labels[i]);
@@ -543,10 +547,7 @@ TEST_F(MetafileTextConversionTest, LibreOfficeArabicLabelsReadAsWritten) {
   for (int face = 0; face < 4; ++face) wmf_labels.insert(wmf_labels.end(), arabic.begin(), arabic.begin() + 2);
   for (const auto& [name, labels] : {std::pair{"emf", emf_labels}, std::pair{"wmf", wmf_labels}}) {
     SCOPED_TRACE(name);
-    const std::string pdf = dir_.File(std::string("arabic_") + name + ".pdf");
-    ASSERT_EQ(Convert(std::string(KESTRANE_FIXTURES_DIR) + "/metafile/libreoffice_arabic." + name, pdf), 1);
-    int w = 0, h = 0;
-    RenderCheckedPage(pdf, w, h);
+    const std::string pdf = ConvertFixture("libreoffice_arabic", name);
     EXPECT_EQ(ReadLines(pdf), labels) << Output(tool::kPdfToText + " " + ShellQuote(pdf) + " -");
     std::string mutool = Output(tool::kMutool + " draw -q -F txt " + ShellQuote(pdf) + " 2>/dev/null");
     std::string written;
