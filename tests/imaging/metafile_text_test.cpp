@@ -801,7 +801,9 @@ TEST(MetafileText, LibreOfficeArabicLabelsDrawTheFormsTheShaperGives) {
     std::string emf = bytes;
     int w = 0, h = 0;
     bool enhanced = true;
-    if (wmf) ASSERT_TRUE(kestrane::ReadMetafileData(bytes, emf, w, h, enhanced));
+    if (wmf) {
+      ASSERT_TRUE(kestrane::ReadMetafileData(bytes, emf, w, h, enhanced));
+    }
     f.player.enhanced_source = enhanced;
     f.player.PlayRecords(emf);
     std::vector<std::vector<DrawnString>> rows;
