@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <optional>
 
 #include "engine/pdf_font.h"
 #include "engine/pdf_helpers.h"
@@ -187,26 +186,17 @@ std::u32string ReadAs(char32_t character) {
 }  // namespace
 
 TOwnEncodingCode TMetafileFonts::OwnEncodingCode(TMetafilePlayer& player, const std::string& face, bool bold,
-                                                 bool italic, char32_t character, TMetafileFontFace* current) {
-  auto code_in = [character](TMetafileFontFace* font) -> std::optional<TOwnEncodingCode> {
-    const auto found = font->own_codes.find(character);
-    if (found == font->own_codes.end()) return std::nullopt;
-    return TOwnEncodingCode{font, found->second};
-  };
+                                                 bool italic, char32_t character) {
   TOwnEncodingFonts& own = own_encoding_[FontName(face, bold, italic, 0)];
-  if (current != nullptr) {
-    if (auto code = code_in(current)) return *code;
-  }
-  const auto first = own.first_font.find(character);
-  if (first != own.first_font.end()) return *code_in(own.fonts[first->second].get());
+  const auto known = own.codes.find(character);
+  if (known != own.codes.end()) return known->second;
   if (own.fonts.empty() || own.fonts.back()->font->LastChar() >= TPDFFont::kLastOwnCode) {
     own.fonts.push_back(MakeFace(player, face, bold, italic, kOwnEncodingPage));
   }
   TMetafileFontFace& newest = *own.fonts.back();
-  const auto code = static_cast<uint8_t>(newest.font->AddCharacter(character, ReadAs(character)));
-  newest.own_codes.emplace(character, code);
-  own.first_font.emplace(character, own.fonts.size() - 1);
-  return {&newest, code};
+  const TOwnEncodingCode code{&newest, static_cast<uint8_t>(newest.font->AddCharacter(character, ReadAs(character)))};
+  own.codes.emplace(character, code);
+  return code;
 }
 
 namespace {

@@ -26,7 +26,6 @@ struct TMetafileFontFace {
   int32_t average_width = 0;                  // 1/1000 em
   bool glyphs_read = false;
   std::vector<char32_t> glyph_characters;  // glyph index -> character, read on first use
-  std::unordered_map<char32_t, uint8_t> own_codes;  // a font of the document's own encoding: its codes
 };
 
 // The page number that stands for the document's own encoding among code pages.
@@ -65,11 +64,10 @@ class TMetafileFonts {
 
   // The code of a character in the fonts of a face and style whose encoding the document makes
   // (their /Differences name each code's character, their /ToUnicode map the characters it reads
-  // as): the code `current` gives it, when `current` is such a font and has one; else the code
-  // the first font that has it gives it; else a new code of the newest of these fonts (a new font
-  // when that one is full). A character thus has one code, and the fonts hold each character once.
+  // as): the code it was given, else a new code of the newest of these fonts (a new font when
+  // that one is full). A character thus has one code, and the fonts hold each character once.
   TOwnEncodingCode OwnEncodingCode(TMetafilePlayer& player, const std::string& face, bool bold, bool italic,
-                                   char32_t character, TMetafileFontFace* current);
+                                   char32_t character);
 
   // Reverse map of a single-byte code page: character -> byte (1252 for page 0).
   const std::unordered_map<char16_t, uint8_t>& CodePageBytes(int code_page);
@@ -90,11 +88,10 @@ class TMetafileFonts {
   TMetafileLogFont current;
 
  private:
-  // The fonts of one face and style in the document's own encoding, and the first font that gave
-  // each character a code.
+  // The fonts of one face and style in the document's own encoding, and each character's code.
   struct TOwnEncodingFonts {
     std::vector<std::unique_ptr<TMetafileFontFace>> fonts;
-    std::unordered_map<char32_t, size_t> first_font;
+    std::unordered_map<char32_t, TOwnEncodingCode> codes;
   };
 
   // A face made for a font in the player's store (its own encoding when `code_page` is

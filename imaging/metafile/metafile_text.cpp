@@ -256,7 +256,7 @@ class TMetafileTextRun {
         if (i + 1 < code_advances_.size()) advance = metafile::AddAdvances(advance, code_advances_[i + 1]);
       }
       if (!platform::IsUnicodeCharacter(c)) c = U'?';
-      const TOwnEncodingCode code = fonts.OwnEncodingCode(p_, log_font.face, log_font.bold, log_font.italic, c, face);
+      const TOwnEncodingCode code = fonts.OwnEncodingCode(p_, log_font.face, log_font.bold, log_font.italic, c);
       if (code.face != face) {
         face = code.face;
         NewSpan(*face);
