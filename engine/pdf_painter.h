@@ -118,9 +118,10 @@ class TPDFPainter {
   void BeginText();
   // One text run at baseline start (x, y); angle in tenths of a degree, counter-clockwise;
   // advances: empty, or the advance in points of each byte (missing ones are the widths readers
-  // draw the bytes at).
+  // draw the bytes at); offsets: empty, or where each byte's glyph stands from the start of its
+  // advance (missing ones are 0). The run's width, alignment and decoration go by the advances.
   void DrawText(double x, double y, double angle, std::string_view text,
-                const std::vector<double>& advances = {});
+                const std::vector<double>& advances = {}, const std::vector<double>& offsets = {});
   // The width of the bytes by the font's widths (0 outside FirstChar..LastChar), with the
   // spacing and scaling in force.
   double TextWidth(std::string_view text) const;
@@ -196,10 +197,12 @@ class TPDFPainter {
   // Writes the lines of the figure that `build` adds to an empty pending path; the pending
   // path is left as it was.
   void WriteFigure(const std::function<void()>& build);
-  // The glyphs of a run placed at its advances: one string whose advances, where they differ
-  // from the widths readers give the glyphs, are position adjustments of a TJ array. After a
-  // byte whose width readers do not agree on, the next glyphs start a new line at their place.
-  void WriteAdjustedText(std::string_view text, const std::vector<double>& advances);
+  // The glyphs of a run placed at its advances and offsets: one string whose positions, where
+  // they differ from those the widths readers give the glyphs lead to, are position adjustments
+  // of a TJ array. After a byte whose width readers do not agree on, the next glyphs start a new
+  // line at their place.
+  void WriteAdjustedText(std::string_view text, const std::vector<double>& advances,
+                         const std::vector<double>& offsets);
   double AdvanceAt(std::string_view text, const std::vector<double>& advances, size_t i) const;
   // How far a reader moves on after drawing one byte, in text space with the spacing and
   // scaling in force; NaN when readers do not agree on the byte's width.

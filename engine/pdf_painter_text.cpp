@@ -148,7 +148,7 @@ void TPDFPainter::WriteDecoration(double x, double y, double width) {
 }
 
 void TPDFPainter::DrawText(double x, double y, double angle, std::string_view text,
-                           const std::vector<double>& advances) {
+                           const std::vector<double>& advances, const std::vector<double>& offsets) {
   const size_t n = text.size();
   double width = 0;
   if (!advances.empty()) {
@@ -197,9 +197,11 @@ void TPDFPainter::DrawText(double x, double y, double angle, std::string_view te
   WritePending(kSpacing, spacing_line_);
 
   BeginText();
-  WriteLine("1 0 0 1 " + FormatNumber(ox) + FormatNumber(oy) + "Tm");
-  if (advances.size() >= 2 && n > 0) {
-    WriteAdjustedText(text, advances);
+  // The first glyph's offset goes into the text matrix, so that it stands exactly there.
+  const double lead = offsets.empty() ? 0 : offsets.front();
+  WriteLine("1 0 0 1 " + FormatNumber(ox + lead) + FormatNumber(oy) + "Tm");
+  if ((advances.size() >= 2 || offsets.size() >= 2) && n > 0) {
+    WriteAdjustedText(text, advances, offsets);
   } else {
     WriteTextString(text, "Tj");
   }
@@ -217,27 +219,32 @@ void TPDFPainter::DrawText(double x, double y, double angle, std::string_view te
   NotifyChanged();
 }
 
-void TPDFPainter::WriteAdjustedText(std::string_view text, const std::vector<double>& advances) {
+void TPDFPainter::WriteAdjustedText(std::string_view text, const std::vector<double>& advances,
+                                    const std::vector<double>& offsets) {
   const size_t n = text.size();
+  auto offset_at = [&offsets](size_t i) { return i < offsets.size() ? offsets[i] : 0.0; };
+  // From each glyph's place to the next one's.
+  auto step = [&](size_t i) { return AdvanceAt(text, advances, i) + offset_at(i + 1) - offset_at(i); };
   // Text space per thousandth of an adjustment; without one the adjustments cannot move.
   const double unit = font_size_ * horizontal_scaling_ / 100 / 1000;
   if (font_ == nullptr || !(std::fabs(unit) > 0) || !std::isfinite(unit)) {
     for (size_t i = 0; i < n; ++i) {
-      const double p = i == 0 ? 0 : AdvanceAt(text, advances, i - 1);
+      const double p = i == 0 ? 0 : step(i - 1);
       WriteLine(FormatNumber(p) + FormatNumber(0) + "Td");
       WriteTextString(text.substr(i, 1), "Tj");
     }
     return;
   }
   // `reached` is where a reader puts the next glyph, `wanted` where it belongs, both from the
-  // start of the line. Each adjustment is a whole number, chosen from the error so far, so that
-  // the error never grows past half a thousandth of the font size.
+  // first glyph (which the text matrix puts in its place). Each adjustment is a whole number,
+  // chosen from the error so far, so that the error never grows past half a thousandth of the
+  // font size.
   std::string line = "[";
   double reached = 0, wanted = 0;
   size_t start = 0;
   for (size_t i = 0; i + 1 < n; ++i) {
     const double drawn = DrawnAdvance(static_cast<unsigned char>(text[i]));
-    wanted += AdvanceAt(text, advances, i);
+    wanted += step(i);
     if (std::isnan(drawn)) {
       // Where readers put the next glyph is unknown: it starts a line of its own where it belongs.
       line += StringLiteral(text.substr(start, i + 1 - start));
