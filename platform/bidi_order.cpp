@@ -52,6 +52,8 @@ void AppendReversed(std::u16string_view text, int32_t start, int32_t length, std
 
 }  // namespace
 
+bool IsNonspacingMark(char32_t c) { return u_charType(static_cast<UChar32>(c)) == U_NON_SPACING_MARK; }
+
 bool HasRightToLeft(std::u16string_view text) {
   for (size_t i = 0; i < text.size();) {
     UChar32 c;
@@ -62,9 +64,10 @@ bool HasRightToLeft(std::u16string_view text) {
 }
 
 bool ReorderForDisplay(std::u16string_view text, bool right_to_left, std::u16string& visual,
-                       std::vector<size_t>& logical) {
+                       std::vector<size_t>& logical, std::vector<bool>* reversed) {
   visual.clear();
   logical.clear();
+  if (reversed) reversed->clear();
   if (text.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max())) return false;
   const auto length = static_cast<int32_t>(text.size());
   UErrorCode status = U_ZERO_ERROR;
@@ -77,7 +80,8 @@ bool ReorderForDisplay(std::u16string_view text, bool right_to_left, std::u16str
   logical.reserve(text.size());
   for (int32_t run = 0; run < runs; ++run) {
     int32_t start = 0, count = 0;
-    if (ubidi_getVisualRun(bidi.get(), run, &start, &count) == UBIDI_RTL) {
+    const bool backwards = ubidi_getVisualRun(bidi.get(), run, &start, &count) == UBIDI_RTL;
+    if (backwards) {
       AppendReversed(text, start, count, visual, logical);
     } else {
       for (int32_t i = start; i < start + count; ++i) {
@@ -85,10 +89,12 @@ bool ReorderForDisplay(std::u16string_view text, bool right_to_left, std::u16str
         logical.push_back(static_cast<size_t>(i));
       }
     }
+    if (reversed) reversed->resize(visual.size(), backwards);
   }
   if (visual.size() != text.size()) {
     visual.clear();
     logical.clear();
+    if (reversed) reversed->clear();
     return false;
   }
   return true;

@@ -172,30 +172,42 @@ namespace {
 
 // What a character drawn in the document's own encoding reads as. Right-to-left text is drawn in
 // the order shown, and readers put what they read of it back in reading order one character at a
-// time: a form that stands for several letters (a lam-alef ligature) reads as them in the order
-// shown.
+// time: a form that stands for several letters (a lam-alef ligature, the word ﷲ) reads as them in
+// the order shown. A form that stands for words (ﷺ, ﷻ) reads as itself.
 std::u32string ReadAs(char32_t character) {
   std::u32string letters = platform::CharactersOfJoinedForm(character);
+  if (letters.size() == 1) return letters;
   const bool arabic_letters = std::all_of(letters.begin(), letters.end(), [](char32_t c) {
     return c <= 0xFFFF && platform::IsArabicLetter(static_cast<char16_t>(c));
   });
-  if (letters.size() > 1 && arabic_letters) std::reverse(letters.begin(), letters.end());
+  if (!arabic_letters) return std::u32string(1, character);
+  std::reverse(letters.begin(), letters.end());
   return letters;
 }
 
 }  // namespace
 
 TOwnEncodingCode TMetafileFonts::OwnEncodingCode(TMetafilePlayer& player, const std::string& face, bool bold,
-                                                 bool italic, char32_t character) {
+                                                 bool italic, char32_t character, const std::u32string& read_as) {
   TOwnEncodingFonts& own = own_encoding_[FontName(face, bold, italic, 0)];
-  const auto known = own.codes.find(character);
-  if (known != own.codes.end()) return known->second;
+  const std::u32string key = read_as.empty() ? std::u32string() : character + read_as;
+  if (key.empty()) {
+    const auto known = own.codes.find(character);
+    if (known != own.codes.end()) return known->second;
+  } else if (const auto known = own.read_codes.find(key); known != own.read_codes.end()) {
+    return known->second;
+  }
   if (own.fonts.empty() || own.fonts.back()->font->LastChar() >= TPDFFont::kLastOwnCode) {
     own.fonts.push_back(MakeFace(player, face, bold, italic, kOwnEncodingPage));
   }
   TMetafileFontFace& newest = *own.fonts.back();
-  const TOwnEncodingCode code{&newest, static_cast<uint8_t>(newest.font->AddCharacter(character, ReadAs(character)))};
-  own.codes.emplace(character, code);
+  const int added = newest.font->AddCharacter(character, read_as.empty() ? ReadAs(character) : read_as);
+  const TOwnEncodingCode code{&newest, static_cast<uint8_t>(added)};
+  if (key.empty()) {
+    own.codes.emplace(character, code);
+  } else {
+    own.read_codes.emplace(key, code);
+  }
   return code;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -66,8 +67,10 @@ class TMetafileFonts {
   // (their /Differences name each code's character, their /ToUnicode map the characters it reads
   // as): the code it was given, else a new code of the newest of these fonts (a new font when
   // that one is full). A character thus has one code, and the fonts hold each character once.
+  // With `read_as`, the code of the character that reads as that text instead of what the
+  // character stands for, likewise one for each character and text.
   TOwnEncodingCode OwnEncodingCode(TMetafilePlayer& player, const std::string& face, bool bold, bool italic,
-                                   char32_t character);
+                                   char32_t character, const std::u32string& read_as = {});
 
   // Reverse map of a single-byte code page: character -> byte (1252 for page 0).
   const std::unordered_map<char16_t, uint8_t>& CodePageBytes(int code_page);
@@ -92,6 +95,7 @@ class TMetafileFonts {
   struct TOwnEncodingFonts {
     std::vector<std::unique_ptr<TMetafileFontFace>> fonts;
     std::unordered_map<char32_t, TOwnEncodingCode> codes;
+    std::map<std::u32string, TOwnEncodingCode> read_codes;  // the character, then what it reads as
   };
 
   // A face made for a font in the player's store (its own encoding when `code_page` is

@@ -7,6 +7,7 @@
 // opaque and clipping rectangles.
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 #include "engine/pdf_font.h"
 #include "engine/pdf_helpers.h"
@@ -16,6 +17,7 @@
 #include "imaging/metafile/metafile_player.h"
 #include "imaging/metafile/metafile_record_helpers.h"
 #include "imaging/metafile/text_characters.h"
+#include "platform/arabic_forms.h"
 #include "platform/bidi_order.h"
 #include "platform/utf.h"
 
@@ -87,15 +89,26 @@ TTextBlock ReadBlock(const TEmfRecord& r, uint64_t at, bool wide, bool with_adva
   return block;
 }
 
+// Where a glyph stands in the cell its advance gives it, and what else its character is.
+enum TCellPlace : uint8_t {
+  kCellStart = 0,      // at the start of its cell, where left-to-right reading begins
+  kCellEnd = 1,        // at the end of its cell, where right-to-left reading begins
+  kWithNextGlyph = 2,  // a right-to-left mark: on the letter it sits on, the glyph shown after it
+  kPlaceBits = 3,
+  kLastOfRecord = 4,   // flag: the record's last character, as stored
+};
+
 // A span of a text block drawn with one font: its bytes, their advances in logical units (empty,
-// or one per byte) and, once measured, its size, horizontal scaling, advances and width in the
-// frame of the run.
+// or one per byte) with the places of their glyphs in the cells (empty, or one per byte) and,
+// once measured, its size, horizontal scaling, advances, each glyph's width and place in its cell
+// (empty when every glyph stands at the start of its cell) and its width in the frame of the run.
 struct TTextSpan {
   TMetafileFontFace* face = nullptr;
   std::string text;
   std::vector<int32_t> advances;
+  std::vector<uint8_t> places;
   double em = 0, scaling = 100, width = 0;
-  std::vector<double> frame_advances;
+  std::vector<double> frame_advances, glyph_widths, offsets;
 };
 
 }  // namespace
@@ -122,6 +135,10 @@ class TMetafileTextRun {
         block_.wide || (plain_text && metafile::DecodeDoubleBytes(characters, code_advances_,
                                                                   metafile::DoubleByteCodePage(log_font.char_set)));
     if (plain_text) wide = JoinArabicLetters(characters, wide, *face, log_font.char_set);
+    if (p_.enhanced_source && !code_advances_.empty() && code_advances_.size() == characters.size()) {
+      cell_places_.assign(characters.size(), kCellStart);
+      cell_places_.back() |= kLastOfRecord;
+    }
     if (!glyphs && (block_.options & kDisplayOrder) == 0) {
       if (wide) {
         InDisplayOrder(characters);
@@ -145,6 +162,7 @@ class TMetafileTextRun {
       TTextSpan& span = NewSpan(*face);
       for (char16_t c : characters) span.text.push_back(static_cast<char>(c & 0xFF));
       span.advances = code_advances_;
+      span.places = cell_places_;
     }
     if (spans_.empty() || spans_.front().text.empty()) return;
     Place(log_font);
@@ -186,8 +204,10 @@ class TMetafileTextRun {
   // characters for this. Answers whether the text is characters.
   bool JoinArabicLetters(std::u16string& text, bool wide, const TMetafileFontFace& face, uint8_t char_set) {
     const bool shown_order = (block_.options & kDisplayOrder) != 0;
+    std::vector<metafile::TMarkedLigature> marked;
     if (wide) {
-      metafile::JoinArabicLetters(text, code_advances_, face.realised, shown_order);
+      metafile::JoinArabicLetters(text, code_advances_, face.realised, shown_order, &marked);
+      ReadMarksInsideLigatures(text, marked);
       return true;
     }
     if (TMetafileFonts::RightToLeftCodePage(char_set) != 1256) return false;
@@ -195,9 +215,25 @@ class TMetafileTextRun {
     std::u16string characters;
     characters.reserve(text.size());
     for (char16_t byte : text) characters.push_back(page[byte & 0xFF]);
-    if (!metafile::JoinArabicLetters(characters, code_advances_, face.realised, shown_order)) return false;
+    if (!metafile::JoinArabicLetters(characters, code_advances_, face.realised, shown_order, &marked)) return false;
     text = std::move(characters);
+    ReadMarksInsideLigatures(text, marked);
     return true;
+  }
+
+  // A lam-alef ligature with marks on its lam is shown as the marks of its alef, those of its lam
+  // (the marks sit on it), then the ligature. Readers take the characters in the order shown and
+  // put right-to-left text back in reading order one character at a time: the lam's mark shown
+  // first reads as the alef and itself, the ligature as the lam, and the word reads as written.
+  // The text is in reading order.
+  void ReadMarksInsideLigatures(const std::u16string& text, const std::vector<metafile::TMarkedLigature>& marked) {
+    for (const metafile::TMarkedLigature& ligature : marked) {
+      const std::u32string letters = platform::CharactersOfJoinedForm(text[ligature.at]);  // the lam, the alef
+      const size_t last_mark = ligature.at + ligature.lam_marks;
+      if (letters.size() != 2 || last_mark >= text.size()) continue;
+      read_as_[ligature.at] = {letters[0]};
+      read_as_[last_mark] = {letters[1], text[last_mark]};
+    }
   }
 
   // Characters as bytes of the face in code pages: the font's own page when it shows every
@@ -232,10 +268,18 @@ class TMetafileTextRun {
       }
       TMetafileFontFace& face = fonts.Face(p_, log_font.face, log_font.bold, log_font.italic, span.page);
       const auto& bytes = fonts.CodePageBytes(span.page);
-      ToBytes(characters, span.begin, span.end, NewSpan(face), [&bytes](char16_t c) {
-        const auto found = bytes.find(c);
-        return found != bytes.end() ? int(found->second) : -1;
-      });
+      // A character that reads as other text than its own is drawn in the document's own encoding.
+      for (size_t from = span.begin, i = span.begin; i <= span.end; ++i) {
+        if (i < span.end && read_as_.count(i) == 0) continue;
+        if (i > from) {
+          ToBytes(characters, from, i, NewSpan(face), [&bytes](char16_t c) {
+            const auto found = bytes.find(c);
+            return found != bytes.end() ? int(found->second) : -1;
+          });
+        }
+        if (i < span.end) InOwnEncoding(characters, i, i + 1);
+        from = i + 1;
+      }
     }
   }
 
@@ -256,13 +300,16 @@ class TMetafileTextRun {
         if (i + 1 < code_advances_.size()) advance = metafile::AddAdvances(advance, code_advances_[i + 1]);
       }
       if (!platform::IsUnicodeCharacter(c)) c = U'?';
-      const TOwnEncodingCode code = fonts.OwnEncodingCode(p_, log_font.face, log_font.bold, log_font.italic, c);
+      const auto read_as = read_as_.find(i);
+      const TOwnEncodingCode code = fonts.OwnEncodingCode(p_, log_font.face, log_font.bold, log_font.italic, c,
+                                                          read_as != read_as_.end() ? read_as->second : U"");
       if (code.face != face) {
         face = code.face;
         NewSpan(*face);
       }
       spans_.back().text.push_back(static_cast<char>(code.code));
       if (i < code_advances_.size()) spans_.back().advances.push_back(advance);
+      if (i < cell_places_.size()) spans_.back().places.push_back(CellPlace(i, pair));
       if (pair) ++i;
     }
   }
@@ -275,17 +322,43 @@ class TMetafileTextRun {
     if (!platform::HasRightToLeft(characters)) return {};
     std::u16string visual;
     std::vector<size_t> logical;
-    if (!platform::ReorderForDisplay(characters, (block_.options & kRightToLeftReading) != 0, visual, logical)) {
+    std::vector<bool> reversed;
+    if (!platform::ReorderForDisplay(characters, (block_.options & kRightToLeftReading) != 0, visual, logical,
+                                     &reversed)) {
       return {};
     }
     characters = std::move(visual);
+    if (!read_as_.empty()) {
+      std::unordered_map<size_t, std::u32string> shown;
+      for (size_t v = 0; v < logical.size(); ++v) {
+        if (auto found = read_as_.find(logical[v]); found != read_as_.end()) shown.emplace(v, std::move(found->second));
+      }
+      read_as_ = std::move(shown);
+    }
     if (!code_advances_.empty()) {
       std::vector<int32_t> advances;
       advances.reserve(logical.size());
       for (size_t index : logical) advances.push_back(code_advances_[index]);
       code_advances_ = std::move(advances);
     }
+    if (!cell_places_.empty()) {
+      // A right-to-left glyph stands where its reading begins, a mark on the letter shown after it.
+      std::vector<uint8_t> places(logical.size());
+      for (size_t v = 0; v < logical.size(); ++v) {
+        places[v] = cell_places_[logical[v]] & kLastOfRecord;
+        if (reversed[v]) places[v] |= platform::IsNonspacingMark(characters[v]) ? kWithNextGlyph : kCellEnd;
+      }
+      cell_places_ = std::move(places);
+    }
     return logical;
+  }
+
+  // The place of character i's glyph in its cell; with `pair`, of the surrogate pair from i on,
+  // the last of the record when either half is.
+  uint8_t CellPlace(size_t i, bool pair) const {
+    uint8_t place = cell_places_[i];
+    if (pair && i + 1 < cell_places_.size()) place |= cell_places_[i + 1] & kLastOfRecord;
+    return place;
   }
 
   // Bytes of a right-to-left code page (0: none) put in the order they are shown, as their
@@ -323,11 +396,13 @@ class TMetafileTextRun {
         if (i < code_advances_.size() && !span.advances.empty()) {
           span.advances.back() = metafile::AddAdvances(span.advances.back(), code_advances_[i]);
         }
+        if (i < cell_places_.size() && !span.places.empty()) span.places.back() = CellPlace(i - 1, true);
         continue;
       }
       const int code = code_of(c);
       span.text.push_back(code >= 0 ? static_cast<char>(code) : '?');
       if (i < code_advances_.size()) span.advances.push_back(code_advances_[i]);
+      if (i < cell_places_.size()) span.places.push_back(cell_places_[i]);
     }
   }
 
@@ -377,10 +452,12 @@ class TMetafileTextRun {
     run.drawn = run.squash >= kMinTextSquash && run.squash <= kMaxTextSquash;
     const XFORM& t = p_.transform;
     const double unit = std::hypot(t.eM11, t.eM12) / run.squash;  // one logical x unit in the frame
+    const double advance_scaling = log_font.width != 0 ? ScalingOfAdvances(log_font, unit) : 0;
     for (TTextSpan& span : spans_) {
-      Measure(span, log_font, unit, run.squash);
+      Measure(span, log_font, unit, run.squash, advance_scaling);
       run.width += span.width;
     }
+    PlaceGlyphsInCells();
 
     // The baseline lies below a top reference point by the cell's ascent and above a bottom one
     // by its descent, across the direction of the escapement. The cell is the one of the font's
@@ -413,15 +490,53 @@ class TMetafileTextRun {
     return run;
   }
 
+  // Sets the painter's font for the span.
+  void SetSpanFont(TTextSpan& span, const TMetafileLogFont& log_font) {
+    TMetafilePainter& painter = p_.painter;
+    span.em = FontEmSize(p_, *span.face, log_font);
+    if (painter.Font() != span.face->font || painter.FontSize() != span.em) painter.SetFont(span.face->font, span.em);
+  }
+
+  // The horizontal scaling (percent) at which the glyphs of a record that gives every character
+  // an advance are as wide as those advances show: the median, over its glyphs that take room,
+  // the record's last character aside (writers give it what the run's width leaves), of the
+  // advance over the glyph's own width at the font's height. A writer's average character width
+  // need not be the face's, but the advances come from the font it drew with. 0 when the record
+  // has no such advances.
+  double ScalingOfAdvances(const TMetafileLogFont& log_font, double unit) {
+    std::vector<double> ratios, last;
+    for (TTextSpan& span : spans_) {
+      if (span.places.size() != span.text.size() || span.advances.size() != span.text.size()) return 0;
+      SetSpanFont(span, log_font);
+      const double scale = p_.painter.HorizontalScaling() / 100;
+      for (size_t i = 0; i < span.text.size(); ++i) {
+        const double own = p_.painter.DrawnTextWidth(std::string_view(span.text).substr(i, 1)) / scale;
+        const double ratio = span.advances[i] * unit / own;
+        if (!(own > 0) || !(ratio > 0) || !std::isfinite(ratio)) continue;
+        ((span.places[i] & kLastOfRecord) ? last : ratios).push_back(ratio);
+      }
+    }
+    if (ratios.empty()) ratios = std::move(last);
+    if (ratios.empty()) return 0;
+    const size_t half = ratios.size() / 2;
+    std::nth_element(ratios.begin(), ratios.begin() + half, ratios.end());
+    double median = ratios[half];
+    if (ratios.size() % 2 == 0) median = (median + *std::max_element(ratios.begin(), ratios.begin() + half)) / 2;
+    return 100 * median;
+  }
+
   // Sets the painter's font and scaling for the span and measures it in the frame, `unit` being
-  // one logical x unit there.
-  void Measure(TTextSpan& span, const TMetafileLogFont& log_font, double unit, double squash) {
+  // one logical x unit there: the glyphs take `advance_scaling` where it is not 0, else the
+  // scaling at which the face's average character is as wide as the log font's.
+  void Measure(TTextSpan& span, const TMetafileLogFont& log_font, double unit, double squash,
+               double advance_scaling) {
     TMetafilePainter& painter = p_.painter;
     const TMetafileFontFace& face = *span.face;
-    span.em = FontEmSize(p_, face, log_font);
-    if (painter.Font() != face.font || painter.FontSize() != span.em) painter.SetFont(face.font, span.em);
+    SetSpanFont(span, log_font);
     double scaling = 100;
-    if (log_font.width != 0 && face.average_width > 0) {
+    if (advance_scaling > 0) {
+      scaling = advance_scaling;
+    } else if (log_font.width != 0 && face.average_width > 0) {
       scaling = 100 * std::abs(double(log_font.width)) * unit / (face.average_width * span.em / 1000);
       if (!std::isfinite(scaling) || scaling <= 0) scaling = 100;
     }
@@ -436,7 +551,54 @@ class TMetafileTextRun {
     }
     const std::string_view text = span.text;
     for (size_t i = 0; i < text.size(); ++i) {
-      span.width += i < span.frame_advances.size() ? span.frame_advances[i] : painter.DrawnTextWidth(text.substr(i, 1));
+      const double drawn = painter.DrawnTextWidth(text.substr(i, 1));
+      if (!span.places.empty()) span.glyph_widths.push_back(drawn);
+      span.width += i < span.frame_advances.size() ? span.frame_advances[i] : drawn;
+    }
+  }
+
+  // Where each glyph stands in its cell: a right-to-left glyph at the end of its cell, where its
+  // reading begins, so that a cell wider or narrower than its glyph leaves the difference after
+  // it in reading order; a right-to-left mark on the letter shown after it, the one it sits on.
+  // Offsets below half a thousandth of an em, which the run cannot show, are left out.
+  void PlaceGlyphsInCells() {
+    struct TGlyph {
+      TTextSpan* span;
+      size_t index;
+      double cell;  // where its cell starts along the run
+    };
+    std::vector<TGlyph> glyphs;
+    double along = 0;
+    for (TTextSpan& span : spans_) {
+      if (span.places.empty() || span.frame_advances.size() != span.text.size()) return;
+      span.offsets.assign(span.text.size(), 0);
+      for (size_t i = 0; i < span.text.size(); ++i) {
+        glyphs.push_back({&span, i, along});
+        along += span.frame_advances[i];
+      }
+    }
+    const TGlyph* letter = nullptr;  // the right-to-left letter shown after the glyph, if it is one
+    double letter_at = 0;            // where that letter stands
+    for (auto g = glyphs.rbegin(); g != glyphs.rend(); ++g) {
+      TTextSpan& span = *g->span;
+      const uint8_t place = span.places[g->index] & kPlaceBits;
+      double at = g->cell;
+      if (place == kWithNextGlyph && letter) {
+        at = letter_at;
+      } else if (place != kCellStart) {
+        at = g->cell + span.frame_advances[g->index] - span.glyph_widths[g->index];
+      }
+      if (place != kWithNextGlyph) {
+        letter = place == kCellEnd ? &*g : nullptr;
+        letter_at = at;
+      }
+      span.offsets[g->index] = at - g->cell;
+    }
+    for (TTextSpan& span : spans_) {
+      const double least = span.em * span.scaling / 100 / 2000;
+      if (std::none_of(span.offsets.begin(), span.offsets.end(), [least](double o) { return std::fabs(o) >= least; })) {
+        span.offsets.clear();
+      }
     }
   }
 
@@ -474,7 +636,8 @@ class TMetafileTextRun {
     // What was written inside the saved state is undone by its end: every state line is due again.
     if (framed) painter.MarkStateDirty();
     if (spans_.size() == 1) {
-      painter.DrawText(run.bx, run.by, run.escapement, spans_.front().text, spans_.front().frame_advances);
+      const TTextSpan& span = spans_.front();
+      painter.DrawText(run.bx, run.by, run.escapement, span.text, span.frame_advances, span.offsets);
     } else {
       WriteSpans(run);
     }
@@ -493,7 +656,7 @@ class TMetafileTextRun {
       }
       if (painter.HorizontalScaling() != span.scaling) painter.SetHorizontalScaling(span.scaling);
       painter.DrawText(run.bx + along * run.cos_a, run.by + along * run.sin_a, run.escapement, span.text,
-                       span.frame_advances);
+                       span.frame_advances, span.offsets);
       along += span.width;
     }
     painter.SetTextAlignment(run.alignment);
@@ -563,6 +726,8 @@ class TMetafileTextRun {
   TMetafilePlayer& p_;
   const TTextBlock& block_;
   std::vector<int32_t> code_advances_;  // the block's advances, one per character code as drawn
+  std::vector<uint8_t> cell_places_;    // with advances, where each character's glyph stands in its cell
+  std::unordered_map<size_t, std::u32string> read_as_;  // characters that read as other text than their own
   std::vector<TTextSpan> spans_;
   TMetafileFontFace* own_face_ = nullptr;  // the face in the font's own code page
 };

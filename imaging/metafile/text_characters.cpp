@@ -50,7 +50,7 @@ bool DecodeDoubleBytes(std::u16string& text, std::vector<int32_t>& advances, int
 }
 
 bool JoinArabicLetters(std::u16string& text, std::vector<int32_t>& advances, const platform::RealisedFont& face,
-                       bool shown_order) {
+                       bool shown_order, std::vector<TMarkedLigature>* marked) {
   if (std::none_of(text.begin(), text.end(), platform::IsArabicLetter)) return false;
   std::u16string joined = text;
   const std::vector<platform::TLamAlef> ligatures = platform::ToJoinedForms(joined, shown_order);
@@ -67,12 +67,22 @@ bool JoinArabicLetters(std::u16string& text, std::vector<int32_t>& advances, con
     const size_t first = std::min(pair.lam, pair.alef), second = std::max(pair.lam, pair.alef);
     if (!take(first, pair.ligature)) continue;
     merged[second] = any_merged = true;
+    if (marked && !shown_order && second > first + 1) marked->push_back({first, second - first - 1});
     if (second < advances.size()) advances[first] = AddAdvances(advances[first], advances[second]);
   }
   for (size_t i = 0; i < text.size(); ++i) {
     if (!merged[i] && platform::IsArabicLetter(text[i])) take(i, joined[i]);
   }
   if (!any_merged) return changed;
+  if (marked) {
+    // Where the ligatures stand once the alefs merged into ligatures before them leave the text.
+    std::sort(marked->begin(), marked->end(), [](auto& a, auto& b) { return a.at < b.at; });
+    size_t gone = 0, i = 0;
+    for (TMarkedLigature& ligature : *marked) {
+      for (; i < ligature.at; ++i) gone += merged[i];
+      ligature.at -= gone;
+    }
+  }
   size_t kept = 0;
   for (size_t i = 0; i < text.size(); ++i) {
     if (merged[i]) continue;

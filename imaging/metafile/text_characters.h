@@ -30,8 +30,13 @@ bool DecodeDoubleBytes(std::u16string& text, std::vector<int32_t>& advances, int
 // two; the alef and its advance leave the text. A form that neither the face nor the face
 // fontconfig draws it with has keeps its plain letter (a ligature, its two joined letters). The
 // text is in reading order, or with `shown_order` in the order shown; `advances` is empty or one
-// per unit. False, and nothing changed, when no letter takes another form.
+// per unit. False, and nothing changed, when no letter takes another form. With `marked`, text
+// in reading order gives the ligatures made of a lam and an alef with marks between them.
+struct TMarkedLigature {
+  size_t at = 0;         // where the ligature stands in the joined text
+  size_t lam_marks = 0;  // the marks after it that sit on its lam (those of its alef follow)
+};
 bool JoinArabicLetters(std::u16string& text, std::vector<int32_t>& advances, const platform::RealisedFont& face,
-                       bool shown_order);
+                       bool shown_order, std::vector<TMarkedLigature>* marked = nullptr);
 
 }  // namespace kestrane::metafile

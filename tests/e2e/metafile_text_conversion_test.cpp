@@ -563,8 +563,8 @@ TEST_F(MetafileTextConversionTest, LibreOfficeArabicLabelsReadAsWritten) {
 TEST_F(MetafileTextConversionTest, LabelsOfSeveralScriptsKeepTheirLetters) {
   // Labels as LibreOffice writes them: one UTF-16 run each in an ANSI font at the face's advances
   // rounded to whole pixels, or without advances. No single code page shows any of them whole.
-  // Every glyph lands where a text record of its own at the same place draws it, in poppler and
-  // in mupdf, and readers find the label as it was written. Hebrew and Arabic show right to left
+  // Every glyph lands where a text record of its own at the same place and advance draws it (a
+  // right-to-left one at the end of its advance), in poppler and in mupdf, and readers find the label as it was written. Hebrew and Arabic show right to left
   // (in DejaVu Sans, which readers find those letters in), Arabic in its joined forms, and read in
   // the order written.
   const struct {
@@ -595,7 +595,7 @@ TEST_F(MetafileTextConversionTest, LabelsOfSeveralScriptsKeepTheirLetters) {
     plain.push_back(EmfTextRec(8, 60, c.text));
     int32_t x = 8;
     for (char16_t ch : c.shown.empty() ? c.text : c.shown) {
-      if (ch != u' ') glyphs.push_back(EmfTextRec(x, 60, std::u16string(1, ch)));
+      if (ch != u' ') glyphs.push_back(EmfTextRec(x, 60, std::u16string(1, ch), 0, {advance(ch)}));
       x += advance(ch);
     }
     ASSERT_LT(x, kWidth);

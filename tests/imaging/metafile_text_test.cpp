@@ -341,8 +341,10 @@ TEST(MetafileText, AdvancesOfASurrogatePairAddUpWithinRange) {
 TEST(MetafileText, RightToLeftTextIsWrittenInDisplayOrder) {
   // Hebrew stored in reading order becomes Windows-1255 bytes in the order shown, left to right
   // (shin F9, lamed EC, vav E5, final mem ED, ayin F2; alef E0, bet E1). Brackets in a
-  // right-to-left run show mirrored, and each advance stays with its character: the bet's 30
-  // units (300 form units) follow it past its 578/1000 of an em of 200, (115.6 - 300) / 0.2.
+  // right-to-left run show mirrored, and each advance stays with its character, whose glyph
+  // stands at the right end of it, where its reading begins: the bet (578/1000 of an em of 200)
+  // at 100 + 300 - 115.6 in its 30 units (300 form units), the alef (668/1000) at 400 + 100 -
+  // 133.6 in its 10, (115.6 - 300 - 100 + 133.6 + 184.4) / 0.2 after the bet.
   const struct {
     const char* what;
     std::u16string text;
@@ -357,7 +359,7 @@ TEST(MetafileText, RightToLeftTextIsWrittenInDisplayOrder) {
       {"left-to-right paragraph", u"שלום (abc) 123", 0, {}, 0, "(\xED\xE5\xEC\xF9 \\(abc\\) 123)Tj"},
       {"right-to-left paragraph", u"שלום (abc) 123", 0x80, {}, 0, "(123 \\(abc\\) \xED\xE5\xEC\xF9)Tj"},
       {"already in display order", u"שלום", 0x1000, {}, 0, "(\xF9\xEC\xE5\xED)Tj"},
-      {"advances follow their characters", u"אב", 0, {10, 30}, 0, "[(\xE1)-922 (\xE0)]TJ"},
+      {"advances follow their characters", u"אב", 0, {10, 30}, 0, "284.4 614.4 Tm\n[(\xE1)168 (\xE0)]TJ"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -373,8 +375,8 @@ TEST(MetafileText, RightToLeftBytesAreWrittenInDisplayOrder) {
   // an Arabic one Windows-1256 (beh C8, yeh ED, teh CA, drawn in the joined forms teh final, yeh
   // medial, beh initial): stored in reading order, the bytes are put in the order shown as 16-bit
   // text is. Brackets show mirrored, a byte the page leaves
-  // undefined (FF) moves with its neighbours, each advance stays with its byte (the bet's 30 units
-  // follow it, as for 16-bit text). Glyph-ordered runs, Latin text and other character sets keep
+  // undefined (FF) moves with its neighbours, each advance stays with its byte (the bet and the
+  // alef stand at the right ends of their 30 and 10 units, as for 16-bit text). Glyph-ordered runs, Latin text and other character sets keep
   // their bytes.
   std::string small_text;  // SMALLTEXTOUT of alef bet as bytes, without a rectangle
   Put32(small_text, 108);
@@ -396,7 +398,7 @@ TEST(MetafileText, RightToLeftBytesAreWrittenInDisplayOrder) {
       {"undefined byte", 177, bytes(u"\xE0\xFF\xE1"), "(\xE1\xFF\xE0)Tj"},
       {"left-to-right paragraph", 177, bytes(u"\xE0\xE1 abc"), "(\xE1\xE0 abc)Tj"},
       {"right-to-left paragraph", 177, bytes(u"\xE0\xE1 abc", 0x80), "(abc \xE1\xE0)Tj"},
-      {"advances follow their bytes", 177, bytes(u"\xE0\xE1", 0, {10, 30}), "[(\xE1)-922 (\xE0)]TJ"},
+      {"advances follow their bytes", 177, bytes(u"\xE0\xE1", 0, {10, 30}), "284.4 614.4 Tm\n[(\xE1)168 (\xE0)]TJ"},
       {"SMALLTEXTOUT", 177, small_text, "(\xE1\xE0)Tj"},
       {"already in display order", 177, bytes(u"\xE0\xE1", 0x1000), "(\xE0\xE1)Tj"},
       {"Latin text in a Hebrew font", 177, bytes(u"abc (d) 12"), "(abc \\(d\\) 12)Tj"},
@@ -737,27 +739,29 @@ TEST(MetafileText, ArabicIsDrawnInTheFormsOfJoinedWriting) {
   // begins and with the advance of the two, also in the order shown and in 8-bit text; a letter
   // whose form neither the face nor the face fontconfig draws it with has keeps its letter (Persian
   // heh with yeh above: no installed face has it). The advances are in logical units, 10 form units
-  // each; the blank is drawn on its own.
+  // each; the blank is drawn on its own. Put in the order shown, each glyph stands at the end of
+  // its advance; in text already in that order, at its start.
   const struct {
     const char* what;
     std::u16string face, text;
     uint32_t options;
     std::vector<int32_t> advances;
     bool wide;
-    std::u16string shown;          // the glyphs drawn, left to right, blanks aside
-    std::vector<double> starts;    // where each span starts, from the run's start
+    std::u16string shown;       // the glyphs drawn, left to right, blanks aside
+    std::vector<double> edges;  // where each span's first glyph ends (or starts), from the run's start
+    bool at_ends;
   } cases[] = {
       {"beh, then lam-alef", u"DejaVu Sans", u"\u0628 \u0644\u0627", 0, {5, 3, 7, 0}, true,
-       u"\uFEFB\uFE8F", {0, 70, 100}},
+       u"\uFEFB\uFE8F", {70, 100, 150}, true},
       {"the same in a face that lacks Arabic", u"Arial", u"\u0628 \u0644\u0627", 0, {5, 3, 7, 0}, true,
-       u"\uFEFB\uFE8F", {0, 70, 100}},
+       u"\uFEFB\uFE8F", {70, 100, 150}, true},
       {"a lam joined to the letter before", u"DejaVu Sans", u"\u0628\u0644\u0623", 0, {4, 6, 2}, true,
-       u"\uFEF8\uFE91", {0}},
+       u"\uFEF8\uFE91", {80}, true},
       {"in the order shown", u"DejaVu Sans", u"\u0627\u0644 \u0628", 0x1000, {2, 6, 3, 5}, true,
-       u"\uFEFB\uFE8F", {0, 80, 110}},
+       u"\uFEFB\uFE8F", {0, 80, 110}, false},
       {"8-bit text of the Arabic page", u"Arial", u"\xC8 \xE1\xC7", 0, {5, 3, 7, 0}, false, u"\uFEFB\uFE8F",
-       {0, 70, 100}},
-      {"a form no face has", u"DejaVu Sans", u"\u0646\u06C0", 0, {}, true, u"\u06C0\uFEE7", {0}},
+       {70, 100, 150}, true},
+      {"a form no face has", u"DejaVu Sans", u"\u0646\u06C0", 0, {}, true, u"\u06C0\uFEE7", {0}, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -766,8 +770,12 @@ TEST(MetafileText, ArabicIsDrawnInTheFormsOfJoinedWriting) {
                                          EmfTextRec(10, 20, c.text, c.options, c.advances, {0, 0, 0, 0}, c.wide)});
     const std::vector<DrawnString> drawn = DrawnStrings(content, f.fonts);
     EXPECT_EQ(OwnGlyphNames(drawn), GlyphNames(c.shown)) << content;
-    ASSERT_EQ(drawn.size(), c.starts.size()) << content;
-    for (size_t i = 0; i < drawn.size(); ++i) EXPECT_NEAR(drawn[i].x, 100 + c.starts[i], 1e-3) << i;
+    ASSERT_EQ(drawn.size(), c.edges.size()) << content;
+    for (size_t i = 0; i < drawn.size(); ++i) {
+      const auto first = static_cast<uint8_t>(RunBytes(drawn[i].run).at(0));
+      const double width = c.at_ends ? drawn[i].font->CharWidth(first) * drawn[i].size / 1000 : 0;
+      EXPECT_NEAR(drawn[i].x + width, 100 + c.edges[i], 1e-3) << i;
+    }
   }
 }
 
