@@ -1,5 +1,6 @@
 #include "imaging/metafile/wmf_text_records.h"
 
+#include <cstdlib>
 #include <vector>
 
 #include "imaging/metafile/wmf_converter.h"
@@ -79,7 +80,14 @@ void AppendWmfFontRecord(uint32_t handle, std::string_view params, std::string& 
   if (params.size() < 18) return;
   TEmfRecordWriter w(emf, EmfRecordType::ExtCreateFontIndirectW);
   w.Put32(handle);
-  for (size_t i = 0; i < 5; ++i) w.Put32(static_cast<uint32_t>(Signed(params, 2 * i)));
+  const int32_t height = Signed(params, 0);
+  int32_t width = Signed(params, 2);
+  // An average character width within one unit of the font's height, over twice the usual, is
+  // no writer's wish for narrow or wide glyphs but how some write the face's own width.
+  if (height != 0 && std::abs(std::abs(width) - std::abs(height)) <= 1) width = 0;
+  w.Put32(static_cast<uint32_t>(height));
+  w.Put32(static_cast<uint32_t>(width));
+  for (size_t i = 2; i < 5; ++i) w.Put32(static_cast<uint32_t>(Signed(params, 2 * i)));
   w.PutBytes(params.substr(10, 8));
   // The face's bytes are Windows-1252 characters: each becomes one UTF-16 unit of the same value
   // below 0x80 and its Windows-1252 character above (outside 0x80..0x9F they are the same).
