@@ -50,6 +50,7 @@ struct RunCase {
   std::vector<double> advances;
   double angle;
   const char* written;  // from the text object on
+  std::vector<double> offsets = {};
 };
 
 TEST_F(PainterTextTest, RunsWrittenLines) {
@@ -76,11 +77,20 @@ TEST_F(PainterTextTest, RunsWrittenLines) {
       {"escaped text in an adjusted run", nullptr, "((", {5, 5}, 0,
        "BT\n1 0 0 1 100 700 Tm\n[(\\()-167 (\\()]TJ\nET\n"},
       {"escaped text", nullptr, "(a\\b)\t\xC8", {}, 0, "BT\n1 0 0 1 100 700 Tm\n(\\(a\\\\b\\)\\t\xC8)Tj\nET\n"},
+      // Offsets place each glyph within its advance: the first through the text matrix, the
+      // next from where the one before stands (10 - 6.67 on from A's 6.67 here).
+      {"glyphs at the ends of their advances", nullptr, "AB", {10, 10}, 0,
+       "BT\n1 0 0 1 103.33 700 Tm\n[(A)-333 (B)]TJ\nET\n", {3.33, 3.33}},
+      {"one glyph at the end of its advance", nullptr, "A", {10}, 0, "BT\n1 0 0 1 103.33 700 Tm\n(A)Tj\nET\n",
+       {3.33}},
+      // Alignment goes by the advances: the run is 11 points wide, whatever the offsets.
+      {"centre alignment of placed glyphs", [](TPDFPainter& p) { p.SetTextAlignment(TPDFPainter::kAlignCentre); },
+       "AB", {5, 6}, 0, "BT\n1 0 0 1 95.5 700 Tm\n[(A)267 (B)]TJ\nET\n", {1, 0}},
   };
   for (const auto& c : cases) {
     TPDFPainter painter = Fresh();
     if (c.setup) c.setup(painter);
-    painter.DrawText(100, 700, c.angle, c.text, c.advances);
+    painter.DrawText(100, 700, c.angle, c.text, c.advances, c.offsets);
     const std::string& written = painter.Buffer();
     EXPECT_EQ(written.substr(written.find("BT\n")), c.written) << c.name;
   }

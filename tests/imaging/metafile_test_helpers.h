@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/pdf_containers.h"
+#include "engine/pdf_font.h"
 #include "engine/pdf_structure.h"
 #include "imaging/metafile/metafile_player.h"
 #include "support/metafile_builder.h"
@@ -28,6 +30,15 @@ struct PlayerFixture {
     return player.Painter().Buffer();
   }
 };
+
+// The glyph name a font's /Differences give a code of the document's own encoding.
+inline std::string NameOfCode(const TPDFFont& font, int code) {
+  auto* encoding = dynamic_cast<TPDFDictionary*>(font.Dictionary()->GetValue("Encoding"));
+  auto* differences = encoding != nullptr ? dynamic_cast<TPDFArray*>(encoding->GetValue("Differences")) : nullptr;
+  const int index = code - TPDFFont::kFirstOwnCode + 1;
+  if (differences == nullptr || index >= differences->Count()) return "";
+  return differences->GetItem(index)->ToText().substr(1);
+}
 
 // The operators of content text, numbers dropped: "1 0 0 rg\n0 0 m" -> "rg m".
 inline std::string Ops(const std::string& content) {

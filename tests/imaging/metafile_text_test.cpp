@@ -25,6 +25,7 @@ using kestrane::test::BuildWmf;
 using kestrane::test::EmfFontRec;
 using kestrane::test::EmfRec;
 using kestrane::test::EmfTextRec;
+using kestrane::test::NameOfCode;
 using kestrane::test::Ops;
 using kestrane::test::PlayerFixture;
 using kestrane::test::Put16;
@@ -55,15 +56,6 @@ std::string Differences(const kestrane::TPDFFont& font) {
   auto* encoding = dynamic_cast<kestrane::TPDFDictionary*>(font.Dictionary()->GetValue("Encoding"));
   kestrane::TPDFObject* differences = encoding != nullptr ? encoding->GetValue("Differences") : nullptr;
   return differences != nullptr ? differences->ToText() : "<none>";
-}
-
-// The glyph name a font's /Differences give a code of the document's own encoding.
-std::string NameOfCode(const kestrane::TPDFFont& font, int code) {
-  auto* encoding = dynamic_cast<kestrane::TPDFDictionary*>(font.Dictionary()->GetValue("Encoding"));
-  auto* differences = encoding != nullptr ? dynamic_cast<kestrane::TPDFArray*>(encoding->GetValue("Differences")) : nullptr;
-  const int index = code - kestrane::TPDFFont::kFirstOwnCode + 1;
-  if (differences == nullptr || index >= differences->Count()) return "";
-  return differences->GetItem(index)->ToText().substr(1);
 }
 
 size_t Count(const std::string& text, const std::string& part) {

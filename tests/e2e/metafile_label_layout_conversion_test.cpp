@@ -1,0 +1,238 @@
+// Labels as LibreOffice lays them out, through the exports: right-to-left labels read back as
+// written, and glyphs keep the face's own width whatever width LibreOffice writes for the font.
+// The PDFs pass qpdf, pdftocairo and mutool draw them without a complaint, and mutool's trace
+// tells where it puts each glyph and at what size.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/library_exports.h"
+#include "support/test_support.h"
+#include "support/tool_paths.h"
+
+namespace tool = kestrane::test::tool;
+
+namespace {
+
+using namespace kestrane::test;
+
+std::string Output(const std::string& command) {
+  std::string out;
+  RunCommand(command, &out);
+  return out;
+}
+
+// How pdftotext reads a label back: exactly; blanks aside, where it moves the blanks around the
+// Arabic comma or digits inside Arabic as it orders the line; or, blanks aside, as its words from
+// the last to the first, where a Latin word stands between Arabic ones: the record asks for a line
+// shown left to right, its words as they are read, and pdftotext reads the line from the right.
+enum class TReading { kExact, kBlanksAside, kWordsFromTheLast };
+
+struct TLabel {
+  const char* text;
+  TReading reading = TReading::kExact;
+};
+
+// The labels of libreoffice_rtl.svg, in order: ten phrases in DejaVu Sans at 14 pixels and in
+// Arial at 28, then Urdu, Persian, Hebrew, harakat, the Arabic comma and question mark, digits and
+// Latin inside Arabic, bold and italic, marks between lam and alef, and ﷺ.
+const std::vector<TLabel> kTenLabels = {{"أهلا وسهلا"},    {"شكرا جزيلا"}, {"الخدمات"},         {"المدخل الرئيسي"},
+                                        {"الخادم الرئيسي"}, {"هذا مثلا"},   {"مساء الخير"},      {"شارع الملك فيصل"},
+                                        {"التقرير السنوي"}, {"ذخیره تغییرات"}};
+const std::vector<TLabel> kOtherLabels = {{"پاکستان زندہ باد"},
+                                          {"خوش آمدید"},
+                                          {"דוח שנתי"},
+                                          {"שמור שינויים"},
+                                          {"עִבְרִית"},
+                                          {"عَلَيْكُمْ"},
+                                          {"مُحَمَّدٌ رَسُولُ"},
+                                          {"نعم، لا", TReading::kBlanksAside},
+                                          {"هل أنت متأكد؟"},
+                                          {"سعر ١٢٣ ريال", TReading::kBlanksAside},
+                                          {"ملف PDF جديد", TReading::kWordsFromTheLast},
+                                          {"الإصدار 2.5 متاح", TReading::kBlanksAside},
+                                          {"الخدمات"},
+                                          {"مساء الخير"},
+                                          {"إلّا أنّ"},
+                                          {"كلّا"},
+                                          {"لِأَنَّ الطَّالِبَ"},
+                                          {"قال ﷺ"}};
+
+class MetafileLabelLayoutTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_NE(LoadVorlenta(), nullptr); }
+
+  // Converts the fixture metafile/NAME (answering 1), checks that qpdf passes the PDF and that
+  // both readers draw it without a complaint, and answers the PDF's path.
+  std::string Convert(const std::string& name) {
+    const std::string pdf = dir_.File(name + ".pdf");
+    const std::string source = std::string(KESTRANE_FIXTURES_DIR) + "/metafile/" + name;
+    EXPECT_EQ((Conversion{.source = source, .target = pdf, .compress = 1}.Run()), 1);
+    int w = 0, h = 0;
+    RenderCheckedPage(pdf, w, h);
+    return pdf;
+  }
+
+  TempDir dir_;
+};
+
+// pdftotext's lines of a PDF, without the marks it sets around runs of one direction
+// (U+202A..U+202C) and blanks at either end; `blanks` false takes every blank out.
+std::vector<std::string> TextLines(const std::string& pdf, bool blanks) {
+  std::string text = Output(tool::kPdfToText + " -enc UTF-8 " + ShellQuote(pdf) + " -");
+  for (const char* mark : {"\u202A", "\u202B", "\u202C"}) {
+    for (size_t at; (at = text.find(mark)) != std::string::npos;) text.erase(at, 3);
+  }
+  std::vector<std::string> lines;
+  std::string line;
+  for (char c : text + "\n") {
+    if (c != '\n' && c != '\f') {
+      if (c != ' ' || blanks) line.push_back(c);
+      continue;
+    }
+    line.erase(0, line.find_first_not_of(' '));
+    line.erase(line.find_last_not_of(' ') + 1);
+    if (!line.empty()) lines.push_back(line);
+    line.clear();
+  }
+  return lines;
+}
+
+std::string WithoutBlanks(std::string text) {
+  text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
+  return text;
+}
+
+std::string WordsFromTheLast(const std::string& text) {
+  std::string reversed;
+  std::istringstream in(text);
+  for (std::string word; in >> word;) reversed = word + reversed;
+  return reversed;
+}
+
+void ExpectLabels(const std::string& pdf, const std::vector<TLabel>& labels) {
+  const std::vector<std::string> lines = TextLines(pdf, true);
+  ASSERT_EQ(lines.size(), labels.size()) << Output(tool::kPdfToText + " " + ShellQuote(pdf) + " -");
+  for (size_t i = 0; i < labels.size(); ++i) {
+    switch (labels[i].reading) {
+      case TReading::kExact: EXPECT_EQ(lines[i], labels[i].text) << i; break;
+      case TReading::kBlanksAside: EXPECT_EQ(WithoutBlanks(lines[i]), WithoutBlanks(labels[i].text)) << i; break;
+      case TReading::kWordsFromTheLast: EXPECT_EQ(WithoutBlanks(lines[i]), WordsFromTheLast(labels[i].text)) << i; break;
+    }
+  }
+}
+
+TEST_F(MetafileLabelLayoutTest, LibreOfficeRightToLeftLabelsReadAsWritten) {
+  // Labels LibreOffice wrote (tests/fixtures/README.md), the glyphs of their right-to-left runs at
+  // the reading start of their advances and the marks on their letters: pdftotext reads each one
+  // as written, a mark between lam and alef in its place and ﷺ as itself; mutool reads the same
+  // characters (in the order shown). The WMF writes the labels Windows-1256 and -1255 show as text.
+  std::vector<TLabel> emf_labels = kTenLabels;
+  emf_labels.insert(emf_labels.end(), kTenLabels.begin(), kTenLabels.end());
+  emf_labels.insert(emf_labels.end(), kOtherLabels.begin(), kOtherLabels.end());
+  const std::string emf = Convert("libreoffice_rtl.emf");
+  ExpectLabels(emf, emf_labels);
+  std::string written;
+  for (const TLabel& label : emf_labels) written += WithoutBlanks(label.text);
+  std::string read = Output(tool::kMutool + " draw -q -F txt " + ShellQuote(emf) + " 2>/dev/null");
+  read.erase(std::remove_if(read.begin(), read.end(), [](char c) { return c == ' ' || c == '\n' || c == '\f'; }),
+             read.end());
+  std::vector<std::string> read_characters, written_characters;
+  for (const auto& [text, characters] : {std::pair{&read, &read_characters}, {&written, &written_characters}}) {
+    for (size_t at = 0; at < text->size();) {
+      size_t length = 1;
+      while (at + length < text->size() && ((*text)[at + length] & 0xC0) == 0x80) ++length;
+      characters->push_back(text->substr(at, length));
+      at += length;
+    }
+    std::sort(characters->begin(), characters->end());
+  }
+  EXPECT_TRUE(read_characters == written_characters) << read;
+
+  // The WMF draws the labels no Windows page shows (Persian, ﷺ, the Arabic-Indic digits) as
+  // polygons.
+  std::vector<TLabel> wmf_labels;
+  for (int face = 0; face < 2; ++face) wmf_labels.insert(wmf_labels.end(), kTenLabels.begin(), kTenLabels.end() - 1);
+  for (const TLabel& label : kOtherLabels) {
+    const std::string text = label.text;
+    if (text != "خوش آمدید" && text != "سعر ١٢٣ ريال" && text != "قال ﷺ") wmf_labels.push_back(label);
+  }
+  ExpectLabels(Convert("libreoffice_rtl.wmf"), wmf_labels);
+}
+
+// A glyph as mutool's trace shows it: the text rendering matrix's horizontal and vertical scale on
+// the page, where its origin stands (in the matrix's space) and the text it stands for.
+struct TTracedGlyph {
+  double width_scale = 0, height_scale = 0, x = 0, y = 0, size = 0;
+  std::string text;
+};
+
+double Number(const std::smatch& match, int group) { return std::stod(match[group].str()); }
+
+std::vector<TTracedGlyph> TracedGlyphs(const std::string& pdf) {
+  const std::string trace = Output(tool::kMutool + " trace " + ShellQuote(pdf) + " 2>/dev/null");
+  static const std::regex text_re("<fill_text[^>]* transform=\"([-.0-9e]+) [-.0-9e]+ [-.0-9e]+ ([-.0-9e]+)");
+  static const std::regex span_re("<span [^>]*trm=\"([-.0-9e]+) [-.0-9e]+ [-.0-9e]+ ([-.0-9e]+)\"");
+  static const std::regex glyph_re("<g unicode=\"([^\"]*)\"[^>]* x=\"([-.0-9e]+)\" y=\"([-.0-9e]+)\"");
+  std::vector<TTracedGlyph> glyphs;
+  double page_x = 1, page_y = 1, trm_x = 0, trm_y = 0;
+  std::istringstream lines(trace);
+  for (std::string line; std::getline(lines, line);) {
+    std::smatch m;
+    if (std::regex_search(line, m, text_re)) {
+      page_x = std::fabs(Number(m, 1));
+      page_y = std::fabs(Number(m, 2));
+    } else if (std::regex_search(line, m, span_re)) {
+      trm_x = Number(m, 1);
+      trm_y = Number(m, 2);
+    } else if (std::regex_search(line, m, glyph_re)) {
+      glyphs.push_back({trm_x * page_x, trm_y * page_y, Number(m, 2), Number(m, 3), trm_y, m[1].str()});
+    }
+  }
+  return glyphs;
+}
+
+TEST_F(MetafileLabelLayoutTest, LibreOfficeFontWidthsDrawTheFacesOwnWidth) {
+  // "Sales report" at 12, 16, 21, 24, 28, 32, 40, 45 and 60 pixels, as LibreOffice writes it
+  // (tests/fixtures/README.md): at 21, 32 and 45 pixels it gives the font a width of its own, in
+  // EMF files its average over printable ASCII, in WMF files the font's height. Every EMF glyph is
+  // drawn within 5 % of its own width at its height, and every WMF label within 2 % of its natural
+  // width in the face's stand-in (widths of "Sales repor" in 1/2048 em, read with fontTools from
+  // Liberation Sans, Liberation Serif, DejaVu Sans and Liberation Mono), where pdftotext reads it.
+  const struct {
+    const char* face;
+    int natural;
+  } faces[] = {{"arial", 10473}, {"times", 9156}, {"dejavu", 11599}, {"courier", 13519}};
+  for (const auto& face : faces) {
+    SCOPED_TRACE(face.face);
+    const std::string stem = std::string("libreoffice_widths_") + face.face;
+    const std::vector<TTracedGlyph> emf = TracedGlyphs(Convert(stem + ".emf"));
+    EXPECT_EQ(emf.size(), 9u * 12);
+    for (const TTracedGlyph& g : emf) EXPECT_NEAR(g.width_scale / g.height_scale, 1, 0.05) << g.text << " " << g.size;
+
+    const std::string wmf_pdf = Convert(stem + ".wmf");
+    const std::vector<TTracedGlyph> wmf = TracedGlyphs(wmf_pdf);
+    ASSERT_EQ(wmf.size(), 9u * 12);
+    for (size_t label = 0; label < 9; ++label) {
+      const TTracedGlyph &first = wmf[12 * label], &last = wmf[12 * label + 11];
+      EXPECT_EQ(first.text + last.text, "St");
+      EXPECT_NEAR((last.x - first.x) / first.size / (face.natural / 2048.0), 1, 0.02) << label;
+    }
+    // The words pdftotext finds on the page, each whole.
+    const std::string boxes = Output(tool::kPdfToText + " -bbox " + ShellQuote(wmf_pdf) + " -");
+    std::map<std::string, int> words;
+    static const std::regex word_re("<word [^>]*>([^<]*)</word>");
+    for (auto it = std::sregex_iterator(boxes.begin(), boxes.end(), word_re); it != std::sregex_iterator(); ++it) {
+      ++words[(*it)[1].str()];
+    }
+    EXPECT_EQ(words, (std::map<std::string, int>{{"Sales", 9}, {"report", 9}}));
+  }
+}
+
+}  // namespace
