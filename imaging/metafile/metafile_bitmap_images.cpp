@@ -62,6 +62,13 @@ std::string_view RecordPart(const TEmfRecord& r, uint64_t offset, uint64_t size)
   return r.Bytes().substr(offset, std::min<uint64_t>(size, r.Size() - offset));
 }
 
+TRecordBitmapPlace RecordBitmapPlace(const TEmfRecord& r, uint64_t at) {
+  const TRecordBitmapPlace place{r.U32(at), r.U32(at + 4), r.U32(at + 8), r.U32(at + 12)};
+  r.RequireItems(place.info_offset, place.info_size, 1);
+  r.RequireItems(place.bits_offset, place.bits_size, 1);
+  return place;
+}
+
 // ---- images ----
 
 TPDFImage* AddImage(TMetafilePlayer& player, TBitmap& bitmap, bool lossless, bool colour_key) {

@@ -17,10 +17,9 @@ namespace {
 constexpr uint32_t kSourceAlpha = 0x01;
 
 // ---- the records ----
-
-TRecordBitmapPlace PlaceAt(const TEmfRecord& r, uint64_t at) {
-  return TRecordBitmapPlace{r.U32(at), r.U32(at + 4), r.U32(at + 8), r.U32(at + 12)};
-}
+//
+// Each record reads its bitmap places (RecordBitmapPlace) before it draws anything: a damaged
+// record, whose bitmap reaches past its end, draws nothing.
 
 // BITBLT, STRETCHBLT and STRETCHDIBITS: the operation decides the recolouring, the colour key
 // and whether the samples are kept exactly.
@@ -43,12 +42,13 @@ void PlayBlt(TMetafilePlayer& player, const TEmfRecord& r, const TDest& dest, ui
 }
 
 void PlayMaskBlt(TMetafilePlayer& player, const TEmfRecord& r) {
+  const TRecordBitmapPlace place = RecordBitmapPlace(r, 84), mask = RecordBitmapPlace(r, 112);
   const TDest dest{double(r.I32(24)), double(r.I32(28)), double(r.I32(32)), double(r.I32(36))};
   const uint32_t code = Rop3Code(r.U32(40));
   const TSourceRect source{r.I32(44), r.I32(48), r.I32(32), r.I32(36)};
   TBitmap bitmap;
   TDest d = dest;
-  if (!PrepareBitmap(player, r, PlaceAt(r, 84), source, false, code, bitmap, d)) {
+  if (!PrepareBitmap(player, r, place, source, false, code, bitmap, d)) {
     PaintWithoutSource(player, code, dest, false);
     return;
   }
@@ -56,19 +56,20 @@ void PlayMaskBlt(TMetafilePlayer& player, const TEmfRecord& r) {
   TPlacementCut cut;
   TPDFImage* image = AddPlacedImage(player, bitmap, at, IsLosslessRop(code), false, &cut);
   if (!image) return;
-  AttachMask(player, r, PlaceAt(r, 112), cut, *image);
+  AttachMask(player, r, mask, cut, *image);
   DrawPlaced(player, *image, at);
 }
 
 // PLGBLT: the source rectangle lands on the parallelogram whose upper-left, upper-right and
 // lower-left corners the record gives.
 void PlayPlgBlt(TMetafilePlayer& player, const TEmfRecord& r) {
+  const TRecordBitmapPlace place = RecordBitmapPlace(r, 96), mask = RecordBitmapPlace(r, 124);
   const double x0 = r.I32(24), y0 = r.I32(28), x1 = r.I32(32), y1 = r.I32(36), x2 = r.I32(40), y2 = r.I32(44);
   const TSourceRect source{r.I32(48), r.I32(52), r.I32(56), r.I32(60)};
   TBitmap bitmap;
   // The part kept, in the unit square of the source rectangle (u to the right, v down).
   TDest unit{0, 0, 1, 1};
-  if (!PrepareBitmap(player, r, PlaceAt(r, 96), source, false, kNoRasterOp, bitmap, unit)) {
+  if (!PrepareBitmap(player, r, place, source, false, kNoRasterOp, bitmap, unit)) {
     const double w = std::nearbyint(std::hypot(x1 - x0, y1 - y0)), h = std::nearbyint(std::hypot(x2 - x0, y2 - y0));
     PaintWithoutSource(player, 0xF0, TDest{std::min(x0, x2), std::min(y0, y1), w, h}, false);
     return;
@@ -84,17 +85,18 @@ void PlayPlgBlt(TMetafilePlayer& player, const TEmfRecord& r) {
   TPlacementCut cut;
   TPDFImage* image = AddPlacedImage(player, bitmap, at, false, false, &cut);
   if (!image) return;
-  if (r.U32(124) != 0) AttachMask(player, r, PlaceAt(r, 124), cut, *image);
+  if (mask.info_offset != 0) AttachMask(player, r, mask, cut, *image);
   DrawPlaced(player, *image, at);
 }
 
 void PlayTransparentBlt(TMetafilePlayer& player, const TEmfRecord& r) {
+  const TRecordBitmapPlace place = RecordBitmapPlace(r, 84);
   const TDest dest{double(r.I32(24)), double(r.I32(28)), double(r.I32(32)), double(r.I32(36))};
   const COLORREF key = r.U32(40);
   const TSourceRect source{r.I32(44), r.I32(48), r.I32(100), r.I32(104)};
   TBitmap bitmap;
   TDest d = dest;
-  if (!PrepareBitmap(player, r, PlaceAt(r, 84), source, false, kNoRasterOp, bitmap, d)) {
+  if (!PrepareBitmap(player, r, place, source, false, kNoRasterOp, bitmap, d)) {
     PaintWithoutSource(player, 0xF0, dest, false);
     return;
   }
@@ -111,7 +113,7 @@ void PlayAlphaBlend(TMetafilePlayer& player, const TEmfRecord& r) {
   const TDest dest{double(r.I32(24)), double(r.I32(28)), double(r.I32(32)), double(r.I32(36))};
   const double alpha = ((r.U32(40) >> 16) & 0xFF) / 255.0;
   const TSourceRect source{r.I32(44), r.I32(48), r.I32(100), r.I32(104)};
-  const TRecordBitmapPlace place = PlaceAt(r, 84);
+  const TRecordBitmapPlace place = RecordBitmapPlace(r, 84);
   TMetafilePainter& painter = player.Painter();
   painter.SaveState();
   painter.SetGraphicsState(FindOrMakeState(player, "AlphaBlend", alpha)->resource_name);
@@ -144,7 +146,7 @@ void PlaySetDIBitsToDevice(TMetafilePlayer& player, const TEmfRecord& r) {
   const int64_t cx = r.I32(40), cy = r.I32(44);
   const TDest dest{double(r.I32(24)), double(r.I32(28)), double(cx) * pixel_x, double(cy) * pixel_y};
   TSourceRect source{r.I32(32), r.I32(36), cx, cy};
-  TRecordBitmapPlace place = PlaceAt(r, 48);
+  const TRecordBitmapPlace place = RecordBitmapPlace(r, 48);
   const uint32_t start = r.U32(68), scans = r.U32(72);
   // A record of some scan lines: its header is read with the height of the lines it carries.
   std::string info(RecordPart(r, place.info_offset, place.info_size));
@@ -182,13 +184,13 @@ bool PlayBitmapRecord(TMetafilePlayer& player, const TEmfRecord& r) {
       const TDest dest{double(r.I32(24)), double(r.I32(28)), double(r.I32(32)), double(r.I32(36))};
       const bool stretch = r.Kind() == T::StretchBlt;
       const TSourceRect source{r.I32(44), r.I32(48), stretch ? r.I32(100) : r.I32(32), stretch ? r.I32(104) : r.I32(36)};
-      PlayBlt(player, r, dest, r.U32(40), source, PlaceAt(r, 84), false);
+      PlayBlt(player, r, dest, r.U32(40), source, RecordBitmapPlace(r, 84), false);
       return true;
     }
     case T::StretchDIBits: {
       const TDest dest{double(r.I32(24)), double(r.I32(28)), double(r.I32(72)), double(r.I32(76))};
       const TSourceRect source{r.I32(32), r.I32(36), r.I32(40), r.I32(44)};
-      PlayBlt(player, r, dest, r.U32(68), source, PlaceAt(r, 48), true);
+      PlayBlt(player, r, dest, r.U32(68), source, RecordBitmapPlace(r, 48), true);
       return true;
     }
     case T::MaskBlt: PlayMaskBlt(player, r); return true;

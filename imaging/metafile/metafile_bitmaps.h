@@ -39,6 +39,11 @@ struct TSourceRect {
   int64_t x = 0, y = 0, width = 0, height = 0;
 };
 
+// The place whose four fields (BITMAPINFO offset and size, bits offset and size) are at `at`.
+// Throws std::out_of_range, as a read past the record does, when the data it places reach past
+// the record's end: the record is damaged. Offset 0 with size 0 places no data.
+TRecordBitmapPlace RecordBitmapPlace(const TEmfRecord& r, uint64_t at);
+
 // Decodes the bitmap the record holds at `place` into `bitmap`. False when either offset is 0 or
 // the data is not a bitmap the decoder accepts; both views stay inside the record.
 bool DecodeRecordBitmap(const TEmfRecord& r, const TRecordBitmapPlace& place, TBitmap& bitmap, uint16_t* bit_count);

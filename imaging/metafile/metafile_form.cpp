@@ -23,10 +23,12 @@ uint32_t Long(const std::string& b, size_t at) {
 
 }  // namespace
 
-bool ReadMetafileData(const std::string& file, std::string& emf, int& width, int& height, bool& enhanced) {
+bool ReadMetafileData(const std::string& file, std::string& emf, int& width, int& height, bool& enhanced,
+                      int64_t* damaged_records) {
+  if (damaged_records) *damaged_records = 0;
   if (file.size() >= 4 && Long(file, 0) == 0x9AC6CDD7u) {
     enhanced = false;
-    return ConvertPlaceableWmf(file, emf, width, height);
+    return ConvertPlaceableWmf(file, emf, width, height, damaged_records);
   }
   if (file.size() < 88 || Long(file, 0) != 1 || Long(file, 40) != 0x464D4520u) return false;
   const uint32_t header_size = Long(file, 4);
@@ -46,7 +48,8 @@ bool LoadMetafile(TPDFImage& image, const std::string& file) {
   std::string emf;
   int width = 0, height = 0;
   bool enhanced = true;
-  if (!ReadMetafileData(file, emf, width, height, enhanced)) return false;
+  int64_t damaged_records = 0;  // left out by the conversion of a WMF
+  if (!ReadMetafileData(file, emf, width, height, enhanced, &damaged_records)) return false;
   TPDFStructure& store = *image.structure;
   TPDFStream* stream = store.NewStream(std::string());
   TPDFDictionary* dictionary = stream->Dictionary();
@@ -62,9 +65,12 @@ bool LoadMetafile(TPDFImage& image, const std::string& file) {
     TMetafilePlayer player(&store, &image.fonts, &image.images, &image.ext_gstates);
     player.enhanced_source = enhanced;
     player.Play(emf, stream);
-    // A metafile cut short keeps what it drew, and says that its picture is not whole.
+    // A metafile cut short keeps what it drew, and says that its picture is not whole; so does
+    // one with a damaged record, drawn without it.
     if (!player.end_reached || (enhanced && Long(file, 48) > file.size())) {
       image.unreadable_reason = {FailureKind::Truncated, "metafile cut short before its end"};
+    } else if (damaged_records + player.damaged_records > 0) {
+      image.unreadable_reason = {FailureKind::Truncated, "a metafile record reaches past its end"};
     }
     image.owned_fonts = std::move(player.created_fonts);
     image.owned_images = std::move(player.created_images);

@@ -6,6 +6,7 @@
 
 #include "engine/pdf_helpers.h"
 #include "engine/pdf_number_text.h"
+#include "imaging/metafile/metafile_bitmaps.h"
 #include "imaging/metafile/metafile_player.h"
 #include "imaging/metafile/metafile_record_helpers.h"
 
@@ -37,13 +38,16 @@ void TMetafilePlayer::DoCreateBrushIndirect(const TEmfRecord& r) {
                   style == 1 ? "None" : fill + "|" + PdfIntToStr(colour & 0xFFFFFF) + (style == 2 ? "|hatched" : ""));
 }
 
-// Pattern brushes are kept as white brushes (their bitmap is not read).
+// Pattern brushes are kept as white brushes (their bitmap is not read). A bitmap placed past the
+// record's end still makes it a damaged record; the brush is kept.
 void TMetafilePlayer::DoCreateDIBPatternBrushPt(const TEmfRecord& r) {
   brush_table.Add(r.U32(8), painter.FillColorTextOf(1, 1, 1) + "|16777215");
+  RecordBitmapPlace(r, 16);
 }
 
 void TMetafilePlayer::DoCreateMonoBrush(const TEmfRecord& r) {
   brush_table.Add(r.U32(8), painter.FillColorTextOf(1, 1, 1) + "|16777215");
+  RecordBitmapPlace(r, 16);
 }
 
 namespace {
@@ -100,9 +104,12 @@ void TMetafilePlayer::DoCreatePen(const TEmfRecord& r) {
   CreatePen(r.U32(8), r.U32(12), r.I32(16), PaletteIndexToColor(r.U32(24)), false);
 }
 
+// The pen's brush bitmap is not read; one placed past the record's end makes it a damaged record,
+// the pen kept.
 void TMetafilePlayer::DoExtCreatePen(const TEmfRecord& r) {
   const uint32_t style = r.U32(28);
   CreatePen(r.U32(8), style, r.U32(32), PaletteIndexToColor(r.U32(40)), (style & kPenTypeMask) == 0);
+  RecordBitmapPlace(r, 12);
 }
 
 // The font is made now and selected later (metafile_fonts.cpp).

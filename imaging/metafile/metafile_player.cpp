@@ -113,7 +113,7 @@ void TMetafilePlayer::PlayRecords(std::string_view emf) {
 bool TMetafilePlayer::PlayRecord(std::string_view record) {
   ++record_number;
   // A broken record ends where it breaks; what it stored so far stays.
-  CatchInputFailure([&] { Dispatch(TEmfRecord(record)); });
+  if (CatchInputFailure([&] { Dispatch(TEmfRecord(record)); })) ++damaged_records;
   return true;
 }
 

@@ -250,6 +250,9 @@ class TMetafilePlayer {
   int32_t record_number = 0;
   // The EOF record was played: the metafile was not cut short before its end.
   bool end_reached = false;
+  // Records that broke on their input (most often a field, text or bitmap reaching past the
+  // record's end): each ended where it broke, keeping what it had drawn before.
+  int64_t damaged_records = 0;
   // Gradient bands the whole playback may still draw beyond one per rectangle (hostile sizes stay
   // bounded; once it is spent every further gradient rectangle is drawn as one band).
   int64_t gradient_budget = int64_t{1} << 20;
@@ -409,7 +412,10 @@ class TMetafilePlayer {
 
 // The enhanced-metafile bytes of an EMF file or of a placeable WMF (converted) and the picture's
 // size in pixels (its frame at 96 pixels per inch); false when the data is neither or broken.
-bool ReadMetafileData(const std::string& file, std::string& emf, int& width, int& height, bool& enhanced);
+// The damaged records the conversion of a WMF left out are counted in `damaged_records` when it
+// is given (0 for an EMF).
+bool ReadMetafileData(const std::string& file, std::string& emf, int& width, int& height, bool& enhanced,
+                      int64_t* damaged_records = nullptr);
 
 // The form XObject of a metafile file (EMF or placeable WMF): the picture's size, the content
 // played by a player of its own, stored Flate-compressed. False when the file is not a usable

@@ -748,12 +748,11 @@ bool TMetafilePlayer::DoTextRecord(const TEmfRecord& r) {
     case 96:    // POLYTEXTOUTA
     case 97: {  // POLYTEXTOUTW
       const uint32_t count = r.U32(36);
-      if (Fits(r, 40, count, 40)) {
-        if (count > 0) default_font();
-        for (uint64_t i = 0; i < count; ++i) {
-          const TTextBlock block = ReadBlock(r, 40 + 40 * i, type == 97, true);
-          if (!block.codes.empty()) TMetafileTextRun(*this, block).Draw();
-        }
+      r.RequireItems(40, count, 40);
+      if (count > 0) default_font();
+      for (uint64_t i = 0; i < count; ++i) {
+        const TTextBlock block = ReadBlock(r, 40 + 40 * i, type == 97, true);
+        if (!block.codes.empty()) TMetafileTextRun(*this, block).Draw();
       }
       LogUnsupportedRecord(type == 96 ? " EMR_POLYTEXTOUTA to be verified" : " EMR_POLYTEXTOUTW to be verified");
       return true;

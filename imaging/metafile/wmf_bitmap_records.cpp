@@ -1,5 +1,6 @@
 #include "imaging/metafile/wmf_bitmap_records.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "imaging/raster/bitmap.h"
@@ -12,6 +13,9 @@ namespace {
 
 using F = WmfFunction;
 using E = EmfRecordType;
+
+// Run-length compressions of a DIB.
+constexpr uint32_t kRle8 = 1, kRle4 = 2;
 
 void Put32(std::string& out, uint32_t v) {
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
@@ -39,28 +43,41 @@ struct TDib {
   std::string info, bits;
 };
 
-// A packed DIB (header, colour table, pixels) split in two; false when its header is unusable.
-bool SplitPackedDib(std::string_view packed, TDib& dib) {
+// How a record's bitmap was read: whole, not a bitmap the converter reads, or cut by the
+// record's end (a damaged record).
+enum class TDibRead { kRead, kUnusable, kCut };
+
+// A packed DIB (header, colour table, pixels), which reaches to the record's end, split in two.
+// `scans`, when not 0, is how many of its rows it carries (SETDIBTODEV); else it carries all.
+TDibRead SplitPackedDib(std::string_view packed, TDib& dib, uint32_t scans = 0) {
   TDibHeader header;
-  if (!ReadDibHeader(packed, header)) return false;
+  Failure why;
+  if (!ReadDibHeader(packed, header, &why)) {
+    return why.kind == FailureKind::Truncated ? TDibRead::kCut : TDibRead::kUnusable;
+  }
   const uint64_t info_size = uint64_t{header.header_size} + uint64_t(header.colour_table_bytes);
-  if (info_size > packed.size()) return false;
+  const bool run_length = header.compression == kRle8 || header.compression == kRle4;
+  const uint64_t carried = scans != 0 ? std::min<uint64_t>(scans, header.height) : header.height;
+  const uint64_t rows = run_length ? 0 : (uint64_t(header.width) * header.bit_count + 31) / 32 * 4 * carried;
+  if (info_size > packed.size() || rows > packed.size() - info_size) return TDibRead::kCut;
   dib.info.assign(packed.substr(0, info_size));
   dib.bits.assign(packed.substr(info_size));
-  return true;
+  return TDibRead::kRead;
 }
 
 // A WMF device-dependent bitmap (type, width, height, bytes a row, planes, bits a pixel, rows
 // from the top) as a top-down DIB; one-bit bitmaps are black and white.
-bool Bitmap16ToDib(std::string_view data, TDib& dib) {
-  if (data.size() < 10) return false;
+TDibRead Bitmap16ToDib(std::string_view data, TDib& dib) {
+  if (data.size() < 10) return TDibRead::kCut;
   const TParams p(data.substr(0, 8));
   const int64_t width = p.I(1), height = p.I(2), row_bytes = p.I(3);
   const uint8_t planes = static_cast<uint8_t>(data[8]), bpp = static_cast<uint8_t>(data[9]);
-  if (width <= 0 || height <= 0 || planes != 1 || (bpp != 1 && bpp != 16 && bpp != 24 && bpp != 32)) return false;
-  if (width * height > kMaxBitmapPixels || row_bytes < (width * bpp + 7) / 8) return false;
+  if (width <= 0 || height <= 0 || planes != 1 || (bpp != 1 && bpp != 16 && bpp != 24 && bpp != 32)) {
+    return TDibRead::kUnusable;
+  }
+  if (width * height > kMaxBitmapPixels || row_bytes < (width * bpp + 7) / 8) return TDibRead::kUnusable;
   const std::string_view rows = data.substr(10);
-  if (uint64_t(row_bytes) * uint64_t(height) > rows.size()) return false;
+  if (uint64_t(row_bytes) * uint64_t(height) > rows.size()) return TDibRead::kCut;
   const int64_t dib_row = (width * bpp + 31) / 32 * 4;
   dib.info.clear();
   for (uint32_t v : {40u, S(int32_t(width)), S(-int32_t(height))}) Put32(dib.info, v);
@@ -74,7 +91,7 @@ bool Bitmap16ToDib(std::string_view data, TDib& dib) {
   for (int64_t y = 0; y < height; ++y) {
     std::memcpy(dib.bits.data() + y * dib_row, rows.data() + y * row_bytes, static_cast<size_t>((width * bpp + 7) / 8));
   }
-  return true;
+  return TDibRead::kRead;
 }
 
 // Type, size, an empty bounds rectangle, the fixed fields, then BITMAPINFO and pixel data (each
@@ -123,6 +140,7 @@ void EmitBlt(std::string& out, int32_t x, int32_t y, int32_t w, int32_t h, uint3
   EmitRecord(out, source_size ? E::StretchBlt : E::BitBlt, f, 84, dib);
 }
 
+// False when the record is damaged (as ConvertWmfBitmapRecord answers).
 bool ConvertBlt(F function, const TParams& p, std::string& out) {
   const bool stretch = function == F::StretchBlt || function == F::DibStretchBlt;
   // Parameter words of the record without a bitmap: the high byte of the function.
@@ -137,10 +155,11 @@ bool ConvertBlt(F function, const TParams& p, std::string& out) {
     return true;
   }
   const uint64_t d = stretch ? 6 : 4, bitmap_at = d + 4;
-  if (p.Count() <= bitmap_at) return true;
+  if (p.Count() <= bitmap_at) return false;  // too short for either form
   TDib dib;
   const bool device_bitmap = function == F::BitBlt || function == F::StretchBlt;
-  if (!(device_bitmap ? Bitmap16ToDib(p.From(bitmap_at), dib) : SplitPackedDib(p.From(bitmap_at), dib))) return true;
+  const TDibRead read = device_bitmap ? Bitmap16ToDib(p.From(bitmap_at), dib) : SplitPackedDib(p.From(bitmap_at), dib);
+  if (read != TDibRead::kRead) return read == TDibRead::kUnusable;
   const int32_t source[2] = {p.I(3), p.I(2)};
   EmitBlt(out, p.I(d + 3), p.I(d + 2), p.I(d + 1), p.I(d), rop, stretch ? p.I(5) : p.I(3), stretch ? p.I(4) : p.I(2),
           stretch ? source : nullptr, &dib);
@@ -153,7 +172,8 @@ bool ConvertWmfBitmapRecord(WmfFunction function, std::string_view params, std::
   const TParams p(params);
   switch (function) {
     case F::PatBlt:
-      if (p.Count() >= 6) EmitBlt(out, p.I(5), p.I(4), p.I(3), p.I(2), p.L(0), 0, 0, nullptr, nullptr);
+      if (p.Count() < 6) return false;
+      EmitBlt(out, p.I(5), p.I(4), p.I(3), p.I(2), p.L(0), 0, 0, nullptr, nullptr);
       return true;
     case F::BitBlt:
     case F::StretchBlt:
@@ -161,7 +181,9 @@ bool ConvertWmfBitmapRecord(WmfFunction function, std::string_view params, std::
     case F::DibStretchBlt: return ConvertBlt(function, p, out);
     case F::StretchDib: {
       TDib dib;
-      if (p.Count() <= 11 || !SplitPackedDib(p.From(11), dib)) return true;
+      if (p.Count() <= 11) return false;
+      const TDibRead read = SplitPackedDib(p.From(11), dib);
+      if (read != TDibRead::kRead) return read == TDibRead::kUnusable;
       std::string f;
       for (uint32_t v : {S(p.I(10)), S(p.I(9)), S(p.I(6)), S(p.I(5)), S(p.I(4)), S(p.I(3))}) Put32(f, v);
       for (int i = 0; i < 4; ++i) Put32(f, 0);  // bitmap place
@@ -171,7 +193,9 @@ bool ConvertWmfBitmapRecord(WmfFunction function, std::string_view params, std::
     }
     case F::SetDibToDev: {
       TDib dib;
-      if (p.Count() <= 9 || !SplitPackedDib(p.From(9), dib)) return true;
+      if (p.Count() <= 9) return false;
+      const TDibRead read = SplitPackedDib(p.From(9), dib, p.U(1));
+      if (read != TDibRead::kRead) return read == TDibRead::kUnusable;
       std::string f;
       for (uint32_t v : {S(p.I(8)), S(p.I(7)), S(p.I(4)), S(p.I(3)), S(p.I(6)), S(p.I(5))}) Put32(f, v);
       for (int i = 0; i < 4; ++i) Put32(f, 0);  // bitmap place
@@ -179,8 +203,13 @@ bool ConvertWmfBitmapRecord(WmfFunction function, std::string_view params, std::
       EmitRecord(out, E::SetDIBitsToDevice, f, 48, &dib);
       return true;
     }
-    default: return false;
+    default: return true;
   }
+}
+
+bool PackedDibCut(std::string_view packed) {
+  TDib dib;
+  return SplitPackedDib(packed, dib) == TDibRead::kCut;
 }
 
 }  // namespace kestrane

@@ -129,7 +129,7 @@ void TWmfConverter::Convert(WmfFunction function, const TWmfParams& p) {
     case F::CreatePenIndirect: ConvertCreatePenIndirect(p); return;
     case F::CreateBrushIndirect: ConvertCreateBrushIndirect(p); return;
     case F::DibCreatePatternBrush:
-    case F::CreatePatternBrush: ConvertCreatePatternBrush(p); return;
+    case F::CreatePatternBrush: ConvertCreatePatternBrush(function, p); return;
     case F::CreateFontIndirect: {
       const int64_t slot = NewObject();
       if (slot >= 0) AppendWmfFontRecord(static_cast<uint32_t>(slot + 1), p.Bytes(0), out_);
@@ -140,8 +140,10 @@ void TWmfConverter::Convert(WmfFunction function, const TWmfParams& p) {
     case F::DeleteObject: ConvertDeleteObject(p); return;
 
     // Text.
-    case F::TextOut: AppendWmfTextRecord(false, p.Bytes(0), out_); return;
-    case F::ExtTextOut: AppendWmfTextRecord(true, p.Bytes(0), out_); return;
+    case F::TextOut:
+    case F::ExtTextOut:
+      if (!AppendWmfTextRecord(function == F::ExtTextOut, p.Bytes(0), out_)) ++damaged_records_;
+      return;
     case F::SetTextJustification:
     case F::SetTextCharExtra: return;
 
@@ -152,7 +154,9 @@ void TWmfConverter::Convert(WmfFunction function, const TWmfParams& p) {
     case F::DibStretchBlt:
     case F::StretchDib:
     case F::SetDibToDev:
-    case F::PatBlt: ConvertWmfBitmapRecord(function, p.Bytes(0), out_); return;
+    case F::PatBlt:
+      if (!ConvertWmfBitmapRecord(function, p.Bytes(0), out_)) ++damaged_records_;
+      return;
 
     // Mapping modes and viewports belong to the placement; the others are not converted.
     default: return;
@@ -197,10 +201,13 @@ void TWmfConverter::ConvertCreateBrushIndirect(const TWmfParams& p) {  // style,
   }
 }
 
-// Pattern brushes take a slot and become white pattern brushes (the bitmap is not carried).
-void TWmfConverter::ConvertCreatePatternBrush(const TWmfParams&) {
+// Pattern brushes take a slot and become white pattern brushes (the bitmap is not carried). A
+// DIB pattern (after its style and colour use) cut by the record's end makes a damaged record,
+// whose brush is kept.
+void TWmfConverter::ConvertCreatePatternBrush(WmfFunction function, const TWmfParams& p) {
   const int64_t slot = NewObject();
   if (slot >= 0) Emit(EmfRecordType::CreateDIBPatternBrushPt, {static_cast<uint32_t>(slot + 1), 0, 0, 0, 0, 0});
+  if (function == WmfFunction::DibCreatePatternBrush && (!p.Has(2) || PackedDibCut(p.Bytes(2)))) ++damaged_records_;
 }
 
 // Selecting a region selects it as the clipping region.

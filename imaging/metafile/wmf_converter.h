@@ -71,8 +71,11 @@ class TWmfConverter {
     mapping_.window_org_y = window_org_y;
   }
 
-  // Converts one record; records without an EMF meaning are left out.
+  // Converts one record; records without an EMF meaning are left out, and so are damaged text
+  // and bitmap records (their string or bitmap reach past their end), which are counted.
   void Convert(WmfFunction function, const TWmfParams& p);
+  // The damaged records left out so far.
+  int64_t DamagedRecords() const { return damaged_records_; }
 
   // ---- object slots (wmf_converter.cpp) ----
   // Takes the lowest free slot; its EMF handle is slot + 1. -1 when the table is full.
@@ -87,7 +90,7 @@ class TWmfConverter {
   // ---- objects (wmf_converter.cpp) ----
   void ConvertCreatePenIndirect(const TWmfParams& p);
   void ConvertCreateBrushIndirect(const TWmfParams& p);
-  void ConvertCreatePatternBrush(const TWmfParams& p);
+  void ConvertCreatePatternBrush(WmfFunction function, const TWmfParams& p);
   void ConvertSelectObject(const TWmfParams& p);
   void ConvertDeleteObject(const TWmfParams& p);
 
@@ -136,6 +139,7 @@ class TWmfConverter {
   };
 
   std::string& out_;
+  int64_t damaged_records_ = 0;
   std::vector<bool> used_;
   std::vector<ObjectKind> kinds_;
   std::unordered_map<uint16_t, std::vector<TRegionRect>> regions_;

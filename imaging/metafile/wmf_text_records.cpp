@@ -41,30 +41,30 @@ void AppendTextRecord(int32_t x, int32_t y, std::string_view text, uint32_t opti
 
 }  // namespace
 
-void AppendWmfTextRecord(bool extended, std::string_view params, std::string& emf) {
+bool AppendWmfTextRecord(bool extended, std::string_view params, std::string& emf) {
   const size_t size = params.size();
   int32_t rect[4] = {};
   if (!extended) {
     // count, the string padded to a word, y, x
-    if (size < 2) return;
+    if (size < 2) return false;
     const size_t count = Word(params, 0);
     const size_t after = 2 + (count + 1) / 2 * 2;
-    if (after + 4 > size) return;
+    if (after + 4 > size) return false;
     AppendTextRecord(Signed(params, after + 2), Signed(params, after), params.substr(2, count), 0, rect, {}, emf);
-    return;
+    return true;
   }
   // y, x, count, options, [rectangle], the string padded to a word, [advances]
-  if (size < 8) return;
+  if (size < 8) return false;
   const int32_t y = Signed(params, 0), x = Signed(params, 2);
   const size_t count = Word(params, 4);
   const uint16_t options = Word(params, 6);
   size_t at = 8;
   if (options & (kOpaqueRect | kClipRect)) {
-    if (at + 8 > size) return;
+    if (at + 8 > size) return false;
     for (int i = 0; i < 4; ++i) rect[i] = Signed(params, at + 2 * i);
     at += 8;
   }
-  if (count > size - at) return;
+  if (count > size - at) return false;
   const std::string_view text = params.substr(at, count);
   at += (count + 1) / 2 * 2;
   std::vector<int32_t> advances;
@@ -72,6 +72,7 @@ void AppendWmfTextRecord(bool extended, std::string_view params, std::string& em
     for (size_t i = 0; i < count; ++i) advances.push_back(Signed(params, at + 2 * i));
   }
   AppendTextRecord(x, y, text, options, rect, advances, emf);
+  return true;
 }
 
 void AppendWmfFontRecord(uint32_t handle, std::string_view params, std::string& emf) {

@@ -71,7 +71,7 @@ std::string EmfHeaderRecord(int width, int height) {
   return h;
 }
 
-bool ConvertPlaceableWmf(const std::string& wmf, std::string& emf, int& width, int& height) {
+bool ConvertPlaceableWmf(const std::string& wmf, std::string& emf, int& width, int& height, int64_t* damaged_records) {
   const uint64_t size = wmf.size();
   if (size < kPlaceableSize + 18 || Long(wmf, 0) != kPlaceableKey) return false;
   const int64_t left = static_cast<int16_t>(Word(wmf, 6)), top = static_cast<int16_t>(Word(wmf, 8));
@@ -114,6 +114,7 @@ bool ConvertPlaceableWmf(const std::string& wmf, std::string& emf, int& width, i
   for (int i = 0; i < 4; ++i) emf[48 + i] = static_cast<char>((total >> (8 * i)) & 0xFF);
   width = static_cast<int>(w);
   height = static_cast<int>(h);
+  if (damaged_records) *damaged_records = converter.DamagedRecords();
   return true;
 }
 

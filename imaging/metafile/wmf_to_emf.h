@@ -4,6 +4,7 @@
 // matching enhanced-metafile record. Records it does not know are left out.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace kestrane {
@@ -14,8 +15,10 @@ inline constexpr int kReferenceMillimetres = 254;
 
 // The enhanced metafile of a placeable WMF and the picture's size in pixels at 96 pixels per
 // inch; false (nothing converted) when the data is not a usable placeable WMF. A WMF that ends
-// before its end record gives an enhanced metafile without its EOF record.
-bool ConvertPlaceableWmf(const std::string& wmf, std::string& emf, int& width, int& height);
+// before its end record gives an enhanced metafile without its EOF record. The damaged records
+// the conversion left out (TWmfConverter) are counted in `damaged_records` when it is given.
+bool ConvertPlaceableWmf(const std::string& wmf, std::string& emf, int& width, int& height,
+                         int64_t* damaged_records = nullptr);
 
 // The largest page side PDF readers accept, in points; a metafile picture (one pixel per point)
 // larger than this is scaled down to it.

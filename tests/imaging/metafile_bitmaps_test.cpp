@@ -282,8 +282,8 @@ TEST(MetafileBitmaps, SourceRectanglesAreCutToTheBitmap) {
   EXPECT_EQ(f.images[0]->width, 4);
   EXPECT_EQ(f.images[0]->height, 8);
   EXPECT_NE(content.find("400 0 0 800 0 200 cm"), std::string::npos) << content;
-  // A source entirely outside draws nothing; a BITMAPINFO size far beyond the record is cut at
-  // the record's end and the bitmap still decodes.
+  // A source entirely outside draws nothing; a BITMAPINFO size far beyond the record makes it a
+  // damaged record, which draws nothing either.
   PlayerFixture outside;
   outside.Play({EmfBitmapRec(77, {0, 0, 0, 0, 0, 0, 80, 80, 0xCC0020, 20, 0, kOne, 0, 0, kOne, 0, 0, 0, 0, 0, 0, 0, 0, 8, 8},
                              {{&dib, 84}})});
@@ -291,8 +291,9 @@ TEST(MetafileBitmaps, SourceRectanglesAreCutToTheBitmap) {
   std::string record = BitBlt(0xCC0020, &dib, 0, 0, 8, 8);
   record[88] = char(0x88), record[89] = char(0x13);  // BITMAPINFO size 5000
   PlayerFixture big;
-  big.Play({record});
-  EXPECT_EQ(big.images.size(), 1u);
+  EXPECT_EQ(big.Play({record}), "");
+  EXPECT_TRUE(big.images.empty());
+  EXPECT_EQ(big.player.damaged_records, 1);
   // Run-length data of 10 bytes cannot stand for 4096 x 4096 pixels: no image, the brush box.
   BmpSpec rle;
   rle.width = 4096;

@@ -174,16 +174,19 @@ TEST(MetafileMutation, MutatedFilesPlaySafely) {
 
 namespace {
 
-// The bitmap samples are whole: every bitmap record of them draws an image before mutation.
+// The bitmap samples are whole: every bitmap record of them draws an image before mutation, and
+// none is a damaged record.
 TEST(MetafileMutation, BitmapSamplesDrawTheirImages) {
   for (const auto& [sample, images] : {std::pair{SampleBitmapEmf(), size_t{13}}, std::pair{SampleBitmapWmf(), size_t{5}}}) {
     std::string emf;
     int width = 0, height = 0;
     bool enhanced = true;
-    ASSERT_TRUE(kestrane::ReadMetafileData(sample, emf, width, height, enhanced));
+    int64_t damaged = 0;
+    ASSERT_TRUE(kestrane::ReadMetafileData(sample, emf, width, height, enhanced, &damaged));
     kestrane::test::PlayerFixture f;
     f.player.PlayRecords(emf);
     EXPECT_EQ(f.images.size(), images);
+    EXPECT_EQ(damaged + f.player.damaged_records, 0);
   }
 }
 
