@@ -13,6 +13,7 @@
 #include "engine/pdf_helpers.h"
 #include "engine/standard_font_tables.h"
 #include "imaging/metafile/code_page_spans.h"
+#include "imaging/metafile/glyph_cells.h"
 #include "imaging/metafile/metafile_fonts.h"
 #include "imaging/metafile/metafile_player.h"
 #include "imaging/metafile/metafile_record_helpers.h"
@@ -24,6 +25,11 @@
 namespace kestrane {
 
 using metafile::Channel;
+using metafile::kCellEnd;
+using metafile::kCellStart;
+using metafile::kLastOfRecord;
+using metafile::kWithNextGlyph;
+using metafile::TTextSpan;
 
 namespace {
 
@@ -88,28 +94,6 @@ TTextBlock ReadBlock(const TEmfRecord& r, uint64_t at, bool wide, bool with_adva
   }
   return block;
 }
-
-// Where a glyph stands in the cell its advance gives it, and what else its character is.
-enum TCellPlace : uint8_t {
-  kCellStart = 0,      // at the start of its cell, where left-to-right reading begins
-  kCellEnd = 1,        // at the end of its cell, where right-to-left reading begins
-  kWithNextGlyph = 2,  // a right-to-left mark: on the letter it sits on, the glyph shown after it
-  kPlaceBits = 3,
-  kLastOfRecord = 4,   // flag: the record's last character, as stored
-};
-
-// A span of a text block drawn with one font: its bytes, their advances in logical units (empty,
-// or one per byte) with the places of their glyphs in the cells (empty, or one per byte) and,
-// once measured, its size, horizontal scaling, advances, each glyph's width and place in its cell
-// (empty when every glyph stands at the start of its cell) and its width in the frame of the run.
-struct TTextSpan {
-  TMetafileFontFace* face = nullptr;
-  std::string text;
-  std::vector<int32_t> advances;
-  std::vector<uint8_t> places;
-  double em = 0, scaling = 100, width = 0;
-  std::vector<double> frame_advances, glyph_widths, offsets;
-};
 
 }  // namespace
 
@@ -457,7 +441,7 @@ class TMetafileTextRun {
       Measure(span, log_font, unit, run.squash, advance_scaling);
       run.width += span.width;
     }
-    PlaceGlyphsInCells();
+    metafile::PlaceGlyphsInCells(spans_);
 
     // The baseline lies below a top reference point by the cell's ascent and above a bottom one
     // by its descent, across the direction of the escapement. The cell is the one of the font's
@@ -511,18 +495,14 @@ class TMetafileTextRun {
       const double scale = p_.painter.HorizontalScaling() / 100;
       for (size_t i = 0; i < span.text.size(); ++i) {
         const double own = p_.painter.DrawnTextWidth(std::string_view(span.text).substr(i, 1)) / scale;
+        if (!(own > 0)) continue;
         const double ratio = span.advances[i] * unit / own;
-        if (!(own > 0) || !(ratio > 0) || !std::isfinite(ratio)) continue;
+        if (!(ratio > 0) || !std::isfinite(ratio)) continue;
         ((span.places[i] & kLastOfRecord) ? last : ratios).push_back(ratio);
       }
     }
     if (ratios.empty()) ratios = std::move(last);
-    if (ratios.empty()) return 0;
-    const size_t half = ratios.size() / 2;
-    std::nth_element(ratios.begin(), ratios.begin() + half, ratios.end());
-    double median = ratios[half];
-    if (ratios.size() % 2 == 0) median = (median + *std::max_element(ratios.begin(), ratios.begin() + half)) / 2;
-    return 100 * median;
+    return ratios.empty() ? 0 : 100 * metafile::Median(ratios);
   }
 
   // Sets the painter's font and scaling for the span and measures it in the frame, `unit` being
@@ -554,51 +534,6 @@ class TMetafileTextRun {
       const double drawn = painter.DrawnTextWidth(text.substr(i, 1));
       if (!span.places.empty()) span.glyph_widths.push_back(drawn);
       span.width += i < span.frame_advances.size() ? span.frame_advances[i] : drawn;
-    }
-  }
-
-  // Where each glyph stands in its cell: a right-to-left glyph at the end of its cell, where its
-  // reading begins, so that a cell wider or narrower than its glyph leaves the difference after
-  // it in reading order; a right-to-left mark on the letter shown after it, the one it sits on.
-  // Offsets below half a thousandth of an em, which the run cannot show, are left out.
-  void PlaceGlyphsInCells() {
-    struct TGlyph {
-      TTextSpan* span;
-      size_t index;
-      double cell;  // where its cell starts along the run
-    };
-    std::vector<TGlyph> glyphs;
-    double along = 0;
-    for (TTextSpan& span : spans_) {
-      if (span.places.empty() || span.frame_advances.size() != span.text.size()) return;
-      span.offsets.assign(span.text.size(), 0);
-      for (size_t i = 0; i < span.text.size(); ++i) {
-        glyphs.push_back({&span, i, along});
-        along += span.frame_advances[i];
-      }
-    }
-    const TGlyph* letter = nullptr;  // the right-to-left letter shown after the glyph, if it is one
-    double letter_at = 0;            // where that letter stands
-    for (auto g = glyphs.rbegin(); g != glyphs.rend(); ++g) {
-      TTextSpan& span = *g->span;
-      const uint8_t place = span.places[g->index] & kPlaceBits;
-      double at = g->cell;
-      if (place == kWithNextGlyph && letter) {
-        at = letter_at;
-      } else if (place != kCellStart) {
-        at = g->cell + span.frame_advances[g->index] - span.glyph_widths[g->index];
-      }
-      if (place != kWithNextGlyph) {
-        letter = place == kCellEnd ? &*g : nullptr;
-        letter_at = at;
-      }
-      span.offsets[g->index] = at - g->cell;
-    }
-    for (TTextSpan& span : spans_) {
-      const double least = span.em * span.scaling / 100 / 2000;
-      if (std::none_of(span.offsets.begin(), span.offsets.end(), [least](double o) { return std::fabs(o) >= least; })) {
-        span.offsets.clear();
-      }
     }
   }
 

@@ -196,6 +196,7 @@ TEST(MetafileTextLayout, AdvancesSetTheScalingOfAFontWithAWidthOfItsOwn) {
       // Hebrew alef and bet, shown bet first, take DejaVu Sans's widths (fontconfig's face for
       // them): 668 and 578 thousandths of an em. The bet, read last, is aside: 160 / 133.6.
       {"the last one read aside in a right-to-left run", 50, u"\u05D0\u05D1", {160, 20}, 119.76},
+      {"an even count: the mean of the middle two", 50, u"abc", {133, 120, 500}, 113.76},
       {"only one character", 50, u"a", {133}, 119.6},
       {"the face's own width", 0, u"abcd", {133, 133, 120, 500}, 100},
       {"no advances", 50, u"abcd", {}, 100 * 50 / (1208 / 2048.0 * 200)},

@@ -1,0 +1,57 @@
+#include "imaging/metafile/glyph_cells.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kestrane::metafile {
+
+void PlaceGlyphsInCells(std::vector<TTextSpan>& spans) {
+  struct TGlyph {
+    TTextSpan* span;
+    size_t index;
+    double cell;  // where its cell starts along the run
+  };
+  std::vector<TGlyph> glyphs;
+  double along = 0;
+  for (TTextSpan& span : spans) {
+    if (span.places.size() != span.text.size() || span.frame_advances.size() != span.text.size()) return;
+    span.offsets.assign(span.text.size(), 0);
+    for (size_t i = 0; i < span.text.size(); ++i) {
+      glyphs.push_back({&span, i, along});
+      along += span.frame_advances[i];
+    }
+  }
+  bool letter_after = false;  // a right-to-left letter is shown after the glyph
+  double letter_at = 0;       // where it stands
+  for (auto g = glyphs.rbegin(); g != glyphs.rend(); ++g) {
+    TTextSpan& span = *g->span;
+    const uint8_t place = span.places[g->index] & kPlaceBits;
+    double at = g->cell;
+    if (place == kWithNextGlyph && letter_after) {
+      at = letter_at;
+    } else if (place != kCellStart) {
+      at = g->cell + span.frame_advances[g->index] - span.glyph_widths[g->index];
+    }
+    if (place != kWithNextGlyph) {
+      letter_after = place == kCellEnd;
+      letter_at = at;
+    }
+    span.offsets[g->index] = at - g->cell;
+  }
+  for (TTextSpan& span : spans) {
+    const double least = span.em * span.scaling / 100 / 2000;
+    if (std::none_of(span.offsets.begin(), span.offsets.end(), [least](double o) { return std::fabs(o) >= least; })) {
+      span.offsets.clear();
+    }
+  }
+}
+
+double Median(std::vector<double>& values) {
+  const size_t half = values.size() / 2;
+  std::nth_element(values.begin(), values.begin() + half, values.end());
+  const double upper = values[half];
+  if (values.size() % 2 != 0) return upper;
+  return (upper + *std::max_element(values.begin(), values.begin() + half)) / 2;
+}
+
+}  // namespace kestrane::metafile

@@ -1,0 +1,51 @@
+// The spans a metafile text run is drawn in, and where their glyphs stand in the advances (the
+// cells) the record gives them: a right-to-left glyph at the end of its cell, where its reading
+// begins, and a right-to-left mark on the letter it sits on.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kestrane {
+
+struct TMetafileFontFace;
+
+namespace metafile {
+
+// Where a glyph stands in the cell its advance gives it, and what else its character is.
+enum TCellPlace : uint8_t {
+  kCellStart = 0,      // at the start of its cell, where left-to-right reading begins
+  kCellEnd = 1,        // at the end of its cell, where right-to-left reading begins
+  kWithNextGlyph = 2,  // a right-to-left mark: on the letter it sits on, the glyph shown after it
+  kPlaceBits = 3,
+  kLastOfRecord = 4,  // flag: the record's last character, as stored
+};
+
+// A span of a text block drawn with one font: its bytes, their advances in logical units (empty,
+// or one per byte) with the places of their glyphs in the cells (empty, or one per byte) and,
+// once measured, its size, horizontal scaling, advances, each glyph's width (with places) and
+// offset from the start of its cell (empty when every glyph stands at the start) and its width in
+// the frame of the run.
+struct TTextSpan {
+  TMetafileFontFace* face = nullptr;
+  std::string text;
+  std::vector<int32_t> advances;
+  std::vector<uint8_t> places;
+  double em = 0, scaling = 100, width = 0;
+  std::vector<double> frame_advances, glyph_widths, offsets;
+};
+
+// Sets the offsets of the spans' glyphs, which follow one another along the run: a right-to-left
+// glyph at the end of its cell, so that a cell wider or narrower than its glyph leaves the
+// difference after it in reading order; a right-to-left mark where the letter shown after it
+// stands (a mark without one as a right-to-left glyph). Offsets below half a thousandth of an em,
+// which the run cannot show, are left out. Nothing when a span lacks places or advances.
+void PlaceGlyphsInCells(std::vector<TTextSpan>& spans);
+
+// The median of the values (their order changes); the mean of the two middle ones for an even
+// count. The values are not empty.
+double Median(std::vector<double>& values);
+
+}  // namespace metafile
+}  // namespace kestrane
