@@ -11,35 +11,42 @@ void PlaceGlyphsInCells(std::vector<TTextSpan>& spans) {
     size_t index;
     double cell;  // where its cell starts along the run
   };
+  const bool placed = std::all_of(spans.begin(), spans.end(), [](const TTextSpan& span) {
+    return span.places.size() == span.text.size() && span.frame_advances.size() == span.text.size();
+  });
+  if (!placed) return;
   std::vector<TGlyph> glyphs;
   double along = 0;
   for (TTextSpan& span : spans) {
-    if (span.places.size() != span.text.size() || span.frame_advances.size() != span.text.size()) return;
     span.offsets.assign(span.text.size(), 0);
     for (size_t i = 0; i < span.text.size(); ++i) {
       glyphs.push_back({&span, i, along});
       along += span.frame_advances[i];
     }
   }
-  bool letter_after = false;  // a right-to-left letter is shown after the glyph
-  double letter_at = 0;       // where it stands
+  // A thousandth of the em, the step in which the run places glyphs, in the span.
+  auto step = [](const TTextSpan& span) { return span.em * span.scaling / 100 / 1000; };
+  const TTextSpan* letter = nullptr;  // the span of the right-to-left letter shown after the glyph
+  double letter_at = 0;               // where that letter stands
   for (auto g = glyphs.rbegin(); g != glyphs.rend(); ++g) {
     TTextSpan& span = *g->span;
     const uint8_t place = span.places[g->index] & kPlaceBits;
     double at = g->cell;
-    if (place == kWithNextGlyph && letter_after) {
-      at = letter_at;
+    if (place == kWithNextGlyph && letter) {
+      // Readers take a mark shown right of its letter for a glyph of its own: where the two are
+      // placed apart, each within half a step, the mark stands a step left of the letter.
+      at = letter == &span ? letter_at : letter_at - std::max(step(span), step(*letter));
     } else if (place != kCellStart) {
       at = g->cell + span.frame_advances[g->index] - span.glyph_widths[g->index];
     }
     if (place != kWithNextGlyph) {
-      letter_after = place == kCellEnd;
+      letter = place == kCellEnd ? &span : nullptr;
       letter_at = at;
     }
     span.offsets[g->index] = at - g->cell;
   }
   for (TTextSpan& span : spans) {
-    const double least = span.em * span.scaling / 100 / 2000;
+    const double least = step(span) / 2;
     if (std::none_of(span.offsets.begin(), span.offsets.end(), [least](double o) { return std::fabs(o) >= least; })) {
       span.offsets.clear();
     }

@@ -126,7 +126,8 @@ TEST(MetafileTextLayout, LibreOfficeRightToLeftLabelsNeitherOverlapNorPart) {
   // the run's measured width less the others, up to half an em more or less. Along each label's
   // baseline no two glyphs overlap or part by more than 0.06 em, and no glyph stands more than
   // 0.15 em from a blank beside it; each mark (a glyph that takes no room) stands on the letter
-  // after it in the order shown. Letters of joined writing have the /Widths of the face that draws
+  // after it in the order shown, never to its right (readers take a mark right of its letter for
+  // a glyph of its own). Letters of joined writing have the /Widths of the face that draws
   // them: in Arial, whose stand-in lacks Arabic, those of DejaVu Sans, which fontconfig draws them
   // with.
   PlayerFixture f;
@@ -141,8 +142,9 @@ TEST(MetafileTextLayout, LibreOfficeRightToLeftLabelsNeitherOverlapNorPart) {
       if (line[i].x1 - line[i].x0 > 1e-9) {
         letters.push_back(line[i]);
       } else if (i + 1 < line.size()) {
-        ++marks;
-        EXPECT_NEAR(line[i].x0, line[i + 1].x0, 1e-3 * line[i].em);
+        ++marks;  // on the glyph after it, at most two thousandths of an em to its left
+        EXPECT_LE(line[i].x0, line[i + 1].x0 + 1e-9);
+        EXPECT_NEAR(line[i].x0, line[i + 1].x0, 2e-3 * line[i].em);
       }
     }
     for (size_t i = 1; i < letters.size(); ++i) {

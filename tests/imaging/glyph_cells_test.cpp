@@ -1,0 +1,73 @@
+// Where the glyphs of a text run stand in the advances their record gives them.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "imaging/metafile/glyph_cells.h"
+
+namespace {
+
+using kestrane::metafile::kCellEnd;
+using kestrane::metafile::kCellStart;
+using kestrane::metafile::kLastOfRecord;
+using kestrane::metafile::kWithNextGlyph;
+using kestrane::metafile::Median;
+using kestrane::metafile::PlaceGlyphsInCells;
+using kestrane::metafile::TTextSpan;
+
+// A span at an em of 100 (a step of a tenth), one glyph a byte: its places, cells and widths.
+TTextSpan Span(std::vector<uint8_t> places, std::vector<double> cells, std::vector<double> widths) {
+  TTextSpan span;
+  span.text.assign(places.size(), 'x');
+  span.em = 100;
+  span.places = std::move(places);
+  span.frame_advances = std::move(cells);
+  span.glyph_widths = std::move(widths);
+  return span;
+}
+
+TEST(GlyphCells, GlyphsStandWhereTheirReadingBegins) {
+  const struct {
+    const char* what;
+    std::vector<TTextSpan> spans;
+    std::vector<std::vector<double>> offsets;  // of each span; empty: none written
+  } cases[] = {
+      {"left-to-right glyphs at the starts of their cells", {Span({kCellStart, kCellStart}, {50, 30}, {40, 40})}, {{}}},
+      {"right-to-left glyphs at the ends, wider or narrower", {Span({kCellEnd, kCellEnd}, {50, 30}, {40, 40})},
+       {{10, -10}}},
+      {"the record's last character likewise", {Span({kCellEnd | kLastOfRecord, kCellEnd}, {90, 40}, {40, 40})},
+       {{50, 0}}},
+      {"a mark on the letter after it, in its span", {Span({kWithNextGlyph, kCellEnd}, {0, 50}, {0, 40})},
+       {{10, 10}}},
+      {"marks on a letter in another span, a step to its left",
+       {Span({kWithNextGlyph, kWithNextGlyph}, {0, 0}, {0, 0}), Span({kCellEnd}, {50}, {40})},
+       {{9.9, 9.9}, {10}}},
+      {"a mark before a left-to-right glyph at the end of its cell",
+       {Span({kCellStart, kWithNextGlyph, kCellStart}, {10, 6, 10}, {10, 2, 10})}, {{0, 4, 0}}},
+      {"offsets below half a step left out", {Span({kCellEnd, kCellEnd}, {40.04, 40}, {40, 40})}, {{}}},
+  };
+  for (auto c : cases) {
+    SCOPED_TRACE(c.what);
+    PlaceGlyphsInCells(c.spans);
+    for (size_t s = 0; s < c.spans.size(); ++s) {
+      ASSERT_EQ(c.spans[s].offsets.size(), c.offsets[s].size()) << s;
+      for (size_t i = 0; i < c.offsets[s].size(); ++i) EXPECT_NEAR(c.spans[s].offsets[i], c.offsets[s][i], 1e-9) << i;
+    }
+  }
+}
+
+TEST(GlyphCells, SpansWithoutAdvancesAreLeftAsTheyAre) {
+  std::vector<TTextSpan> spans = {Span({kCellEnd}, {50}, {40}), Span({kCellEnd}, {}, {40})};
+  PlaceGlyphsInCells(spans);
+  EXPECT_TRUE(spans[0].offsets.empty());
+  EXPECT_TRUE(spans[1].offsets.empty());
+}
+
+TEST(GlyphCells, MedianOfOddAndEvenCounts) {
+  std::vector<double> odd = {3, 1, 2}, even = {4, 1, 3, 2}, one = {7};
+  EXPECT_EQ(Median(odd), 2);
+  EXPECT_EQ(Median(even), 2.5);
+  EXPECT_EQ(Median(one), 7);
+}
+
+}  // namespace
