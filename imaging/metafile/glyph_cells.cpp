@@ -14,7 +14,11 @@ void PlaceGlyphsInCells(std::vector<TTextSpan>& spans) {
   const bool placed = std::all_of(spans.begin(), spans.end(), [](const TTextSpan& span) {
     return span.places.size() == span.text.size() && span.frame_advances.size() == span.text.size();
   });
-  if (!placed) return;
+  // Left-to-right text, the most of it, stands as its cells put it.
+  const bool right_to_left = std::any_of(spans.begin(), spans.end(), [](const TTextSpan& span) {
+    return std::any_of(span.places.begin(), span.places.end(), [](uint8_t p) { return (p & kPlaceBits) != kCellStart; });
+  });
+  if (!placed || !right_to_left) return;
   std::vector<TGlyph> glyphs;
   double along = 0;
   for (TTextSpan& span : spans) {
