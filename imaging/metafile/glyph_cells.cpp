@@ -20,14 +20,15 @@ bool HasRightToLeftCells(const std::vector<TTextSpan>& spans) {
 
 }  // namespace
 
-double FitLastCellToGlyph(std::vector<TTextSpan>& spans) {
+double FitCellsToGlyphs(std::vector<TTextSpan>& spans, double pixel) {
   if (!HasRightToLeftCells(spans)) return 0;
   double wider = 0;
   for (TTextSpan& span : spans) {
     if (span.glyph_widths.size() != span.text.size()) continue;
     for (size_t i = 0; i < span.text.size(); ++i) {
-      if ((span.places[i] & kLastOfRecord) == 0) continue;
       const double own = (span.places[i] & kPlaceBits) == kWithNextGlyph ? 0 : span.glyph_widths[i];
+      const bool last = (span.places[i] & kLastOfRecord) != 0;
+      if (!last && !(std::fabs(span.frame_advances[i] - own) <= pixel)) continue;
       span.width += own - span.frame_advances[i];
       wider += own - span.frame_advances[i];
       span.frame_advances[i] = own;

@@ -37,13 +37,15 @@ struct TTextSpan {
   std::vector<double> frame_advances, glyph_widths, offsets;
 };
 
-// In a run that holds right-to-left glyphs, gives the record's last character, as stored, the
-// advance of its own glyph (a right-to-left mark none). Writers that lay out such a run give that
-// character what the run's measured width leaves, which can be an em more or less than its glyph,
-// and every glyph on one side of it would move by that much, over the blank or the text beside it.
-// Answers how much wider the spans became (less than 0 when narrower). Nothing when a span lacks
-// places, advances or glyph widths.
-double FitLastCellToGlyph(std::vector<TTextSpan>& spans);
+// In a run that holds right-to-left glyphs, gives each glyph whose advance is within `pixel` of
+// its own width that width, and the record's last character, as stored, its own width whatever
+// its advance (a right-to-left mark none). Writers that lay out such a run round each advance to
+// their pixels, which piles up along a word of like letters, and give the last character what the
+// run's measured width leaves, which can be an em more or less than its glyph: every glyph on one
+// side of it would move by that much, over the blank or the text beside it. An advance further
+// from its glyph (spacing a writer added) stays. Answers how much wider the spans became (less
+// than 0 when narrower). Nothing when a span lacks places, advances or glyph widths.
+double FitCellsToGlyphs(std::vector<TTextSpan>& spans, double pixel);
 
 // Sets the offsets of the spans' glyphs, which follow one another along the run: a right-to-left
 // glyph at the end of its cell, so that a cell wider or narrower than its glyph leaves the

@@ -444,7 +444,7 @@ class TMetafileTextRun {
       Measure(span, log_font, unit, run.squash, advance_scaling);
       run.width += span.width;
     }
-    run.width += metafile::FitLastCellToGlyph(spans_);
+    run.width += metafile::FitCellsToGlyphs(spans_, p_.picture_pixel);
     metafile::PlaceGlyphsInCells(spans_);
 
     // The baseline lies below a top reference point by the cell's ascent and above a bottom one

@@ -12,7 +12,7 @@ using kestrane::metafile::kCellStart;
 using kestrane::metafile::kJoinsRight;
 using kestrane::metafile::kLastOfRecord;
 using kestrane::metafile::kWithNextGlyph;
-using kestrane::metafile::FitLastCellToGlyph;
+using kestrane::metafile::FitCellsToGlyphs;
 using kestrane::metafile::Median;
 using kestrane::metafile::PlaceGlyphsInCells;
 using kestrane::metafile::TTextSpan;
@@ -73,7 +73,7 @@ TEST(GlyphCells, SpansWithoutAdvancesAreLeftAsTheyAre) {
   EXPECT_TRUE(spans[1].offsets.empty());
 }
 
-TEST(GlyphCells, TheRecordsLastCellFitsItsGlyphInRightToLeftRuns) {
+TEST(GlyphCells, CellsFitTheirGlyphsInRightToLeftRuns) {
   const struct {
     const char* what;
     std::vector<TTextSpan> spans;
@@ -90,11 +90,15 @@ TEST(GlyphCells, TheRecordsLastCellFitsItsGlyphInRightToLeftRuns) {
        {Span({kCellEnd, kCellStart, kCellStart | kLastOfRecord}, {40, 30, 20}, {40, 30, 30})}, {{40, 30, 30}}, 10},
       {"left-to-right text keeps its cells", {Span({kCellStart, kCellStart | kLastOfRecord}, {30, 20}, {30, 30})},
        {{30, 20}}, 0},
+      {"cells within a pixel of their glyphs fit them, one further keeps its width",
+       {Span({kCellEnd, kCellStart, kCellStart, kWithNextGlyph, kCellEnd | kLastOfRecord}, {40.8, 29.5, 30, 0.5, 20},
+             {40, 30, 32, 3, 20})},
+       {{40, 30, 30, 0, 20}}, -0.8 + 0.5 - 0.5},
   };
   for (auto c : cases) {
     SCOPED_TRACE(c.what);
     for (TTextSpan& span : c.spans) span.width = 0;  // so that the spans' widths add up to the change
-    EXPECT_NEAR(FitLastCellToGlyph(c.spans), c.wider, 1e-9);
+    EXPECT_NEAR(FitCellsToGlyphs(c.spans, 1), c.wider, 1e-9);
     double after = 0;
     for (size_t s = 0; s < c.spans.size(); ++s) {
       EXPECT_EQ(c.spans[s].frame_advances, c.cells[s]) << s;
