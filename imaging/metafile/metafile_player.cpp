@@ -126,8 +126,9 @@ namespace {
 // The reference device's size in millimetres to the micrometre, where a header longer than 100
 // bytes gives it after the whole millimetres (a writer may truncate those: LibreOffice makes a
 // small picture a device of its own size, a few millimetres high, whose pixels the whole
-// millimetres make up to a fifth wider or narrower than they are). A description may stand in
-// their place; micrometres further than a millimetre from the millimetres are none.
+// millimetres make up to an eighth wider or narrower than they are, and the picture as much
+// smaller than its frame). A description may stand in their place; micrometres further than a
+// millimetre from the millimetres are none.
 void ReadDeviceMicrometres(const TEmfRecord& r, double& width_mm, double& height_mm) {
   if (r.Size() < 108) return;
   const double width = r.I32(100) / 1000.0, height = r.I32(104) / 1000.0;

@@ -270,7 +270,7 @@ TEST_F(MetafileLabelLayoutTest, LibreOfficeSmallPicturesDrawTheFacesOwnWidth) {
   // "Sales report 2024" and "تقرير المبيعات" at 8, 10 and 13 pixels, in pictures a few labels
   // high (tests/fixtures/README.md). LibreOffice gives the fonts at 8 and 10 pixels a width of
   // their own, the face's mean advance over printable ASCII, and the advances in whole pixels; it
-  // truncates the device's size to whole millimetres, up to a seventh of the picture's height,
+  // truncates the device's size to whole millimetres, up to a ninth of the picture's height,
   // and gives it to the micrometre as well. Every glyph is drawn within 5 % of its own width, and
   // pdftotext reads both labels whole.
   for (const char* face : {"arial", "dejavu", "times", "courier"}) {
