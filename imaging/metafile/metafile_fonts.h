@@ -25,6 +25,7 @@ struct TMetafileFontFace {
   platform::RealisedFont realised;
   int32_t cell_ascent = 0, cell_descent = 0;  // the text cell around the baseline, 1/1000 em
   int32_t average_width = 0;                  // 1/1000 em
+  double printable_ascii_width = -1;          // mean advance of ' '..'~', 1/1000 em; read on first use
   bool glyphs_read = false;
   std::vector<char32_t> glyph_characters;  // glyph index -> character, read on first use
 };

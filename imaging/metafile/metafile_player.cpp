@@ -121,6 +121,25 @@ void TMetafilePlayer::LogUnsupportedRecord(const char* text) {
   unsupported_records.push_back(PdfIntToStr(record_number) + text);
 }
 
+namespace {
+
+// The reference device's size in millimetres to the micrometre, where a header longer than 100
+// bytes gives it after the whole millimetres (a writer may truncate those: LibreOffice makes a
+// small picture a device of its own size, a few millimetres high, whose pixels the whole
+// millimetres make up to an eighth wider or narrower than they are, and the picture as much
+// smaller than its frame). A description may stand in their place; micrometres further than a
+// millimetre from the millimetres are none.
+void ReadDeviceMicrometres(const TEmfRecord& r, double& width_mm, double& height_mm) {
+  if (r.Size() < 108) return;
+  const double width = r.I32(100) / 1000.0, height = r.I32(104) / 1000.0;
+  if (width > 0 && height > 0 && std::fabs(width - width_mm) < 1 && std::fabs(height - height_mm) < 1) {
+    width_mm = width;
+    height_mm = height;
+  }
+}
+
+}  // namespace
+
 void TMetafilePlayer::DoHeader(const TEmfRecord& r) {
   const int32_t bounds_left = r.I32(8), bounds_top = r.I32(12);
   const int32_t frame_left = r.I32(24), frame_top = r.I32(28), frame_right = r.I32(32), frame_bottom = r.I32(36);
@@ -133,8 +152,10 @@ void TMetafilePlayer::DoHeader(const TEmfRecord& r) {
       frame_h == 0) {
     return;
   }
-  const double sx = 200.0 / frame_w * (double(device_width_mm) / device_width);
-  const double sy = 200.0 / frame_h * (double(device_height_mm) / device_height);
+  double width_mm = device_width_mm, height_mm = device_height_mm;
+  ReadDeviceMicrometres(r, width_mm, height_mm);
+  const double sx = 200.0 / frame_w * (width_mm / device_width);
+  const double sy = 200.0 / frame_h * (height_mm / device_height);
   FixContentFrame(frame_h / frame_w);
   // The frame is in hundredths of a millimetre; the picture is 1000 content units high.
   picture_pixel = 1000 / (std::fabs(frame_h) / 2540 * 96);

@@ -439,9 +439,11 @@ class TMetafileTextRun {
     run.drawn = run.squash >= kMinTextSquash && run.squash <= kMaxTextSquash;
     const XFORM& t = p_.transform;
     const double unit = std::hypot(t.eM11, t.eM12) / run.squash;  // one logical x unit in the frame
-    const double advance_scaling = log_font.width != 0 ? ScalingOfAdvances(log_font, unit) : 0;
+    TMetafileLogFont font = log_font;
+    if (font.width != 0 && WidthIsTheFacesOwn(font)) font.width = 0;
+    const double advance_scaling = font.width != 0 ? ScalingOfAdvances(font, unit) : 0;
     for (TTextSpan& span : spans_) {
-      Measure(span, log_font, unit, run.squash, advance_scaling);
+      Measure(span, font, unit, run.squash, advance_scaling);
       run.width += span.width;
     }
     run.width += metafile::FitCellsToGlyphs(spans_, p_.picture_pixel);
@@ -483,6 +485,28 @@ class TMetafileTextRun {
     TMetafilePainter& painter = p_.painter;
     span.em = FontEmSize(p_, *span.face, log_font);
     if (painter.Font() != span.face->font || painter.FontSize() != span.em) painter.SetFont(span.face->font, span.em);
+  }
+
+  // True when the log font's width is the face's own as LibreOffice writes it for the fonts of
+  // small drawings: the mean advance of the printable ASCII characters at the font's height, to
+  // a logical unit. The glyphs then keep their own width and the record's advances only place
+  // them (they may spread the letters apart). GDI takes a width as one of the face's average
+  // character, which is another.
+  bool WidthIsTheFacesOwn(const TMetafileLogFont& log_font) {
+    TMetafileFontFace& face = *own_face_;
+    if (face.symbol || log_font.height == 0) return false;
+    if (face.printable_ascii_width < 0) {
+      std::vector<int32_t> widths;
+      face.printable_ascii_width = 0;
+      if (platform::GetCharWidths(face.realised, ' ', '~', widths) && !widths.empty()) {
+        for (int32_t w : widths) face.printable_ascii_width += w;
+        face.printable_ascii_width /= widths.size();
+      }
+    }
+    const int32_t cell = face.cell_ascent + face.cell_descent;
+    const double em = log_font.height < 0 ? -double(log_font.height) : log_font.height * (cell > 0 ? 1000.0 / cell : 1.0);
+    return face.printable_ascii_width > 0 &&
+           std::abs(std::abs(double(log_font.width)) - face.printable_ascii_width * em / 1000) <= 1;
   }
 
   // The horizontal scaling (percent) at which the glyphs of a record that gives every character

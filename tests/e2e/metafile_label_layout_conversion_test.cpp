@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -167,9 +168,10 @@ TEST_F(MetafileLabelLayoutTest, LibreOfficeRightToLeftLabelsReadAsWritten) {
 }
 
 // A glyph as mutool's trace shows it: the text rendering matrix's horizontal and vertical scale on
-// the page, where its origin stands (in the matrix's space) and the text it stands for.
+// the page, where its origin stands (in the matrix's space, and across the page) and the text it
+// stands for.
 struct TTracedGlyph {
-  double width_scale = 0, height_scale = 0, x = 0, y = 0, size = 0;
+  double width_scale = 0, height_scale = 0, x = 0, y = 0, size = 0, page_x = 0;
   std::string text;
 };
 
@@ -177,22 +179,26 @@ double Number(const std::smatch& match, int group) { return std::stod(match[grou
 
 std::vector<TTracedGlyph> TracedGlyphs(const std::string& pdf) {
   const std::string trace = Output(tool::kMutool + " trace " + ShellQuote(pdf) + " 2>/dev/null");
-  static const std::regex text_re("<fill_text[^>]* transform=\"([-.0-9e]+) [-.0-9e]+ [-.0-9e]+ ([-.0-9e]+)");
+  static const std::regex text_re(
+      "<fill_text[^>]* transform=\"([-.0-9e]+) [-.0-9e]+ [-.0-9e]+ ([-.0-9e]+) ([-.0-9e]+)");
   static const std::regex span_re("<span [^>]*trm=\"([-.0-9e]+) [-.0-9e]+ [-.0-9e]+ ([-.0-9e]+)\"");
   static const std::regex glyph_re("<g unicode=\"([^\"]*)\"[^>]* x=\"([-.0-9e]+)\" y=\"([-.0-9e]+)\"");
   std::vector<TTracedGlyph> glyphs;
-  double page_x = 1, page_y = 1, trm_x = 0, trm_y = 0;
+  double page_x = 1, page_y = 1, across = 1, page_left = 0, trm_x = 0, trm_y = 0;
   std::istringstream lines(trace);
   for (std::string line; std::getline(lines, line);) {
     std::smatch m;
     if (std::regex_search(line, m, text_re)) {
       page_x = std::fabs(Number(m, 1));
       page_y = std::fabs(Number(m, 2));
+      across = Number(m, 1);
+      page_left = Number(m, 3);
     } else if (std::regex_search(line, m, span_re)) {
       trm_x = Number(m, 1);
       trm_y = Number(m, 2);
     } else if (std::regex_search(line, m, glyph_re)) {
-      glyphs.push_back({trm_x * page_x, trm_y * page_y, Number(m, 2), Number(m, 3), trm_y, m[1].str()});
+      glyphs.push_back({trm_x * page_x, trm_y * page_y, Number(m, 2), Number(m, 3), trm_y,
+                        page_left + Number(m, 2) * across, m[1].str()});
     }
   }
   return glyphs;
@@ -232,6 +238,75 @@ TEST_F(MetafileLabelLayoutTest, LibreOfficeFontWidthsDrawTheFacesOwnWidth) {
       ++words[(*it)[1].str()];
     }
     EXPECT_EQ(words, (std::map<std::string, int>{{"Sales", 9}, {"report", 9}}));
+  }
+}
+
+// Each EXTTEXTOUTW label of an EMF: the em of its font in logical units and its advances.
+struct TEmfLabel {
+  double em = 0;
+  std::vector<int32_t> advances;
+};
+
+std::vector<TEmfLabel> EmfLabels(const std::string& path) {
+  const std::string emf = ReadFile(path);
+  auto field = [&emf](size_t at) {
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<uint8_t>(emf[at + i]);
+    return static_cast<int32_t>(v);
+  };
+  std::vector<TEmfLabel> labels;
+  double em = 0;
+  for (size_t r = 0; r + 8 <= emf.size() && field(r + 4) >= 8; r += field(r + 4)) {
+    if (field(r) == 82) em = std::abs(field(r + 12));  // EXTCREATEFONTINDIRECTW: the log font's height
+    if (field(r) != 84) continue;                        // EXTTEXTOUTW
+    TEmfLabel label{em, {}};
+    for (int i = 0; i < field(r + 44); ++i) label.advances.push_back(field(r + field(r + 72) + 4 * i));
+    labels.push_back(label);
+  }
+  return labels;
+}
+
+TEST_F(MetafileLabelLayoutTest, LibreOfficeSmallPicturesDrawTheFacesOwnWidth) {
+  // "Sales report 2024" and "تقرير المبيعات" at 8, 10 and 13 pixels, in pictures a few labels
+  // high (tests/fixtures/README.md). LibreOffice gives the fonts at 8 and 10 pixels a width of
+  // their own, the face's mean advance over printable ASCII, and the advances in whole pixels; it
+  // truncates the device's size to whole millimetres, up to a ninth of the picture's height,
+  // and gives it to the micrometre as well. Every glyph is drawn within 5 % of its own width, and
+  // pdftotext reads both labels whole.
+  for (const char* face : {"arial", "dejavu", "times", "courier"}) {
+    for (int size : {8, 10, 13}) {
+      const std::string name = std::string("libreoffice_small_") + face + "_" + std::to_string(size) + ".emf";
+      SCOPED_TRACE(name);
+      const std::string pdf = Convert(name);
+      const std::vector<TTracedGlyph> glyphs = TracedGlyphs(pdf);
+      EXPECT_EQ(glyphs.size(), 17u + 14);
+      for (const TTracedGlyph& g : glyphs) EXPECT_NEAR(g.width_scale / g.height_scale, 1, 0.05) << g.text;
+      ExpectLabels(pdf, {{"Sales report 2024"}, {"تقرير المبيعات"}});
+    }
+  }
+}
+
+TEST_F(MetafileLabelLayoutTest, LibreOfficeSpacedLettersKeepTheirWidthWhereTheAdvancesPutThem) {
+  // "Text length adjusted" at 21, 32 and 45 pixels, its letters spread by SVG's textLength, as
+  // LibreOffice writes it: fonts of a width of their own and advances that spread the letters.
+  // Every glyph is drawn within 5 % of its own width, where the advances put it (to 0.05 em).
+  for (const char* face : {"arial", "times"}) {
+    const std::string name = std::string("libreoffice_spaced_") + face + ".emf";
+    SCOPED_TRACE(name);
+    const std::vector<TTracedGlyph> glyphs = TracedGlyphs(Convert(name));
+    const std::vector<TEmfLabel> labels = EmfLabels(std::string(KESTRANE_FIXTURES_DIR) + "/metafile/" + name);
+    ASSERT_EQ(labels.size(), 3u);
+    ASSERT_EQ(glyphs.size(), 3u * 20);
+    for (size_t label = 0; label < labels.size(); ++label) {
+      const TTracedGlyph& first = glyphs[20 * label];
+      double along = 0;  // ems from the first glyph's origin
+      for (size_t i = 0; i < 20; ++i) {
+        const TTracedGlyph& g = glyphs[20 * label + i];
+        EXPECT_NEAR(g.width_scale / g.height_scale, 1, 0.05) << label << " " << g.text;
+        EXPECT_NEAR((g.page_x - first.page_x) / first.height_scale, along, 0.05) << label << " " << g.text;
+        along += labels[label].advances[i] / labels[label].em;
+      }
+    }
   }
 }
 

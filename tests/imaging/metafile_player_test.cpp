@@ -44,6 +44,34 @@ TEST(MetafilePlayer, HeaderMapsThePictureOntoTheFormSquare) {
   EXPECT_EQ(square.player.frame_squash, 1);
 }
 
+TEST(MetafilePlayer, HeaderTakesTheDeviceToTheMicrometreWhereItGivesIt) {
+  // A picture as LibreOffice writes it: 107 x 25 pixels, a frame of 28.35 x 6.65 millimetres and
+  // the device it makes of it, 28.36 x 6.66 millimetres, given in whole millimetres (truncated)
+  // and in micrometres. The micrometres make the picture fill its frame; without them, or where
+  // they are no size near the millimetres' (a description stands there), the whole millimetres
+  // draw it 28 / 28.35 as wide and 6 / 6.65 as high.
+  const struct {
+    const char* what;
+    int32_t micrometres_x, micrometres_y;
+    double right, bottom;  // where the picture's far corner stands in the frame
+  } cases[] = {
+      {"micrometres", 28360, 6660, 1000.35, 1001.5},
+      {"no micrometres", 0, 0, 987.7, 902.3},
+      {"a description in their place", 0x650074, 0x740078, 987.7, 902.3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string emf = BuildEmf(107, 25, {}, EmfDevice{107, 25, 28, 6});
+    for (const auto& [at, value] : {std::pair{32, 2835}, {36, 665}, {100, c.micrometres_x}, {104, c.micrometres_y}}) {
+      for (int i = 0; i < 4; ++i) emf[at + i] = static_cast<char>(static_cast<uint32_t>(value) >> (8 * i));
+    }
+    PlayerFixture f;
+    f.player.PlayRecords(emf);
+    EXPECT_NEAR(f.player.MapX(107, 25) * f.player.frame_squash, c.right, 0.5);
+    EXPECT_NEAR(1000 - f.player.MapY(107, 25), c.bottom, 0.5);
+  }
+}
+
 TEST(MetafilePlayer, UnrenderedRecordsAreLogged) {
   PlayerFixture f;
   // Records 2..6: SETBKMODE, type 200, SETBKCOLOR, EXTFLOODFILL, FRAMERGN.

@@ -184,9 +184,12 @@ TEST(MetafileTextLayout, AdvancesSetTheScalingOfAFontWithAWidthOfItsOwn) {
   // Arial at an em of 200 logical units: a, b and d 111.2 wide (1139/2048), c 100 (1024/2048).
   // A record that gives every character an advance draws the glyphs of a font with a width of
   // its own at the median scaling those advances show, the last character's aside (writers give
-  // it what the run's width leaves): here 133/111.2, 133/111.2 and 120/100. A font of the face's
-  // own width, or a record without advances, keeps its scaling (the face's average character,
-  // 1208/2048 of an em, as wide as the font's: 100 * 50 / 118).
+  // it what the run's width leaves): here 133/111.2, 133/111.2 and 120/100, and GDI's font twice
+  // as wide draws at twice the width. A font of the face's own width, or a record without
+  // advances, keeps its scaling (the face's average character, 1208/2048 of an em, as wide as the
+  // font's: 100 * 50 / 118). LibreOffice gives fonts the face's mean advance over printable ASCII
+  // (105.4 here, to a unit) as their width: the glyphs keep their own width and the advances,
+  // spread or not, only place them.
   const struct {
     const char* what;
     int32_t width;
@@ -202,6 +205,11 @@ TEST(MetafileTextLayout, AdvancesSetTheScalingOfAFontWithAWidthOfItsOwn) {
       {"only one character", 50, u"a", {133}, 119.6},
       {"the face's own width", 0, u"abcd", {133, 133, 120, 500}, 100},
       {"no advances", 50, u"abcd", {}, 100 * 50 / (1208 / 2048.0 * 200)},
+      {"GDI's font twice as wide", 236, u"abcd", {222, 222, 200, 222}, 199.6},
+      {"LibreOffice's width, letters spread", 105, u"abcd", {200, 200, 200, 500}, 100},
+      {"LibreOffice's width a unit off", 106, u"abcd", {200, 200, 200, 500}, 100},
+      {"LibreOffice's width without advances", 105, u"abcd", {}, 100},
+      {"two units off LibreOffice's width", 107, u"abcd", {200, 200, 200, 500}, 179.9},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
