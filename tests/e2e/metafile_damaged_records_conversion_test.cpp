@@ -1,13 +1,17 @@
 // Real metafiles with one damaged record through the exports: a text or bitmap record of
-// LibreOffice's labels and picture, changed so that its string or bitmap reaches past the
-// record's end, makes the conversion answer 9007. The PDF is still written, passes qpdf, draws
-// without complaints and shows the picture without that record.
+// LibreOffice's labels and picture, changed so that its string, advances or bitmap reach past
+// the record's end or its string starts inside its fixed fields, makes the conversion answer
+// 9007. The PDF is still written, passes qpdf, draws without complaints and shows the picture
+// without that record: the text of its labels without that label's line, and nothing stray.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "support/library_exports.h"
 #include "support/test_support.h"
@@ -58,6 +62,15 @@ Damage EmfPastEnd(uint32_t type, size_t field) {
     const size_t at = FindEmfRecord(emf, type);
     ASSERT_NE(at, std::string::npos);
     Set32(emf, at + field, U32(emf, at + 4) + 64);
+  };
+}
+
+// The same field set to twice its value.
+Damage EmfTwice(uint32_t type, size_t field) {
+  return [=](std::string& emf) {
+    const size_t at = FindEmfRecord(emf, type);
+    ASSERT_NE(at, std::string::npos);
+    Set32(emf, at + field, 2 * U32(emf, at + field));
   };
 }
 
@@ -113,28 +126,47 @@ class MetafileDamagedRecordsConversionTest : public ::testing::Test {
     return text;
   }
 
+  // The lines of the text that are not empty, sorted.
+  static std::vector<std::string> SortedLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+      if (line.find_first_not_of(" \f") != std::string::npos) lines.push_back(line);
+    }
+    std::sort(lines.begin(), lines.end());
+    return lines;
+  }
+
   TempDir dir_;
   int width_ = 0;
 };
 
 TEST_F(MetafileDamagedRecordsConversionTest, LibreOfficeLabelsAndPictureWithADamagedRecordAnswer9007) {
+  constexpr const char* kHello = "أهلا وسهلا";  // the first label of libreoffice_rtl.emf (it has it twice)
   const struct {
     const char* what;
     const char* fixture;  // in metafile/
     Damage damage;
-    const char* gone;  // the label no longer drawn; nullptr: the picture's image
-    const char* kept;  // a label still drawn
+    const char* gone;  // a text of the label no longer drawn; nullptr: the picture's image
   } cases[] = {
-      {"EXTTEXTOUTW, its string past its end", "libreoffice_labels.emf", EmfPastEnd(84, 48), "Länge", "Longueur"},
-      {"EXTTEXTOUTW of 0xFFFFFF characters", "libreoffice_labels.emf", EmfField(84, 44, 0xFFFFFF), "Länge", "Longueur"},
-      {"STRETCHDIBITS, its BITMAPINFO past its end", "libreoffice_image.emf", EmfPastEnd(81, 48), nullptr, nullptr},
-      {"STRETCHDIBITS, its bits past its end", "libreoffice_image.emf", EmfPastEnd(81, 56), nullptr, nullptr},
-      {"META_STRETCHDIB, its last row cut", "libreoffice_image.wmf", WmfCut(0x0F43, 0, 24), nullptr, nullptr},
-      {"META_TEXTOUT, its string past its end", "libreoffice_symbols.wmf", WmfWord(0x0521, 1, 0, 200), "Exit",
-       "Ausgang"},
+      {"EXTTEXTOUTW, its string past its end", "libreoffice_labels.emf", EmfPastEnd(84, 48), "Länge"},
+      {"EXTTEXTOUTW of 0xFFFFFF characters", "libreoffice_labels.emf", EmfField(84, 44, 0xFFFFFF), "Länge"},
+      {"EXTTEXTOUTW of twice its characters, its advances past its end", "libreoffice_labels.emf",
+       EmfTwice(84, 44), "Länge"},
+      {"EXTTEXTOUTW, its advances past its end", "libreoffice_labels.emf", EmfPastEnd(84, 72), "Länge"},
+      {"EXTTEXTOUTW, its string inside its fixed fields", "libreoffice_labels.emf", EmfField(84, 48, 8), "Länge"},
+      {"EXTTEXTOUTW of twice its characters, its advances past its end", "libreoffice_rtl.emf", EmfTwice(84, 44),
+       kHello},
+      {"EXTTEXTOUTW, its advances past its end", "libreoffice_rtl.emf", EmfPastEnd(84, 72), kHello},
+      {"EXTTEXTOUTW, its string inside its fixed fields", "libreoffice_rtl.emf", EmfField(84, 48, 8), kHello},
+      {"STRETCHDIBITS, its BITMAPINFO past its end", "libreoffice_image.emf", EmfPastEnd(81, 48), nullptr},
+      {"STRETCHDIBITS, its bits past its end", "libreoffice_image.emf", EmfPastEnd(81, 56), nullptr},
+      {"META_STRETCHDIB, its last row cut", "libreoffice_image.wmf", WmfCut(0x0F43, 0, 24), nullptr},
+      {"META_TEXTOUT, its string past its end", "libreoffice_symbols.wmf", WmfWord(0x0521, 1, 0, 200), "Exit"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
+    SCOPED_TRACE(c.fixture);
     const std::string whole = ReadFile(std::string(KESTRANE_FIXTURES_DIR) + "/metafile/" + c.fixture);
     ASSERT_FALSE(whole.empty());
     std::string damaged = whole;
@@ -144,10 +176,14 @@ TEST_F(MetafileDamagedRecordsConversionTest, LibreOfficeLabelsAndPictureWithADam
     const std::string whole_pdf = ConvertChecked(whole, "whole-" + name, 1, whole_rgb);
     const std::string pdf = ConvertChecked(damaged, "damaged-" + name, 9007, rgb);
     if (c.gone) {
-      EXPECT_NE(Text(whole_pdf).find(c.gone), std::string::npos);
-      const std::string text = Text(pdf);
-      EXPECT_EQ(text.find(c.gone), std::string::npos) << text;
-      EXPECT_NE(text.find(c.kept), std::string::npos) << text;
+      // The text is the whole picture's without the label's line: the other labels are there
+      // and nothing stray is drawn.
+      std::vector<std::string> expected = SortedLines(Text(whole_pdf));
+      const auto label = std::find_if(expected.begin(), expected.end(),
+                                      [&](const std::string& line) { return line.find(c.gone) != std::string::npos; });
+      ASSERT_NE(label, expected.end());
+      expected.erase(label);
+      EXPECT_EQ(SortedLines(Text(pdf)), expected);
     } else {
       // The image covers the middle of the box; without it the box shows there.
       EXPECT_TRUE(Box(whole_rgb, 10, 10) && !Box(whole_rgb, 55, 40));
