@@ -102,6 +102,12 @@ std::vector<TLamAlef> ToJoinedForms(std::u16string& text, bool shown_order) {
   return ligatures;
 }
 
+bool JoinsLetterBefore(char32_t form) {
+  if (!IsPresentationForm(form)) return false;
+  const auto type = u_getIntPropertyValue(static_cast<UChar32>(form), UCHAR_DECOMPOSITION_TYPE);
+  return type == U_DT_MEDIAL || type == U_DT_FINAL;
+}
+
 std::u32string CharactersOfJoinedForm(char32_t form) {
   if (!IsPresentationForm(form)) return std::u32string(1, form);
   UErrorCode status = U_ZERO_ERROR;

@@ -20,6 +20,7 @@ enum TCellPlace : uint8_t {
   kWithNextGlyph = 2,  // a right-to-left mark: on the letter it sits on, the glyph shown after it
   kPlaceBits = 3,
   kLastOfRecord = 4,  // flag: the record's last character, as stored
+  kJoinsRight = 8,    // flag: a right-to-left form of joined writing that joins the letter right of it
 };
 
 // A span of a text block drawn with one font: its bytes, their advances in logical units (empty,
@@ -36,9 +37,20 @@ struct TTextSpan {
   std::vector<double> frame_advances, glyph_widths, offsets;
 };
 
+// In a run that holds right-to-left glyphs, gives each glyph whose advance is within `pixel` of
+// its own width that width, and the record's last character, as stored, its own width whatever
+// its advance (a right-to-left mark none). Writers that lay out such a run round each advance to
+// their pixels, which piles up along a word of like letters, and give the last character what the
+// run's measured width leaves, which can be an em more or less than its glyph: every glyph on one
+// side of it would move by that much, over the blank or the text beside it. An advance further
+// from its glyph (spacing a writer added) stays. Answers how much wider the spans became (less
+// than 0 when narrower). Nothing when a span lacks places, advances or glyph widths.
+double FitCellsToGlyphs(std::vector<TTextSpan>& spans, double pixel);
+
 // Sets the offsets of the spans' glyphs, which follow one another along the run: a right-to-left
 // glyph at the end of its cell, so that a cell wider or narrower than its glyph leaves the
-// difference after it in reading order; a right-to-left mark where the letter shown after it
+// difference after it in reading order; letters joined to one another (kJoinsRight) touching,
+// over the middle of their cells, whatever the writer's rounding of their advances; a right-to-left mark where the letter shown after it
 // stands (a mark without one as a right-to-left glyph). Offsets below half a thousandth of an em,
 // which the run cannot show, are left out. Nothing when a span lacks places or advances.
 void PlaceGlyphsInCells(std::vector<TTextSpan>& spans);

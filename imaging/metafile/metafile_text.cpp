@@ -28,6 +28,7 @@ namespace kestrane {
 using metafile::Channel;
 using metafile::kCellEnd;
 using metafile::kCellStart;
+using metafile::kJoinsRight;
 using metafile::kLastOfRecord;
 using metafile::kWithNextGlyph;
 using metafile::TTextSpan;
@@ -338,7 +339,9 @@ class TMetafileTextRun {
       std::vector<uint8_t> places(logical.size());
       for (size_t v = 0; v < logical.size(); ++v) {
         places[v] = cell_places_[logical[v]] & kLastOfRecord;
-        if (reversed[v]) places[v] |= platform::IsNonspacingMark(characters[v]) ? kWithNextGlyph : kCellEnd;
+        if (!reversed[v]) continue;
+        places[v] |= platform::IsNonspacingMark(characters[v]) ? kWithNextGlyph : kCellEnd;
+        if (platform::JoinsLetterBefore(characters[v])) places[v] |= kJoinsRight;
       }
       cell_places_ = std::move(places);
     }
@@ -449,6 +452,7 @@ class TMetafileTextRun {
       Measure(span, log_font, unit, run.squash, advance_scaling);
       run.width += span.width;
     }
+    run.width += metafile::FitCellsToGlyphs(spans_, p_.picture_pixel);
     metafile::PlaceGlyphsInCells(spans_);
 
     // The baseline lies below a top reference point by the cell's ascent and above a bottom one

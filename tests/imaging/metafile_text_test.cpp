@@ -334,9 +334,10 @@ TEST(MetafileText, RightToLeftTextIsWrittenInDisplayOrder) {
   // Hebrew stored in reading order becomes Windows-1255 bytes in the order shown, left to right
   // (shin F9, lamed EC, vav E5, final mem ED, ayin F2; alef E0, bet E1). Brackets in a
   // right-to-left run show mirrored, and each advance stays with its character, whose glyph
-  // stands at the right end of it, where its reading begins: the bet (578/1000 of an em of 200)
-  // at 100 + 300 - 115.6 in its 30 units (300 form units), the alef (668/1000) at 400 + 100 -
-  // 133.6 in its 10, (115.6 - 300 - 100 + 133.6 + 184.4) / 0.2 after the bet.
+  // stands at the right end of it, where its reading begins. The record's last character, the
+  // bet (578/1000 of an em of 200), takes its glyph's own advance in place of its 30 units (300
+  // form units), which writers make what the run's width leaves: it stands at 100, the alef
+  // (668/1000) at 100 + 115.6 + 100 - 133.6 in its 10 units, (133.6 - 100) / 0.2 after the bet.
   const struct {
     const char* what;
     std::u16string text;
@@ -351,7 +352,7 @@ TEST(MetafileText, RightToLeftTextIsWrittenInDisplayOrder) {
       {"left-to-right paragraph", u"שלום (abc) 123", 0, {}, 0, "(\xED\xE5\xEC\xF9 \\(abc\\) 123)Tj"},
       {"right-to-left paragraph", u"שלום (abc) 123", 0x80, {}, 0, "(123 \\(abc\\) \xED\xE5\xEC\xF9)Tj"},
       {"already in display order", u"שלום", 0x1000, {}, 0, "(\xF9\xEC\xE5\xED)Tj"},
-      {"advances follow their characters", u"אב", 0, {10, 30}, 0, "284.4 614.4 Tm\n[(\xE1)168 (\xE0)]TJ"},
+      {"advances follow their characters", u"אב", 0, {10, 30}, 0, " 100 614.4 Tm\n[(\xE1)168 (\xE0)]TJ"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -367,8 +368,8 @@ TEST(MetafileText, RightToLeftBytesAreWrittenInDisplayOrder) {
   // an Arabic one Windows-1256 (beh C8, yeh ED, teh CA, drawn in the joined forms teh final, yeh
   // medial, beh initial): stored in reading order, the bytes are put in the order shown as 16-bit
   // text is. Brackets show mirrored, a byte the page leaves
-  // undefined (FF) moves with its neighbours, each advance stays with its byte (the bet and the
-  // alef stand at the right ends of their 30 and 10 units, as for 16-bit text). Glyph-ordered runs, Latin text and other character sets keep
+  // undefined (FF) moves with its neighbours, each advance stays with its byte (the bet, the last
+  // byte, as wide as its glyph, the alef at the right end of its 10 units, as for 16-bit text). Glyph-ordered runs, Latin text and other character sets keep
   // their bytes.
   std::string small_text;  // SMALLTEXTOUT of alef bet as bytes, without a rectangle
   Put32(small_text, 108);
@@ -390,7 +391,7 @@ TEST(MetafileText, RightToLeftBytesAreWrittenInDisplayOrder) {
       {"undefined byte", 177, bytes(u"\xE0\xFF\xE1"), "(\xE1\xFF\xE0)Tj"},
       {"left-to-right paragraph", 177, bytes(u"\xE0\xE1 abc"), "(\xE1\xE0 abc)Tj"},
       {"right-to-left paragraph", 177, bytes(u"\xE0\xE1 abc", 0x80), "(abc \xE1\xE0)Tj"},
-      {"advances follow their bytes", 177, bytes(u"\xE0\xE1", 0, {10, 30}), "284.4 614.4 Tm\n[(\xE1)168 (\xE0)]TJ"},
+      {"advances follow their bytes", 177, bytes(u"\xE0\xE1", 0, {10, 30}), " 100 614.4 Tm\n[(\xE1)168 (\xE0)]TJ"},
       {"SMALLTEXTOUT", 177, small_text, "(\xE1\xE0)Tj"},
       {"already in display order", 177, bytes(u"\xE0\xE1", 0x1000), "(\xE0\xE1)Tj"},
       {"Latin text in a Hebrew font", 177, bytes(u"abc (d) 12"), "(abc \\(d\\) 12)Tj"},
@@ -731,8 +732,11 @@ TEST(MetafileText, ArabicIsDrawnInTheFormsOfJoinedWriting) {
   // begins and with the advance of the two, also in the order shown and in 8-bit text; a letter
   // whose form neither the face nor the face fontconfig draws it with has keeps its letter (Persian
   // heh with yeh above: no installed face has it). The advances are in logical units, 10 form units
-  // each; the blank is drawn on its own. Put in the order shown, each glyph stands at the end of
-  // its advance; in text already in that order, at its start.
+  // each, but for the record's last character, which takes its glyph's own (the lam-alef's 570 or
+  // 597 thousandths of an em of 200); the blank is drawn on its own. Put in the order shown, each
+  // glyph stands at the end of its advance, letters that join touching over the middle of their
+  // advances (the ligature's 119.4 and the beh's 40, for glyphs 119.4 and 55.6 wide); in text
+  // already in that order, at its start.
   const struct {
     const char* what;
     std::u16string face, text;
@@ -744,15 +748,15 @@ TEST(MetafileText, ArabicIsDrawnInTheFormsOfJoinedWriting) {
     bool at_ends;
   } cases[] = {
       {"beh, then lam-alef", u"DejaVu Sans", u"\u0628 \u0644\u0627", 0, {5, 3, 7, 0}, true,
-       u"\uFEFB\uFE8F", {70, 100, 150}, true},
+       u"\uFEFB\uFE8F", {114, 144, 194}, true},
       {"the same in a face that lacks Arabic", u"Arial", u"\u0628 \u0644\u0627", 0, {5, 3, 7, 0}, true,
-       u"\uFEFB\uFE8F", {70, 100, 150}, true},
+       u"\uFEFB\uFE8F", {114, 144, 194}, true},
       {"a lam joined to the letter before", u"DejaVu Sans", u"\u0628\u0644\u0623", 0, {4, 6, 2}, true,
-       u"\uFEF8\uFE91", {80}, true},
+       u"\uFEF8\uFE91", {(119.4 + 40 + 119.4 + 55.6) / 2 - 55.6}, true},
       {"in the order shown", u"DejaVu Sans", u"\u0627\u0644 \u0628", 0x1000, {2, 6, 3, 5}, true,
        u"\uFEFB\uFE8F", {0, 80, 110}, false},
       {"8-bit text of the Arabic page", u"Arial", u"\xC8 \xE1\xC7", 0, {5, 3, 7, 0}, false, u"\uFEFB\uFE8F",
-       {70, 100, 150}, true},
+       {114, 144, 194}, true},
       {"a form no face has", u"DejaVu Sans", u"\u0646\u06C0", 0, {}, true, u"\u06C0\uFEE7", {0}, false},
   };
   for (const auto& c : cases) {
