@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -137,12 +138,22 @@ class MetafileDamagedRecordsConversionTest : public ::testing::Test {
     return lines;
   }
 
+  // The damaged PDF's text is the whole one's without the line of the label that holds `gone`:
+  // the other labels are there and nothing stray is drawn.
+  static void ExpectTextWithoutLabel(const std::string& whole_pdf, const std::string& pdf, const char* gone) {
+    std::vector<std::string> expected = SortedLines(Text(whole_pdf));
+    const auto label = std::find_if(expected.begin(), expected.end(),
+                                    [&](const std::string& line) { return line.find(gone) != std::string::npos; });
+    ASSERT_NE(label, expected.end()) << gone;
+    expected.erase(label);
+    EXPECT_EQ(SortedLines(Text(pdf)), expected);
+  }
+
   TempDir dir_;
   int width_ = 0;
 };
 
 TEST_F(MetafileDamagedRecordsConversionTest, LibreOfficeLabelsAndPictureWithADamagedRecordAnswer9007) {
-  constexpr const char* kHello = "أهلا وسهلا";  // the first label of libreoffice_rtl.emf (it has it twice)
   const struct {
     const char* what;
     const char* fixture;  // in metafile/
@@ -151,14 +162,6 @@ TEST_F(MetafileDamagedRecordsConversionTest, LibreOfficeLabelsAndPictureWithADam
   } cases[] = {
       {"EXTTEXTOUTW, its string past its end", "libreoffice_labels.emf", EmfPastEnd(84, 48), "Länge"},
       {"EXTTEXTOUTW of 0xFFFFFF characters", "libreoffice_labels.emf", EmfField(84, 44, 0xFFFFFF), "Länge"},
-      {"EXTTEXTOUTW of twice its characters, its advances past its end", "libreoffice_labels.emf",
-       EmfTwice(84, 44), "Länge"},
-      {"EXTTEXTOUTW, its advances past its end", "libreoffice_labels.emf", EmfPastEnd(84, 72), "Länge"},
-      {"EXTTEXTOUTW, its string inside its fixed fields", "libreoffice_labels.emf", EmfField(84, 48, 8), "Länge"},
-      {"EXTTEXTOUTW of twice its characters, its advances past its end", "libreoffice_rtl.emf", EmfTwice(84, 44),
-       kHello},
-      {"EXTTEXTOUTW, its advances past its end", "libreoffice_rtl.emf", EmfPastEnd(84, 72), kHello},
-      {"EXTTEXTOUTW, its string inside its fixed fields", "libreoffice_rtl.emf", EmfField(84, 48, 8), kHello},
       {"STRETCHDIBITS, its BITMAPINFO past its end", "libreoffice_image.emf", EmfPastEnd(81, 48), nullptr},
       {"STRETCHDIBITS, its bits past its end", "libreoffice_image.emf", EmfPastEnd(81, 56), nullptr},
       {"META_STRETCHDIB, its last row cut", "libreoffice_image.wmf", WmfCut(0x0F43, 0, 24), nullptr},
@@ -166,7 +169,6 @@ TEST_F(MetafileDamagedRecordsConversionTest, LibreOfficeLabelsAndPictureWithADam
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    SCOPED_TRACE(c.fixture);
     const std::string whole = ReadFile(std::string(KESTRANE_FIXTURES_DIR) + "/metafile/" + c.fixture);
     ASSERT_FALSE(whole.empty());
     std::string damaged = whole;
@@ -176,18 +178,53 @@ TEST_F(MetafileDamagedRecordsConversionTest, LibreOfficeLabelsAndPictureWithADam
     const std::string whole_pdf = ConvertChecked(whole, "whole-" + name, 1, whole_rgb);
     const std::string pdf = ConvertChecked(damaged, "damaged-" + name, 9007, rgb);
     if (c.gone) {
-      // The text is the whole picture's without the label's line: the other labels are there
-      // and nothing stray is drawn.
-      std::vector<std::string> expected = SortedLines(Text(whole_pdf));
-      const auto label = std::find_if(expected.begin(), expected.end(),
-                                      [&](const std::string& line) { return line.find(c.gone) != std::string::npos; });
-      ASSERT_NE(label, expected.end());
-      expected.erase(label);
-      EXPECT_EQ(SortedLines(Text(pdf)), expected);
+      ExpectTextWithoutLabel(whole_pdf, pdf, c.gone);
     } else {
       // The image covers the middle of the box; without it the box shows there.
       EXPECT_TRUE(Box(whole_rgb, 10, 10) && !Box(whole_rgb, 55, 40));
       EXPECT_TRUE(Box(rgb, 10, 10) && Box(rgb, 55, 40));
+    }
+  }
+}
+
+// The first EXTTEXTOUTW of LibreOffice's labels with its string inside the record but its advances
+// past its end, or its string inside the record's fixed fields.
+TEST_F(MetafileDamagedRecordsConversionTest, LibreOfficeLabelsWithADamagedTextRecordShowNothingStray) {
+  const struct {
+    const char* fixture;  // in metafile/
+    const char* gone;     // a text of its first label
+  } labels[] = {
+      {"libreoffice_labels.emf", "Länge"},
+      {"libreoffice_rtl.emf", "أهلا وسهلا"},  // twice in the drawing, at two sizes
+      {"libreoffice_label_1.emf", "مرحبا بكم"},
+      {"libreoffice_label_2.emf", "PDF"},
+      {"libreoffice_label_3.emf", "Total"},
+      {"libreoffice_label_4.emf", "این کتابخانه"},
+      {"libreoffice_label_5.emf", "سلام دنیا"},
+      {"libreoffice_label_6.emf", "שלום עולם"},
+      {"libreoffice_label_7.emf", "منتشر شد"},
+  };
+  const struct {
+    const char* what;
+    Damage damage;
+  } damages[] = {
+      {"twice its characters, its advances past its end", EmfTwice(84, 44)},
+      {"its advances past its end", EmfPastEnd(84, 72)},
+      {"its string inside its fixed fields", EmfField(84, 48, 8)},
+  };
+  for (const auto& label : labels) {
+    SCOPED_TRACE(label.fixture);
+    const std::string name = label.fixture;
+    const std::string whole = ReadFile(std::string(KESTRANE_FIXTURES_DIR) + "/metafile/" + name);
+    ASSERT_FALSE(whole.empty());
+    std::string rgb;
+    const std::string whole_pdf = ConvertChecked(whole, "whole-" + name, 1, rgb);
+    for (size_t i = 0; i < std::size(damages); ++i) {
+      SCOPED_TRACE(damages[i].what);
+      std::string damaged = whole;
+      damages[i].damage(damaged);
+      const std::string pdf = ConvertChecked(damaged, "damaged-" + std::to_string(i) + "-" + name, 9007, rgb);
+      ExpectTextWithoutLabel(whole_pdf, pdf, label.gone);
     }
   }
 }
