@@ -158,14 +158,16 @@ TEST_F(MetafileDamagedRecordsConversionTest, LibreOfficeLabelsAndPictureWithADam
     const char* what;
     const char* fixture;  // in metafile/
     Damage damage;
-    const char* gone;  // a text of the label no longer drawn; nullptr: the picture's image
+    const char* gone;  // the label no longer drawn; nullptr: the picture's image
+    const char* kept;  // a label still drawn
   } cases[] = {
-      {"EXTTEXTOUTW, its string past its end", "libreoffice_labels.emf", EmfPastEnd(84, 48), "Länge"},
-      {"EXTTEXTOUTW of 0xFFFFFF characters", "libreoffice_labels.emf", EmfField(84, 44, 0xFFFFFF), "Länge"},
-      {"STRETCHDIBITS, its BITMAPINFO past its end", "libreoffice_image.emf", EmfPastEnd(81, 48), nullptr},
-      {"STRETCHDIBITS, its bits past its end", "libreoffice_image.emf", EmfPastEnd(81, 56), nullptr},
-      {"META_STRETCHDIB, its last row cut", "libreoffice_image.wmf", WmfCut(0x0F43, 0, 24), nullptr},
-      {"META_TEXTOUT, its string past its end", "libreoffice_symbols.wmf", WmfWord(0x0521, 1, 0, 200), "Exit"},
+      {"EXTTEXTOUTW, its string past its end", "libreoffice_labels.emf", EmfPastEnd(84, 48), "Länge", "Longueur"},
+      {"EXTTEXTOUTW of 0xFFFFFF characters", "libreoffice_labels.emf", EmfField(84, 44, 0xFFFFFF), "Länge", "Longueur"},
+      {"STRETCHDIBITS, its BITMAPINFO past its end", "libreoffice_image.emf", EmfPastEnd(81, 48), nullptr, nullptr},
+      {"STRETCHDIBITS, its bits past its end", "libreoffice_image.emf", EmfPastEnd(81, 56), nullptr, nullptr},
+      {"META_STRETCHDIB, its last row cut", "libreoffice_image.wmf", WmfCut(0x0F43, 0, 24), nullptr, nullptr},
+      {"META_TEXTOUT, its string past its end", "libreoffice_symbols.wmf", WmfWord(0x0521, 1, 0, 200), "Exit",
+       "Ausgang"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -178,7 +180,10 @@ TEST_F(MetafileDamagedRecordsConversionTest, LibreOfficeLabelsAndPictureWithADam
     const std::string whole_pdf = ConvertChecked(whole, "whole-" + name, 1, whole_rgb);
     const std::string pdf = ConvertChecked(damaged, "damaged-" + name, 9007, rgb);
     if (c.gone) {
-      ExpectTextWithoutLabel(whole_pdf, pdf, c.gone);
+      EXPECT_NE(Text(whole_pdf).find(c.gone), std::string::npos);
+      const std::string text = Text(pdf);
+      EXPECT_EQ(text.find(c.gone), std::string::npos) << text;
+      EXPECT_NE(text.find(c.kept), std::string::npos) << text;
     } else {
       // The image covers the middle of the box; without it the box shows there.
       EXPECT_TRUE(Box(whole_rgb, 10, 10) && !Box(whole_rgb, 55, 40));
