@@ -70,7 +70,7 @@ bool LoadMetafile(TPDFImage& image, const std::string& file) {
     if (!player.end_reached || (enhanced && Long(file, 48) > file.size())) {
       image.unreadable_reason = {FailureKind::Truncated, "metafile cut short before its end"};
     } else if (damaged_records + player.damaged_records > 0) {
-      image.unreadable_reason = {FailureKind::Truncated, "a metafile record reaches past its end"};
+      image.unreadable_reason = {FailureKind::Truncated, "a metafile record is damaged"};
     }
     image.owned_fonts = std::move(player.created_fonts);
     image.owned_images = std::move(player.created_images);

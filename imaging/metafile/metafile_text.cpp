@@ -7,6 +7,7 @@
 // opaque and clipping rectangles.
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 #include <unordered_map>
 
 #include "engine/pdf_font.h"
@@ -54,8 +55,11 @@ constexpr uint32_t kBaseline = 24;
 // Pages tried, after the font's own, for characters it cannot show.
 constexpr int kOtherPages[] = {0, 1251, 1250, 1253, 1254, 1257, 1258, 1255, 1256, 874};
 
-bool Fits(const TEmfRecord& r, uint64_t offset, uint64_t count, uint64_t item_size) {
-  return offset <= r.Size() && count * item_size <= r.Size() - offset;
+// Throws, making the record a damaged one, unless the items lie after its fixed fields (which
+// end at `fixed_end`) and inside the record.
+void RequireItemsAfter(const TEmfRecord& r, uint64_t fixed_end, uint64_t offset, uint64_t count, uint64_t item_size) {
+  if (offset < fixed_end) throw std::out_of_range("record items inside its fixed fields");
+  r.RequireItems(offset, count, item_size);
 }
 
 // One text block of a record, as read.
@@ -69,8 +73,10 @@ struct TTextBlock {
   int32_t rect[4] = {};  // left, top, right, bottom
 };
 
-// The block of EXTTEXTOUT and POLYTEXTOUT at `at`; the characters must lie inside the record.
-TTextBlock ReadBlock(const TEmfRecord& r, uint64_t at, bool wide, bool with_advances) {
+// The block of EXTTEXTOUT and POLYTEXTOUT at `at`, the record's fixed fields ending at
+// `fixed_end`. The characters, and the advances where the block has them (an offset of 0 has
+// none), must lie after the fixed fields and inside the record; a block of no characters reads none.
+TTextBlock ReadBlock(const TEmfRecord& r, uint64_t at, uint64_t fixed_end, bool wide, bool with_advances) {
   TTextBlock block;
   block.x = r.I32(at);
   block.y = r.I32(at + 4);
@@ -79,7 +85,8 @@ TTextBlock ReadBlock(const TEmfRecord& r, uint64_t at, bool wide, bool with_adva
   block.wide = wide;
   block.has_rect = true;
   for (int i = 0; i < 4; ++i) block.rect[i] = r.I32(at + 20 + 4 * i);
-  r.RequireItems(offset, count, wide ? 2 : 1);
+  if (count == 0) return block;
+  RequireItemsAfter(r, fixed_end, offset, count, wide ? 2 : 1);
   const std::string_view bytes = r.Bytes();
   block.codes.reserve(count);
   for (uint64_t i = 0; i < count; ++i) {
@@ -89,7 +96,8 @@ TTextBlock ReadBlock(const TEmfRecord& r, uint64_t at, bool wide, bool with_adva
   }
   const uint32_t dx_offset = r.U32(at + 36);
   const uint64_t step = (block.options & kAdvancePairs) ? 8 : 4;
-  if (with_advances && count > 0 && dx_offset != 0 && Fits(r, dx_offset, count, step)) {
+  if (with_advances && dx_offset != 0) {
+    RequireItemsAfter(r, fixed_end, dx_offset, count, step);
     block.advances.reserve(count);
     for (uint64_t i = 0; i < count; ++i) block.advances.push_back(r.I32(dx_offset + step * i));
   }
@@ -703,7 +711,7 @@ bool TMetafilePlayer::DoTextRecord(const TEmfRecord& r) {
   switch (type) {
     case 83:    // EXTTEXTOUTA
     case 84: {  // EXTTEXTOUTW
-      const TTextBlock block = ReadBlock(r, 36, type == 84, true);
+      const TTextBlock block = ReadBlock(r, 36, 76, type == 84, true);
       if (type == 83 || !block.codes.empty()) default_font();
       if (!block.codes.empty()) TMetafileTextRun(*this, block).Draw();
       return true;
@@ -714,7 +722,7 @@ bool TMetafilePlayer::DoTextRecord(const TEmfRecord& r) {
       r.RequireItems(40, count, 40);
       if (count > 0) default_font();
       for (uint64_t i = 0; i < count; ++i) {
-        const TTextBlock block = ReadBlock(r, 40 + 40 * i, type == 97, true);
+        const TTextBlock block = ReadBlock(r, 40 + 40 * i, 40 + 40 * uint64_t{count}, type == 97, true);
         if (!block.codes.empty()) TMetafileTextRun(*this, block).Draw();
       }
       LogUnsupportedRecord(type == 96 ? " EMR_POLYTEXTOUTA to be verified" : " EMR_POLYTEXTOUTW to be verified");

@@ -1,13 +1,18 @@
 // Real metafiles with one damaged record through the exports: a text or bitmap record of
-// LibreOffice's labels and picture, changed so that its string or bitmap reaches past the
-// record's end, makes the conversion answer 9007. The PDF is still written, passes qpdf, draws
-// without complaints and shows the picture without that record.
+// LibreOffice's labels and picture, changed so that its string, advances or bitmap reach past
+// the record's end or its string starts inside its fixed fields, makes the conversion answer
+// 9007. The PDF is still written, passes qpdf, draws without complaints and shows the picture
+// without that record: the text of its labels without that label's line, and nothing stray.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <iterator>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "support/library_exports.h"
 #include "support/test_support.h"
@@ -58,6 +63,15 @@ Damage EmfPastEnd(uint32_t type, size_t field) {
     const size_t at = FindEmfRecord(emf, type);
     ASSERT_NE(at, std::string::npos);
     Set32(emf, at + field, U32(emf, at + 4) + 64);
+  };
+}
+
+// The same field set to twice its value.
+Damage EmfTwice(uint32_t type, size_t field) {
+  return [=](std::string& emf) {
+    const size_t at = FindEmfRecord(emf, type);
+    ASSERT_NE(at, std::string::npos);
+    Set32(emf, at + field, 2 * U32(emf, at + field));
   };
 }
 
@@ -113,6 +127,28 @@ class MetafileDamagedRecordsConversionTest : public ::testing::Test {
     return text;
   }
 
+  // The lines of the text that are not empty, sorted.
+  static std::vector<std::string> SortedLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+      if (line.find_first_not_of(" \f") != std::string::npos) lines.push_back(line);
+    }
+    std::sort(lines.begin(), lines.end());
+    return lines;
+  }
+
+  // The damaged PDF's text is the whole one's without the line of the label that holds `gone`:
+  // the other labels are there and nothing stray is drawn.
+  static void ExpectTextWithoutLabel(const std::string& whole_pdf, const std::string& pdf, const char* gone) {
+    std::vector<std::string> expected = SortedLines(Text(whole_pdf));
+    const auto label = std::find_if(expected.begin(), expected.end(),
+                                    [&](const std::string& line) { return line.find(gone) != std::string::npos; });
+    ASSERT_NE(label, expected.end()) << gone;
+    expected.erase(label);
+    EXPECT_EQ(SortedLines(Text(pdf)), expected);
+  }
+
   TempDir dir_;
   int width_ = 0;
 };
@@ -152,6 +188,48 @@ TEST_F(MetafileDamagedRecordsConversionTest, LibreOfficeLabelsAndPictureWithADam
       // The image covers the middle of the box; without it the box shows there.
       EXPECT_TRUE(Box(whole_rgb, 10, 10) && !Box(whole_rgb, 55, 40));
       EXPECT_TRUE(Box(rgb, 10, 10) && Box(rgb, 55, 40));
+    }
+  }
+}
+
+// The first EXTTEXTOUTW of LibreOffice's labels with its string inside the record but its advances
+// past its end, or its string inside the record's fixed fields.
+TEST_F(MetafileDamagedRecordsConversionTest, LibreOfficeLabelsWithADamagedTextRecordShowNothingStray) {
+  const struct {
+    const char* fixture;  // in metafile/
+    const char* gone;     // a text of its first label
+  } labels[] = {
+      {"libreoffice_labels.emf", "Länge"},
+      {"libreoffice_rtl.emf", "أهلا وسهلا"},  // twice in the drawing, at two sizes
+      {"libreoffice_label_1.emf", "مرحبا بكم"},
+      {"libreoffice_label_2.emf", "PDF"},
+      {"libreoffice_label_3.emf", "Total"},
+      {"libreoffice_label_4.emf", "این کتابخانه"},
+      {"libreoffice_label_5.emf", "سلام دنیا"},
+      {"libreoffice_label_6.emf", "שלום עולם"},
+      {"libreoffice_label_7.emf", "منتشر شد"},
+  };
+  const struct {
+    const char* what;
+    Damage damage;
+  } damages[] = {
+      {"twice its characters, its advances past its end", EmfTwice(84, 44)},
+      {"its advances past its end", EmfPastEnd(84, 72)},
+      {"its string inside its fixed fields", EmfField(84, 48, 8)},
+  };
+  for (const auto& label : labels) {
+    SCOPED_TRACE(label.fixture);
+    const std::string name = label.fixture;
+    const std::string whole = ReadFile(std::string(KESTRANE_FIXTURES_DIR) + "/metafile/" + name);
+    ASSERT_FALSE(whole.empty());
+    std::string rgb;
+    const std::string whole_pdf = ConvertChecked(whole, "whole-" + name, 1, rgb);
+    for (size_t i = 0; i < std::size(damages); ++i) {
+      SCOPED_TRACE(damages[i].what);
+      std::string damaged = whole;
+      damages[i].damage(damaged);
+      const std::string pdf = ConvertChecked(damaged, "damaged-" + std::to_string(i) + "-" + name, 9007, rgb);
+      ExpectTextWithoutLabel(whole_pdf, pdf, label.gone);
     }
   }
 }

@@ -1,8 +1,9 @@
-// Damaged text and bitmap records of EMF and placeable WMF files: a record whose string or bitmap
-// reaches past its end draws nothing, and the metafile's form says that its picture is not whole
-// (the export then answers 9007). Each record is played whole first, where it draws and leaves
-// the picture whole; advances past the end, a bitmap place of offset 0 and size 0 and a
-// SETDIBTODEV of some scan lines are no damage.
+// Damaged text and bitmap records of EMF and placeable WMF files: a record whose string,
+// advances or bitmap reach past its end, or whose string or advances start inside its fixed
+// fields, draws nothing, and the metafile's form says that its picture is not whole (the export
+// then answers 9007). Each record is played whole first, where it draws and leaves the picture
+// whole; a text without advances or of no characters, advances up to the record's end, a bitmap
+// place of offset 0 and size 0 and a SETDIBTODEV of some scan lines are no damage.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -99,6 +100,11 @@ std::vector<Case> Cases() {
   const DibParts colour = Bitmap(24), mono = Bitmap(1);
   const std::string packed = mono.info + mono.bits;  // 40 + 8 + 32 bytes
   const std::string poly_text = EmfRec(97, {0, 0, 0, 0, 1, 0, 0, 1, 5, 5, 2, 80, 0, 0, 0, 0, 0, 0, 0x620061});
+  // "ab" with advances up to the record's end: one per character, a pair per character, and
+  // four, the last two spare.
+  const std::string advanced_text = EmfTextRec(10, 20, u"ab", 0, {5, 5});
+  const std::string paired_text = EmfTextRec(10, 20, u"ab", 0x2000, {5, 0, 5, 0});
+  const std::string spare_advances = EmfTextRec(10, 20, u"ab", 0, {5, 5, 5, 5});
   const std::string small_text = EmfRec(108, {5, 5, 2, 0x300, 1, 0, 0, 0x6968});
   const std::string stretch_dibits =
       EmfBitmapRec(81, {0, 0, 0, 0, 10, 10, 0, 0, 8, 8, 0, 0, 0, 0, 0, kSrcCopy, 40, 40}, {{&colour, 48}});
@@ -141,7 +147,20 @@ std::vector<Case> Cases() {
   return {
       {"EXTTEXTOUTW, its string past its end", false, EmfTextRec(10, 20, u"abc"), PastEnd(48), true, "BT"},
       {"EXTTEXTOUTW of 0xFFFFFF characters", false, EmfTextRec(10, 20, u"abc"), Field(44, 0xFFFFFF), true, "BT"},
-      {"EXTTEXTOUTW, its advances past its end", false, EmfTextRec(10, 20, u"ab", 0, {5, 5}), PastEnd(72), false, "BT"},
+      {"EXTTEXTOUTW, its advances past its end", false, advanced_text, PastEnd(72), true, "BT"},
+      {"EXTTEXTOUTW of twice its characters, its advances past its end", false, advanced_text, Field(44, 4), true,
+       "BT"},
+      {"EXTTEXTOUTW of advance pairs, twice its characters", false, paired_text, Field(44, 4), true, "BT"},
+      {"EXTTEXTOUTW, its advances a byte past its end", false, spare_advances, Field(72, 89), true, "BT"},
+      {"EXTTEXTOUTW, its advances up to its end", false, spare_advances, Field(72, 88), false, "BT"},
+      {"EXTTEXTOUTW without advances", false, advanced_text, Field(72, 0), false, "BT"},
+      {"EXTTEXTOUTW, its string inside its fixed fields", false, advanced_text, Field(48, 8), true, "BT"},
+      {"EXTTEXTOUTW, its advances inside its fixed fields", false, advanced_text, Field(72, 8), true, "BT"},
+      {"EXTTEXTOUTW of no characters, its string and advances at 0", false, advanced_text,
+       [](std::string& r) { Set32(r, 44, 0), Set32(r, 48, 0), Set32(r, 72, 0); }, false, nullptr},
+      {"EXTTEXTOUTA of twice its characters, its advances past its end", false,
+       EmfTextRec(10, 20, u"abc", 0, {5, 5, 5}, {0, 0, 0, 0}, false), Field(44, 6), true, "BT"},
+      {"POLYTEXTOUTW, a block's string inside its blocks", false, poly_text, Field(52, 76), true, "BT"},
       {"EXTTEXTOUTA, its string past its end", false, EmfTextRec(10, 20, u"abc", 0, {}, {0, 0, 0, 0}, false),
        PastEnd(48), true, "BT"},
       {"POLYTEXTOUTW, a block's string past its end", false, poly_text, PastEnd(52), true, "BT"},
@@ -178,7 +197,7 @@ std::vector<Case> Cases() {
   };
 }
 
-TEST(MetafileDamagedRecords, RecordsReachingPastTheirEndDrawNothingAndLeaveThePictureNotWhole) {
+TEST(MetafileDamagedRecords, DamagedRecordsDrawNothingAndLeaveThePictureNotWhole) {
   for (const Case& c : Cases()) {
     SCOPED_TRACE(c.what);
     const auto file = [&](const std::string& r) {

@@ -1013,10 +1013,11 @@ TEST(MetafileText, BrokenTextRecordsDrawNothing) {
   std::string past = EmfTextRec(10, 20, u"abc");
   past[44] = '\x40';  // 64 characters: past the record's end
   std::string dx_past = EmfTextRec(10, 20, u"ab", 0, {5, 5});
-  dx_past[72] = '\x7F';  // advances past the end: the text is drawn without them
+  dx_past[72] = '\x7F';  // advances past the end
   PlayerFixture f;
+  // Only the last record, whole, is drawn.
   const std::string& content = f.Play({past, EmfRec(84, {0, 0, 0, 0, 1}), EmfRec(96, {0, 0, 0, 0, 1, 0, 0, 5}),
-                                       EmfRec(108, {1, 2, 0x7FFFFFFF, 0x100}), dx_past});
+                                       EmfRec(108, {1, 2, 0x7FFFFFFF, 0x100}), dx_past, EmfTextRec(10, 20, u"ab")});
   EXPECT_EQ(Count(content, "Tj"), 1u) << content;
   EXPECT_NE(content.find("(ab)Tj"), std::string::npos) << content;
 }
