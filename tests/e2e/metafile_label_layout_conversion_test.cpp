@@ -319,8 +319,8 @@ TEST_F(MetafileLabelLayoutTest, LibreOfficePersianAndUrduLettersJoinAsLibreOffic
   // others at the start, in the middle and at the end of words: pdftocairo draws each label in as
   // many pieces as it draws LibreOffice's own PDF of the same drawing (the forms of ی and ک in the
   // middle of a word joined to their neighbours, not standing alone), and both readers read the
-  // letters as written, no presentation form among them. (DejaVu Sans has no ۀ: both PDFs draw a
-  // box for it.)
+  // letters as written, no presentation form among them. (DejaVu Sans has no ۀ: LibreOffice draws
+  // it as heh and hamza, Kestrane a box, one piece either way.)
   const std::vector<TLabel> labels = {{"این کتابخانه تبدیل می‌کند"}, {"سلام دنیا پژوهش"},
                                       {"یکی کیک پیکان"},             {"گچ چگونه ژیان"},
                                       {"خانهٔ ما، خانۀ نو", TReading::kBlanksAside}, {"پکڑیں ٹھیک چھوٹا"},
