@@ -55,12 +55,12 @@ class TPDFFont {
   // widths and metrics are those of `glyphs`.
   void SetType3FontOfGlyphs(TPDFFont* glyphs);
   // Gives a character the next free code of a font made by SetTrueTypeFontWithOwnEncoding or
-  // SetType3FontOfGlyphs: its
-  // glyph name in the encoding's /Differences, its width in /Widths, and what it reads as in the
-  // font's /ToUnicode map, which names every code (a value that is no character, such as a
-  // surrogate or a noncharacter, is "?"). A character drawn for others (`read_as`, such as a
-  // letter's form in joined writing or a ligature of two letters) reads as those. Answers the
-  // code, or -1 when every code is taken or the font has no encoding of its own.
+  // SetType3FontOfGlyphs: its glyph name in the encoding's /Differences, its width in /Widths, and
+  // what it reads as in the font's /ToUnicode map, which names every code (a value that is no
+  // character, such as a surrogate or a noncharacter, is "?"). A character drawn for others
+  // (`read_as`, such as a letter's form in joined writing or a ligature of two letters) reads as
+  // those. Answers the code, or -1 when every code is taken (in a Type 3 font or in its glyphs'
+  // font) or the font has no encoding of its own.
   int AddCharacter(char32_t character, std::u32string read_as);
   int AddCharacter(char32_t character) { return AddCharacter(character, std::u32string(1, character)); }
   bool HasOwnEncoding() const { return own_differences_ != nullptr; }
@@ -140,8 +140,8 @@ class TPDFFont {
   TPDFNumeric* own_last_char_ = nullptr;
   std::vector<std::u32string> own_read_as_;  // what each code reads as, from the first code on
   TPDFStream* own_to_unicode_ = nullptr;
-  // A Type 3 font: the font its glyphs draw, and its /CharProcs.
   int code_page_ = 0;  // the code page of a TrueType font made by SetTrueTypeFont
+  // A Type 3 font: the font its glyphs draw, and its /CharProcs.
   TPDFFont* glyphs_ = nullptr;
   TPDFDictionary* glyph_procedures_ = nullptr;
 };

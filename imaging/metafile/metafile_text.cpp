@@ -583,9 +583,10 @@ class TMetafileTextRun {
   }
 
   // Some readers (pdftotext) take each glyph of a Type 3 font for a word of its own, and the
-  // letters of a word drawn partly through one (fonts.h, OwnEncodingCode) can fall apart into
-  // lines of their own. The run reads as its spans' codes read, in the order drawn, through the
-  // ActualText of a marked-content sequence around it. Empty for a run without a Type 3 glyph.
+  // letters of a word drawn partly through one (TMetafileFonts::OwnEncodingCode) can fall apart
+  // into lines of their own. The run reads as its spans' codes read, in the order drawn, through
+  // the ActualText of a marked-content sequence around its text objects. Empty for a run without
+  // a Type 3 glyph, and where a span's font does not tell what its codes read as.
   std::string ActualText() const {
     const bool type3 = std::any_of(spans_.begin(), spans_.end(),
                                    [](const TTextSpan& span) { return span.face->font->Kind() == TPDFFont::kType3; });
