@@ -18,6 +18,10 @@ struct TAdobeGlyphName {
 extern const TAdobeGlyphName kAdobeGlyphNames[];
 extern const size_t kAdobeGlyphNameCount;
 
+// True where the Adobe Glyph List names the character. Some readers find a glyph in a font's
+// Unicode character map by such a name only, by no "uniXXXX" name.
+bool HasAdobeGlyphName(char32_t character);
+
 // The glyph name of a Unicode character: its Adobe Glyph List name where the list has one
 // ("lessequal", "minus", "afii61289"), else "uni" and four hexadecimal digits, beyond the Basic
 // Multilingual Plane "u" and five or six. The character must be a Unicode scalar value.

@@ -244,6 +244,7 @@ bool TPDFFont::SetTrueTypeFont(const std::string& name) {
   face_name_ = name;
   const TTrueTypeRequest request = ParseTrueTypeName(name);
   const uint8_t char_set = request.has_code_page ? CharSetForCodePage(request.code_page) : platform::kDefaultCharSet;
+  code_page_ = request.has_code_page ? request.code_page : 1252;
   platform::FontMetrics metrics;
   TPDFIndRef* descriptor_reference = BeginTrueTypeFont(request.face, request.bold, request.italic, char_set, metrics);
   if (request.has_code_page) {
@@ -295,7 +296,12 @@ void TPDFFont::SetTrueTypeFontWithOwnEncoding(const std::string& name) {
   platform::FontMetrics metrics;
   TPDFIndRef* descriptor_reference =
       BeginTrueTypeFont(request.face, request.bold, request.italic, platform::kDefaultCharSet, metrics);
-  TPDFDictionary* encoding = NewWinAnsiBasedEncoding();
+  BeginOwnEncoding(NewWinAnsiBasedEncoding());
+  dictionary_->SetValue("FontDescriptor", descriptor_reference);
+  reference_ = Register(dictionary_);
+}
+
+void TPDFFont::BeginOwnEncoding(TPDFDictionary* encoding) {
   own_differences_ = structure_->NewEmptyArray();
   own_differences_->Add(structure_->NewNumeric(kFirstOwnCode));
   encoding->SetValue("Differences", own_differences_);
@@ -309,7 +315,34 @@ void TPDFFont::SetTrueTypeFontWithOwnEncoding(const std::string& name) {
   widths_.clear();
   own_widths_ = structure_->NewEmptyArray();
   dictionary_->SetValue("Widths", own_widths_);
-  dictionary_->SetValue("FontDescriptor", descriptor_reference);
+}
+
+void TPDFFont::SetType3FontOfGlyphs(TPDFFont* glyphs) {
+  face_name_ = glyphs->FaceName();
+  kind_ = kType3;
+  glyphs_ = glyphs;
+  bbox_left_ = glyphs->BBoxLeft();
+  bbox_top_ = glyphs->BBoxTop();
+  bbox_right_ = glyphs->BBoxRight();
+  bbox_bottom_ = glyphs->BBoxBottom();
+  ascent_ = glyphs->Ascent();
+  descent_ = glyphs->Descent();
+  dictionary_ = structure_->NewDictionary();
+  dictionary_->SetValue("Type", structure_->NewName("Font"));
+  dictionary_->SetValue("Subtype", structure_->NewName("Type3"));
+  dictionary_->SetValue("FontBBox", structure_->NewIntegerArray({bbox_left_, bbox_bottom_, bbox_right_, bbox_top_}));
+  // Glyph space is the text space of the glyphs' font: a thousandth of the em.
+  dictionary_->SetValue("FontMatrix", structure_->NewNumberArray({0.001, 0, 0, 0.001, 0, 0}));
+  glyph_procedures_ = structure_->NewDictionary();
+  dictionary_->SetValue("CharProcs", glyph_procedures_);
+  TPDFDictionary* encoding = structure_->NewDictionary();
+  encoding->SetValue("Type", structure_->NewName("Encoding"));
+  BeginOwnEncoding(encoding);
+  TPDFDictionary* fonts = structure_->NewDictionary();
+  fonts->SetValue(glyphs->ResourceName(), glyphs->Reference());
+  TPDFDictionary* resources = structure_->NewDictionary();
+  resources->SetValue("Font", fonts);
+  dictionary_->SetValue("Resources", resources);
   reference_ = Register(dictionary_);
 }
 
@@ -339,8 +372,17 @@ int TPDFFont::AddCharacter(char32_t character, std::u32string read_as) {
   if (!platform::IsUnicodeCharacter(character)) character = U'?';
   const bool readable = !read_as.empty() && std::all_of(read_as.begin(), read_as.end(), platform::IsUnicodeCharacter);
   if (!readable) read_as = std::u32string(1, character);
-  const int32_t width = platform::GetCharacterWidth(realised_, character);
-  own_differences_->Add(structure_->NewName(GlyphNameForCharacter(character)));
+  int32_t width = 0;
+  const std::string name = GlyphNameForCharacter(character);
+  if (glyphs_ != nullptr) {
+    const int glyph = glyphs_->AddCharacter(character);
+    if (glyph < 0) return -1;
+    width = glyphs_->CharWidth(glyph);
+    AddGlyphProcedure(name, glyph, width);
+  } else {
+    width = platform::GetCharacterWidth(realised_, character);
+  }
+  own_differences_->Add(structure_->NewName(name));
   own_widths_->Add(structure_->NewNumeric(width));
   widths_.push_back(width);
   ++last_char_;
@@ -348,6 +390,16 @@ int TPDFFont::AddCharacter(char32_t character, std::u32string read_as) {
   own_read_as_.push_back(std::move(read_as));
   WriteOwnToUnicode();
   return last_char_;
+}
+
+void TPDFFont::AddGlyphProcedure(const std::string& name, int glyph, int32_t width) {
+  // The glyph's own width and nothing of the text state in force but the render mode (a
+  // horizontal scaling or rise of the text would apply twice).
+  char code[8];
+  std::snprintf(code, sizeof code, "<%02X>", static_cast<unsigned>(glyph));
+  std::string procedure = std::to_string(width) + " 0 d0\nBT\n/" + glyphs_->ResourceName() +
+                          " 1000 Tf\n100 Tz\n0 Ts\n" + code + "Tj\nET\n";
+  glyph_procedures_->SetValue(name, Register(structure_->NewStream(std::move(procedure))));
 }
 
 void TPDFFont::WriteOwnToUnicode() {
@@ -370,6 +422,26 @@ void TPDFFont::WriteOwnToUnicode() {
   own_to_unicode_->SetData(std::move(cmap));
 }
 
+bool TPDFFont::AppendReading(std::string_view codes, std::u32string& reading) const {
+  for (char c : codes) {
+    const auto code = static_cast<unsigned char>(c);
+    if (own_differences_ != nullptr) {
+      const size_t index = code - size_t{kFirstOwnCode};
+      if (code < kFirstOwnCode || index >= own_read_as_.size()) return false;
+      reading += own_read_as_[index];
+      continue;
+    }
+    char16_t character = code;
+    if (kind_ != kTrueType || (code >= 128 && !platform::CodePageByteToWide(code_page_, code, character))) {
+      return false;
+    }
+    reading += character;
+  }
+  return true;
+}
+
+std::string TPDFFont::HexTextString(const std::u32string& text) { return "<FEFF" + CMapHex(text).substr(1); }
+
 int32_t TPDFFont::CharWidth(int code) const {
   if (code < first_char_ || code > last_char_) return 0;
   if (static_cast<int64_t>(widths_.size()) != static_cast<int64_t>(last_char_) - first_char_ + 1) {
@@ -379,9 +451,10 @@ int32_t TPDFFont::CharWidth(int code) const {
 }
 
 int32_t TPDFFont::DrawnWidth(int code) const {
-  if (kind_ == kTrueType) {
+  if (kind_ == kTrueType || kind_ == kType3) {
     if (code < 0 || code > 255) return -1;
-    if (code < first_char_ || code > last_char_) return kMissingWidth;
+    // A Type 3 font has no /MissingWidth: a code outside its range is 0 wide.
+    if (code < first_char_ || code > last_char_) return kind_ == kTrueType ? kMissingWidth : 0;
     const bool widths_whole = static_cast<int64_t>(widths_.size()) == int64_t{last_char_} - first_char_ + 1;
     return widths_whole ? CharWidth(code) : -1;
   }

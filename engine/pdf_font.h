@@ -24,6 +24,7 @@ class TPDFFont {
   static constexpr uint8_t kNotSetUp = 0;
   static constexpr uint8_t kStandard = 1;
   static constexpr uint8_t kTrueType = 2;
+  static constexpr uint8_t kType3 = 3;
   // /MissingWidth of a TrueType font: the width readers give codes outside FirstChar..LastChar.
   static constexpr int32_t kMissingWidth = 750;
   // The codes an encoding of the font's own gives out, in this order: codes of control
@@ -46,15 +47,29 @@ class TPDFFont {
   // the document makes for it as its text needs: no code shows a character until AddCharacter
   // gives it one.
   void SetTrueTypeFontWithOwnEncoding(const std::string& name);
-  // Gives a character the next free code of a font made by SetTrueTypeFontWithOwnEncoding: its
-  // glyph name in the encoding's /Differences, its width in /Widths, and what it reads as in the
-  // font's /ToUnicode map, which names every code (a value that is no character, such as a
-  // surrogate or a noncharacter, is "?"). A character drawn for others (`read_as`, such as a
-  // letter's form in joined writing or a ligature of two letters) reads as those. Answers the
-  // code, or -1 when every code is taken or the font has no encoding of its own.
+  // Makes the font a Type 3 font whose glyphs each show one character of `glyphs`, a font made
+  // by SetTrueTypeFontWithOwnEncoding that must outlive it: AddCharacter gives a character a code
+  // in both, and this font's glyph of the code draws the other font's code at its full size.
+  // Readers draw the character by the other font, where its /ToUnicode entry names it, and read
+  // the code by this font's /ToUnicode map (they do not read text inside a Type 3 glyph). Its
+  // widths and metrics are those of `glyphs`.
+  void SetType3FontOfGlyphs(TPDFFont* glyphs);
+  // Gives a character the next free code of a font made by SetTrueTypeFontWithOwnEncoding or
+  // SetType3FontOfGlyphs: its glyph name in the encoding's /Differences, its width in /Widths, and
+  // what it reads as in the font's /ToUnicode map, which names every code (a value that is no
+  // character, such as a surrogate or a noncharacter, is "?"). A character drawn for others
+  // (`read_as`, such as a letter's form in joined writing or a ligature of two letters) reads as
+  // those. Answers the code, or -1 when every code is taken (in a Type 3 font or in its glyphs'
+  // font) or the font has no encoding of its own.
   int AddCharacter(char32_t character, std::u32string read_as);
   int AddCharacter(char32_t character) { return AddCharacter(character, std::u32string(1, character)); }
   bool HasOwnEncoding() const { return own_differences_ != nullptr; }
+  // Appends what the codes read as in text readers: what AddCharacter gave them in an encoding of
+  // the font's own, the characters of the code page in a TrueType font of one. False where the
+  // font does not tell (a standard font, a byte its code page leaves undefined).
+  bool AppendReading(std::string_view codes, std::u32string& reading) const;
+  // A text as a hexadecimal PDF text string: "<FEFF" and its UTF-16BE code units, ">".
+  static std::string HexTextString(const std::u32string& text);
 
   // Width of one character code in 1/1000 em; 0 outside FirstChar..LastChar.
   int32_t CharWidth(int code) const;
@@ -92,8 +107,13 @@ class TPDFFont {
                                 platform::FontMetrics& metrics);
   // << /Type /Encoding /BaseEncoding /WinAnsiEncoding >>, for /Differences to be added.
   TPDFDictionary* NewWinAnsiBasedEncoding();
+  // Starts an encoding of the font's own in a font dictionary: its /Differences from code
+  // kFirstOwnCode on, /FirstChar, /LastChar and /Widths with no code given out yet.
+  void BeginOwnEncoding(TPDFDictionary* encoding);
   // Writes the /ToUnicode map of an encoding of the font's own: every code given out so far.
   void WriteOwnToUnicode();
+  // The glyph of a Type 3 font that draws code `glyph` of its font of glyphs, `width` wide.
+  void AddGlyphProcedure(const std::string& name, int glyph, int32_t width);
   // Registers the object as an indirect object of the document; answers a reference to it.
   TPDFIndRef* Register(TPDFObject* object);
 
@@ -120,6 +140,10 @@ class TPDFFont {
   TPDFNumeric* own_last_char_ = nullptr;
   std::vector<std::u32string> own_read_as_;  // what each code reads as, from the first code on
   TPDFStream* own_to_unicode_ = nullptr;
+  int code_page_ = 0;  // the code page of a TrueType font made by SetTrueTypeFont
+  // A Type 3 font: the font its glyphs draw, and its /CharProcs.
+  TPDFFont* glyphs_ = nullptr;
+  TPDFDictionary* glyph_procedures_ = nullptr;
 };
 
 }  // namespace kestrane

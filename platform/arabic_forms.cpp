@@ -120,4 +120,11 @@ std::u32string CharactersOfJoinedForm(char32_t form) {
   return std::u32string(letters, letters + length);  // presentation forms decompose within the BMP
 }
 
+bool IsIsolatedForm(char32_t form) {
+  // A ligature's isolated form (lam-alef) stands for two letters.
+  return IsPresentationForm(form) &&
+         u_getIntPropertyValue(static_cast<UChar32>(form), UCHAR_DECOMPOSITION_TYPE) == U_DT_ISOLATED &&
+         CharactersOfJoinedForm(form).size() == 1;
+}
+
 }  // namespace kestrane::platform

@@ -32,6 +32,10 @@ std::vector<TLamAlef> ToJoinedForms(std::u16string& text, bool shown_order = fal
 // a medial or final form (a lam-alef ligature's final form too).
 bool JoinsLetterBefore(char32_t form);
 
+// True for a presentation form of joined writing that is a letter's isolated form (U+FE8D for
+// U+0627, U+FBFC for U+06CC), the form a font draws the letter in where it stands alone.
+bool IsIsolatedForm(char32_t form);
+
 // The characters a presentation form of joined writing stands for, composed: U+0628 for U+FE91,
 // U+0623 for U+FE83 (alef with hamza above), U+0644 U+0627 for the ligature U+FEFB. Any other
 // character stands for itself.

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cmath>
 
+#include "engine/glyph_names.h"
 #include "engine/pdf_font.h"
 #include "engine/pdf_helpers.h"
 #include "engine/pdf_number_text.h"
@@ -151,6 +152,11 @@ std::unique_ptr<TMetafileFontFace> TMetafileFonts::MakeFace(TMetafilePlayer& pla
     font->SetStandardFont("Symbol", kSymbolStandardFont);
   } else if (code_page == kOwnEncodingPage) {
     font->SetTrueTypeFontWithOwnEncoding(FontName(face, bold, italic, 0));
+  } else if (code_page == kGlyphFontPage) {
+    auto glyphs = std::make_shared<TPDFFont>(player.object_store, NewFontResourceName(player));
+    glyphs->SetTrueTypeFontWithOwnEncoding(FontName(face, bold, italic, 0));
+    font->SetType3FontOfGlyphs(glyphs.get());
+    player.created_fonts.push_back(std::move(glyphs));  // drawn through the Type 3 font only
   } else {
     font->SetTrueTypeFont(FontName(face, bold, italic, code_page));
   }
@@ -185,6 +191,17 @@ std::u32string ReadAs(char32_t character) {
   return letters;
 }
 
+// Readers that draw a font that is not embedded by its /Differences find the glyph of a code by its
+// Adobe Glyph List name, and where the list has none (uniFBFF), by the character its /ToUnicode
+// entry names first: a form of joined writing that reads as its letter (a Persian yeh or keheh in
+// the middle of a word) would show as the letter standing alone. Such a character is drawn through
+// a Type 3 font, whose glyph draws it by a code that reads as the form itself. A letter's
+// isolated form is the letter's own glyph and needs none of this.
+bool DrawnByType3Font(char32_t character, const std::u32string& read_as) {
+  return !HasAdobeGlyphName(character) && read_as != std::u32string(1, character) &&
+         !platform::IsIsolatedForm(character);
+}
+
 }  // namespace
 
 TOwnEncodingCode TMetafileFonts::OwnEncodingCode(TMetafilePlayer& player, const std::string& face, bool bold,
@@ -197,11 +214,14 @@ TOwnEncodingCode TMetafileFonts::OwnEncodingCode(TMetafilePlayer& player, const 
   } else if (const auto known = own.read_codes.find(key); known != own.read_codes.end()) {
     return known->second;
   }
-  if (own.fonts.empty() || own.fonts.back()->font->LastChar() >= TPDFFont::kLastOwnCode) {
-    own.fonts.push_back(MakeFace(player, face, bold, italic, kOwnEncodingPage));
+  const std::u32string reading = read_as.empty() ? ReadAs(character) : read_as;
+  const bool type3 = DrawnByType3Font(character, reading);
+  std::vector<std::unique_ptr<TMetafileFontFace>>& fonts = type3 ? own.type3_fonts : own.fonts;
+  if (fonts.empty() || fonts.back()->font->LastChar() >= TPDFFont::kLastOwnCode) {
+    fonts.push_back(MakeFace(player, face, bold, italic, type3 ? kGlyphFontPage : kOwnEncodingPage));
   }
-  TMetafileFontFace& newest = *own.fonts.back();
-  const int added = newest.font->AddCharacter(character, read_as.empty() ? ReadAs(character) : read_as);
+  TMetafileFontFace& newest = *fonts.back();
+  const int added = newest.font->AddCharacter(character, reading);
   const TOwnEncodingCode code{&newest, static_cast<uint8_t>(added)};
   if (key.empty()) {
     own.codes.emplace(character, code);

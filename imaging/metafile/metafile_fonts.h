@@ -32,6 +32,9 @@ struct TMetafileFontFace {
 
 // The page number that stands for the document's own encoding among code pages.
 inline constexpr int kOwnEncodingPage = -1;
+// The page number that stands for a Type 3 font over a font of the document's own encoding
+// (TPDFFont::SetType3FontOfGlyphs), for characters drawn through one.
+inline constexpr int kGlyphFontPage = -2;
 
 // A character's code in a font of the document's own encoding.
 struct TOwnEncodingCode {
@@ -69,7 +72,10 @@ class TMetafileFonts {
   // as): the code it was given, else a new code of the newest of these fonts (a new font when
   // that one is full). A character thus has one code, and the fonts hold each character once.
   // With `read_as`, the code of the character that reads as that text instead of what the
-  // character stands for, likewise one for each character and text.
+  // character stands for, likewise one for each character and text. A form of joined writing
+  // whose glyph name the Adobe Glyph List lacks and that reads as its letter gets its code in
+  // Type 3 fonts of the face and style, which draw it through such a font (see
+  // DrawnByType3Font in metafile_fonts.cpp).
   TOwnEncodingCode OwnEncodingCode(TMetafilePlayer& player, const std::string& face, bool bold, bool italic,
                                    char32_t character, const std::u32string& read_as = {});
 
@@ -95,12 +101,14 @@ class TMetafileFonts {
   // The fonts of one face and style in the document's own encoding, and each character's code.
   struct TOwnEncodingFonts {
     std::vector<std::unique_ptr<TMetafileFontFace>> fonts;
+    std::vector<std::unique_ptr<TMetafileFontFace>> type3_fonts;  // for forms some readers draw by name only
     std::unordered_map<char32_t, TOwnEncodingCode> codes;
     std::map<std::u32string, TOwnEncodingCode> read_codes;  // the character, then what it reads as
   };
 
   // A face made for a font in the player's store (its own encoding when `code_page` is
-  // kOwnEncodingPage), added to the player's font list.
+  // kOwnEncodingPage, a Type 3 font over one when it is kGlyphFontPage), added to the player's
+  // font list.
   std::unique_ptr<TMetafileFontFace> MakeFace(TMetafilePlayer& player, const std::string& face, bool bold, bool italic,
                                               int code_page);
 

@@ -606,13 +606,32 @@ class TMetafileTextRun {
     }
     // What was written inside the saved state is undone by its end: every state line is due again.
     if (framed) painter.MarkStateDirty();
+    const std::string actual_text = ActualText();
+    if (!actual_text.empty()) painter.WriteLine("/Span <</ActualText " + actual_text + ">> BDC");
     if (spans_.size() == 1) {
       const TTextSpan& span = spans_.front();
       painter.DrawText(run.bx, run.by, run.escapement, span.text, span.frame_advances, span.offsets);
     } else {
       WriteSpans(run);
     }
+    if (!actual_text.empty()) painter.WriteLine("EMC");
     if (framed) painter.RestoreState();
+  }
+
+  // Some readers (pdftotext) take each glyph of a Type 3 font for a word of its own, and the
+  // letters of a word drawn partly through one (TMetafileFonts::OwnEncodingCode) can fall apart
+  // into lines of their own. The run reads as its spans' codes read, in the order drawn, through
+  // the ActualText of a marked-content sequence around its text objects. Empty for a run without
+  // a Type 3 glyph, and where a span's font does not tell what its codes read as.
+  std::string ActualText() const {
+    const bool type3 = std::any_of(spans_.begin(), spans_.end(),
+                                   [](const TTextSpan& span) { return span.face->font->Kind() == TPDFFont::kType3; });
+    if (!type3) return {};
+    std::u32string reading;
+    for (const TTextSpan& span : spans_) {
+      if (!span.face->font->AppendReading(span.text, reading)) return {};
+    }
+    return TPDFFont::HexTextString(reading);
   }
 
   // Spans one after the other along the baseline, each from where the one before ended, each

@@ -129,6 +129,30 @@ void ExpectLabels(const std::string& pdf, const std::vector<TLabel>& labels) {
   }
 }
 
+// The characters of a UTF-8 text, each as its UTF-8 bytes, sorted.
+std::vector<std::string> SortedCharacters(const std::string& text) {
+  std::vector<std::string> characters;
+  for (size_t at = 0; at < text.size();) {
+    size_t length = 1;
+    while (at + length < text.size() && (text[at + length] & 0xC0) == 0x80) ++length;
+    characters.push_back(text.substr(at, length));
+    at += length;
+  }
+  std::sort(characters.begin(), characters.end());
+  return characters;
+}
+
+// mutool reads the labels' characters (in the order shown, so only the characters are compared),
+// blanks aside.
+void ExpectMutoolReadsLabelCharacters(const std::string& pdf, const std::vector<TLabel>& labels) {
+  std::string written;
+  for (const TLabel& label : labels) written += WithoutBlanks(label.text);
+  std::string read = Output(tool::kMutool + " draw -q -F txt " + ShellQuote(pdf) + " 2>/dev/null");
+  read.erase(std::remove_if(read.begin(), read.end(), [](char c) { return c == ' ' || c == '\n' || c == '\f'; }),
+             read.end());
+  EXPECT_TRUE(SortedCharacters(read) == SortedCharacters(written)) << read;
+}
+
 TEST_F(MetafileLabelLayoutTest, LibreOfficeRightToLeftLabelsReadAsWritten) {
   // Labels LibreOffice wrote (tests/fixtures/README.md), the glyphs of their right-to-left runs at
   // the reading start of their advances and the marks on their letters: pdftotext reads each one
@@ -139,22 +163,7 @@ TEST_F(MetafileLabelLayoutTest, LibreOfficeRightToLeftLabelsReadAsWritten) {
   emf_labels.insert(emf_labels.end(), kOtherLabels.begin(), kOtherLabels.end());
   const std::string emf = Convert("libreoffice_rtl.emf");
   ExpectLabels(emf, emf_labels);
-  std::string written;
-  for (const TLabel& label : emf_labels) written += WithoutBlanks(label.text);
-  std::string read = Output(tool::kMutool + " draw -q -F txt " + ShellQuote(emf) + " 2>/dev/null");
-  read.erase(std::remove_if(read.begin(), read.end(), [](char c) { return c == ' ' || c == '\n' || c == '\f'; }),
-             read.end());
-  std::vector<std::string> read_characters, written_characters;
-  for (const auto& [text, characters] : {std::pair{&read, &read_characters}, {&written, &written_characters}}) {
-    for (size_t at = 0; at < text->size();) {
-      size_t length = 1;
-      while (at + length < text->size() && ((*text)[at + length] & 0xC0) == 0x80) ++length;
-      characters->push_back(text->substr(at, length));
-      at += length;
-    }
-    std::sort(characters->begin(), characters->end());
-  }
-  EXPECT_TRUE(read_characters == written_characters) << read;
+  ExpectMutoolReadsLabelCharacters(emf, emf_labels);
 
   // The WMF draws the labels no Windows page shows (Persian, ﷺ, the Arabic-Indic digits) as
   // polygons.
@@ -308,6 +317,109 @@ TEST_F(MetafileLabelLayoutTest, LibreOfficeSpacedLettersKeepTheirWidthWhereTheAd
       }
     }
   }
+}
+
+// Page 1 of a PDF drawn by pdftocairo at `dpi`, as ink (dark pixels) row by row.
+struct TInk {
+  int width = 0, height = 0;
+  std::vector<bool> dark;
+  bool At(int x, int y) const { return dark[static_cast<size_t>(y) * width + x]; }
+};
+
+TInk RenderInk(const std::string& pdf, int dpi, TempDir& dir) {
+  const std::string base = dir.File("ink" + std::to_string(dpi));
+  RunCommand(tool::kPdfToCairo + " -r " + std::to_string(dpi) + " -singlefile -png " + ShellQuote(pdf) + " " +
+             ShellQuote(base));
+  TInk ink;
+  const std::string rgb = DecodeImageRgb(base + ".png", ink.width, ink.height);
+  for (size_t i = 0; i + 2 < rgb.size(); i += 3) {
+    const int sum = static_cast<unsigned char>(rgb[i]) + static_cast<unsigned char>(rgb[i + 1]) +
+                    static_cast<unsigned char>(rgb[i + 2]);
+    ink.dark.push_back(sum < 3 * 128);
+  }
+  return ink;
+}
+
+// For each line of ink from the top (rows with ink, gaps of less than 6 rows bridged), the number
+// of its connected pieces of ink with at least 5 % of the largest one's pixels: the parts of words
+// that a reader draws apart, dots and marks left out.
+std::vector<int> InkPiecesPerLine(const TInk& ink) {
+  std::vector<std::pair<int, int>> lines;
+  for (int y = 0, blank = 0; y < ink.height; ++y) {
+    bool any = false;
+    for (int x = 0; x < ink.width && !any; ++x) any = ink.At(x, y);
+    if (!any) {
+      ++blank;
+      continue;
+    }
+    if (lines.empty() || blank >= 6) lines.push_back({y, y});
+    lines.back().second = y + 1;
+    blank = 0;
+  }
+  std::vector<int> pieces;
+  for (const auto& [top, bottom] : lines) {
+    std::vector<bool> seen(ink.dark.size(), false);
+    std::vector<int> sizes;
+    for (int y = top; y < bottom; ++y) {
+      for (int x = 0; x < ink.width; ++x) {
+        if (!ink.At(x, y) || seen[static_cast<size_t>(y) * ink.width + x]) continue;
+        int size = 0;
+        std::vector<std::pair<int, int>> stack{{x, y}};
+        seen[static_cast<size_t>(y) * ink.width + x] = true;
+        while (!stack.empty()) {
+          const auto [cx, cy] = stack.back();
+          stack.pop_back();
+          ++size;
+          for (int ny = std::max(top, cy - 1); ny <= std::min(bottom - 1, cy + 1); ++ny) {
+            for (int nx = std::max(0, cx - 1); nx <= std::min(ink.width - 1, cx + 1); ++nx) {
+              const size_t at = static_cast<size_t>(ny) * ink.width + nx;
+              if (ink.dark[at] && !seen[at]) {
+                seen[at] = true;
+                stack.push_back({nx, ny});
+              }
+            }
+          }
+        }
+        sizes.push_back(size);
+      }
+    }
+    const int largest = *std::max_element(sizes.begin(), sizes.end());
+    pieces.push_back(static_cast<int>(std::count_if(sizes.begin(), sizes.end(), [&](int s) { return 20 * s >= largest; })));
+  }
+  return pieces;
+}
+
+TEST_F(MetafileLabelLayoutTest, LibreOfficePersianAndUrduLettersJoinAsLibreOfficeDrawsThem) {
+  // Persian and Urdu labels LibreOffice wrote (tests/fixtures/README.md), with ی, ک, ھ and the
+  // others at the start, in the middle and at the end of words: pdftocairo draws each label in as
+  // many pieces as it draws LibreOffice's own PDF of the same drawing (the forms of ی and ک in the
+  // middle of a word joined to their neighbours, not standing alone), and both readers read the
+  // letters as written, no presentation form among them. (DejaVu Sans has no ۀ: LibreOffice draws
+  // it as heh and hamza, Kestrane a box, one piece either way.)
+  const std::vector<TLabel> labels = {{"این کتابخانه تبدیل می‌کند"}, {"سلام دنیا پژوهش"},
+                                      {"یکی کیک پیکان"},             {"گچ چگونه ژیان"},
+                                      {"خانهٔ ما، خانۀ نو", TReading::kBlanksAside}, {"پکڑیں ٹھیک چھوٹا"},
+                                      {"پیچ کوچک تیک"},              {"یکشنبه"}};
+  const std::string pdf = Convert("libreoffice_persian.emf");
+  ExpectLabels(pdf, labels);
+  ExpectMutoolReadsLabelCharacters(pdf, labels);
+  for (const std::string& text : {Output(tool::kPdfToText + " -enc UTF-8 " + ShellQuote(pdf) + " -"),
+                                  Output(tool::kMutool + " draw -q -F txt " + ShellQuote(pdf) + " 2>/dev/null")}) {
+    for (const std::string& c : SortedCharacters(text)) {
+      // U+FB50..U+FDFF and U+FE70..U+FEFF are EF AD 90..EF B7 BF and EF B9 B0..EF BB BF in UTF-8.
+      const bool form = c.size() == 3 && static_cast<unsigned char>(c[0]) == 0xEF &&
+                        ((c.compare("\xEF\xAD\x90") >= 0 && c.compare("\xEF\xB7\xBF") <= 0) ||
+                         (c.compare("\xEF\xB9\xB0") >= 0 && c.compare("\xEF\xBB\xBF") <= 0));
+      EXPECT_FALSE(form) << c;
+    }
+  }
+  // One pixel of the drawing is two of the image in both: Kestrane's page has a point for each
+  // pixel of the metafile, LibreOffice's three quarters of a point.
+  const std::vector<int> drawn = InkPiecesPerLine(RenderInk(pdf, 144, dir_));
+  const std::vector<int> reference = InkPiecesPerLine(
+      RenderInk(std::string(KESTRANE_FIXTURES_DIR) + "/metafile/libreoffice_persian.pdf", 192, dir_));
+  ASSERT_EQ(reference.size(), labels.size());
+  EXPECT_EQ(drawn, reference);
 }
 
 }  // namespace

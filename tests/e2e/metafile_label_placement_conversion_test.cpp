@@ -37,6 +37,7 @@ const TLabel kLabels[] = {
     {"libreoffice_label_1", "مرحبا بكم", 24, kStart},
     {"libreoffice_label_2", "קובץ PDF חדש", 28, kStart},
     {"libreoffice_label_3", "Total: 1,234.56 ر.س", 20, kStart},
+    {"libreoffice_label_4", "این کتابخانه", 24, kEnd},
     {"libreoffice_label_5", "سلام دنیا", 32, kMiddle},
     {"libreoffice_label_6", "שלום עולם", 36, kEnd},
     {"libreoffice_label_7", "نسخه 3.2 منتشر شد", 18, kStart},

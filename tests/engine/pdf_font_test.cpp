@@ -345,6 +345,65 @@ TEST_F(FontTest, OwnEncodingGivesCodesAsCharactersCome) {
   EXPECT_EQ(plain.AddCharacter(U'x'), -1);
 }
 
+TEST_F(FontTest, Type3FontDrawsItsCharactersThroughItsGlyphFont) {
+  // Persian yeh at the start and in the middle of a word and keheh at its end, whose names the
+  // Adobe Glyph List lacks, in a Type 3 font over a font of the document's own encoding. Each code
+  // is given in both, under the same name; the Type 3 glyph draws the other font's code at its full
+  // size and width, with none of the run's scaling or rise, and reads as the letter while the code
+  // it draws reads as the form (by which poppler finds the glyph). pdftocairo draws the Type 3
+  // codes exactly as the glyph font's own; both readers read the letters.
+  TPDFFont glyphs(&store_, "G1");
+  glyphs.SetTrueTypeFontWithOwnEncoding("DejaVu Sans");
+  TPDFFont forms(&store_, "F1");
+  forms.SetType3FontOfGlyphs(&glyphs);
+  EXPECT_EQ(forms.Kind(), TPDFFont::kType3);
+  EXPECT_TRUE(forms.HasOwnEncoding());
+  auto* resources = As<TPDFDictionary>(forms.Dictionary()->GetValue("Resources"));
+  ASSERT_NE(resources, nullptr);
+  EXPECT_EQ(Text("G1", As<TPDFDictionary>(resources->GetValue("Font"))), glyphs.Reference()->ToText());
+  std::string matrix = Text("FontMatrix", forms.Dictionary());
+  matrix.erase(std::remove(matrix.begin(), matrix.end(), '\n'), matrix.end());
+  EXPECT_EQ(matrix, "[ 0.001 0 0 0.001 0 0 ]");
+  EXPECT_EQ(forms.AddCharacter(0xFBFE, U"\u06CC"), 1);
+  EXPECT_EQ(forms.AddCharacter(0xFBFF, U"\u06CC"), 2);
+  EXPECT_EQ(forms.AddCharacter(0xFB8F, U"\u06A9"), 3);
+  for (const TPDFFont* font : {&forms, &glyphs}) {
+    std::string differences = Text("Differences", As<TPDFDictionary>(font->Dictionary()->GetValue("Encoding")));
+    differences.erase(std::remove(differences.begin(), differences.end(), '\n'), differences.end());
+    EXPECT_EQ(differences, "[ 1 /uniFBFE /uniFBFF /uniFB8F ]");
+  }
+  EXPECT_EQ(Text("Widths", forms.Dictionary()), Text("Widths", glyphs.Dictionary()));
+  EXPECT_EQ(forms.CharWidth(2), glyphs.CharWidth(2));
+  auto* procedures = As<TPDFDictionary>(forms.Dictionary()->GetValue("CharProcs"));
+  ASSERT_NE(procedures, nullptr);
+  // Objects are numbered in the order registered, from 1.
+  const int medial_number = std::stoi(procedures->GetValue("uniFBFF")->ToText());
+  ASSERT_TRUE(medial_number >= 1 && medial_number <= static_cast<int>(registered_.size()));
+  auto* medial = As<TPDFStream>(registered_[medial_number - 1]);
+  ASSERT_NE(medial, nullptr);
+  EXPECT_EQ(medial->GetRawData(), std::to_string(glyphs.CharWidth(2)) + " 0 d0\nBT\n/G1 1000 Tf\n100 Tz\n0 Ts\n<02>Tj\nET\n");
+  std::u32string reading;
+  EXPECT_TRUE(forms.AppendReading("\x01\x02\x03", reading));
+  EXPECT_EQ(reading, U"\u06CC\u06CC\u06A9");
+  EXPECT_EQ(TPDFFont::HexTextString(U"\u06CC\U0001F600"), "<FEFF06CCD83DDE00>");
+
+  const std::string path = WritePdf(forms, "\x03\x02\x01", 48);
+  EXPECT_EQ(Run(tool::kQpdf + " --check " + path + " >/dev/null 2>&1 || echo bad"), "");
+  EXPECT_EQ(Run(tool::kPdfToCairo + " -r 36 -png -singlefile " + path + " - 2>&1 >/dev/null"), "");
+  EXPECT_EQ(ReadCharacters(Run(tool::kMutool + " draw -q -F txt " + path + " 2>/dev/null")), u"\u06A9\u06CC\u06CC");
+  std::u16string poppler = ReadCharacters(Run(tool::kPdfToText + " -enc UTF-8 " + path + " -"));
+  std::sort(poppler.begin(), poppler.end());
+  EXPECT_EQ(poppler, u"\u06A9\u06CC\u06CC");
+  const std::string type3_png = Run(tool::kPdfToCairo + " -r 72 -png -singlefile " + path + " - | od -An -tx1");
+  const std::string direct = WritePdf(glyphs, "\x03\x02\x01", 48);
+  EXPECT_EQ(Run(tool::kPdfToCairo + " -r 72 -png -singlefile " + direct + " - | od -An -tx1"), type3_png);
+  std::remove(direct.c_str());
+
+  for (int code = 4; code <= 31; ++code) ASSERT_EQ(forms.AddCharacter(0xFB90, U"\u06A9"), code);
+  EXPECT_EQ(forms.AddCharacter(0xFB91, U"\u06A9"), -1);
+  EXPECT_EQ(glyphs.LastChar(), 31);
+}
+
 TEST_F(FontTest, CodePageWithoutDifferencesAndOddNames) {
   TPDFFont arabic_dos(&store_, "F1");
   arabic_dos.SetTrueTypeFont("Arial {864}");

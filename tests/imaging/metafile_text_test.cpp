@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <sstream>
 
 #include <unicode/ushape.h>
@@ -772,6 +773,52 @@ TEST(MetafileText, ArabicIsDrawnInTheFormsOfJoinedWriting) {
       const double width = c.at_ends ? drawn[i].font->CharWidth(first) * drawn[i].size / 1000 : 0;
       EXPECT_NEAR(drawn[i].x + width, 100 + c.edges[i], 1e-3) << i;
     }
+  }
+}
+
+TEST(MetafileText, JoinedFormsTheGlyphListDoesNotNameAreDrawnThroughType3Fonts) {
+  // Poppler finds a form of joined writing whose name the Adobe Glyph List lacks (uniFBFE, the
+  // Persian yeh at the start of a word) by the letter it reads as, and would show the letter
+  // standing alone: such a form is drawn through a Type 3 font, and the run reads as its codes do,
+  // in the order drawn, through an ActualText around it, outside its text objects. Forms the list
+  // names, and a letter's isolated form (U+FBFC, drawn as the letter itself), stay in the
+  // TrueType font of the document's own encoding, and such runs are written as before.
+  const struct {
+    const char* what;
+    std::u16string text;
+    std::vector<std::string> type3;  // the names of the codes drawn through Type 3 fonts, in order
+    const char* actual_text;         // empty: no marked-content sequence
+  } cases[] = {
+      {"yeh at the start of a word", u"تبدیل", {"uniFBFE"},
+       "<FEFF064406CC062F0628062A>>>"},
+      {"yeh at the end, keheh at the start and end", u"یک علی",
+       {"uniFBFD", "uniFB8F", "uniFBFE"}, "<FEFF06CC06440639002006A906CC>>>"},
+      {"forms the list names", u"بلد", {}, ""},
+      {"an isolated yeh", u"ی", {}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    PlayerFixture f;
+    const std::string& content = f.Play(
+        {EmfFontRec(1, -20, 0, 400, 178, u"DejaVu Sans"), EmfRec(37, {1}), EmfTextRec(10, 20, c.text)});
+    std::vector<std::string> type3;
+    for (const DrawnString& d : DrawnStrings(content, f.fonts)) {
+      const bool is_type3 = d.font != nullptr && d.font->Dictionary()->GetValue("Subtype")->ToText() == "/Type3";
+      for (char code : RunBytes(d.run)) {
+        if (is_type3) type3.push_back(NameOfCode(*d.font, static_cast<uint8_t>(code)));
+      }
+    }
+    EXPECT_EQ(type3, c.type3) << content;
+    const size_t begin = content.find("/Span <</ActualText ");
+    EXPECT_EQ(begin != std::string::npos, *c.actual_text != 0) << content;
+    if (begin == std::string::npos) continue;
+    EXPECT_EQ(content.compare(begin + 20, std::strlen(c.actual_text), c.actual_text), 0) << content;
+    // The sequence holds whole text objects: it begins before the first and ends after the last.
+    const size_t end = content.find("\nEMC\n");
+    ASSERT_NE(end, std::string::npos) << content;
+    EXPECT_EQ(Count(content, " BDC\n"), 1u);
+    EXPECT_LT(content.find(" BDC\n"), content.find("\nBT\n"));
+    EXPECT_EQ(content.rfind("\nET\n") + 3, end) << content;
   }
 }
 
