@@ -14,8 +14,9 @@ bool HasRightToLeftCells(const std::vector<TTextSpan>& spans) {
     return span.places.size() == span.text.size() && span.frame_advances.size() == span.text.size();
   });
   return placed && std::any_of(spans.begin(), spans.end(), [](const TTextSpan& span) {
-    return std::any_of(span.places.begin(), span.places.end(), [](uint8_t p) { return (p & kPlaceBits) != kCellStart; });
-  });
+           return std::any_of(span.places.begin(), span.places.end(),
+                              [](uint8_t p) { return (p & kPlaceBits) != kCellStart; });
+         });
 }
 
 }  // namespace

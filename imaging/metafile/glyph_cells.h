@@ -1,6 +1,8 @@
 // The spans a metafile text run is drawn in, and where their glyphs stand in the advances (the
 // cells) the record gives them: a right-to-left glyph at the end of its cell, where its reading
-// begins, and a right-to-left mark on the letter it sits on.
+// begins, a right-to-left mark on the letter it sits on and letters of joined writing touching;
+// in right-to-left text, cells a writer rounded or left to take what the run's width leaves are
+// fitted to their glyphs first.
 #pragma once
 
 #include <cstdint>
@@ -50,9 +52,10 @@ double FitCellsToGlyphs(std::vector<TTextSpan>& spans, double pixel);
 // Sets the offsets of the spans' glyphs, which follow one another along the run: a right-to-left
 // glyph at the end of its cell, so that a cell wider or narrower than its glyph leaves the
 // difference after it in reading order; letters joined to one another (kJoinsRight) touching,
-// over the middle of their cells, whatever the writer's rounding of their advances; a right-to-left mark where the letter shown after it
-// stands (a mark without one as a right-to-left glyph). Offsets below half a thousandth of an em,
-// which the run cannot show, are left out. Nothing when a span lacks places or advances.
+// over the middle of their cells, whatever the writer's rounding of their advances; a
+// right-to-left mark where the letter shown after it stands (a mark without one as a
+// right-to-left glyph). Offsets below half a thousandth of an em, which the run cannot show, are
+// left out. Nothing when a span lacks places or advances.
 void PlaceGlyphsInCells(std::vector<TTextSpan>& spans);
 
 // The median of the values (their order changes); the mean of the two middle ones for an even

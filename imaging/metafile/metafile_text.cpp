@@ -512,7 +512,8 @@ class TMetafileTextRun {
       }
     }
     const int32_t cell = face.cell_ascent + face.cell_descent;
-    const double em = log_font.height < 0 ? -double(log_font.height) : log_font.height * (cell > 0 ? 1000.0 / cell : 1.0);
+    const double em =
+        log_font.height < 0 ? -double(log_font.height) : log_font.height * (cell > 0 ? 1000.0 / cell : 1.0);
     return face.printable_ascii_width > 0 &&
            std::abs(std::abs(double(log_font.width)) - face.printable_ascii_width * em / 1000) <= 1;
   }

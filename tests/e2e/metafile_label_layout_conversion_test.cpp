@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "support/ink.h"
 #include "support/library_exports.h"
 #include "support/test_support.h"
 #include "support/tool_paths.h"
@@ -319,27 +320,6 @@ TEST_F(MetafileLabelLayoutTest, LibreOfficeSpacedLettersKeepTheirWidthWhereTheAd
   }
 }
 
-// Page 1 of a PDF drawn by pdftocairo at `dpi`, as ink (dark pixels) row by row.
-struct TInk {
-  int width = 0, height = 0;
-  std::vector<bool> dark;
-  bool At(int x, int y) const { return dark[static_cast<size_t>(y) * width + x]; }
-};
-
-TInk RenderInk(const std::string& pdf, int dpi, TempDir& dir) {
-  const std::string base = dir.File("ink" + std::to_string(dpi));
-  RunCommand(tool::kPdfToCairo + " -r " + std::to_string(dpi) + " -singlefile -png " + ShellQuote(pdf) + " " +
-             ShellQuote(base));
-  TInk ink;
-  const std::string rgb = DecodeImageRgb(base + ".png", ink.width, ink.height);
-  for (size_t i = 0; i + 2 < rgb.size(); i += 3) {
-    const int sum = static_cast<unsigned char>(rgb[i]) + static_cast<unsigned char>(rgb[i + 1]) +
-                    static_cast<unsigned char>(rgb[i + 2]);
-    ink.dark.push_back(sum < 3 * 128);
-  }
-  return ink;
-}
-
 // For each line of ink from the top (rows with ink, gaps of less than 6 rows bridged), the number
 // of its connected pieces of ink with at least 5 % of the largest one's pixels: the parts of words
 // that a reader draws apart, dots and marks left out.
@@ -358,31 +338,7 @@ std::vector<int> InkPiecesPerLine(const TInk& ink) {
   }
   std::vector<int> pieces;
   for (const auto& [top, bottom] : lines) {
-    std::vector<bool> seen(ink.dark.size(), false);
-    std::vector<int> sizes;
-    for (int y = top; y < bottom; ++y) {
-      for (int x = 0; x < ink.width; ++x) {
-        if (!ink.At(x, y) || seen[static_cast<size_t>(y) * ink.width + x]) continue;
-        int size = 0;
-        std::vector<std::pair<int, int>> stack{{x, y}};
-        seen[static_cast<size_t>(y) * ink.width + x] = true;
-        while (!stack.empty()) {
-          const auto [cx, cy] = stack.back();
-          stack.pop_back();
-          ++size;
-          for (int ny = std::max(top, cy - 1); ny <= std::min(bottom - 1, cy + 1); ++ny) {
-            for (int nx = std::max(0, cx - 1); nx <= std::min(ink.width - 1, cx + 1); ++nx) {
-              const size_t at = static_cast<size_t>(ny) * ink.width + nx;
-              if (ink.dark[at] && !seen[at]) {
-                seen[at] = true;
-                stack.push_back({nx, ny});
-              }
-            }
-          }
-        }
-        sizes.push_back(size);
-      }
-    }
+    const std::vector<int> sizes = InkPieceSizes(ink, top, bottom, top, bottom);
     const int largest = *std::max_element(sizes.begin(), sizes.end());
     pieces.push_back(static_cast<int>(std::count_if(sizes.begin(), sizes.end(), [&](int s) { return 20 * s >= largest; })));
   }
@@ -415,9 +371,9 @@ TEST_F(MetafileLabelLayoutTest, LibreOfficePersianAndUrduLettersJoinAsLibreOffic
   }
   // One pixel of the drawing is two of the image in both: Kestrane's page has a point for each
   // pixel of the metafile, LibreOffice's three quarters of a point.
-  const std::vector<int> drawn = InkPiecesPerLine(RenderInk(pdf, 144, dir_));
+  const std::vector<int> drawn = InkPiecesPerLine(RenderInk(pdf, "-r 144"));
   const std::vector<int> reference = InkPiecesPerLine(
-      RenderInk(std::string(KESTRANE_FIXTURES_DIR) + "/metafile/libreoffice_persian.pdf", 192, dir_));
+      RenderInk(std::string(KESTRANE_FIXTURES_DIR) + "/metafile/libreoffice_persian.pdf", "-r 192"));
   ASSERT_EQ(reference.size(), labels.size());
   EXPECT_EQ(drawn, reference);
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/ink.h"
 #include "support/library_exports.h"
 #include "support/test_support.h"
 #include "support/tool_paths.h"
@@ -43,26 +44,6 @@ const TLabel kLabels[] = {
     {"libreoffice_label_7", "نسخه 3.2 منتشر شد", 18, kStart},
 };
 
-// A page drawn as ink: true where a pixel is darker than mid grey.
-struct TInk {
-  int width = 0, height = 0;
-  std::vector<bool> dark;
-  bool At(int x, int y) const { return dark[size_t(y) * width + x]; }
-};
-
-TInk Draw(const std::string& pdf, int width_px) {
-  TempDir dir;
-  const std::string base = dir.File("page");
-  EXPECT_EQ(RunCommand(tool::kPdfToCairo + " -png -singlefile -scale-to-x " + std::to_string(width_px) +
-                       " -scale-to-y -1 " + ShellQuote(pdf) + " " + ShellQuote(base)),
-            0);
-  TInk ink;
-  const std::string rgb = DecodeImageRgb(base + ".png", ink.width, ink.height);
-  ink.dark.resize(rgb.size() / 3);
-  for (size_t i = 0; i < ink.dark.size(); ++i) ink.dark[i] = uint8_t(rgb[3 * i + 1]) < 128;
-  return ink;
-}
-
 // A blank between two pieces of ink, in ems from the anchor.
 struct TBlank {
   double from, to;
@@ -87,37 +68,6 @@ std::vector<bool> InkedColumns(const TInk& ink, int top, int bottom) {
   return columns;
 }
 
-// The pieces of ink (8-connected) below row `top` that reach rows [low, high).
-int PiecesReaching(const TInk& ink, int top, int low, int high) {
-  std::vector<int> piece(ink.dark.size(), 0);
-  int count = 0;
-  std::vector<int> stack;
-  for (int y = std::max(low, top); y < std::min(high, ink.height); ++y) {
-    for (int x = 0; x < ink.width; ++x) {
-      if (!ink.At(x, y) || piece[size_t(y) * ink.width + x] != 0) continue;
-      ++count;
-      stack.assign(1, y * ink.width + x);
-      piece[stack.back()] = count;
-      while (!stack.empty()) {
-        const int at = stack.back();
-        stack.pop_back();
-        for (int dy = -1; dy <= 1; ++dy) {
-          for (int dx = -1; dx <= 1; ++dx) {
-            const int nx = at % ink.width + dx, ny = at / ink.width + dy;
-            if (nx < 0 || ny < top || nx >= ink.width || ny >= ink.height) continue;
-            const int next = ny * ink.width + nx;
-            if (ink.dark[next] && piece[next] == 0) {
-              piece[next] = count;
-              stack.push_back(next);
-            }
-          }
-        }
-      }
-    }
-  }
-  return count;
-}
-
 TLabelInk Measure(const TInk& ink, const TLabel& label) {
   TLabelInk out;
   const double size = label.size, y = 3 * size + 20, height = 4 * size + 40;
@@ -134,8 +84,9 @@ TLabelInk Measure(const TInk& ink, const TLabel& label) {
   if (guides.size() != 2) return out;
   const bool anchor_first = label.anchor != kEnd;
   const auto& anchor_guide = anchor_first ? guides[0] : guides[1];
+  const auto& other_guide = anchor_first ? guides[1] : guides[0];
   const double anchor = (anchor_guide.first + anchor_guide.second) / 2.0;
-  const double other = anchor_first ? (guides[1].first + guides[1].second) / 2.0 : (guides[0].first + guides[0].second) / 2.0;
+  const double other = (other_guide.first + other_guide.second) / 2.0;
   out.pixels_per_unit = std::fabs(other - anchor) / 100;
   const double em = size * out.pixels_per_unit;
   // The guide's rows, from y - 2.2 size to y - 1.3 size, give the rows of the baseline.
@@ -164,16 +115,18 @@ TLabelInk Measure(const TInk& ink, const TLabel& label) {
   if (first < 0) return out;
   out.left = (first - anchor) / em;
   out.right = (last + 1 - anchor) / em;
-  out.pieces = PiecesReaching(ink, top, baseline - int(0.12 * size * rows_per_unit), baseline + 1);
+  out.pieces = static_cast<int>(
+      InkPieceSizes(ink, top, ink.height, baseline - int(0.12 * size * rows_per_unit), baseline + 1).size());
   out.found = true;
   return out;
 }
 
 // Draws the PDF twice: once to find the guides, then at 4 pixels a unit.
 TLabelInk MeasureLabel(const std::string& pdf, const TLabel& label) {
-  const TLabelInk rough = Measure(Draw(pdf, 1800), label);
+  auto draw = [&pdf](int width) { return RenderInk(pdf, "-scale-to-x " + std::to_string(width) + " -scale-to-y -1"); };
+  const TLabelInk rough = Measure(draw(1800), label);
   if (!rough.found || rough.pixels_per_unit <= 0) return rough;
-  return Measure(Draw(pdf, int(1800 * 4 / rough.pixels_per_unit)), label);
+  return Measure(draw(int(1800 * 4 / rough.pixels_per_unit)), label);
 }
 
 // The code points of UTF-8 text (pdftotext's, so valid).
@@ -193,7 +146,9 @@ std::u32string CodePoints(const std::string& text) {
 // A presentation form of Arabic joined writing.
 bool IsPresentationForm(char32_t c) { return (c >= 0xFB50 && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFE); }
 
-double Overlap(const TBlank& a, const TBlank& b) { return std::max(0.0, std::min(a.to, b.to) - std::max(a.from, b.from)); }
+double Overlap(const TBlank& a, const TBlank& b) {
+  return std::max(0.0, std::min(a.to, b.to) - std::max(a.from, b.from));
+}
 
 double MostOverlap(const TBlank& blank, const std::vector<TBlank>& others) {
   double most = 0;

@@ -786,9 +786,9 @@ TEST_F(MetafileTextConversionTest, ControlBytesCountAtTheWidthReadersDrawThem) {
 TEST_F(MetafileTextConversionTest, RightToLeftBytesDrawInDisplayOrder) {
   // EXTTEXTOUTA in a Hebrew font (Windows-1255: alef E0, bet E1, gimel E2, dalet E3, he E4) and
   // in an Arabic one (Windows-1256: beh C8, yeh ED, teh CA), bytes in reading order at DejaVu
-  // Sans's advances (in thousandths of the em, exact): each glyph lands where a record of its own draws it in the order shown (the
-  // reverse here; Arabic letters in their joined forms, teh final, yeh medial, beh initial), and
-  // readers find the words in reading order.
+  // Sans's advances (in thousandths of the em, exact): each glyph lands where a record of its own
+  // draws it in the order shown (the reverse here; Arabic letters in their joined forms, teh
+  // final, yeh medial, beh initial), and readers find the words in reading order.
   const struct {
     const char* what;
     uint8_t char_set;
